@@ -1,0 +1,104 @@
+#include "InitialConfig.h"
+
+#include <enginekit/EnginePaths.h>
+
+#include <util/base.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char *const fileName = "korvolive-studio/InitialConfig.ini";
+
+std::string InitialConfigPath()
+{
+	char path[512];
+	if (GetConfigPath(path, sizeof(path), fileName) <= 0)
+		return {};
+	return path;
+}
+
+// Files written on Windows end their lines with CR LF.
+void StripCarriageReturn(std::string &line)
+{
+	if (!line.empty() && line.back() == '\r')
+		line.pop_back();
+}
+
+bool KeyOfLine(const std::string &line, std::string &key, std::string &value)
+{
+	size_t equals = line.find('=');
+	if (equals == std::string::npos)
+		return false;
+	key = line.substr(0, equals);
+	value = line.substr(equals + 1);
+	return true;
+}
+
+} // namespace
+
+std::string GetInitialConfigValue(const std::string &key)
+{
+	std::string path = InitialConfigPath();
+	if (path.empty())
+		return {};
+	std::ifstream file(path);
+	if (!file)
+		return {};
+
+	std::string line, lineKey, value;
+	while (std::getline(file, line)) {
+		StripCarriageReturn(line);
+		if (KeyOfLine(line, lineKey, value) && lineKey == key)
+			return value;
+	}
+	if (file.bad())
+		blog(LOG_WARNING, "InitialConfig.ini could not be read completely");
+	return {};
+}
+
+bool SetInitialConfigValue(const std::string &key, const std::string &value)
+{
+	std::string path = InitialConfigPath();
+	if (path.empty())
+		return false;
+
+	const std::string newLine = key + "=" + value + "\n";
+	std::string text;
+	bool replaced = false;
+	{
+		std::ifstream file(path);
+		std::string line, lineKey, lineValue;
+		while (file && std::getline(file, line)) {
+			StripCarriageReturn(line);
+			if (KeyOfLine(line, lineKey, lineValue) && lineKey == key) {
+				text += newLine;
+				replaced = true;
+			} else {
+				text += line + "\n";
+			}
+		}
+	}
+	if (!replaced)
+		text += newLine;
+
+	const std::string temporary = path + ".tmp";
+	{
+		std::ofstream out(temporary, std::ios::out | std::ios::trunc);
+		out << text;
+		out.flush();
+		if (!out) {
+			std::remove(temporary.c_str());
+			blog(LOG_WARNING, "Failed to write %s", temporary.c_str());
+			return false;
+		}
+	}
+	if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+		std::remove(temporary.c_str());
+		blog(LOG_WARNING, "Failed to replace %s", path.c_str());
+		return false;
+	}
+	return true;
+}

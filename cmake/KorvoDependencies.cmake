@@ -1,0 +1,11 @@
+# Every outside dependency is found once, here. All are Debian packages.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network)
+find_package(libobs REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS system)
+pkg_check_modules(JANSSON REQUIRED IMPORTED_TARGET jansson)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Hexadecimal MD5 digest of text: lower-case for upperCase false, upper-case for true.
+std::string GenerateMd5(const std::string &text, bool upperCase);
+
+// Milliseconds since 1970-01-01 UTC.
+int64_t GetCurrentTimestampMS();
+
+// Percent-encodes every byte except the unreserved characters A-Z a-z 0-9 - _ . ~
+std::string urlEncode(const std::string &text);
+
+// Standard base64 alphabet with padding.
+std::string base64_encode(const unsigned char *data, size_t length);
+
+// The last component of a path ('/' or '\\' separated); without its extension for
+// withExtension false.
+std::string GetPathName(const std::string &path, bool withExtension);
+
+// Local time as "YYYY-MM-DD hh:mm:ss".
+std::string CurrentDateTimeString();

@@ -1,0 +1,99 @@
+#include "enginekit/EngineHelpers.h"
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <ctime>
+
+std::string GenerateMd5(const std::string &text, bool upperCase)
+{
+	unsigned char digest[EVP_MAX_MD_SIZE];
+	unsigned int length = 0;
+	EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+
+	const char *digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+	std::string hex;
+	hex.reserve(length * 2);
+	for (unsigned int i = 0; i < length; i++) {
+		hex += digits[digest[i] >> 4];
+		hex += digits[digest[i] & 0x0f];
+	}
+	return hex;
+}
+
+int64_t GetCurrentTimestampMS()
+{
+	using namespace std::chrono;
+	return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+static bool IsUnreserved(unsigned char c)
+{
+	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+	       c == '-' || c == '_' || c == '.' || c == '~';
+}
+
+std::string urlEncode(const std::string &text)
+{
+	static const char digits[] = "0123456789ABCDEF";
+	std::string out;
+	out.reserve(text.size() * 3);
+	for (unsigned char c : text) {
+		if (IsUnreserved(c)) {
+			out += static_cast<char>(c);
+		} else {
+			out += '%';
+			out += digits[c >> 4];
+			out += digits[c & 0x0f];
+		}
+	}
+	return out;
+}
+
+std::string base64_encode(const unsigned char *data, size_t length)
+{
+	static const char alphabet[] =
+		"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	std::string out;
+	out.reserve((length + 2) / 3 * 4);
+	size_t i = 0;
+	for (; i + 2 < length; i += 3) {
+		uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+		out += alphabet[(v >> 18) & 63];
+		out += alphabet[(v >> 12) & 63];
+		out += alphabet[(v >> 6) & 63];
+		out += alphabet[v & 63];
+	}
+	if (i < length) {
+		uint32_t v = data[i] << 16;
+		if (i + 1 < length)
+			v |= data[i + 1] << 8;
+		out += alphabet[(v >> 18) & 63];
+		out += alphabet[(v >> 12) & 63];
+		out += (i + 1 < length) ? alphabet[(v >> 6) & 63] : '=';
+		out += '=';
+	}
+	return out;
+}
+
+std::string GetPathName(const std::string &path, bool withExtension)
+{
+	size_t slash = path.find_last_of("/\\");
+	std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+	if (!withExtension) {
+		size_t dot = name.find_last_of('.');
+		if (dot != std::string::npos && dot > 0)
+			name.erase(dot);
+	}
+	return name;
+}
+
+std::string CurrentDateTimeString()
+{
+	std::time_t now = std::time(nullptr);
+	std::tm local{};
+	localtime_r(&now, &local);
+	char text[32];
+	std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+	return text;
+}

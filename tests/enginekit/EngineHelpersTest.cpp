@@ -1,0 +1,62 @@
+#include "enginekit/EngineHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(EngineHelpers, Md5CaseFollowsFlag)
+{
+	// RFC 1321 test vectors.
+	EXPECT_EQ(GenerateMd5("", false), "d41d8cd98f00b204e9800998ecf8427e");
+	EXPECT_EQ(GenerateMd5("abc", false), "900150983cd24fb0d6963f7d28e17f72");
+	EXPECT_EQ(GenerateMd5("abc", true), "900150983CD24FB0D6963F7D28E17F72");
+}
+
+TEST(EngineHelpers, UrlEncodeKeepsOnlyUnreserved)
+{
+	struct Case {
+		std::string in, out;
+	} cases[] = {
+		{"AZaz09-_.~", "AZaz09-_.~"},
+		{"a b&c=d", "a%20b%26c%3Dd"},
+		{"/?#+", "%2F%3F%23%2B"},
+		{"\xe4\xb8\xad", "%E4%B8%AD"},
+		{"", ""},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(urlEncode(c.in), c.out) << c.in;
+}
+
+TEST(EngineHelpers, Base64Padding)
+{
+	// RFC 4648 test vectors.
+	struct Case {
+		std::string in, out;
+	} cases[] = {{"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},
+		     {"foo", "Zm9v"},    {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+		     {"foobar", "Zm9vYmFy"}};
+	for (const Case &c : cases)
+		EXPECT_EQ(base64_encode(reinterpret_cast<const unsigned char *>(c.in.data()),
+					c.in.size()),
+			  c.out);
+}
+
+TEST(EngineHelpers, PathNameOfBothSeparators)
+{
+	EXPECT_EQ(GetPathName("/a/b/report.pdf", true), "report.pdf");
+	EXPECT_EQ(GetPathName("C:\\docs\\report.pdf", true), "report.pdf");
+	EXPECT_EQ(GetPathName("/a/b/report.final.pdf", false), "report.final");
+	EXPECT_EQ(GetPathName("plain", true), "plain");
+	EXPECT_EQ(GetPathName("/a/.hidden", false), ".hidden");
+}
+
+TEST(EngineHelpers, TimestampAndDateTime)
+{
+	int64_t now = GetCurrentTimestampMS();
+	EXPECT_GT(now, 1700000000000LL);
+	std::string text = CurrentDateTimeString();
+	ASSERT_EQ(text.size(), 19u);
+	EXPECT_EQ(text[4], '-');
+	EXPECT_EQ(text[10], ' ');
+	EXPECT_EQ(text[13], ':');
+}

@@ -86,7 +86,8 @@ TEST_F(HttpTaskTest, InjectedFaultsEndInTheirErrorTexts)
 		bool ok;
 		std::string textStart;
 	} cases[] = {
-		{"404", {{"status", 404}, {"body", "gone"}}, false, "[HTTP]:3100000-response:404()"},
+		{"404", {{"status", 404}, {"body", "gone"}}, false,
+		 "[HTTP]:3100000-response:404()"},
 		{"500", {{"status", 500}}, false, "[HTTP]:3100000-response:500()"},
 		{"302", {{"status", 302}, {"headers", QJsonObject{{"Location", "/test/echo"}}}},
 		 false, "[HTTP]:3100000-response:302()"},
@@ -301,7 +302,8 @@ TEST_F(HttpTaskTest, HeaderLinesAndBodiesByMethod)
 	} cases[] = {
 		{"get", HttpMethod::Get, {}, "", "GET", formType},
 		{"delete", HttpMethod::Delete, {}, "", "DELETE", formType},
-		{"json", HttpMethod::PostJson, {}, "{\"a\":1}", "POST", "application/json;charset=UTF-8"},
+		{"json", HttpMethod::PostJson, {}, "{\"a\":1}", "POST",
+		 "application/json;charset=UTF-8"},
 		{"json with own headers", HttpMethod::PostJson,
 		 {"Content-Type:application/x-www-form-urlencoded;charset=UTF-8", "X-Extra: 1"},
 		 "roomId=1&sign=2", "POST", formType},

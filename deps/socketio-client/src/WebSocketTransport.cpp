@@ -184,9 +184,13 @@ void WebSocketTransport::Open(const std::string &url, const TransportSettings &s
 		auto c = impl->CurrentConnection();
 		impl->current.reset();
 		int code = c ? c->get_remote_close_code() : 1006;
-		std::string why = c ? (c->get_ec() ? c->get_ec().message()
-						   : c->get_remote_close_reason())
-				    : std::string();
+		std::string why;
+		if (c) {
+			why = c->get_ec() ? c->get_ec().message() : c->get_remote_close_reason();
+			if (c->get_local_close_code() == websocketpp::close::status::message_too_big)
+				why = "incoming message larger than " +
+				      std::to_string(impl->settings.maxMessageSize) + " bytes";
+		}
 		impl->listener->OnTransportClose(code, why);
 	});
 	con->set_message_handler([this](websocketpp::connection_hdl h, WsClient::message_ptr msg) {

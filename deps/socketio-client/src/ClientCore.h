@@ -42,6 +42,7 @@ public:
 	// Closes and waits for the network thread; on that thread it only starts the close.
 	void Close();
 	bool Opened() const { return isOpen.load(); }
+	bool IsNetworkThread() const { return transport->IsNetworkThread(); }
 	std::string SessionId() const;
 
 	// The network thread, from the transport.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace sio {
 
@@ -75,7 +76,8 @@ public:
 	sio::socket::ptr const &socket(const std::string &nsp = "");
 
 	// Closes the connection and waits for the network thread to end; from the network
-	// thread itself (a listener) it only starts the close.
+	// thread itself (a listener) it only starts the close, and the thread is joined by the
+	// next close() from another thread or by the destructor.
 	void close();
 
 	bool opened() const;
@@ -85,6 +87,7 @@ private:
 	std::shared_ptr<detail::ClientListeners> listeners;
 	mutable std::mutex lock;
 	std::shared_ptr<detail::ClientCore> core;
+	std::vector<std::shared_ptr<detail::ClientCore>> retired; // closed by their own listeners
 	std::map<std::string, sio::socket::ptr> sockets;
 	std::string caFile;
 	size_t maxPayload;

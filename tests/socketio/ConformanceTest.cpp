@@ -15,9 +15,11 @@
 using namespace std::chrono_literals;
 using Kind = PeerServer::Kind;
 
-namespace {
+namespace
+{
 
-class ConformanceTest : public ::testing::TestWithParam<Kind> {
+class ConformanceTest : public ::testing::TestWithParam<Kind>
+{
 protected:
 	void SetUp() override
 	{
@@ -82,8 +84,9 @@ TEST_P(ConformanceTest, OpensInOrderAndCarriesTheQuery)
 TEST_P(ConformanceTest, AcknowledgementCarriesEveryKind)
 {
 	Open();
-	const std::string json = "[\"text \\\"q\\\" \\u00e9\",42,-1099511627776,1.5,true,false,null,"
-				 "[1,\"a\",[]],{\"k\":[true,null],\"n\":{\"x\":0.25}}]";
+	const std::string json =
+	    "[\"text \\\"q\\\" \\u00e9\",42,-1099511627776,1.5,true,false,null,"
+	    "[1,\"a\",[]],{\"k\":[true,null],\"n\":{\"x\":0.25}}]";
 	sio::message::list args(FromJson(json)->get_vector());
 	auto ack = EmitAndWait(client.socket(), "echo", args);
 	ASSERT_TRUE(ack);
@@ -119,9 +122,8 @@ TEST_P(ConformanceTest, AnswersTheServersAcknowledgementRequest)
 		reply.push(sio::int_message::create(7));
 		ev.put_ack_message(reply);
 	});
-	client.socket()->on("answer", [&](sio::event &ev) {
-		answer.set_value(ToJson(ev.get_messages()));
-	});
+	client.socket()->on("answer",
+			    [&](sio::event &ev) { answer.set_value(ToJson(ev.get_messages())); });
 	Open();
 	Admin("ask", "{\"data\":\"q1\"}");
 	auto got = answer.get_future();
@@ -189,10 +191,10 @@ TEST_P(ConformanceTest, ConnectionEndsAsEachPeerEndsIt)
 		std::vector<std::string> expected;
 	};
 	const std::vector<Case> cases = {
-		{"", {"socket_close /", "close normal"}},
-		{"close", {"socket_close /", "close normal"}},
-		{"nsp_disconnect", {"socket_close /", "close normal"}},
-		{"cut", {"socket_close /", "reconnecting", "reconnect 1 20", "open", "socket_open /"}},
+	    {"", {"socket_close /", "close normal"}},
+	    {"close", {"socket_close /", "close normal"}},
+	    {"nsp_disconnect", {"socket_close /", "close normal"}},
+	    {"cut", {"socket_close /", "reconnecting", "reconnect 1 20", "open", "socket_open /"}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.action);
@@ -200,7 +202,8 @@ TEST_P(ConformanceTest, ConnectionEndsAsEachPeerEndsIt)
 		size_t mark = log.Size();
 		if (*c.action) {
 			Admin(c.action);
-			ASSERT_TRUE(log.WaitFor(c.expected.back(), log.Count(c.expected.back()) + 1));
+			ASSERT_TRUE(
+			    log.WaitFor(c.expected.back(), log.Count(c.expected.back()) + 1));
 		} else {
 			client.close();
 			EXPECT_FALSE(client.opened());
@@ -239,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, ConformanceTest, ::testing::Values(Kind::Pytho
 			 [](const auto &info) { return PeerServer::KindName(info.param); });
 
 // Transport-level checks need one server only.
-class TransportTest : public ::testing::Test {
+class TransportTest : public ::testing::Test
+{
 protected:
 	ListenerLog log;
 	sio::client client;
@@ -266,13 +270,13 @@ TEST_F(TransportTest, TlsAcceptsOnlyTheTrustedServerUnderItsName)
 		const char *outcome;
 	};
 	const Case cases[] = {
-		{TestCa::Shared().caFile, good, "socket_open /"},
-		{TestCa::Shared().caFile,
-		 "https://localhost:" + std::to_string(PeerServer::Shared(Kind::Node).port()),
-		 "socket_open /"},
-		{TestCa::Shared().strangerCaFile, good, "fail"},
-		{TestCa::Shared().caFile, misnamed.url(), "fail"},
-		{"/nonexistent/cacert.pem", good, "fail"},
+	    {TestCa::Shared().caFile, good, "socket_open /"},
+	    {TestCa::Shared().caFile,
+	     "https://localhost:" + std::to_string(PeerServer::Shared(Kind::Node).port()),
+	     "socket_open /"},
+	    {TestCa::Shared().strangerCaFile, good, "fail"},
+	    {TestCa::Shared().caFile, misnamed.url(), "fail"},
+	    {"/nonexistent/cacert.pem", good, "fail"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.caFile + " " + c.url);
@@ -294,9 +298,10 @@ TEST_F(TransportTest, UnreachableServerBacksOffThenFails)
 	client.set_reconnect_attempts(4);
 	client.connect("https://127.0.0.1:" + std::to_string(DeadPort()));
 	ASSERT_TRUE(log.WaitFor("fail"));
-	EXPECT_EQ(Join(log.Entries()), "reconnecting | reconnect 1 10 | reconnecting | reconnect 2 20 | "
-				       "reconnecting | reconnect 3 30 | reconnecting | "
-				       "reconnect 4 30 | fail");
+	EXPECT_EQ(Join(log.Entries()),
+		  "reconnecting | reconnect 1 10 | reconnecting | reconnect 2 20 | "
+		  "reconnecting | reconnect 3 30 | reconnecting | "
+		  "reconnect 4 30 | fail");
 	client.close(); // after a final failure there is nothing more to report
 	EXPECT_EQ(log.Count("close normal"), 0u);
 }

@@ -30,7 +30,8 @@ bool ListenerLog::WaitFor(const std::string &entry, size_t count, std::chrono::m
 {
 	std::unique_lock<std::mutex> guard(lock);
 	return changed.wait_for(guard, timeout, [&] {
-		return static_cast<size_t>(std::count(entries.begin(), entries.end(), entry)) >= count;
+		return static_cast<size_t>(std::count(entries.begin(), entries.end(), entry)) >=
+		       count;
 	});
 }
 

@@ -10,7 +10,8 @@
 
 // Records what a client's listeners report, as lines such as "open", "socket_open /",
 // "reconnect 2 20", "close normal", and lets a test wait for them.
-class ListenerLog {
+class ListenerLog
+{
 public:
 	void Attach(sio::client &client);
 	void Add(const std::string &entry);

@@ -5,7 +5,8 @@
 
 #include <util/base.h>
 
-namespace {
+namespace
+{
 void Collect(int level, const char *format, va_list args, void *param)
 {
 	char text[4096];

@@ -7,7 +7,8 @@
 #include <vector>
 
 // Collects the lines the library writes to the program log while it exists.
-class LogCapture {
+class LogCapture
+{
 public:
 	LogCapture();
 	~LogCapture();

@@ -22,17 +22,17 @@ TEST(PacketCodecTest, DecodesWellFormedPackets)
 		const char *json; // the payload as JSON, "" for none
 	};
 	const Case cases[] = {
-		{"0{\"sid\":\"abc\"}", PacketType::Connect, "/", -1, "{\"sid\":\"abc\"}"},
-		{"0/chat,{\"sid\":\"x\"}", PacketType::Connect, "/chat", -1, "{\"sid\":\"x\"}"},
-		{"1", PacketType::Disconnect, "/", -1, ""},
-		{"1/chat,", PacketType::Disconnect, "/chat", -1, ""},
-		{"2[\"ev\",1,\"a\"]", PacketType::Event, "/", -1, "[\"ev\",1,\"a\"]"},
-		{"212[\"ev\"]", PacketType::Event, "/", 12, "[\"ev\"]"},
-		{"2/chat,7[\"ev\",{\"k\":null}]", PacketType::Event, "/chat", 7,
-		 "[\"ev\",{\"k\":null}]"},
-		{"30[]", PacketType::Ack, "/", 0, "[]"},
-		{"3/chat,41[true,2.5]", PacketType::Ack, "/chat", 41, "[true,2.5]"},
-		{"4{\"message\":\"no\"}", PacketType::ConnectError, "/", -1, "{\"message\":\"no\"}"},
+	    {"0{\"sid\":\"abc\"}", PacketType::Connect, "/", -1, "{\"sid\":\"abc\"}"},
+	    {"0/chat,{\"sid\":\"x\"}", PacketType::Connect, "/chat", -1, "{\"sid\":\"x\"}"},
+	    {"1", PacketType::Disconnect, "/", -1, ""},
+	    {"1/chat,", PacketType::Disconnect, "/chat", -1, ""},
+	    {"2[\"ev\",1,\"a\"]", PacketType::Event, "/", -1, "[\"ev\",1,\"a\"]"},
+	    {"212[\"ev\"]", PacketType::Event, "/", 12, "[\"ev\"]"},
+	    {"2/chat,7[\"ev\",{\"k\":null}]", PacketType::Event, "/chat", 7,
+	     "[\"ev\",{\"k\":null}]"},
+	    {"30[]", PacketType::Ack, "/", 0, "[]"},
+	    {"3/chat,41[true,2.5]", PacketType::Ack, "/chat", 41, "[true,2.5]"},
+	    {"4{\"message\":\"no\"}", PacketType::ConnectError, "/", -1, "{\"message\":\"no\"}"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
@@ -48,23 +48,24 @@ TEST(PacketCodecTest, DecodesWellFormedPackets)
 
 TEST(PacketCodecTest, RefusesMalformedPackets)
 {
-	const std::string deep = "2[\"ev\"," + std::string(5000, '[') + std::string(5000, ']') + "]";
+	const std::string deep =
+	    "2[\"ev\"," + std::string(5000, '[') + std::string(5000, ']') + "]";
 	const std::string cases[] = {
-		"",
-		"9[\"ev\"]",                 // unknown type
-		"x",                          // not a type at all
-		"2",                          // event without data
-		"2{\"ev\":1}",                // event data not an array
-		"2[]",                        // event without name
-		"2[1,2]",                     // event name not a string
-		"2[\"ev\",{bad}]",            // broken JSON
-		"2[\"ev\"] trailing",         // text after the JSON
-		"3[]",                        // acknowledgement without id
-		"312",                        // acknowledgement without data
-		"31{}",                       // acknowledgement data not an array
-		"51-[\"ev\",{\"_placeholder\":true,\"num\":0}]", // binary
-		"21234567890123456789[\"ev\"]", // id out of range
-		deep,                         // nested too deep
+	    "",
+	    "9[\"ev\"]",                                     // unknown type
+	    "x",                                             // not a type at all
+	    "2",                                             // event without data
+	    "2{\"ev\":1}",                                   // event data not an array
+	    "2[]",                                           // event without name
+	    "2[1,2]",                                        // event name not a string
+	    "2[\"ev\",{bad}]",                               // broken JSON
+	    "2[\"ev\"] trailing",                            // text after the JSON
+	    "3[]",                                           // acknowledgement without id
+	    "312",                                           // acknowledgement without data
+	    "31{}",                                          // acknowledgement data not an array
+	    "51-[\"ev\",{\"_placeholder\":true,\"num\":0}]", // binary
+	    "21234567890123456789[\"ev\"]",                  // id out of range
+	    deep,                                            // nested too deep
 	};
 	for (const std::string &text : cases) {
 		SCOPED_TRACE(text.substr(0, 40));
@@ -147,23 +148,31 @@ TEST(ConnectAddressTest, BuildsTheEngineAddress)
 		const char *host;
 	};
 	const Case cases[] = {
-		{"https://chat.example", {}, "wss://chat.example:443/socket.io/?EIO=4&transport=websocket",
-		 "chat.example"},
-		{"https://127.0.0.1:8443/", {{"version", "2.0"}, {"token", "a b&c=d/+%\xc3\xa9~"}},
-		 "wss://127.0.0.1:8443/socket.io/?EIO=4&transport=websocket&token=a%20b%26c%3Dd%2F%2B%25"
-		 "%C3%A9~&version=2.0",
-		 "127.0.0.1"},
-		{"wss://[::1]:9000/room?x=1", {}, "wss://[::1]:9000/socket.io/?EIO=4&transport=websocket&x=1",
-		 "::1"},
-		{"HTTPS://Chat.Example:1", {}, "wss://Chat.Example:1/socket.io/?EIO=4&transport=websocket",
-		 "Chat.Example"},
-		{"http://chat.example", {}, "", ""},     // never unencrypted
-		{"chat.example", {}, "", ""},            // no scheme
-		{"https://:443", {}, "", ""},            // no host
-		{"https://h:0", {}, "", ""},             // bad port
-		{"https://h:65536", {}, "", ""},
-		{"https://h:12a", {}, "", ""},
-		{"https://user@h", {}, "", ""},
+	    {"https://chat.example",
+	     {},
+	     "wss://chat.example:443/socket.io/?EIO=4&transport=websocket",
+	     "chat.example"},
+	    {"https://127.0.0.1:8443/",
+	     {{"version", "2.0"}, {"token", "a b&c=d/+%\xc3\xa9~"}},
+	     "wss://127.0.0.1:8443/socket.io/"
+	     "?EIO=4&transport=websocket&token=a%20b%26c%3Dd%2F%2B%25"
+	     "%C3%A9~&version=2.0",
+	     "127.0.0.1"},
+	    {"wss://[::1]:9000/room?x=1",
+	     {},
+	     "wss://[::1]:9000/socket.io/?EIO=4&transport=websocket&x=1",
+	     "::1"},
+	    {"HTTPS://Chat.Example:1",
+	     {},
+	     "wss://Chat.Example:1/socket.io/?EIO=4&transport=websocket",
+	     "Chat.Example"},
+	    {"http://chat.example", {}, "", ""}, // never unencrypted
+	    {"chat.example", {}, "", ""},        // no scheme
+	    {"https://:443", {}, "", ""},        // no host
+	    {"https://h:0", {}, "", ""},         // bad port
+	    {"https://h:65536", {}, "", ""},
+	    {"https://h:12a", {}, "", ""},
+	    {"https://user@h", {}, "", ""},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.uri);

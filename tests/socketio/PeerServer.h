@@ -7,7 +7,8 @@
 // peers/), serving TLS with the shared test CA's server certificate. It lives as long as
 // this object; it also exits by itself when the test process dies, since its standard
 // input is a pipe from here.
-class PeerServer {
+class PeerServer
+{
 public:
 	enum class Kind { Python, Node };
 

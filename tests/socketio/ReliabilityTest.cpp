@@ -16,7 +16,8 @@
 using namespace std::chrono_literals;
 using Kind = PeerServer::Kind;
 
-namespace {
+namespace
+{
 
 void Configure(sio::client &c, ListenerLog &l)
 {
@@ -26,7 +27,8 @@ void Configure(sio::client &c, ListenerLog &l)
 	l.Attach(c);
 }
 
-class ReliabilityTest : public ::testing::TestWithParam<Kind> {
+class ReliabilityTest : public ::testing::TestWithParam<Kind>
+{
 protected:
 	void SetUp() override { Configure(client, log); }
 
@@ -75,7 +77,8 @@ TEST_P(ReliabilityTest, HundredDropsEachRecover)
 		ASSERT_TRUE(EmitAndWait(client.socket(), "admin", AdminCommand(action)));
 		if (action == "cut") {
 			// The library reconnects by itself.
-			ASSERT_TRUE(log.WaitFor("socket_open /", opened + 1)) << Join(log.Entries());
+			ASSERT_TRUE(log.WaitFor("socket_open /", opened + 1))
+			    << Join(log.Entries());
 		} else {
 			// A clean end is final; the program connects anew, as the room does.
 			ASSERT_TRUE(log.WaitFor("close normal", closed + 1)) << Join(log.Entries());
@@ -98,16 +101,17 @@ TEST_P(ReliabilityTest, MalformedAndUnknownPacketsAreLoggedAndIgnored)
 		bool nodeOnly; // a raw engine frame the python server cannot send
 	};
 	const Case cases[] = {
-		{"42[\"welcome\",{bad json", "malformed packet ignored", false},
-		{"42{\"not\":\"an array\"}", "malformed packet ignored", false},
-		{"42[17]", "malformed packet ignored", false},
-		{"49[\"x\"]", "malformed packet ignored", false},
-		{"4399[\"nobody asked\"]", "matches no emit", false},
-		{"42/nowhere,[\"x\"]", "unknown namespace", false},
-		{"451-[\"x\",{\"_placeholder\":true,\"num\":0}]", "binary packets are not supported", false},
-		{"9hello", "unknown engine packet type", true},
-		{"", "empty frame ignored", true},
-		{"0{\"sid\":\"again\"}", "unexpected engine open packet", true},
+	    {"42[\"welcome\",{bad json", "malformed packet ignored", false},
+	    {"42{\"not\":\"an array\"}", "malformed packet ignored", false},
+	    {"42[17]", "malformed packet ignored", false},
+	    {"49[\"x\"]", "malformed packet ignored", false},
+	    {"4399[\"nobody asked\"]", "matches no emit", false},
+	    {"42/nowhere,[\"x\"]", "unknown namespace", false},
+	    {"451-[\"x\",{\"_placeholder\":true,\"num\":0}]", "binary packets are not supported",
+	     false},
+	    {"9hello", "unknown engine packet type", true},
+	    {"", "empty frame ignored", true},
+	    {"0{\"sid\":\"again\"}", "unexpected engine open packet", true},
 	};
 	LogCapture capture;
 	Open(Server().url());
@@ -124,8 +128,9 @@ TEST_P(ReliabilityTest, MalformedAndUnknownPacketsAreLoggedAndIgnored)
 	}
 	if (GetParam() == Kind::Node) {
 		capture.Clear();
-		ASSERT_TRUE(EmitAndWait(client.socket(), "admin",
-					AdminCommand("raw_binary", "{\"frame\":\"42[\\\"x\\\"]\"}")));
+		ASSERT_TRUE(
+		    EmitAndWait(client.socket(), "admin",
+				AdminCommand("raw_binary", "{\"frame\":\"42[\\\"x\\\"]\"}")));
 		EXPECT_TRUE(capture.WaitForLine("binary frame ignored"));
 		ExpectEcho();
 	}
@@ -138,7 +143,8 @@ TEST_P(ReliabilityTest, OversizedIncomingFrameDropsTheConnection)
 	LogCapture capture;
 	client.set_max_payload(64 * 1024);
 	Open(Server().url());
-	ASSERT_TRUE(EmitAndWait(client.socket(), "admin", AdminCommand("big", "{\"size\":100000}")));
+	ASSERT_TRUE(
+	    EmitAndWait(client.socket(), "admin", AdminCommand("big", "{\"size\":100000}")));
 	ASSERT_TRUE(log.WaitFor("reconnecting")) << Join(log.Entries());
 	EXPECT_TRUE(capture.WaitForLine("incoming message larger than 65536 bytes"));
 	ASSERT_TRUE(log.WaitFor("socket_open /", 2));
@@ -149,7 +155,8 @@ TEST_P(ReliabilityTest, OversizedEmitIsRefusedAndTheConnectionStays)
 {
 	Open(Server().url());
 	std::promise<std::string> error;
-	client.socket()->on_error([&](const sio::message::ptr &m) { error.set_value(m->get_string()); });
+	client.socket()->on_error(
+	    [&](const sio::message::ptr &m) { error.set_value(m->get_string()); });
 	bool acked = false;
 	client.socket()->emit("echo", sio::message::list(std::string(1100000, 'x')),
 			      [&](const sio::message::list &) { acked = true; });
@@ -165,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, ReliabilityTest, ::testing::Values(Kind::Pytho
 			 [](const auto &info) { return PeerServer::KindName(info.param); });
 
 // close() from any thread returns and leaves no thread behind.
-class CloseTest : public ::testing::Test {
+class CloseTest : public ::testing::Test
+{
 protected:
 	std::string url = PeerServer::Shared(Kind::Node).url();
 	int threads = ThreadCount();

@@ -12,13 +12,14 @@
 #include <unistd.h>
 
 std::optional<sio::message::list> EmitAndWait(const sio::socket::ptr &socket,
-					       const std::string &name,
-					       const sio::message::list &args,
-					       std::chrono::milliseconds timeout)
+					      const std::string &name,
+					      const sio::message::list &args,
+					      std::chrono::milliseconds timeout)
 {
 	auto answer = std::make_shared<std::promise<sio::message::list>>();
 	auto result = answer->get_future();
-	socket->emit(name, args, [answer](const sio::message::list &ack) { answer->set_value(ack); });
+	socket->emit(name, args,
+		     [answer](const sio::message::list &ack) { answer->set_value(ack); });
 	if (result.wait_for(timeout) != std::future_status::ready)
 		return std::nullopt;
 	return result.get();

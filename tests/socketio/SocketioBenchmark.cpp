@@ -24,7 +24,8 @@
 
 #include <util/base.h>
 
-namespace {
+namespace
+{
 
 constexpr int rttCount = 2000;
 constexpr int burstCount = 10000;
@@ -43,7 +44,8 @@ double Micros(Clock::duration d)
 
 // Counts acknowledgements; the caller's thread waits for a number of them, as the room's
 // sender thread waits for its acknowledgement.
-class AckCounter {
+class AckCounter
+{
 public:
 	void Add()
 	{
@@ -107,11 +109,10 @@ Result MeasureOurs(const std::string &url)
 
 Result MeasureReference(const std::string &url)
 {
-	const std::string command = "node '" + SourceDir() +
-				    "/tests/socketio/peers/bench-client.js' --url '" + url +
-				    "' --ca '" + TestCa::Shared().caFile + "' --rtt-count " +
-				    std::to_string(rttCount) + " --burst-count " +
-				    std::to_string(burstCount);
+	const std::string command =
+	    "node '" + SourceDir() + "/tests/socketio/peers/bench-client.js' --url '" + url +
+	    "' --ca '" + TestCa::Shared().caFile + "' --rtt-count " + std::to_string(rttCount) +
+	    " --burst-count " + std::to_string(burstCount);
 	FILE *out = popen(command.c_str(), "r");
 	if (!out)
 		throw std::runtime_error("cannot run node");
@@ -170,13 +171,14 @@ int main(int argc, char **argv)
 		double burstOurs = Median(oursBurst), burstRef = Median(refBurst);
 		printf("\nserver: %s, median of %d rounds\n", PeerServer::KindName(kind), rounds);
 		printf("%-34s %14s %19s %8s\n", "", "ours", "socket.io-client", "ratio");
-		printf("%-34s %11.1f us %16.1f us %8.2f\n", "acknowledged emit, round trip", rttOurs,
-		       rttRef, rttRef / rttOurs);
+		printf("%-34s %11.1f us %16.1f us %8.2f\n", "acknowledged emit, round trip",
+		       rttOurs, rttRef, rttRef / rttOurs);
 		printf("%-34s %11.1f ms %16.1f ms %8.2f\n", "10,000 acknowledged emits", burstOurs,
 		       burstRef, burstRef / burstOurs);
-		printf("%-34s %11.0f /s %16.0f /s\n", "  as throughput", burstCount / burstOurs * 1000,
-		       burstCount / burstRef * 1000);
-		printf("ratio = reference time / our time; at least 1 means ours is as fast or faster\n");
+		printf("%-34s %11.0f /s %16.0f /s\n", "  as throughput",
+		       burstCount / burstOurs * 1000, burstCount / burstRef * 1000);
+		printf("ratio = reference time / our time; at least 1 means ours is as fast or "
+		       "faster\n");
 	} catch (const std::exception &e) {
 		fprintf(stderr, "bench_socketio: %s\n", e.what());
 		return 1;

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 void Run(const std::string &command)
 {
 	if (std::system(command.c_str()) != 0)
@@ -39,7 +40,8 @@ TestCa::TestCa()
 
 	otherNameCert = dir + "/other.pem";
 	otherNameKey = dir + "/other.key";
-	Run("cd " + dir + " && openssl req -newkey rsa:2048 -nodes -sha256 -subj /CN=other.example"
+	Run("cd " + dir +
+	    " && openssl req -newkey rsa:2048 -nodes -sha256 -subj /CN=other.example"
 	    " -keyout other.key -out other.csr 2>/dev/null && printf "
 	    "'subjectAltName=DNS:other.example\\nextendedKeyUsage=serverAuth\\n' > other.ext && "
 	    "openssl x509 -req -in other.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "

@@ -4,7 +4,8 @@
 
 // A throw-away CA and server certificates made once per test process with
 // tools/testca/make-test-ca.sh; removed when the process ends.
-class TestCa {
+class TestCa
+{
 public:
 	static const TestCa &Shared();
 

@@ -8,9 +8,11 @@
 #include <climits>
 #include <unistd.h>
 
-namespace sio {
+namespace sio
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t defaultMaxPayload = 16 * 1024 * 1024;
 
@@ -29,8 +31,8 @@ std::string DefaultCaFile()
 } // namespace
 
 client::client()
-	: listeners(std::make_shared<detail::ClientListeners>()), caFile(DefaultCaFile()),
-	  maxPayload(defaultMaxPayload)
+    : listeners(std::make_shared<detail::ClientListeners>()), caFile(DefaultCaFile()),
+      maxPayload(defaultMaxPayload)
 {
 }
 

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace sio {
+namespace sio
+{
 
-namespace detail {
+namespace detail
+{
 class ClientCore;
 struct ClientListeners;
 } // namespace detail
@@ -31,7 +33,8 @@ struct ClientListeners;
 //   close(reason)          an open connection ended for good: normal after close(), after a
 //                          clean close by the server, or when the server disconnected the
 //                          last open namespace; drop when it was cut and no attempt is left
-class client {
+class client
+{
 public:
 	enum close_reason { close_reason_normal, close_reason_drop };
 

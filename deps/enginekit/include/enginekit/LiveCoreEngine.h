@@ -60,6 +60,15 @@ public:
 	void ActiveNlsSpeechFilter(bool active);
 	void RemoveNlsSpeechFilter();
 
+	// Local mutes: the microphone (channel 2) and desktop audio (channel 1) sources, and
+	// the RTC output's streams and playback device (nothing without an RTC output).
+	void MuteInputAudioSource(bool mute);
+	void MuteOutputAudioSource(bool mute);
+	void MuteLocalAudioStream(bool mute);
+	void MuteLocalVideoStream(bool mute);
+	void MutePlaybackDevice(bool mute);
+	void MuteLocalVideoSource(const std::string &name, bool mute);
+
 private:
 	LiveCoreEngine() = default;
 	LiveCoreEngine(const LiveCoreEngine &) = delete;
@@ -72,6 +81,7 @@ private:
 	// False when no callback is installed.
 	bool DeliverOutputEvent(calldata_t *data);
 	bool DeliverSpeechResult(calldata_t *data);
+	void CallOutputProcedure(const char *name, const char *argument, bool value);
 
 	friend class EngineProbe;
 

@@ -1,0 +1,89 @@
+#include "EngineEventObserve.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace
+{
+
+EngineEventObserve *instance = nullptr;
+
+} // namespace
+
+EngineEventObserve *EngineEventObserve::Instance()
+{
+	if (!instance)
+		instance = new EngineEventObserve();
+	return instance;
+}
+
+void EngineEventObserve::Release()
+{
+	delete instance;
+	instance = nullptr;
+}
+
+EngineEventObserve::EngineEventObserve()
+{
+	// Queued calls carry these types; registering here keeps an early event from being
+	// refused even before the main window registers them.
+	RegisterEngineMetaTypes();
+}
+
+EngineEventObserve::~EngineEventObserve() = default;
+
+void EngineEventObserve::Subscribe(const std::string &name, QObject *receiver)
+{
+	if (!receiver)
+		return;
+	if (table.Add(name, receiver) != EventSubscriberTable::AddResult::AddedFirstName)
+		return;
+	// Runs on the destroying thread; the connection ends with the hub.
+	connect(
+	    receiver, &QObject::destroyed, this, [this](QObject *object) { table.Forget(object); },
+	    Qt::DirectConnection);
+}
+
+void EngineEventObserve::Unsubscribe(const std::string &name, QObject *receiver)
+{
+	table.Remove(name, receiver);
+}
+
+bool EngineEventObserve::QueueToHubThread(const char *event, QGenericArgument a0,
+					  QGenericArgument a1, QGenericArgument a2,
+					  QGenericArgument a3)
+{
+	if (QThread::currentThread() == thread())
+		return false;
+	// The queued call copies the arguments, so handles stay referenced until it has run.
+	QMetaObject::invokeMethod(this, event, Qt::QueuedConnection, a0, a1, a2, a3);
+	return true;
+}
+
+void EngineEventObserve::Deliver(const char *event, Qt::ConnectionType type, QGenericArgument a0,
+				 QGenericArgument a1, QGenericArgument a2, QGenericArgument a3)
+{
+	// A copy, so slots may subscribe and unsubscribe while it is walked.
+	const EventSubscriberTable::ReceiverList receivers = table.Receivers(event);
+	if (receivers.isEmpty())
+		return;
+
+	QThread *const current = QThread::currentThread();
+	for (const EventSubscriberTable::ReceiverRef &receiver : receivers) {
+		QObject *directTarget = nullptr;
+		// A queued call is posted under the table lock: the destruction of a receiver
+		// that lives elsewhere waits for it, and Qt drops the posted call with the object.
+		table.WithLiveReceiver(receiver, [&](QObject *object) {
+			if (type != Qt::QueuedConnection && object->thread() == current)
+				directTarget = object;
+			else
+				QMetaObject::invokeMethod(object, event, Qt::QueuedConnection, a0,
+							  a1, a2, a3);
+		});
+		// Outside the lock: the slot may subscribe, unsubscribe or destroy receivers.
+		// Only this thread can destroy an object that lives here, so it is still there.
+		if (directTarget)
+			QMetaObject::invokeMethod(directTarget, event, Qt::DirectConnection, a0, a1,
+						  a2, a3);
+	}
+}

@@ -1,0 +1,264 @@
+#include "HttpTask.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const char *const kFormUrlEncodedLine = "Content-Type:application/x-www-form-urlencoded;charset=UTF-8";
+const char *const kJsonLine = "Content-Type:application/json;charset=UTF-8";
+const auto kRetryPause = std::chrono::seconds(3);
+const int kConnectTimeoutSeconds = 30;
+const int kHttpErrorBase = 3100000;
+const int kFileErrorCode = 3100100;
+
+std::mutex caBundleMutex;
+std::string caBundlePath;
+
+std::string ProgramFolder()
+{
+	char path[4096];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	if (length <= 0)
+		return ".";
+	std::string exe(path, static_cast<size_t>(length));
+	size_t slash = exe.find_last_of('/');
+	return slash == std::string::npos ? "." : exe.substr(0, slash);
+}
+
+// libcurl's own trace shows whole URLs and headers, signs and tokens included, so it is
+// only switched on by hand while debugging.
+bool TraceWanted()
+{
+	static const bool wanted = [] {
+		const char *value = getenv("KORVOLIVE_HTTP_TRACE");
+		return value && *value && strcmp(value, "0") != 0;
+	}();
+	return wanted;
+}
+
+} // namespace
+
+HttpTask::HttpTask(const std::string &url, HttpMethod method) : method(method), url(url) {}
+
+HttpTask::~HttpTask()
+{
+	if (file)
+		fclose(file);
+}
+
+void HttpTask::SetDownloadFile(const std::string &path, HttpProgressCallback callback, void *user)
+{
+	downloadPath = path;
+	progressCallback = callback;
+	progressUser = user;
+}
+
+void HttpTask::SetCaBundlePath(const std::string &path)
+{
+	std::lock_guard<std::mutex> lock(caBundleMutex);
+	caBundlePath = path;
+}
+
+std::string HttpTask::CaBundlePath()
+{
+	std::lock_guard<std::mutex> lock(caBundleMutex);
+	if (caBundlePath.empty())
+		caBundlePath = ProgramFolder() + "/cacert.pem";
+	return caBundlePath;
+}
+
+void HttpTask::Cancel()
+{
+	cancelled.exchange(true);
+	// Taking the lock orders the flag before a waiter's check, so no wake-up is lost.
+	std::lock_guard<std::mutex> lock(pauseMutex);
+	pauseWake.notify_all();
+}
+
+bool HttpTask::Perform(std::string &out)
+{
+	bool ok = false;
+	int failedTries = 0;
+	while (!cancelled.load()) {
+		response.clear();
+		ok = PerformOnce();
+		if (ok)
+			break;
+		if (++failedTries >= attempts)
+			break;
+		if (!WaitBeforeRetry())
+			break;
+	}
+	out = ok ? response : errorText;
+	running.exchange(false);
+	return ok;
+}
+
+bool HttpTask::WaitBeforeRetry()
+{
+	std::unique_lock<std::mutex> lock(pauseMutex);
+	return !pauseWake.wait_for(lock, kRetryPause, [this] { return cancelled.load(); });
+}
+
+bool HttpTask::PerformOnce()
+{
+	if (static_cast<uint32_t>(method) > static_cast<uint32_t>(HttpMethod::Download))
+		return false;
+	if (method == HttpMethod::Download && !OpenDownloadFile())
+		return false;
+
+	curl = curl_easy_init();
+	if (!curl) {
+		if (method == HttpMethod::Download)
+			CloseDownloadFile(false);
+		return false;
+	}
+
+	curl_slist *headerList = nullptr;
+	switch (method) {
+	case HttpMethod::Get:
+	case HttpMethod::Delete:
+		headerList = curl_slist_append(headerList, kFormUrlEncodedLine);
+		break;
+	case HttpMethod::PostJson:
+		if (headers.empty())
+			headerList = curl_slist_append(headerList, kJsonLine);
+		break;
+	case HttpMethod::PostForm:
+		headerList = curl_slist_append(headerList, "Expect:");
+		headerList = curl_slist_append(headerList, "Content-Type: multipart/form-data");
+		break;
+	case HttpMethod::Download:
+		break;
+	}
+	for (const std::string &line : headers)
+		headerList = curl_slist_append(headerList, line.c_str());
+
+	SetCommonOptions(headerList);
+
+	curl_mime *form = nullptr;
+	switch (method) {
+	case HttpMethod::Delete:
+		curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+		break;
+	case HttpMethod::PostJson:
+		// An empty body sets no body option: the request then goes out as a GET.
+		if (!body.empty()) {
+			curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+					 static_cast<curl_off_t>(body.size()));
+			curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+		}
+		break;
+	case HttpMethod::PostForm:
+		form = curl_mime_init(curl);
+		for (const auto &field : formFields) {
+			curl_mimepart *part = curl_mime_addpart(form);
+			curl_mime_name(part, field.first.c_str());
+			curl_mime_data(part, field.second.data(), field.second.size());
+		}
+		curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+		break;
+	case HttpMethod::Download:
+		// Only the installer download, which reports progress, may be redirected.
+		if (progressCallback)
+			curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+		break;
+	case HttpMethod::Get:
+		break;
+	}
+
+	CURLcode result = curl_easy_perform(curl);
+	long status = 0;
+	curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+	curl_slist_free_all(headerList);
+	curl_mime_free(form);
+	curl_easy_cleanup(curl);
+	curl = nullptr;
+
+	bool ok = result == CURLE_OK && status == 200;
+	if (method == HttpMethod::Download)
+		CloseDownloadFile(ok);
+	if (!ok)
+		FailTry(result, status);
+	return ok;
+}
+
+void HttpTask::SetCommonOptions(curl_slist *headerList)
+{
+	const std::string caBundle = CaBundlePath();
+	curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+	curl_easy_setopt(curl, CURLOPT_VERBOSE, TraceWanted() ? 1L : 0L);
+	curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+	curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle.c_str());
+	curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+	curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+	curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_REVOKE));
+	curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+	curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+	curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpTask::OnWrite);
+	curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+	curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kConnectTimeoutSeconds));
+	curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
+	curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+	curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HttpTask::OnProgress);
+	curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+	curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L);
+}
+
+bool HttpTask::OpenDownloadFile()
+{
+	file = fopen(downloadPath.c_str(), "wb");
+	if (file)
+		return true;
+	errorText = "[HTTP]:" + std::to_string(kFileErrorCode) + "-response:0(" + strerror(errno) +
+		    "(" + downloadPath + "))";
+	return false;
+}
+
+// A failed download leaves no file behind.
+void HttpTask::CloseDownloadFile(bool keep)
+{
+	if (file) {
+		fclose(file);
+		file = nullptr;
+	}
+	if (!keep)
+		remove(downloadPath.c_str());
+}
+
+void HttpTask::FailTry(int curlCode, long status)
+{
+	errorBuffer[sizeof(errorBuffer) - 1] = '\0';
+	errorText = "[HTTP]:" + std::to_string(kHttpErrorBase + curlCode) +
+		    "-response:" + std::to_string(status) + "(" + errorBuffer + ")";
+}
+
+// The performing thread, inside curl_easy_perform.
+size_t HttpTask::OnWrite(char *data, size_t size, size_t count, void *task)
+{
+	HttpTask *self = static_cast<HttpTask *>(task);
+	size_t bytes = size * count;
+	if (self->file)
+		return fwrite(data, 1, bytes, self->file);
+	self->response.append(data, bytes);
+	return bytes;
+}
+
+// The performing thread, inside curl_easy_perform, at least once a second. A non-zero
+// result aborts the transfer, which is how Cancel ends a transfer in progress.
+int HttpTask::OnProgress(void *task, int64_t downloadTotal, int64_t downloaded, int64_t, int64_t)
+{
+	HttpTask *self = static_cast<HttpTask *>(task);
+	if (self->cancelled.load())
+		return 1;
+	if (self->progressCallback)
+		self->progressCallback(static_cast<double>(downloaded),
+				       static_cast<double>(downloadTotal), self->progressUser);
+	return 0;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+typedef void CURL;
+
+enum class HttpMethod : uint32_t {
+	Get = 0,
+	PostJson = 1,
+	Delete = 2,
+	PostForm = 3,
+	Download = 4,
+};
+
+// Bytes received so far, bytes expected (0 while unknown), and the task's progressUser.
+typedef void (*HttpProgressCallback)(double now, double total, void *user);
+
+// One HTTP request over libcurl. Performed synchronously by its owner, or handed to
+// HttpManager, which performs it on a worker thread of its own.
+class HttpTask {
+public:
+	HttpTask(const std::string &url, HttpMethod method);
+	~HttpTask();
+
+	HttpTask(const HttpTask &) = delete;
+	HttpTask &operator=(const HttpTask &) = delete;
+
+	void SetDownloadFile(const std::string &path, HttpProgressCallback callback, void *user);
+
+	// Runs every try on the calling thread; out gets the reply body on success and the
+	// error text otherwise.
+	bool Perform(std::string &out);
+
+	bool IsRunning() const { return running.load(); }
+
+	// Any thread. Stops a transfer in progress at its next progress report, cuts short a
+	// pause between tries, and keeps further tries from starting.
+	void Cancel();
+
+	// CA bundle every task verifies peers against; defaults to "cacert.pem" beside the
+	// program. Set it before any task runs.
+	static void SetCaBundlePath(const std::string &path);
+	static std::string CaBundlePath();
+
+	// Set by the caller before the task runs.
+	std::vector<std::string> headers;
+	std::string body;
+	std::vector<std::pair<std::string, std::string>> formFields;
+	int32_t timeoutSeconds = 30;
+	int32_t attempts = 1;
+
+private:
+	bool PerformOnce();
+	bool OpenDownloadFile();
+	void CloseDownloadFile(bool keep);
+	void SetCommonOptions(struct curl_slist *headerList);
+	void FailTry(int curlCode, long status);
+	bool WaitBeforeRetry();
+
+	static size_t OnWrite(char *data, size_t size, size_t count, void *task);
+	static int OnProgress(void *task, int64_t downloadTotal, int64_t downloaded,
+			      int64_t uploadTotal, int64_t uploaded);
+
+	std::string response;
+	std::string downloadPath;
+	FILE *file = nullptr;
+	HttpProgressCallback progressCallback = nullptr;
+	void *progressUser = nullptr;
+	CURL *curl = nullptr;
+	const HttpMethod method;
+	const std::string url;
+	std::atomic<bool> cancelled{false};
+	std::atomic<bool> running{true};
+	char errorBuffer[256] = {};
+	std::string errorText;
+
+	std::mutex pauseMutex;
+	std::condition_variable pauseWake;
+};

@@ -1,0 +1,60 @@
+#include "ServiceEndpoints.h"
+
+#include <util/base.h>
+#include <util/config-file.h>
+
+#include <cstdlib>
+
+namespace {
+
+const char *const kSection = "Endpoints";
+
+ServiceEndpoints BuiltIn()
+{
+	ServiceEndpoints hosts;
+	hosts.apiHost = "api.korvolive.example";
+	hosts.liveWebHost = "live.korvolive.example";
+	hosts.watchHost = "watch.korvolive.example";
+	hosts.documentHost = "doc.korvolive.example";
+	hosts.playerHost = "player.korvolive.example";
+	hosts.downloadHost = "download.korvolive.example";
+	return hosts;
+}
+
+void Override(config_t *config, const char *key, std::string &host)
+{
+	const char *value = config_get_string(config, kSection, key);
+	if (value && *value)
+		host = value;
+}
+
+} // namespace
+
+ServiceEndpoints ServiceEndpoints::Load(const char *iniPath)
+{
+	ServiceEndpoints hosts = BuiltIn();
+	if (!iniPath || !*iniPath)
+		return hosts;
+
+	config_t *config = nullptr;
+	if (config_open(&config, iniPath, CONFIG_OPEN_EXISTING) != CONFIG_SUCCESS) {
+		blog(LOG_WARNING, "[HTTP]: endpoints file '%s' cannot be read, built-in hosts stay",
+		     iniPath);
+		return hosts;
+	}
+	Override(config, "Api", hosts.apiHost);
+	Override(config, "LiveWeb", hosts.liveWebHost);
+	Override(config, "Watch", hosts.watchHost);
+	Override(config, "Document", hosts.documentHost);
+	Override(config, "Player", hosts.playerHost);
+	Override(config, "Download", hosts.downloadHost);
+	config_close(config);
+	blog(LOG_INFO, "[HTTP]: service endpoints taken from '%s'", iniPath);
+	return hosts;
+}
+
+const ServiceEndpoints &ServiceEndpoints::Current()
+{
+	static const ServiceEndpoints current = Load(getenv("KORVOLIVE_ENDPOINTS"));
+	return current;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// The constant hosts of the service (host or host:port, no scheme). Built-in values serve a
+// normal run; when the environment variable KORVOLIVE_ENDPOINTS names an ini file, the
+// keys of its [Endpoints] section (Api, LiveWeb, Watch, Document, Player, Download)
+// replace them. Tests and the local run point it at the local service.
+struct ServiceEndpoints {
+	std::string apiHost;
+	std::string liveWebHost;
+	std::string watchHost;
+	std::string documentHost;
+	std::string playerHost;
+	std::string downloadHost;
+
+	// Read once, on first use; any thread after that.
+	static const ServiceEndpoints &Current();
+
+	// The built-in hosts with the keys present in iniPath applied; a null path or a file
+	// that cannot be read leaves them all built in.
+	static ServiceEndpoints Load(const char *iniPath);
+};

@@ -28,7 +28,8 @@ struct json_t;
 // knows of the channel it signed in to and talks to the service for the user. It reaches
 // the widgets only through named events of the hub. HTTP completions, the RTC output
 // callback and the speech callback run on other threads and only queue calls to its slots.
-class RoomManager : public QObject {
+class RoomManager : public QObject
+{
 	Q_OBJECT
 
 public:

@@ -17,8 +17,8 @@ void RoomManager::RequestSocketToken()
 	std::string role = localUser ? localUser->GetUserType() : std::string();
 	std::string url = MakeChatTokenUrl(loginData.appId, loginData.appSecret,
 					   loginData.channelId, loginData.account, role);
-	socketTokenTask = http->AddTask(new HttpTask(url, HttpMethod::Get), SocketTokenCompletion,
-					this);
+	socketTokenTask =
+	    http->AddTask(new HttpTask(url, HttpMethod::Get), SocketTokenCompletion, this);
 }
 
 void RoomManager::OnSocketTokenComlete(bool success, const QString &result)
@@ -29,8 +29,8 @@ void RoomManager::OnSocketTokenComlete(bool success, const QString &result)
 	}
 	QByteArray text = result.toUtf8();
 	json_error_t error;
-	json_t *root = json_loadb(text.constData(), size_t(text.size()), JSON_REJECT_DUPLICATES,
-				  &error);
+	json_t *root =
+	    json_loadb(text.constData(), size_t(text.size()), JSON_REJECT_DUPLICATES, &error);
 	bool usable = root && JsonGetInt(root, "code") == 200 && json_object_get(root, "data");
 	json_decref(root);
 	if (usable)

@@ -22,7 +22,8 @@ void RoomManager::OnRtcUserJoin(const QString &rtcIdText)
 		waitingUsers.erase(waiting);
 	} else if (auto pending = pendingRtcUsers.find(rtcId); pending != pendingRtcUsers.end()) {
 		user = pending->second;
-		if (auto existing = roomUsers.find(user->UserUniqueId()); existing != roomUsers.end()) {
+		if (auto existing = roomUsers.find(user->UserUniqueId());
+		    existing != roomUsers.end()) {
 			existing->second->SetRtcUid(user->GetRtcUid());
 			user = existing->second;
 		} else {

@@ -1,6 +1,7 @@
 #include "enginekit/LiveEngineUser.h"
 
-namespace {
+namespace
+{
 
 // The service's user type texts and the roles the engine gives them. Texts not listed
 // here get RoleUnknown; the room protocol document lists the same table.
@@ -10,10 +11,10 @@ struct RoleOfType {
 };
 
 const RoleOfType roleTable[] = {
-	{"teacher", RoleMaster},
-	{"guest", RoleGuest},
-	{"student", RoleAudience},
-	{"assistant", RoleAssistant},
+    {"teacher", RoleMaster},
+    {"guest", RoleGuest},
+    {"student", RoleAudience},
+    {"assistant", RoleAssistant},
 };
 
 } // namespace

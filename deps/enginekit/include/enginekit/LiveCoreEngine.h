@@ -26,7 +26,8 @@ typedef void (*SceneOrderCallback)(struct obs_data_array *order, void *param);
 // The engine: owns the profile, the output of the current output mode and the callbacks
 // into the program. One object per process, created on first use, because sign-in sets
 // the output mode before the engine starts.
-class LiveCoreEngine {
+class LiveCoreEngine
+{
 public:
 	static LiveCoreEngine *GetEngine();
 

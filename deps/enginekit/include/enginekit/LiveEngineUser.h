@@ -31,7 +31,8 @@ int UserRoleFromType(const std::string &userType);
 
 // One participant of the room, as the engine keeps it. Plain data: every setter stores
 // its value and the matching getter returns it. Records are written on the GUI thread.
-class LiveEngineUser {
+class LiveEngineUser
+{
 public:
 	virtual ~LiveEngineUser() = default;
 

@@ -7,7 +7,8 @@
 
 // Test seam of the engine: a record of the engine calls made, and events raised as the
 // engine's own threads would raise them (the caller's thread stands in for them).
-class EngineProbe {
+class EngineProbe
+{
 public:
 	// Starts recording calls (names, with arguments in brackets where they matter).
 	static void StartRecording();

@@ -1,11 +1,115 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
-// One participant of the room, as the engine keeps it.
-class LiveEngineUser {
+// Room roles as the engine derives them from a participant's user type text.
+enum UserRole {
+	RoleUnknown = 0,
+	RoleMaster = 1,    // "teacher": the room's host
+	RoleGuest = 2,     // "guest": may ask to join the stage
+	RoleAudience = 4,  // "student": falls back to connect status 0 off stage
+	RoleAssistant = 7, // "assistant": may publish to the CDN
+};
+
+// Where a participant stands in the connect line.
+enum ConnectStatus {
+	ConnectNone = 0,
+	ConnectWaiting = 1,
+	ConnectInvited = 2,
+	ConnectClosing = 3,
+	ConnectOnStage = 4,
+};
+
+enum ClientRole {
+	ClientBroadcaster = 1,
+	ClientAudience = 2,
+};
+
+// Role number of a user type text; 0 for a text the engine does not know.
+int UserRoleFromType(const std::string &userType);
+
+// One participant of the room, as the engine keeps it. Plain data: every setter stores
+// its value and the matching getter returns it. Records are written on the GUI thread.
+class LiveEngineUser
+{
 public:
 	virtual ~LiveEngineUser() = default;
+
+	const std::string &UserUniqueId() const { return uniqueId; }
+	void SetUniqueId(const std::string &id) { uniqueId = id; }
+
+	const std::string &GetRtcUid() const { return rtcUid; }
+	void SetRtcUid(const std::string &id) { rtcUid = id; }
+
+	const std::string &UserNickName() const { return nickName; }
+	bool SetNickName(const std::string &name);
+
+	// Setting the user type also sets the role derived from it.
+	const std::string &GetUserType() const { return userType; }
+	void SetUserType(const std::string &type);
+	int GetUserRole() const { return role; }
+
+	const std::string &UserSocketId() const { return socketId; }
+	void SetSocketId(const std::string &id) { socketId = id; }
+
+	const std::string &UserAvatar() const { return avatar; }
+	void SetUserAvatar(const std::string &url) { avatar = url; }
+
+	const std::string &UserActor() const { return actor; }
+	void SetUserActor(const std::string &text) { actor = text; }
+
+	bool IsUserForbit() const { return forbidSpeak; }
+	bool SetForbitSpeak(bool forbid);
+
+	int UserConnectStatus() const { return connectStatus; }
+	void SetConnectStaus(int status) { connectStatus = status; }
+
+	bool GuestWait() const { return guestWait; }
+	void SetGuestWait(bool wait) { guestWait = wait; }
+
+	bool IsAudioMute() const { return audioMute; }
+	void SetAudioMute(bool mute) { audioMute = mute; }
+	bool IsVideoMute() const { return videoMute; }
+	void SetVideoMute(bool mute) { videoMute = mute; }
+	bool IsPlaybackMuted() const { return playbackMute; }
+	void SetPlaybackMute(bool mute) { playbackMute = mute; }
+
+	// 3 with the master right, else 1 with the draw right, else 0.
+	int UserAccessLevel() const;
+	bool SetDrawAccess(bool on);
+	bool SetMasterAccess(bool on);
+	bool HasDrawAccess() const { return drawAccess; }
+	bool HasMasterAccess() const { return masterAccess; }
+
+	bool IsSearchUser() const { return searchHit; }
+	void SetUserSearch(bool hit) { searchHit = hit; }
+
+	bool IsSelf() const { return self; }
+	void SetSelf(bool isSelf) { self = isSelf; }
+
+private:
+	std::string uniqueId;
+	std::string rtcUid;
+	std::string nickName;
+	std::string userType;
+	std::string socketId;
+	std::string avatar;
+	std::string actor;
+	int role = RoleUnknown;
+	int connectStatus = ConnectNone;
+	bool forbidSpeak = false;
+	bool guestWait = false;
+	bool audioMute = false;
+	bool videoMute = false;
+	bool playbackMute = false;
+	bool drawAccess = false;
+	bool masterAccess = false;
+	bool searchHit = false;
+	bool self = false;
 };
 
 using SharedUserPtr = std::shared_ptr<LiveEngineUser>;
+
+// The only way to make a participant record.
+SharedUserPtr CreateLiveUser();

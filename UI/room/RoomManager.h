@@ -1,0 +1,163 @@
+#pragma once
+
+#include "LoginData.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <enginekit/LiveCoreEngine.h>
+#include <enginekit/LiveEngineUser.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class QTimer;
+class EngineEventObserve;
+class InteractionsManager;
+struct DocumentList;
+struct json_t;
+
+// The room client: one process-wide object on the GUI thread that holds what the program
+// knows of the channel it signed in to and talks to the service for the user. It reaches
+// the widgets only through named events of the hub. HTTP completions, the RTC output
+// callback and the speech callback run on other threads and only queue calls to its slots.
+class RoomManager : public QObject
+{
+	Q_OBJECT
+
+public:
+	using UserMap = std::unordered_map<std::string, SharedUserPtr>;
+
+	// GUI thread only.
+	static RoomManager *GetInstance();
+	static void DestroyInstance();
+
+	// The room start, once the engine runs.
+	void InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoadParam);
+
+	EngineEventObserve *GetEventHandler() const { return eventHandler; }
+	int32_t GetLiveScene() const { return loginData.liveSceneKind; }
+	const LoginData &GetLoginData() const { return loginData; }
+	SharedUserPtr GetLocalUser() const { return localUser; }
+	int32_t GetLoginResult() const { return loginResult; }
+	const UserMap &GetRoomUsers() const { return roomUsers; }
+	const UserMap &GetRtcUsers() const { return rtcUsers; }
+	InteractionsManager *GetInteractionsManager() const { return interactionsManager; }
+	DocumentList *GetDocuments() const { return documents; }
+	bool IsRoomStarted() const { return !usersTimer.isNull(); }
+
+	// Teacher web pages.
+	std::string GetInteractionUrl(int index) const;
+	std::string GetQuestionnaireUrl(const std::string &page) const;
+	std::string GetPptClientUrl() const;
+
+	// Sign-in. Result codes: 0 signed in, 2 transport failure or update required, 3 reply
+	// not JSON, 4 refused by the service (message = its text), 5 RTC credentials unreadable.
+	void RequestTeacherLogin(std::string channel, std::string password, std::string nickname);
+	int SyncLogin(const std::string &channel, const std::string &password,
+		      const std::string &nickname, std::string &message);
+	int ParseLoginData(const std::string &text, std::string &message);
+	void SetUserCommonFields(const SharedUserPtr &user, json_t *object);
+
+	// RTC credentials and the output configuration.
+	void RequestRtcToken(const char *slotName);
+	void RequestRtcToken();
+	bool ParseRtcToken(const std::string &text);
+	void ApplyRtcConfig();
+	// On the RTC output's thread.
+	static void OnRtcOutputCallback(void *context, calldata_t *data);
+
+	// Local media.
+	void MuteUserAudio(bool mute);
+	void MuteLocalPlayback(bool mute);
+	void MuteLocalVideo(bool mute);
+	void ResetLocalMutes();
+
+	// Documents.
+	void RequestDocumentList(int32_t autoId, int32_t pageId, int32_t stepId);
+	void ClearDocuments(DocumentList *list);
+	void RecvOpenDocuemt(json_t *data);
+
+	// Room connection.
+	void RequestSocketToken();
+	void StopSendThread();
+	void UploadLog();
+
+	// On the engine's speech-filter thread.
+	static void OnSpeechResult(void *param, calldata_t *data);
+
+	// Ticks of the status timer since the program started.
+	static int32_t GetUpdateTick();
+
+public slots:
+	void OnLoginResult(bool success, const QString &result);
+	void OnUpdateRTCToken(bool success, const QString &result);
+	void OnRTCTokenComplete(bool success, const QString &result);
+	void OnStreamingStart();
+	void OnStreamingStop(int code);
+	void OnQueryStreamComplete(bool success, const QString &result);
+	void OnRequestListComplete(bool success, const QString &result, int autoId, int pageId,
+				   int stepId);
+	void OnUsersListComplete(bool success, const QString &result);
+	void OnUpdateUsersStatus();
+	void OnRtcUserJoin(const QString &rtcId);
+	void OnRtcUserLeave(const QString &rtcId);
+	void OnRtcMuteAudio(const QString &rtcId, bool muted);
+	void OnRtcMuteVideo(const QString &rtcId, bool muted);
+	void OnRtcAudioVolume(const QString &rtcId, unsigned int volume);
+	void OnClearRtcUsers();
+	void OnSocketTokenComlete(bool success, const QString &result);
+	void OnRequestInteractionsModuleListComplete(bool success, const QString &result);
+
+private:
+	RoomManager();
+	~RoomManager() override;
+
+	std::string MakeRtcTokenUrl() const;
+	void RemoveAllTasks();
+	void SendLoop();
+	std::string TeacherPageQuery(int64_t ts) const;
+
+	std::thread *sendThread = nullptr;
+	std::atomic<bool> sending{false};
+	EngineEventObserve *eventHandler = nullptr;
+	LoginData loginData;
+	SharedUserPtr localUser;
+	uint32_t loginTask = 0;
+	int32_t loginResult = 0;
+	uint32_t notifyStreamTask = 0;
+	uint32_t liveStatusEndTask = 0;
+	uint32_t socketTokenTask = 0;
+	uint32_t rtcTokenTask = 0;
+	uint32_t streamQueryTask = 0;
+	uint32_t docStatusTask = 0;
+	std::string sessionId;
+	DocumentList *documents = nullptr;
+	int32_t onlineUserCount = 0;
+	std::string mainViewUid;
+	std::string speakerUserId;
+	QPointer<QTimer> usersTimer;
+	uint32_t usersListTask = 0;
+	uint32_t searchTask = 0;
+	uint32_t connectListTask = 0;
+	uint32_t resetAccessTask = 0;
+	int32_t connectMediaType = 1;
+	UserMap roomUsers;
+	UserMap waitingUsers;
+	UserMap rtcUsers;
+	UserMap pendingRtcUsers;
+	std::vector<std::string> searchHits;
+	bool connected = false;
+	std::mutex queueMutex;
+	std::mutex ackMutex;
+	std::condition_variable ackSignal;
+	bool stopped = false;
+	InteractionsManager *interactionsManager = nullptr;
+};

@@ -1,0 +1,222 @@
+#include "RoomManager.h"
+#include "EngineEventObserve.h"
+#include "HttpManager.h"
+#include "HttpTask.h"
+#include "JsonAccessors.h"
+#include "RoomHttpCompletions.h"
+#include "SignedRequests.h"
+
+#include <obs.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+const char clientVersion[] = "4.3.1";
+
+// The service's flags are texts; only "Y" counts.
+bool FlagY(json_t *object, const char *key)
+{
+	return strcmp(JsonGetString(object, key), "Y") == 0;
+}
+
+// strtoul's reading: leading blanks skipped, 0x for hexadecimal, a leading 0 for octal.
+uint32_t ReadMaxRate(const char *text)
+{
+	unsigned long long value = strtoull(text, nullptr, 0);
+	if (value == 0)
+		return 1000;
+	return value > UINT32_MAX ? UINT32_MAX : uint32_t(value);
+}
+
+} // namespace
+
+void RoomManager::RequestTeacherLogin(std::string channel, std::string password,
+				      std::string nickname)
+{
+	HttpManager *http = HttpManager::Instance();
+	if (!http->RemoveTask(loginTask, false))
+		return;
+	std::string url = MakeTeacherLoginUrl(channel, password, clientVersion, nickname);
+	loginTask = http->AddTask(new HttpTask(url, HttpMethod::Get), LoginCompletion, this);
+}
+
+void RoomManager::OnLoginResult(bool success, const QString &result)
+{
+	std::string text = result.toStdString();
+	if (!success) {
+		loginResult = 2;
+		blog(LOG_INFO, "[login]:client async login failed-%s", text.c_str());
+		if (eventHandler)
+			eventHandler->PostLoginResult(2, text);
+		return;
+	}
+
+	std::string message;
+	loginResult = ParseLoginData(text, message);
+	if (loginResult != 0) {
+		if (eventHandler)
+			eventHandler->PostLoginResult(loginResult, message);
+		return;
+	}
+	// In RTC mode the credential reply gives the final result.
+	if (LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC) {
+		RequestRtcToken("OnRTCTokenComplete");
+		return;
+	}
+	if (eventHandler)
+		eventHandler->PostLoginResult(0, std::string());
+}
+
+int RoomManager::SyncLogin(const std::string &channel, const std::string &password,
+			   const std::string &nickname, std::string &message)
+{
+	HttpTask task(MakeTeacherLoginUrl(channel, password, clientVersion, nickname),
+		      HttpMethod::Get);
+	std::string reply;
+	if (!task.Perform(reply)) {
+		loginResult = 2;
+		blog(LOG_INFO, "[login]:client sync login failed-%s", reply.c_str());
+		return loginResult;
+	}
+	loginResult = ParseLoginData(reply, message);
+	if (loginResult == 0 && LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC)
+		RequestRtcToken();
+	return loginResult;
+}
+
+// Nothing of the login data changes unless the reply is JSON with status "ok" and no
+// update demand.
+int RoomManager::ParseLoginData(const std::string &text, std::string &message)
+{
+	json_error_t error;
+	json_t *root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error);
+	if (!root) {
+		blog(LOG_INFO, "[login]:login data parse error-[http]:3100100");
+		return 3;
+	}
+	if (strcmp(JsonGetString(root, "status"), "ok") != 0) {
+		message = JsonGetString(root, "msg");
+		json_decref(root);
+		blog(LOG_INFO, "[login]:login refused by the service");
+		return 4;
+	}
+	if (strcmp(JsonGetString(root, "needUpdate"), "Y") == 0) {
+		json_decref(root);
+		blog(LOG_INFO, "[login]:login needs a newer client");
+		return 2;
+	}
+
+	std::string rtcType = JsonGetString(root, "rtcType");
+	LoginData &d = loginData;
+	d.liveScene = JsonGetString(root, "liveScene");
+	d.account = JsonGetString(root, "account");
+	d.channelId = JsonGetString(root, "channelId");
+	d.nickname = JsonGetString(root, "nickname");
+	d.appId = JsonGetString(root, "appId");
+	d.appSecret = JsonGetString(root, "appSecret");
+
+	d.raceAnswerEnabled = FlagY(root, "raceAnswerEnabled");
+	d.chatDomain = JsonGetString(root, "chatDomain");
+	d.chatApiDomain = JsonGetString(root, "chatApiDomain");
+	d.rtsEnabled = FlagY(root, "rtsEnabled");
+	d.qaMenuEnabled = FlagY(root, "qaMenuEnabled");
+	d.consultingMenuEnabled = FlagY(root, "consultingMenuEnabled");
+	d.clientUseFixImageQualityEnabled = FlagY(root, "clientUseFixImageQualityEnabled");
+	d.pureRtcEnabled = FlagY(root, "pureRtcEnabled");
+	d.isTransmitChannel = JsonGetBool(root, "isTransmitChannel");
+
+	std::string micType = JsonGetString(root, "colinMicType");
+	if (micType == "auto")
+		d.colinMicAuto = true;
+	else if (micType == "manual")
+		d.colinMicAuto = false;
+
+	json_t *configuration = json_object_get(root, "configuration");
+	json_t *speech = json_object_get(configuration, "aliSpeechTranscriberConfig");
+	if (json_is_object(configuration) && json_is_object(speech)) {
+		d.appKey = JsonGetString(speech, "appKey");
+		d.accessKeyId = JsonGetString(speech, "accessKeyId");
+		d.accesskeySecret = JsonGetString(speech, "accesskeySecret");
+	}
+
+	if (d.liveScene == "alone")
+		d.liveSceneKind = 0;
+	else if (d.liveScene == "topclass")
+		d.liveSceneKind = 1;
+	else if (d.liveScene == "ppt")
+		d.liveSceneKind = 2;
+
+	d.rtcOutputId = "brisk_link";
+	if (rtcType == "urtc")
+		d.rtcOutputId = "zephyr_link";
+	else if (rtcType == "trtc")
+		d.rtcOutputId = "quill_link";
+
+	d.InteractNumLimit = int32_t(JsonGetInt(root, "InteractNumLimit"));
+	d.isSubChannel = strcmp(JsonGetString(root, "isSubChannel"), "true") == 0;
+	d.multiplexingEnabled = FlagY(root, "multiplexingEnabled");
+
+	d.isNgbEnabled = FlagY(root, "isNgbEnabled");
+	d.streamPath = d.rtcStreamPath = JsonGetString(root, "bakUrl");
+	d.stream = JsonGetString(root, "stream");
+	d.currentStream = JsonGetString(root, "currentStream");
+	std::string suffix = JsonGetString(root, "suffix");
+	d.streamPath += d.stream + suffix;
+	d.rtcStreamPath += d.stream + suffix;
+
+	d.maxRate = ReadMaxRate(JsonGetString(root, "maxRate"));
+	d.rtcMaxResolution = int32_t(JsonGetInt(root, "rtcMaxResolution"));
+	if (d.rtcMaxResolution == 0)
+		d.rtcMaxResolution = 360;
+
+	d.rtcRecordFileEnabled = FlagY(root, "rtcRecordFileEnabled");
+	d.rtcRecordType = JsonGetString(root, "rtcRecordType");
+	d.rtcRecordNotifyEnabled = FlagY(root, "rtcRecordNotifyEnabled");
+	d.rtcRecordNotifyImg = JsonGetString(root, "rtcRecordNotifyImg");
+	d.rtcRecordNotifyTip = JsonGetString(root, "rtcRecordNotifyTip");
+	d.pptAnimationEnabled = FlagY(root, "pptAnimationEnabled");
+	d.beautyEnabled = FlagY(root, "beautyEnabled");
+	d.portraitEnabled = FlagY(root, "portraitEnabled");
+
+	// A repeated sign-in replaces the local user; its old entry must not linger.
+	if (localUser) {
+		auto old = roomUsers.find(localUser->UserUniqueId());
+		if (old != roomUsers.end() && old->second == localUser)
+			roomUsers.erase(old);
+	}
+	localUser = CreateLiveUser();
+	localUser->SetUniqueId(JsonGetString(root, "InteractUid"));
+	localUser->SetRtcUid(JsonGetString(root, "InteractUid"));
+	localUser->SetUserType(JsonGetString(root, "role"));
+	localUser->SetSocketId(std::string());
+	localUser->SetNickName(JsonGetString(root, "teacherNickname"));
+	localUser->SetUserAvatar(JsonGetString(root, "teacherAvatar"));
+	localUser->SetUserActor(JsonGetString(root, "teacherActor"));
+	localUser->SetForbitSpeak(false);
+	localUser->SetSelf(true);
+	roomUsers[localUser->UserUniqueId()] = localUser;
+
+	d.pushSharingEnabled = FlagY(root, "pushSharingEnabled");
+	d.preview = JsonGetString(root, "preview");
+	d.qrCode = JsonGetString(root, "qrCode");
+	json_decref(root);
+
+	bool pureRtc = d.pureRtcEnabled && d.rtcOutputId == "zephyr_link";
+	int role = localUser->GetUserRole();
+	bool mayPublishRtc = role == 1 || role == 2 || role == 3;
+	LiveCoreEngine::GetEngine()->ResetOutputMode(
+	    (d.InteractNumLimit >= 1 || pureRtc) && mayPublishRtc ? OutputModeRTC : OutputModeCDN);
+	return 0;
+}
+
+void RoomManager::SetUserCommonFields(const SharedUserPtr &user, json_t *object)
+{
+	user->SetUserType(JsonGetString(object, "userType"));
+	user->SetSocketId(JsonGetString(object, "uid"));
+	user->SetUserAvatar(JsonGetString(object, "pic"));
+	user->SetUserActor(JsonGetString(object, "actor"));
+}

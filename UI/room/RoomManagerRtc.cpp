@@ -1,0 +1,246 @@
+#include "RoomManager.h"
+#include "EngineEventObserve.h"
+#include "HttpManager.h"
+#include "HttpTask.h"
+#include "JsonAccessors.h"
+#include "RoomHttpCompletions.h"
+#include "RtcCipher.h"
+#include "SignedRequests.h"
+
+#include <obs.h>
+
+namespace
+{
+
+const char clientVersion[] = "4.3.1";
+
+// One credential of an RTC output id: reply key, login data field, profile key.
+struct CredentialKey {
+	const char *replyKey;
+	std::string LoginData::*field;
+	const char *profileKey;
+};
+
+const CredentialKey briskKeys[] = {
+    {"connect_appId", &LoginData::connectAppId, "AppId"},
+    {"connect_channel_key", &LoginData::connectChannelKey, "ChannelKey"},
+};
+const CredentialKey zephyrKeys[] = {
+    {"appId", &LoginData::rtcAppId, "AppId"},
+    {"appToken", &LoginData::rtcAppToken, "AppKey"},
+    {"token", &LoginData::rtcToken, "ChannelKey"},
+};
+const CredentialKey quillKeys[] = {
+    {"sdkAppId", &LoginData::sdkAppId, "AppId"},
+    {"userSign", &LoginData::userSign, "ChannelKey"},
+    {"appId", &LoginData::cdnAppId, "CdnAppId"},
+    {"bizId", &LoginData::bizId, "CdnBizId"},
+};
+
+struct CredentialKeys {
+	const CredentialKey *begin = nullptr;
+	const CredentialKey *end = nullptr;
+};
+
+CredentialKeys KeysOf(const std::string &rtcOutputId)
+{
+	if (rtcOutputId == "brisk_link")
+		return {std::begin(briskKeys), std::end(briskKeys)};
+	if (rtcOutputId == "zephyr_link")
+		return {std::begin(zephyrKeys), std::end(zephyrKeys)};
+	if (rtcOutputId == "quill_link")
+		return {std::begin(quillKeys), std::end(quillKeys)};
+	return {};
+}
+
+} // namespace
+
+std::string RoomManager::MakeRtcTokenUrl() const
+{
+	const LoginData &d = loginData;
+	std::string uid = localUser ? localUser->GetRtcUid() : std::string();
+	std::string userType = localUser ? localUser->GetUserType() : std::string();
+	if (d.rtcOutputId == "brisk_link")
+		return MakeMicAuthUrl(d.appSecret, d.appId, d.liveScene, d.channelId, uid, userType,
+				      clientVersion);
+	if (d.rtcOutputId == "zephyr_link")
+		return MakeUcloudAuthUrl(d.appSecret, d.appId, d.liveScene, d.channelId, uid,
+					 userType, clientVersion);
+	if (d.rtcOutputId == "quill_link")
+		return MakeTrtcAuthUrl(d.appSecret, d.appId, d.liveScene, d.channelId, uid,
+				       userType, clientVersion);
+	return std::string();
+}
+
+void RoomManager::RequestRtcToken(const char *slotName)
+{
+	HttpManager *http = HttpManager::Instance();
+	if (!http->RemoveTask(rtcTokenTask, false))
+		return;
+	auto *record = new PostHttpResultRecord{slotName, this};
+	rtcTokenTask =
+	    http->AddTask(new HttpTask(MakeRtcTokenUrl(), HttpMethod::Get), PostHttpResult, record);
+}
+
+void RoomManager::RequestRtcToken()
+{
+	HttpTask task(MakeRtcTokenUrl(), HttpMethod::Get);
+	std::string reply;
+	if (!task.Perform(reply)) {
+		loginResult = 2;
+		blog(LOG_INFO, "[login]:client sync rtc token failed-%s", reply.c_str());
+		return;
+	}
+	loginResult = ParseRtcToken(reply) ? 0 : 5;
+}
+
+void RoomManager::OnRTCTokenComplete(bool success, const QString &result)
+{
+	if (success) {
+		loginResult = ParseRtcToken(result.toStdString()) ? 0 : 5;
+		if (eventHandler)
+			eventHandler->PostLoginResult(loginResult, std::string());
+	} else {
+		loginResult = 2;
+		if (eventHandler)
+			eventHandler->PostLoginResult(2, result.toStdString());
+	}
+}
+
+void RoomManager::OnUpdateRTCToken(bool success, const QString &result)
+{
+	if (success)
+		ParseRtcToken(result.toStdString());
+	else
+		blog(LOG_INFO, "[socoket.io]:OnUpdateRTCToken failed-%s",
+		     result.toUtf8().constData());
+}
+
+// All or nothing: the credentials change only when the whole reply could be read.
+bool RoomManager::ParseRtcToken(const std::string &text)
+{
+	json_error_t error;
+	json_t *root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error);
+	if (!root || JsonGetInt(root, "code") != 200) {
+		json_decref(root);
+		blog(LOG_INFO, "[login]:rtc token reply refused-[http]:3100100");
+		return false;
+	}
+	std::string data = JsonGetString(root, "data");
+	json_decref(root);
+
+	std::string plain = DecryptRtcCredentials(data);
+	json_t *credentials =
+	    json_loadb(plain.data(), plain.size(), JSON_REJECT_DUPLICATES, &error);
+	if (!credentials) {
+		blog(LOG_INFO, "[login]:rtc token data unreadable-[http]:3100100");
+		return false;
+	}
+	CredentialKeys keys = KeysOf(loginData.rtcOutputId);
+	for (const CredentialKey *key = keys.begin; key != keys.end; ++key)
+		loginData.*(key->field) = JsonGetString(credentials, key->replyKey);
+	json_decref(credentials);
+	return true;
+}
+
+void RoomManager::ApplyRtcConfig()
+{
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	config_t *profile = engine->Config();
+	int mode = engine->GetOutputMode();
+	if (mode < OutputModeCDN || mode > OutputModeRecord)
+		return;
+	if (!localUser || !profile) {
+		blog(LOG_DEBUG, "%s: Null '%s' parameter", "ApplyRtcConfig",
+		     localUser ? "profile" : "localUser");
+		return;
+	}
+
+	if (mode == OutputModeRTC) {
+		CredentialKeys keys = KeysOf(loginData.rtcOutputId);
+		for (const CredentialKey *key = keys.begin; key != keys.end; ++key)
+			config_set_default_string(profile, "RtcOutput", key->profileKey,
+						  (loginData.*(key->field)).c_str());
+		config_set_default_string(profile, "RtcOutput", "ChannelId",
+					  loginData.channelId.c_str());
+		config_set_default_string(profile, "RtcOutput", "rtcStreamPath",
+					  loginData.rtcStreamPath.c_str());
+		config_set_default_string(profile, "RtcOutput", "RTCUid",
+					  localUser->UserUniqueId().c_str());
+		config_set_default_string(profile, "RtcOutput", "UserType",
+					  localUser->GetUserType().c_str());
+		config_set_default_bool(profile, "RtcOutput", "MixStreamEnabled",
+					loginData.multiplexingEnabled);
+		config_set_default_string(profile, "RtcOutput", "RTCSupply",
+					  loginData.rtcOutputId.c_str());
+		config_save_safe(profile, "tmp", nullptr);
+
+		engine->RemoveAudioFilter();
+		engine->ResetOutput(RoomManager::OnRtcOutputCallback, this);
+		localUser->SetMasterAccess(localUser->GetUserRole() == RoleMaster);
+	} else {
+		localUser->SetMasterAccess(true);
+		if (mode == OutputModeCDN)
+			config_set_default_bool(profile, "SimpleOutput", "UseRTS",
+						loginData.rtsEnabled);
+		engine->LoadAudioFilter();
+		engine->ResetOutput(nullptr, nullptr);
+	}
+	ResetLocalMutes();
+	if (eventHandler)
+		eventHandler->PostOutputModeChanged(mode);
+}
+
+// On the RTC output's thread: reads only the calldata and the hub pointer.
+void RoomManager::OnRtcOutputCallback(void *context, calldata_t *data)
+{
+	auto *room = static_cast<RoomManager *>(context);
+	EngineEventObserve *hub = room->GetEventHandler();
+	if (!hub) {
+		blog(LOG_DEBUG, "%s: Null '%s' parameter", "OnStreamingStart",
+		     "Manager->GetEventHandler()");
+		return;
+	}
+	int32_t code = int32_t(calldata_int(data, "callback"));
+	const char *uidText = calldata_string(data, "uid");
+	QString uid = QString::fromUtf8(uidText ? uidText : "");
+
+	switch (code) {
+	case 0:
+		QMetaObject::invokeMethod(room, "OnClearRtcUsers");
+		break;
+	case 1:
+		hub->PostPlaybackMuted(calldata_bool(data, "param"));
+		break;
+	case 2:
+		QMetaObject::invokeMethod(
+		    room, calldata_bool(data, "param") ? "OnRtcUserLeave" : "OnRtcUserJoin",
+		    Q_ARG(QString, uid));
+		break;
+	case 4:
+		hub->PostRTCConnectStatus(int32_t(calldata_int(data, "param")));
+		break;
+	case 5:
+		static_cast<IEngineEventHandler *>(hub)->OnRtmpConnectStatus(
+		    int32_t(calldata_int(data, "param")));
+		break;
+	case 6:
+		hub->PostRTCNeworkQuality(int32_t(calldata_int(data, "param")));
+		break;
+	case 7:
+		QMetaObject::invokeMethod(
+		    room, "OnRtcAudioVolume", Q_ARG(QString, uid),
+		    Q_ARG(unsigned int, uint32_t(calldata_int(data, "param"))));
+		break;
+	case 9:
+		QMetaObject::invokeMethod(room, "OnRtcMuteAudio", Q_ARG(QString, uid),
+					  Q_ARG(bool, calldata_bool(data, "param")));
+		break;
+	case 10:
+		QMetaObject::invokeMethod(room, "OnRtcMuteVideo", Q_ARG(QString, uid),
+					  Q_ARG(bool, calldata_bool(data, "param")));
+		break;
+	default:
+		break; // 3, 8 and codes outside 0..10 carry nothing for the room
+	}
+}

@@ -1,0 +1,38 @@
+#include "EngineCallLog.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace
+{
+
+std::atomic<bool> recording{false};
+std::mutex logMutex;
+std::vector<std::string> calls;
+
+} // namespace
+
+void RecordEngineCall(const std::string &call)
+{
+	if (!recording.load())
+		return;
+	std::lock_guard<std::mutex> lock(logMutex);
+	calls.push_back(call);
+}
+
+void StartEngineCallLog()
+{
+	recording.store(true);
+}
+
+std::vector<std::string> EngineCallLogCopy()
+{
+	std::lock_guard<std::mutex> lock(logMutex);
+	return calls;
+}
+
+void ClearEngineCallLog()
+{
+	std::lock_guard<std::mutex> lock(logMutex);
+	calls.clear();
+}

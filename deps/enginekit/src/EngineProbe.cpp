@@ -1,0 +1,42 @@
+#include "enginekit/testing/EngineProbe.h"
+#include "enginekit/LiveCoreEngine.h"
+#include "EngineCallLog.h"
+
+void EngineProbe::StartRecording()
+{
+	StartEngineCallLog();
+}
+
+std::vector<std::string> EngineProbe::Calls()
+{
+	return EngineCallLogCopy();
+}
+
+void EngineProbe::ClearCalls()
+{
+	ClearEngineCallLog();
+}
+
+bool EngineProbe::WasCalled(const std::string &call)
+{
+	for (const std::string &entry : EngineCallLogCopy()) {
+		if (entry == call || entry.compare(0, call.size() + 1, call + "(") == 0)
+			return true;
+	}
+	return false;
+}
+
+bool EngineProbe::RaiseOutputEvent(calldata_t *data)
+{
+	return LiveCoreEngine::GetEngine()->DeliverOutputEvent(data);
+}
+
+bool EngineProbe::EmitSpeechResult(const std::string &text)
+{
+	calldata_t data;
+	calldata_init(&data);
+	calldata_set_string(&data, "result", text.c_str());
+	bool delivered = LiveCoreEngine::GetEngine()->DeliverSpeechResult(&data);
+	calldata_free(&data);
+	return delivered;
+}

@@ -12,6 +12,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,6 +92,71 @@ public:
 	void StopSendThread();
 	void UploadLog();
 
+	// Participants (user lists), GUI thread.
+	SharedUserPtr ParseUser(const std::string &id, json_t *user);
+	SharedUserPtr FindUser(const std::string &uniqueId) const;
+	void RemoveUser(const std::string &uniqueId);
+	void GetUsers(std::vector<SharedUserPtr> &users, std::string &mainView) const;
+	bool IsConnectLimitReached() const;
+	bool HasPendingConnect() const { return IsConnectLimitReached(); }
+	bool IsManualMicTeacher() const;
+	void RequestConnectList();
+	void SearchUser(const std::string &text);
+	void ClearSearchMarks();
+	void MarkSearchUser() { ClearSearchMarks(); }
+	int32_t GetRoomStatus() const { return onlineUserCount; }
+	const UserMap &GetWaitingUsers() const { return waitingUsers; }
+	const UserMap &GetPendingRtcUsers() const { return pendingRtcUsers; }
+	const std::vector<std::string> &GetSearchHits() const { return searchHits; }
+
+	// Stage connection, GUI thread.
+	void RequestConnect(SharedUserPtr user, bool flag);
+	void SendConnect(SharedUserPtr user, bool flag);
+	void AnswerConnect(SharedUserPtr user, bool accept);
+	void HangupConnect(SharedUserPtr user);
+	void CloseConnect(SharedUserPtr user);
+	void SwitchRtcClientRole(SharedUserPtr user, int voice);
+	void UpdateMixLayout();
+
+	// Access, mute and room commands, GUI thread.
+	void SendMainView(SharedUserPtr user);
+	void CheckMainView(const std::string &rtcUid);
+	void SetUserDrawAccess(SharedUserPtr user, bool on);
+	void SetUserMasterAccess(SharedUserPtr user, bool on);
+	void ApplyDrawAccess(SharedUserPtr user, bool on);
+	void ApplyMasterAccess(SharedUserPtr user, bool on);
+	void UpdateDrawAccess(SharedUserPtr user, bool on);
+	void UpdateMasterAccess(SharedUserPtr user, bool on);
+	void SetSpeakerUser(const std::string &uniqueId, bool on);
+	void ForbitUser(SharedUserPtr user, bool forbid);
+	void KickUser(SharedUserPtr user);
+	void MuteUserAudio(SharedUserPtr user, bool mute);
+	void MuteUserVideo(SharedUserPtr user, bool mute);
+	void MuteRoomVideoAudio(int mode, bool mute);
+	// The unacknowledged form goes out at once, beside the queue.
+	void SendOpenMicrophone(int type, bool open, bool acknowledged = true);
+	void SendVideoPptPosition(int status);
+	void SendFinishClass();
+	void FinishClass();
+	void ResetAccess();
+	void NotifyStreamEnd();
+	const std::string &GetMainViewUid() const { return mainViewUid; }
+	const std::string &GetSpeakerUserId() const { return speakerUserId; }
+	int32_t GetConnectMediaType() const { return connectMediaType; }
+	const std::string &GetSessionId() const { return sessionId; }
+	int32_t GetLiveDuration() const { return liveDuration; }
+
+	// One queued room message: socket.io event name, JSON text, acknowledgement function
+	// (called on the socket's thread with the acknowledgement's text).
+	struct request {
+		std::string name;
+		std::string data;
+		std::function<void(const std::string &)> ack;
+	};
+	// Any thread.
+	bool PushRequest(const std::string &name, const std::string &data,
+			 std::function<void(const std::string &)> ack);
+
 	// On the engine's speech-filter thread.
 	static void OnSpeechResult(void *param, calldata_t *data);
 
@@ -115,6 +183,29 @@ public slots:
 	void OnSocketTokenComlete(bool success, const QString &result);
 	void OnRequestInteractionsModuleListComplete(bool success, const QString &result);
 
+	// Participants.
+	void OnConnectListComplete(bool success, const QString &result);
+	void OnSearchUserComplete(bool success, const QString &result);
+	void OnRecoverUserInfo(bool success, const QString &result, const QString &findRtcUid);
+	// Stage messages.
+	void OnJoinRequest(const QString &message);
+	void OnJoinLeave(const QString &message);
+	void OnJoinResponse(const QString &message);
+	void OnJoinAnswer(const QString &message);
+	// Acknowledgements and replies of the room commands.
+	void OnSetMainView(const QString &rtcUid);
+	void OnSetDrawSuccess(const QString &uniqueId, bool draw);
+	void OnSetMasterSuccess(const QString &uniqueId, bool master);
+	void OnForbitUser(const QString &uniqueId, bool value);
+	void OnKickUser(const QString &uniqueId);
+	void OnResetAccessComplete(bool success, const QString &result);
+	void OnQueryDocStatusComplete(bool success, const QString &result);
+	// Inbound room messages.
+	void OnMessage(const QString &message);
+	void OnMuteUserMedia(const QString &message);
+	void OnSwicthView(const QString &message);
+	void OnSwitchPage(const QString &message);
+
 private:
 	RoomManager();
 	~RoomManager() override;
@@ -123,6 +214,18 @@ private:
 	void RemoveAllTasks();
 	void SendLoop();
 	std::string TeacherPageQuery(int64_t ts) const;
+
+	// Participants and stage helpers.
+	SharedUserPtr MakeJoinListUser(json_t *element, const std::string &key,
+				       const std::string &userId);
+	void ApplyJoinListRights(SharedUserPtr user, json_t *element, json_t *rights,
+				 const std::string &key, bool withVoice);
+	void RekeyUser(SharedUserPtr user, const std::string &key);
+	void ApplyAccess(SharedUserPtr user, bool on, bool master, bool always);
+	void ApplyPermission(json_t *root, const std::string &text);
+	void ApplyRaiseHand(SharedUserPtr user, const std::string &rtcId, uint32_t value);
+	void EmitNow(const std::string &name, const std::string &data);
+	friend class RoomTestAccess;
 
 	std::thread *sendThread = nullptr;
 	std::atomic<bool> sending{false};
@@ -148,12 +251,14 @@ private:
 	uint32_t connectListTask = 0;
 	uint32_t resetAccessTask = 0;
 	int32_t connectMediaType = 1;
+	int32_t liveDuration = 0;
 	UserMap roomUsers;
 	UserMap waitingUsers;
 	UserMap rtcUsers;
 	UserMap pendingRtcUsers;
 	std::vector<std::string> searchHits;
 	bool connected = false;
+	std::deque<std::shared_ptr<request>> requestQueue;
 	std::mutex queueMutex;
 	std::mutex ackMutex;
 	std::condition_variable ackSignal;

@@ -1,0 +1,112 @@
+#include "RunProgram.h"
+#include "InitialConfig.h"
+#include "OBSApp.h"
+#include "OBSTranslator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkProxyFactory>
+#include <QQuickWindow>
+
+#include <enginekit/EngineLog.h>
+
+#include <util/profiler.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+const char *const runProgramInit = "run_program_init";
+
+void ApplyGraphicsBackEnd()
+{
+	std::string value = GetInitialConfigValue("HARDWARE_ACCELERATE");
+	if (value.empty())
+		value = "QSGRendererInterface::Software";
+
+	if (value == "QSGRendererInterface::Software") {
+		QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+	} else if (value == "Qt::AA_UseDesktopOpenGL") {
+		QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+		QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+	} else if (value == "Qt::AA_UseOpenGLES") {
+		QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+		QCoreApplication::setAttribute(Qt::AA_UseOpenGLES);
+	} else if (value == "Qt::AA_UseSoftwareOpenGL") {
+		QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+		QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+	}
+}
+
+void ApplyScaleFactor()
+{
+	std::string scale = GetInitialConfigValue("SCALE_FACTOR");
+	if (scale.empty())
+		scale = "1";
+	qputenv("QT_SCALE_FACTOR", QByteArray::fromStdString(scale));
+}
+
+std::unique_ptr<OBSTranslator> InstallTranslator(OBSApp &app)
+{
+	auto translator = std::make_unique<OBSTranslator>();
+	if (app.GetLocale() == "zh-CN" && !translator->load("qt_zh_CN.qm", "translations"))
+		blog(LOG_WARNING, "load qt_zh_CN.qm failed");
+	app.installTranslator(translator.get());
+	return translator;
+}
+
+} // namespace
+
+int run_program(std::fstream &logStream, int argc, char *argv[])
+{
+	int result = -1;
+	bool initProfiled = true;
+	profiler_name_store_t *profilerNames = profiler_name_store_create();
+	profiler_start();
+	profile_register_root(runProgramInit, 0);
+	profile_start(runProgramInit);
+
+	QCoreApplication::addLibraryPath(".");
+	ApplyGraphicsBackEnd();
+	ApplyScaleFactor();
+	QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+	QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+	QApplication::setStyle("Fusion");
+	QNetworkProxyFactory::setUseSystemConfiguration(false);
+
+	{
+		std::unique_ptr<OBSTranslator> translator;
+		std::unique_ptr<OBSApp> app;
+		try {
+			app = std::make_unique<OBSApp>(argc, argv, profilerNames);
+			app->setQuitOnLastWindowClosed(false);
+			QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+			QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+			app->AppInit();
+			SetEngineLogFile(logStream, 50);
+			translator = InstallTranslator(*app);
+
+			if (!app->OBSInit()) {
+				result = 0;
+			} else {
+				profile_end(runProgramInit);
+				initProfiled = false;
+				result = app->exec();
+			}
+		} catch (const char *error) {
+			blog(LOG_ERROR, "%s", error);
+			result = -1;
+		}
+		translator.reset();
+		app.reset();
+	}
+
+	if (initProfiled)
+		profile_end(runProgramInit);
+	profiler_stop();
+	profiler_free();
+	profiler_name_store_free(profilerNames);
+	return result;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Finds a read-only data file below "data/korvolive-studio/", then
+// "../../data/korvolive-studio/", relative to the current directory (the program's
+// folder). Returns true with the first existing candidate in path; false leaves the last
+// candidate there.
+bool GetDataFilePath(const char *name, std::string &path);
+
+// True for an existing regular file that this process may read. libobs's file readers
+// must only be handed such a path: a folder in its place makes them fail hard.
+bool IsReadableRegularFile(const char *path);
+
+// Deletes the plain files of a folder below the configuration folder; sub-folders and
+// hidden (dot) files stay.
+void DeleteFilesInFolder(const char *folder);
+
+// The user's Videos folder (UTF-8), the default folder for recordings; empty when unknown.
+std::string GetDefaultVideoSavePath();

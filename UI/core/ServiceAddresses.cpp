@@ -1,0 +1,51 @@
+#include "ServiceAddresses.h"
+
+namespace ServiceAddresses {
+
+const char *const ClientAppId = "qz7tw2mkp4";
+const char *const ClientKey = "k41c9e2b7m05a83fd6q2e9b10c7a4f58";
+
+namespace {
+const char *const makerAccount = "20190001";
+}
+
+std::string VersionQueryUrl()
+{
+	return "https://api.korvolive.example/live/custom/get-version-json?type=winClient&userId=" +
+	       std::string(makerAccount);
+}
+
+std::string DownloadFolderUrl()
+{
+	return "http://download.korvolive.example/rc/";
+}
+
+std::string HelpDocumentUrl(int liveScene)
+{
+	static const char *const documents[] = {"assistant", "zovodaridud", "rudoreruza"};
+	if (liveScene < 0 || liveScene > 2)
+		liveScene = 0;
+	return std::string("https://docs.korvolive.example/help/") + documents[liveScene];
+}
+
+std::string ManagerEndpoint()
+{
+	return "https://manager.korvolive.example";
+}
+
+std::string LiveWebOrigin()
+{
+	return "https://live.korvolive.example";
+}
+
+std::string ChatOrigin()
+{
+	return "https://chat.korvolive.example";
+}
+
+std::string WatchOrigin()
+{
+	return "https://watch.korvolive.example";
+}
+
+} // namespace ServiceAddresses

@@ -1,0 +1,6 @@
+#include "OBSEventFilter.h"
+
+bool OBSEventFilter::eventFilter(QObject *watched, QEvent *event)
+{
+	return filter(watched, event);
+}

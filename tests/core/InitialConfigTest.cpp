@@ -1,0 +1,103 @@
+#include "InitialConfig.h"
+#include "ScopedXdgRoots.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class InitialConfigTest : public ::testing::Test {
+protected:
+	void SetUp() override { QDir().mkpath(roots.configFile("")); }
+
+	void Write(const QByteArray &text)
+	{
+		QFile file(roots.configFile("InitialConfig.ini"));
+		ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+		file.write(text);
+	}
+
+	QByteArray Read()
+	{
+		QFile file(roots.configFile("InitialConfig.ini"));
+		return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+	}
+
+	ScopedXdgRoots roots;
+};
+
+} // namespace
+
+TEST_F(InitialConfigTest, ReadingTakesFirstExactKey)
+{
+	Write("\n"
+	      "no equals sign here\n"
+	      "HARDWARE_ACCELERATE = Qt::AA_UseOpenGLES\n"
+	      "SCALE_FACTOR=1.5\n"
+	      "SCALE_FACTOR=2\n"
+	      "scale_factor=3\n"
+	      "EXTRA=a=b\r\n"
+	      "EMPTY=\n");
+
+	struct Case {
+		const char *key;
+		const char *value;
+	} cases[] = {
+		{"SCALE_FACTOR", "1.5"},        // first of two lines
+		{"HARDWARE_ACCELERATE", ""},    // blanks around "=" make another key
+		{"scale_factor", "3"},          // keys are case-sensitive
+		{"EXTRA", "a=b"},               // value keeps later "=", CR stripped
+		{"EMPTY", ""},
+		{"MISSING", ""},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(GetInitialConfigValue(c.key), c.value) << c.key;
+}
+
+TEST_F(InitialConfigTest, MissingFileReadsEmpty)
+{
+	EXPECT_EQ(GetInitialConfigValue("SCALE_FACTOR"), "");
+}
+
+TEST_F(InitialConfigTest, SettingReplacesEveryLineOfTheKeyAndKeepsOthers)
+{
+	Write("SCALE_FACTOR=1.5\r\n"
+	      "\r\n"
+	      "comment without equals\n"
+	      "HARDWARE_ACCELERATE=Default\n"
+	      "SCALE_FACTOR=2\n");
+
+	ASSERT_TRUE(SetInitialConfigValue("SCALE_FACTOR", "1.25"));
+	EXPECT_EQ(Read(), QByteArray("SCALE_FACTOR=1.25\n"
+				     "\n"
+				     "comment without equals\n"
+				     "HARDWARE_ACCELERATE=Default\n"
+				     "SCALE_FACTOR=1.25\n"));
+	EXPECT_EQ(GetInitialConfigValue("SCALE_FACTOR"), "1.25");
+	EXPECT_FALSE(QFile::exists(roots.configFile("InitialConfig.ini.tmp")));
+}
+
+TEST_F(InitialConfigTest, SettingAppendsNewKeyAndCreatesFile)
+{
+	ASSERT_TRUE(SetInitialConfigValue("HARDWARE_ACCELERATE", "Qt::AA_UseDesktopOpenGL"));
+	ASSERT_TRUE(SetInitialConfigValue("SCALE_FACTOR", "2"));
+	EXPECT_EQ(Read(), QByteArray("HARDWARE_ACCELERATE=Qt::AA_UseDesktopOpenGL\n"
+				     "SCALE_FACTOR=2\n"));
+}
+
+TEST_F(InitialConfigTest, UnwritableFolderFailsWithoutTouchingTheFile)
+{
+	// A folder in place of the temporary file makes the write fail.
+	Write("SCALE_FACTOR=2\n");
+	QDir().mkpath(roots.configFile("InitialConfig.ini.tmp"));
+	EXPECT_FALSE(SetInitialConfigValue("SCALE_FACTOR", "1"));
+	EXPECT_EQ(Read(), QByteArray("SCALE_FACTOR=2\n"));
+}
+
+TEST_F(InitialConfigTest, UnreadableFileReadsEmpty)
+{
+	QDir().mkpath(roots.configFile("InitialConfig.ini"));
+	EXPECT_EQ(GetInitialConfigValue("SCALE_FACTOR"), "");
+}

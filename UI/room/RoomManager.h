@@ -9,8 +9,6 @@
 #include <enginekit/LiveCoreEngine.h>
 #include <enginekit/LiveEngineUser.h>
 
-#include <jansson.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +22,7 @@ class QTimer;
 class EngineEventObserve;
 class InteractionsManager;
 struct DocumentList;
+struct json_t;
 
 // The room client: one process-wide object on the GUI thread that holds what the program
 // knows of the channel it signed in to and talks to the service for the user. It reaches

@@ -1,0 +1,48 @@
+#include "ServiceEndpoints.h"
+#include "LocalService.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+TEST(ServiceEndpoints, BuiltInHostsWithoutAFile)
+{
+	for (const char *path : {static_cast<const char *>(nullptr), "", "/no/such/endpoints.ini"}) {
+		ServiceEndpoints hosts = ServiceEndpoints::Load(path);
+		EXPECT_EQ(hosts.apiHost, "api.korvolive.example");
+		EXPECT_EQ(hosts.liveWebHost, "live.korvolive.example");
+		EXPECT_EQ(hosts.watchHost, "watch.korvolive.example");
+		EXPECT_EQ(hosts.documentHost, "doc.korvolive.example");
+		EXPECT_EQ(hosts.playerHost, "player.korvolive.example");
+		EXPECT_EQ(hosts.downloadHost, "download.korvolive.example");
+	}
+}
+
+TEST(ServiceEndpoints, FileReplacesOnlyTheHostsItNames)
+{
+	QTemporaryDir dir;
+	const QString path = dir.filePath("endpoints.ini");
+	QFile file(path);
+	ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+	file.write("[Endpoints]\nApi=127.0.0.1:4443\nDocument=localhost:5443\nWatch=\n"
+		   "[Other]\nLiveWeb=ignored.example\n");
+	file.close();
+
+	ServiceEndpoints hosts = ServiceEndpoints::Load(path.toUtf8().constData());
+	EXPECT_EQ(hosts.apiHost, "127.0.0.1:4443");
+	EXPECT_EQ(hosts.documentHost, "localhost:5443");
+	EXPECT_EQ(hosts.watchHost, "watch.korvolive.example");
+	EXPECT_EQ(hosts.liveWebHost, "live.korvolive.example");
+}
+
+TEST(ServiceEndpoints, EnvironmentPointsTheProgramAtTheLocalService)
+{
+	LocalService service;
+	ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
+	const ServiceEndpoints &current = ServiceEndpoints::Current();
+	EXPECT_EQ(current.apiHost, service.ApiHost());
+	EXPECT_EQ(current.liveWebHost, service.ApiHost());
+	EXPECT_EQ(current.watchHost, service.ApiHost());
+	EXPECT_EQ(current.documentHost, service.ApiHost());
+}

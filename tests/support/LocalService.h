@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <string>
+
+// The local stand-in of the cloud service as a test sees it: the ports and files of the
+// instance the CTest fixture started (service.json in $KORVO_LOCAL_SERVICE_DIR) and its
+// admin API. Failed admin calls count as test failures.
+class LocalService {
+public:
+	LocalService();
+
+	// False when no service is running for this test run; Problem() says why.
+	bool IsAvailable() const { return available; }
+	QString Problem() const { return problem; }
+
+	int Port(const QString &listener) const;
+	int ApiPort() const { return Port("api"); }
+	// "127.0.0.1:<api port>", the host the endpoints file names for every service host.
+	std::string ApiHost() const;
+	// "https://127.0.0.1:<api port>" + pathAndQuery
+	std::string ApiUrl(const std::string &pathAndQuery) const;
+	// The certificate authority of the service's TLS certificate.
+	std::string CaPath() const;
+	std::string StateDir() const { return stateDir.toStdString(); }
+
+	// Rules, recorded requests and module state back to the start; strict sign checks.
+	void Reset() const;
+	// One reply or fault (see korvo_service/rules.py for the keys); returns it with its id.
+	QJsonObject AddRule(const QJsonObject &rule) const;
+	void ClearRules() const;
+	// Recorded requests, oldest first, optionally only those for one path.
+	QJsonArray Requests(const QString &path = QString()) const;
+	// Waits up to timeoutMs for a request for path to be recorded; returns the last one.
+	QJsonObject WaitForRequest(const QString &path, int timeoutMs) const;
+	void SetSignCheck(const QString &mode) const;
+
+	// Any admin route, for the routes later service modules add. body is sent as JSON
+	// unless undefined; the reply is parsed as JSON.
+	QJsonValue Admin(const char *method, const QString &path,
+			 const QJsonValue &body = QJsonValue(QJsonValue::Undefined)) const;
+
+private:
+	bool available = false;
+	QString problem;
+	QString stateDir;
+	QJsonObject description;
+};

@@ -1,0 +1,1 @@
+"""Local stand-in of the cloud service, for the tests and for a run on one machine."""

@@ -1,0 +1,126 @@
+"""Replies and faults set through the admin API, matched before the normal handlers."""
+
+import asyncio
+import itertools
+import json
+import re
+import socket
+import struct
+
+from aiohttp import web
+
+MAX_DELAY_MS = 120_000
+ACTIONS = ("reply", "bad_json", "reset", "truncate")
+
+
+class RuleError(ValueError):
+    pass
+
+
+class Rule:
+    """One reply or fault for the requests it matches.
+
+    Keys: listener ("api"), method (any), path (exact) or path_regex, query (name -> value,
+    all must match), times (unlimited), action (reply | bad_json | reset | truncate),
+    status (200), body (text) or json (any JSON value), content_type, headers, delay_ms.
+    """
+
+    def __init__(self, rule_id, spec):
+        if not isinstance(spec, dict):
+            raise RuleError("a rule is a JSON object")
+        if "path" not in spec and "path_regex" not in spec:
+            raise RuleError("a rule needs path or path_regex")
+        self.id = rule_id
+        self.spec = dict(spec, id=rule_id)
+        self.listener = spec.get("listener", "api")
+        self.method = spec.get("method")
+        self.path = spec.get("path")
+        self.path_regex = re.compile(spec["path_regex"]) if "path_regex" in spec else None
+        self.query = spec.get("query") or {}
+        self.times = spec.get("times")
+        self.action = spec.get("action", "reply")
+        if self.action not in ACTIONS:
+            raise RuleError("unknown action " + str(self.action))
+        self.status = int(spec.get("status", 200))
+        self.delay_ms = min(max(int(spec.get("delay_ms", 0)), 0), MAX_DELAY_MS)
+        self.headers = spec.get("headers") or {}
+        if "json" in spec:
+            self.body = json.dumps(spec["json"]).encode()
+            self.content_type = spec.get("content_type", "application/json")
+        else:
+            self.body = str(spec.get("body", "")).encode()
+            self.content_type = spec.get("content_type", "text/plain")
+        if self.action == "bad_json":
+            self.body = b'{"code":200,"data":{bad'
+            self.content_type = "application/json"
+
+    def matches(self, listener, request, query):
+        if listener != self.listener:
+            return False
+        if self.method and request.method != self.method.upper():
+            return False
+        if self.path is not None and request.path != self.path:
+            return False
+        if self.path_regex and not self.path_regex.fullmatch(request.path):
+            return False
+        return all(query.get(name) == str(value) for name, value in self.query.items())
+
+
+class RuleBook:
+    def __init__(self):
+        self.rules = []
+        self.ids = itertools.count(1)
+
+    def add(self, spec):
+        rule = Rule(next(self.ids), spec)
+        self.rules.append(rule)
+        return rule
+
+    def clear(self):
+        self.rules.clear()
+
+    def take(self, listener, request, query):
+        """The first matching rule, counting one use of it."""
+        for rule in self.rules:
+            if rule.matches(listener, request, query):
+                if rule.times is not None:
+                    rule.times -= 1
+                    if rule.times <= 0:
+                        self.rules.remove(rule)
+                return rule
+        return None
+
+
+def _abort_with_reset(request):
+    transport = request.transport
+    if transport is None:
+        return
+    sock = transport.get_extra_info("socket")
+    if sock is not None:
+        # Linger 0 makes the close send a TCP reset instead of a clean shutdown.
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    transport.abort()
+
+
+async def apply(rule, request, record):
+    """Answers request as rule says; returns the response or raises to drop it."""
+    if rule.delay_ms:
+        await asyncio.sleep(rule.delay_ms / 1000)
+    if rule.action == "reset":
+        record["outcome"] = "reset"
+        _abort_with_reset(request)
+        raise asyncio.CancelledError()
+    if rule.action == "truncate":
+        response = web.StreamResponse(status=rule.status, headers=rule.headers)
+        response.content_type = rule.content_type
+        body = rule.body or b"x" * 64
+        response.content_length = len(body) + 1024
+        await response.prepare(request)
+        await response.write(body[: max(1, len(body) // 2)])
+        record["outcome"] = "truncated"
+        record["status"] = rule.status
+        await asyncio.sleep(0.05)
+        request.transport.close()
+        raise asyncio.CancelledError()
+    return web.Response(status=rule.status, body=rule.body, headers=rule.headers,
+                        content_type=rule.content_type.split(";")[0])

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# start.sh STATE_DIR [serve options]: starts the local service in the background with its
+# state (ca.pem, endpoints.ini, service.json, service.log) in STATE_DIR and returns once it
+# answers. A service left running in STATE_DIR by an earlier run is stopped first.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+state="${1:?usage: start.sh STATE_DIR [serve options]}"
+shift
+mkdir -p "$state"
+state="$(cd "$state" && pwd)"
+
+"$here/stop.sh" "$state"
+rm -f "$state/service.json"
+
+# Own session and no inherited descriptors, so the caller (a CTest fixture) is not kept
+# waiting on the service's output.
+PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" setsid /usr/bin/python3 -m korvo_service serve \
+	--state-dir "$state" "$@" >"$state/service.log" 2>&1 </dev/null &
+pid=$!
+echo "$pid" >"$state/service.pid"
+
+for _ in $(seq 1 300); do
+	if [ -s "$state/service.json" ]; then
+		cat "$state/service.log"
+		exit 0
+	fi
+	if ! kill -0 "$pid" 2>/dev/null; then
+		echo "local service failed to start:" >&2
+		cat "$state/service.log" >&2
+		exit 1
+	fi
+	sleep 0.1
+done
+echo "local service did not get ready within 30 s:" >&2
+cat "$state/service.log" >&2
+exit 1

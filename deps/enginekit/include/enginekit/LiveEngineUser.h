@@ -87,6 +87,9 @@ public:
 	bool IsSelf() const { return self; }
 	void SetSelf(bool isSelf) { self = isSelf; }
 
+	// Room payloads built from this record, as JSON text.
+	std::string GenLoginMsg(const std::string &channelId, const std::string &account) const;
+
 private:
 	std::string uniqueId;
 	std::string rtcUid;

@@ -25,6 +25,9 @@ class QTimer;
 class EngineEventObserve;
 class InteractionsManager;
 struct DocumentList;
+namespace sio {
+class client;
+}
 struct json_t;
 
 // The room client: one process-wide object on the GUI thread that holds what the program
@@ -142,20 +145,8 @@ public:
 	void NotifyStreamEnd();
 	const std::string &GetMainViewUid() const { return mainViewUid; }
 	const std::string &GetSpeakerUserId() const { return speakerUserId; }
-	int32_t GetConnectMediaType() const { return connectMediaType; }
 	const std::string &GetSessionId() const { return sessionId; }
 	int32_t GetLiveDuration() const { return liveDuration; }
-
-	// One queued room message: socket.io event name, JSON text, acknowledgement function
-	// (called on the socket's thread with the acknowledgement's text).
-	struct request {
-		std::string name;
-		std::string data;
-		std::function<void(const std::string &)> ack;
-	};
-	// Any thread.
-	bool PushRequest(const std::string &name, const std::string &data,
-			 std::function<void(const std::string &)> ack);
 
 	// On the engine's speech-filter thread.
 	static void OnSpeechResult(void *param, calldata_t *data);
@@ -257,11 +248,79 @@ private:
 	UserMap rtcUsers;
 	UserMap pendingRtcUsers;
 	std::vector<std::string> searchHits;
-	bool connected = false;
-	std::deque<std::shared_ptr<request>> requestQueue;
+	std::atomic<bool> connected{false};
 	std::mutex queueMutex;
 	std::mutex ackMutex;
 	std::condition_variable ackSignal;
 	bool stopped = false;
 	InteractionsManager *interactionsManager = nullptr;
+
+	// --- Room connection (RoomManagerConnection.cpp, RoomManagerRoomLogin.cpp) and the
+	// outgoing queue (RoomManagerQueue.cpp, RoomRequestAcks.cpp) ---
+public:
+	using AckFunction = std::function<void(const std::string &)>;
+	struct request {
+		std::string name;
+		std::string data;
+		AckFunction ack;
+	};
+
+	// Any thread; never waits for the network.
+	bool PushRequest(const std::string &name, const std::string &data, AckFunction ack);
+	void ConnectRoom(std::string token);
+	void CloseClient();
+	bool CancelPendingRequests();
+	static std::string FormatSocketLog(int code, const std::string &text);
+	int32_t GetConnectMediaType() const { return connectMediaType; }
+
+public slots:
+	void OnClientLogin();
+	void OnClientFailed();
+	void OnClientReconnecting();
+	void OnClientReconnect(unsigned attempts, unsigned delay);
+	void OnClientClose(int reason);
+	void OnLoginSuccess(bool success1, const QString &userList, bool success2,
+			    const QString &connectList);
+	void OnCustomMessage(const QString &message);
+
+private:
+	void SetClientListeners();
+	void BindRoomEvents();
+	// Runs fn on the GUI thread unless the client it came from has been replaced.
+	void PostForClient(uint64_t generation, std::function<void()> fn);
+	void OnClientNamespaceClose();
+	void RequestLoginLists();
+	static void OnLoginListDone(bool ok, std::string text, void *user);
+	void OnLoginListReply(uint64_t round, int which, bool ok, const QString &text);
+	void CancelLoginLists();
+	void SendNextRequest();
+	bool EmitRequest(const std::shared_ptr<request> &req, uint64_t emission);
+	void OnRequestAck(const std::shared_ptr<request> &req, uint64_t emission,
+			  const std::string &text);
+
+	struct SocketClientDeleter {
+		void operator()(sio::client *client) const;
+	};
+	// Written on the GUI thread under clientMutex, which the sender holds while it emits.
+	std::unique_ptr<sio::client, SocketClientDeleter> socketClient;
+	std::mutex clientMutex;
+	uint64_t clientGeneration = 0;
+	uint32_t loginUsersTask = 0;
+	uint32_t loginConnectTask = 0;
+	uint64_t loginListRound = 0;
+	int loginListsPending = 0;
+	bool loginUsersOk = false;
+	bool loginConnectOk = false;
+	QString loginUsersText;
+	QString loginConnectText;
+
+	// Under queueMutex: the queue and the emission in flight.
+	std::deque<std::shared_ptr<request>> requestQueue;
+	std::shared_ptr<request> inFlight;
+	uint64_t inFlightEmission = 0;
+	uint64_t lastEmission = 0;
+	// Under ackMutex: the last emission whose acknowledgement arrived.
+	uint64_t ackedEmission = 0;
+
+	friend class RoomManagerProbe;
 };

@@ -1,14 +1,13 @@
 #include "RoomManager.h"
 #include "EngineEventObserve.h"
 #include "RoomMessageJson.h"
-
-#include <QMetaObject>
+#include "RoomRequestAcks.h"
 
 #include <obs.h>
 
-// Room commands of the host: main view, rights, chat ban, kick, remote mutes. The state a
-// command changes is applied when its acknowledgement comes back; the acknowledgement
-// functions run on the socket's thread and only post to the slots below or log.
+// Room commands of the host: main view, rights, chat ban, kick, remote mutes. GUI thread.
+// The state a command changes is applied when its acknowledgement comes back: the
+// acknowledgement functions post to the slots below.
 
 void RoomManager::CheckMainView(const std::string &rtcUid)
 {
@@ -28,12 +27,7 @@ void RoomManager::SendMainView(SharedUserPtr user)
 		return;
 	std::string payload = user->GenSetMainViewMsg(loginData.channelId);
 	blog(LOG_INFO, "[Socket.io]:send  user mainview %s", payload.c_str());
-	QString rtcUid = QString::fromStdString(user->GetRtcUid());
-	PushRequest("switchView", payload, [this, rtcUid](const std::string &ack) {
-		blog(LOG_INFO, "[Socket.io.ack]:recv  user mainview ack-%s", ack.c_str());
-		QMetaObject::invokeMethod(this, "OnSetMainView", Qt::QueuedConnection,
-					  Q_ARG(QString, rtcUid));
-	});
+	PushRequest("switchView", payload, RequestAcks::SendMainView(this, user->GetRtcUid()));
 }
 
 void RoomManager::OnSetMainView(const QString &rtcUid)
@@ -46,28 +40,20 @@ void RoomManager::SetUserDrawAccess(SharedUserPtr user, bool on)
 {
 	if (!user)
 		return;
-	QString uniqueId = QString::fromStdString(user->UserUniqueId());
+	std::string uniqueId = user->UserUniqueId();
 	std::string payload = user->GenAccessMsg(loginData.channelId, sessionId, "paint", on);
 	blog(LOG_INFO, "[Socket.io]:send user permisson %s", payload.c_str());
-	PushRequest("message", payload, [this, uniqueId, on](const std::string &ack) {
-		QMetaObject::invokeMethod(this, "OnSetDrawSuccess", Qt::QueuedConnection,
-					  Q_ARG(QString, uniqueId), Q_ARG(bool, on));
-		blog(LOG_INFO, "[Socket.io]: send user permisson ack-%s", ack.c_str());
-	});
+	PushRequest("message", payload, RequestAcks::SetUserDrawAccess(this, uniqueId, on));
 }
 
 void RoomManager::SetUserMasterAccess(SharedUserPtr user, bool on)
 {
 	if (!user)
 		return;
-	QString uniqueId = QString::fromStdString(user->UserUniqueId());
+	std::string uniqueId = user->UserUniqueId();
 	std::string payload = user->GenAccessMsg(loginData.channelId, sessionId, "speaker", on);
 	blog(LOG_INFO, "[Socket.io]:send master permisson %s", payload.c_str());
-	PushRequest("message", payload, [this, uniqueId, on](const std::string &ack) {
-		QMetaObject::invokeMethod(this, "OnSetMasterSuccess", Qt::QueuedConnection,
-					  Q_ARG(QString, uniqueId), Q_ARG(bool, on));
-		blog(LOG_INFO, "[Socket.io]: send master permisson ack-%s", ack.c_str());
-	});
+	PushRequest("message", payload, RequestAcks::SetUserMasterAccess(this, uniqueId, on));
 }
 
 void RoomManager::OnSetDrawSuccess(const QString &uniqueId, bool draw)
@@ -157,15 +143,11 @@ void RoomManager::ForbitUser(SharedUserPtr user, bool forbid)
 {
 	if (!user)
 		return;
-	QString uniqueId = QString::fromStdString(user->UserUniqueId());
 	std::string payload =
 		user->GenForbitSpeakMsg(loginData.channelId, loginData.account, forbid);
 	blog(LOG_INFO, "[Socket.io]:send user forbit %s", payload.c_str());
-	PushRequest("message", payload, [this, uniqueId, forbid](const std::string &ack) {
-		QMetaObject::invokeMethod(this, "OnForbitUser", Qt::QueuedConnection,
-					  Q_ARG(QString, uniqueId), Q_ARG(bool, forbid));
-		blog(LOG_INFO, "[Socket.io]:recv forbit user ack-%s", ack.c_str());
-	});
+	PushRequest("message", payload,
+		    RequestAcks::ForbitUser(this, user->UserUniqueId(), forbid));
 }
 
 void RoomManager::OnForbitUser(const QString &uniqueId, bool value)
@@ -185,15 +167,10 @@ void RoomManager::KickUser(SharedUserPtr user)
 {
 	if (!user)
 		return;
-	QString uniqueId = QString::fromStdString(user->UserUniqueId());
 	std::string payload = user->GenKickMsg(loginData.channelId, loginData.account);
 	blog(LOG_INFO, "[Socket.io]:send kick user %s-%s", user->UserUniqueId().c_str(),
 	     payload.c_str());
-	PushRequest("message", payload, [this, uniqueId](const std::string &ack) {
-		blog(LOG_INFO, "[Socket.io]:recv kick user sucess:%s", ack.c_str());
-		QMetaObject::invokeMethod(this, "OnKickUser", Qt::QueuedConnection,
-					  Q_ARG(QString, uniqueId));
-	});
+	PushRequest("message", payload, RequestAcks::KickUser(this, user->UserUniqueId()));
 }
 
 void RoomManager::OnKickUser(const QString &uniqueId)
@@ -217,9 +194,7 @@ void RoomManager::MuteUserAudio(SharedUserPtr user, bool mute)
 	std::string payload = user->GenMuteMediaMsg(loginData.channelId, "audio", mute);
 	blog(LOG_INFO, "[Socket.io]:send mute user audio %s-%s", user->UserUniqueId().c_str(),
 	     payload.c_str());
-	PushRequest("message", payload, [](const std::string &ack) {
-		blog(LOG_INFO, "[Socket.io]:recv mute audio ack-%s", ack.c_str());
-	});
+	PushRequest("message", payload, RequestAcks::MuteUserAudio());
 }
 
 void RoomManager::MuteUserVideo(SharedUserPtr user, bool mute)
@@ -234,7 +209,5 @@ void RoomManager::MuteUserVideo(SharedUserPtr user, bool mute)
 	std::string payload = user->GenMuteMediaMsg(loginData.channelId, "video", mute);
 	blog(LOG_INFO, "[Socket.io]:send mute user video %s-%s", user->UserUniqueId().c_str(),
 	     payload.c_str());
-	PushRequest("message", payload, [](const std::string &ack) {
-		blog(LOG_INFO, "[Socket.io]:recv mute video ack-%s", ack.c_str());
-	});
+	PushRequest("message", payload, RequestAcks::MuteUserVideo());
 }

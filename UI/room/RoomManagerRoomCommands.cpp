@@ -5,14 +5,14 @@
 #include "JsonAccessors.h"
 #include "RoomHttpCompletions.h"
 #include "RoomMessageJson.h"
+#include "RoomRequestAcks.h"
 #include "SignedRequests.h"
 
-#include <QMetaObject>
-
 #include <obs.h>
+#include <sio/client.h>
 
 // Commands to the whole room, the end of a class, the reset of all rights and the
-// document status reply. GUI thread, except the acknowledgement functions (socket thread).
+// document status reply. GUI thread.
 
 namespace {
 
@@ -44,14 +44,8 @@ void RoomManager::MuteRoomVideoAudio(int mode, bool mute)
 	json_object_set_new(msg, "mute", json_boolean(mute));
 	SetText(msg, "roomId", loginData.channelId);
 	json_object_set_new(msg, "emitMode", json_integer(0));
-	PushRequest("message", DumpAndRelease(msg), [this, mode, mute](const std::string &ack) {
-		// The media type is the room's as it is when the acknowledgement is handled.
-		QMetaObject::invokeMethod(this, [this, mode, mute] {
-			if (eventHandler)
-				eventHandler->PostAVConnectMode(mute ? mode : connectMediaType);
-		}, Qt::QueuedConnection);
-		blog(LOG_INFO, "[Socket.io]:send MuteRoomVideoAudio message-%s", ack.c_str());
-	});
+	PushRequest("message", DumpAndRelease(msg),
+		    RequestAcks::MuteRoomVideoAudio(this, mode, mute));
 }
 
 void RoomManager::SendOpenMicrophone(int type, bool open, bool acknowledged)
@@ -70,11 +64,19 @@ void RoomManager::SendOpenMicrophone(int type, bool open, bool acknowledged)
 		EmitNow("message", payload);
 		return;
 	}
-	EngineEventObserve *hub = eventHandler;
-	PushRequest("message", payload, [hub, open](const std::string &) {
-		if (hub)
-			hub->PostOpenRoomConnect(open);
-	});
+	PushRequest("message", payload, RequestAcks::SendOpenMicrophone(this, open));
+}
+
+// Beside the queue: goes out on the current connection or not at all.
+void RoomManager::EmitNow(const std::string &name, const std::string &data)
+{
+	std::lock_guard<std::mutex> lock(clientMutex);
+	if (!socketClient || !connected.load()) {
+		blog(LOG_INFO, "[Socket.io]:not connected, %s dropped-%s", name.c_str(),
+		     data.c_str());
+		return;
+	}
+	socketClient->socket("")->emit(name, sio::message::list(data));
 }
 
 void RoomManager::SendVideoPptPosition(int status)
@@ -86,9 +88,7 @@ void RoomManager::SendVideoPptPosition(int status)
 	SetText(msg, "roomId", loginData.channelId);
 	json_object_set_new(msg, "status", json_integer(status));
 	json_object_set_new(msg, "emitMode", json_integer(1));
-	PushRequest("message", DumpAndRelease(msg), [status](const std::string &) {
-		blog(LOG_INFO, "[Socket.io]:send switch center view doc:%d", status);
-	});
+	PushRequest("message", DumpAndRelease(msg), RequestAcks::SendVideoPptPosition(status));
 }
 
 void RoomManager::SendFinishClass()
@@ -99,9 +99,7 @@ void RoomManager::SendFinishClass()
 	SetText(msg, "userId", localUser ? localUser->UserUniqueId() : std::string());
 	SetText(msg, "EVENT", "finishClass");
 	SetText(msg, "version", clientVersion);
-	PushRequest("message", DumpAndRelease(msg), [](const std::string &ack) {
-		blog(LOG_INFO, "[Socket.io]:send finishclass message-%s", ack.c_str());
-	});
+	PushRequest("message", DumpAndRelease(msg), RequestAcks::SendFinishClass());
 }
 
 void RoomManager::FinishClass()

@@ -2,21 +2,12 @@
 #include "EngineEventObserve.h"
 #include "JsonAccessors.h"
 #include "RoomMessageJson.h"
+#include "RoomRequestAcks.h"
 
 #include <obs.h>
 
 // The stage: join requests, invitations, answers, hang-ups and closes, the local RTC
-// client role and the mix layout. GUI thread, except the acknowledgement functions, which
-// run on the socket's thread and only log.
-
-namespace {
-
-std::function<void(const std::string &)> LogAck(const char *format)
-{
-	return [format](const std::string &ack) { blog(LOG_INFO, format, ack.c_str()); };
-}
-
-} // namespace
+// client role and the mix layout. GUI thread.
 
 void RoomManager::RequestConnect(SharedUserPtr user, bool flag)
 {
@@ -24,7 +15,7 @@ void RoomManager::RequestConnect(SharedUserPtr user, bool flag)
 		return;
 	std::string payload = user->GenRequestConnectMsg(flag);
 	blog(LOG_INFO, "[Socket.io]:joinRequest request connect-%s", payload.c_str());
-	PushRequest("joinRequest", payload, LogAck("[Socket.io]:joinRequest request connect ack-%s"));
+	PushRequest("joinRequest", payload, RequestAcks::RequestConnect());
 }
 
 void RoomManager::SendConnect(SharedUserPtr user, bool flag)
@@ -35,7 +26,7 @@ void RoomManager::SendConnect(SharedUserPtr user, bool flag)
 	std::string payload =
 		user->GenSendConnectMsg(loginData.channelId, loginData.account, flag);
 	blog(LOG_INFO, "[Socket.io]:send create user connect-%s", payload.c_str());
-	PushRequest("joinResponse", payload, LogAck("[Socket.io]: recv response connect ack-%s"));
+	PushRequest("joinResponse", payload, RequestAcks::SendConnect());
 }
 
 void RoomManager::AnswerConnect(SharedUserPtr user, bool accept)
@@ -44,7 +35,7 @@ void RoomManager::AnswerConnect(SharedUserPtr user, bool accept)
 		return;
 	std::string payload = user->GenAnswerConnectMsg(accept);
 	blog(LOG_INFO, "[Socket.io]:joinAnswer answer connect-%s", payload.c_str());
-	PushRequest("joinAnswer", payload, LogAck("[Socket.io]:joinAnswer answer connect ack-%s"));
+	PushRequest("joinAnswer", payload, RequestAcks::AnswerConnect());
 }
 
 void RoomManager::HangupConnect(SharedUserPtr user)
@@ -53,7 +44,7 @@ void RoomManager::HangupConnect(SharedUserPtr user)
 		return;
 	std::string payload = user->GenHangupConnectMsg(loginData.channelId);
 	blog(LOG_INFO, "[Socket.io]:joinLeave hangup connect-%s", payload.c_str());
-	PushRequest("joinLeave", payload, LogAck("[Socket.io]:joinLeave hangup connect ack-%s"));
+	PushRequest("joinLeave", payload, RequestAcks::HangupConnect());
 	SwitchRtcClientRole(user, 0);
 }
 
@@ -64,7 +55,7 @@ void RoomManager::CloseConnect(SharedUserPtr user)
 	user->SetConnectStaus(ConnectClosing);
 	std::string payload = user->GenCloseConnectMsg(loginData.channelId, connectMediaType == 1);
 	blog(LOG_INFO, "[Socket.io]:send close connect-%s", payload.c_str());
-	PushRequest("message", payload, LogAck("[Socket.io]: recv close connect ack-%s"));
+	PushRequest("message", payload, RequestAcks::CloseConnect());
 	if (user->GetRtcUid() == mainViewUid && localUser)
 		SendMainView(localUser);
 }

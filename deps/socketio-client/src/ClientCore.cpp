@@ -1,0 +1,603 @@
+#include "ClientCore.h"
+
+#include "ClientListeners.h"
+#include "SioLog.h"
+
+#include <sio/message_kinds.h>
+
+#include <algorithm>
+
+namespace sio::detail {
+
+namespace {
+
+constexpr unsigned handshakeTimeoutMs = 10000;
+constexpr unsigned closeTimeoutMs = 1500;
+constexpr size_t maxBufferedPackets = 1000;
+constexpr auto closeWait = std::chrono::seconds(3);
+
+std::string NamespacePrefix(const std::string &nsp)
+{
+	return nsp == "/" ? std::string() : nsp + ",";
+}
+
+int64_t IntMember(const message::ptr &object, const char *key, int64_t fallback)
+{
+	auto it = object->get_map().find(key);
+	if (it == object->get_map().end() || it->second->get_flag() != message::flag_integer)
+		return fallback;
+	return it->second->get_int();
+}
+
+} // namespace
+
+ClientCore::ClientCore(CoreSettings s, std::shared_ptr<ClientListeners> l)
+	: settings(std::move(s)), listeners(std::move(l)),
+	  transport(std::make_unique<WebSocketTransport>(this))
+{
+}
+
+ClientCore::~ClientCore()
+{
+	// The transport ends its loop and thread (or lets it go when this runs on it).
+	transport.reset();
+}
+
+void ClientCore::Start()
+{
+	if (started.exchange(true))
+		return;
+	transport->Start(shared_from_this());
+	transport->Post([this] { BeginAttempt(); });
+}
+
+void ClientCore::AddSocket(const socket::ptr &sock)
+{
+	transport->Post([this, sock] { AddSocketOnLoop(sock); });
+}
+
+void ClientCore::SetReconnect(int attempts, unsigned delay, unsigned delayMax)
+{
+	reconnectAttempts = attempts;
+	reconnectDelay = std::max(1u, delay);
+	reconnectDelayMax = std::max(reconnectDelay.load(), delayMax);
+}
+
+void ClientCore::Emit(const std::string &nsp, std::string body, socket::ack_listener ack)
+{
+	{
+		std::lock_guard<std::mutex> guard(finishLock);
+		if (finished) {
+			LogWarning("emit on a closed connection dropped");
+			return;
+		}
+	}
+	transport->Post([this, nsp, body = std::move(body), ack = std::move(ack)]() mutable {
+		EmitOnLoop(nsp, std::move(body), std::move(ack));
+	});
+}
+
+void ClientCore::Close()
+{
+	if (!started.load())
+		return;
+	if (transport->IsNetworkThread()) {
+		transport->Post([this] { CloseOnLoop(); });
+		return;
+	}
+	transport->Post([this] { CloseOnLoop(); });
+	{
+		std::unique_lock<std::mutex> guard(finishLock);
+		if (!finishSignal.wait_for(guard, closeWait, [this] { return finished; }))
+			LogWarning("close did not finish in time; stopping the network thread");
+	}
+	transport->StopLoop();
+	transport->Join();
+}
+
+std::string ClientCore::SessionId() const
+{
+	std::lock_guard<std::mutex> guard(sidLock);
+	return sid;
+}
+
+void ClientCore::BeginAttempt()
+{
+	if (!settings.addressError.empty()) {
+		LogWarning("cannot connect: " + settings.addressError);
+		state = State::Closed;
+		if (auto fail = listeners->Get(&ClientListeners::fail))
+			fail();
+		Finish();
+		return;
+	}
+	state = State::Connecting;
+	serverSentClose = false;
+	transport->Open(settings.url, settings.transport);
+}
+
+void ClientCore::OnTransportOpen()
+{
+	if (state != State::Connecting)
+		return;
+	state = State::Handshaking;
+	lastActivity = std::chrono::steady_clock::now();
+	handshakeTimer = transport->StartTimer(handshakeTimeoutMs, [this] {
+		handshakeTimer = 0;
+		if (state != State::Handshaking)
+			return;
+		transport->Abort();
+		HandleConnectFailure("no engine handshake");
+	});
+}
+
+void ClientCore::OnTransportMessage(std::string &&text, bool binary)
+{
+	lastActivity = std::chrono::steady_clock::now();
+	if (binary) {
+		LogWarning("binary frame ignored");
+		return;
+	}
+	if (text.empty()) {
+		LogWarning("empty frame ignored");
+		return;
+	}
+	switch (text[0]) {
+	case '0':
+		if (state == State::Handshaking)
+			HandleEngineOpen(text.data() + 1, text.size() - 1);
+		else
+			LogWarning("unexpected engine open packet ignored");
+		break;
+	case '1':
+		if (state == State::Open) {
+			serverSentClose = true;
+			BeginCleanClose();
+		}
+		break;
+	case '2':
+		if (state == State::Open)
+			transport->Send("3" + text.substr(1));
+		break;
+	case '3':
+	case '5':
+	case '6':
+		break;
+	case '4':
+		if (state == State::Open)
+			HandleSocketPacket(text.data() + 1, text.size() - 1);
+		break;
+	default:
+		LogWarning("unknown engine packet type '" + text.substr(0, 1) + "' ignored");
+		break;
+	}
+}
+
+void ClientCore::HandleEngineOpen(const char *json, size_t length)
+{
+	std::string error;
+	message::ptr open = JsonToMessage(json, length, error);
+	std::string newSid;
+	if (open && open->get_flag() == message::flag_object) {
+		auto it = open->get_map().find("sid");
+		if (it != open->get_map().end())
+			newSid = it->second->get_string();
+	}
+	if (newSid.empty()) {
+		LogWarning("malformed engine handshake");
+		transport->Abort();
+		HandleConnectFailure("malformed engine handshake");
+		return;
+	}
+	transport->CancelTimer(handshakeTimer);
+	handshakeTimer = 0;
+
+	int64_t pingInterval = std::clamp<int64_t>(IntMember(open, "pingInterval", 25000), 1, 3600000);
+	int64_t pingTimeout = std::clamp<int64_t>(IntMember(open, "pingTimeout", 20000), 1, 3600000);
+	int64_t maxPayload = IntMember(open, "maxPayload", 1000000);
+	serverMaxPayload = maxPayload > 0 ? static_cast<size_t>(maxPayload) : 1000000;
+	pingLimit = std::chrono::milliseconds(pingInterval + pingTimeout);
+	{
+		std::lock_guard<std::mutex> guard(sidLock);
+		sid = newSid;
+	}
+
+	state = State::Open;
+	attemptsMade = 0;
+	isOpen = true;
+	ArmWatchdog(pingLimit);
+	LogInfo("connected");
+
+	if (auto open = listeners->Get(&ClientListeners::open))
+		open();
+	if (state != State::Open)
+		return;
+	for (auto &entry : namespaces) {
+		Namespace &ns = entry.second;
+		if (!ns.serverClosed)
+			SendNamespaceConnect(ns);
+	}
+}
+
+void ClientCore::SendNamespaceConnect(Namespace &ns)
+{
+	ns.requested = true;
+	transport->Send(EncodeConnectFrame(ns.sock->get_namespace()));
+}
+
+void ClientCore::HandleSocketPacket(const char *text, size_t length)
+{
+	SocketPacket packet;
+	std::string error;
+	if (!DecodeSocketPacket(text, length, packet, error)) {
+		LogWarning("malformed packet ignored: " + error);
+		return;
+	}
+	auto it = namespaces.find(packet.nsp);
+	if (it == namespaces.end()) {
+		LogWarning("packet for unknown namespace '" + packet.nsp + "' ignored");
+		return;
+	}
+	Namespace &ns = it->second;
+
+	switch (packet.type) {
+	case PacketType::Connect:
+		if (ns.requested && !ns.open)
+			HandleNamespaceOpen(ns);
+		break;
+	case PacketType::Disconnect:
+		HandleNamespaceDisconnect(ns);
+		break;
+	case PacketType::Event:
+		if (ns.open) {
+			DispatchEvent(ns, packet);
+		} else if (ns.requested) {
+			if (ns.receiveBuffer.size() >= maxBufferedPackets)
+				ns.receiveBuffer.pop_front();
+			ns.receiveBuffer.push_back(std::move(packet));
+		}
+		break;
+	case PacketType::Ack: {
+		auto ack = ns.acks.find(packet.id);
+		if (ack == ns.acks.end()) {
+			LogWarning("acknowledgement " + std::to_string(packet.id) +
+				   " matches no emit; ignored");
+			break;
+		}
+		socket::ack_listener listener = std::move(ack->second);
+		ns.acks.erase(ack);
+		if (listener)
+			listener(message::list(packet.data->get_vector()));
+		break;
+	}
+	case PacketType::ConnectError: {
+		ns.requested = false;
+		LogWarning("namespace '" + packet.nsp + "' refused");
+		if (auto onError = ns.sock->ErrorListener())
+			onError(packet.data ? packet.data : null_message::create());
+		break;
+	}
+	default:
+		break;
+	}
+}
+
+void ClientCore::HandleNamespaceOpen(Namespace &ns)
+{
+	ns.requested = false;
+	ns.open = true;
+	const std::string nsp = ns.sock->get_namespace();
+	if (auto socketOpen = listeners->Get(&ClientListeners::socketOpen))
+		socketOpen(nsp);
+	if (state != State::Open || !ns.open)
+		return;
+	while (!ns.receiveBuffer.empty() && ns.open && state == State::Open) {
+		SocketPacket packet = std::move(ns.receiveBuffer.front());
+		ns.receiveBuffer.pop_front();
+		DispatchEvent(ns, packet);
+	}
+	while (!ns.sendBuffer.empty() && ns.open && state == State::Open) {
+		PendingEmit emit = std::move(ns.sendBuffer.front());
+		ns.sendBuffer.pop_front();
+		SendEvent(ns, emit);
+	}
+}
+
+void ClientCore::HandleNamespaceDisconnect(Namespace &ns)
+{
+	bool wasOpen = ns.open;
+	ns.open = false;
+	ns.requested = false;
+	ns.serverClosed = true;
+	ns.acks.clear();
+	ns.receiveBuffer.clear();
+	if (!ns.sendBuffer.empty())
+		LogWarning(std::to_string(ns.sendBuffer.size()) +
+			   " waiting emits dropped: the server closed the namespace");
+	ns.sendBuffer.clear();
+	LogInfo("namespace '" + ns.sock->get_namespace() + "' disconnected by the server");
+	if (wasOpen) {
+		if (auto socketClose = listeners->Get(&ClientListeners::socketClose))
+			socketClose(ns.sock->get_namespace());
+	}
+	// Nothing is left on this connection: end it as the server's own close.
+	if (state == State::Open && !AnyNamespaceLive()) {
+		BeginCleanClose();
+	}
+}
+
+void ClientCore::DispatchEvent(Namespace &ns, SocketPacket &packet)
+{
+	std::vector<message::ptr> &items = packet.data->get_vector();
+	std::string name = items[0]->get_string();
+	socket::event_listener listener = ns.sock->FindListener(name);
+	if (!listener)
+		return;
+	event ev(ns.sock->get_namespace(), name,
+		 message::list(std::vector<message::ptr>(items.begin() + 1, items.end())),
+		 packet.id >= 0);
+	listener(ev);
+	if (packet.id >= 0 && state == State::Open && ns.open)
+		transport->Send(EncodeAckFrame(ns.sock->get_namespace(), packet.id,
+					       ev.get_ack_message()));
+}
+
+void ClientCore::SendEvent(Namespace &ns, const PendingEmit &emit)
+{
+	int64_t id = emit.ack ? ns.nextAckId : -1;
+	std::string frame = "42" + NamespacePrefix(ns.sock->get_namespace());
+	if (id >= 0)
+		frame += std::to_string(id);
+	frame += emit.body;
+	if (frame.size() - 1 > serverMaxPayload) {
+		// The server would end the whole connection for it.
+		LogWarning("emit of " + std::to_string(frame.size()) +
+			   " bytes refused: larger than the server accepts");
+		if (auto onError = ns.sock->ErrorListener())
+			onError(string_message::create("payload too large"));
+		return;
+	}
+	if (id >= 0) {
+		ns.acks[id] = emit.ack;
+		++ns.nextAckId;
+	}
+	transport->Send(frame);
+}
+
+void ClientCore::EmitOnLoop(const std::string &nsp, std::string &&body, socket::ack_listener &&ack)
+{
+	auto it = namespaces.find(nsp);
+	if (it == namespaces.end() || state == State::Closed) {
+		LogWarning("emit on a closed namespace dropped");
+		return;
+	}
+	Namespace &ns = it->second;
+	if (ns.serverClosed) {
+		LogWarning("emit on a namespace the server closed dropped");
+		return;
+	}
+	PendingEmit emit{std::move(body), std::move(ack)};
+	if (state == State::Open && ns.open) {
+		SendEvent(ns, emit);
+		return;
+	}
+	if (ns.sendBuffer.size() >= maxBufferedPackets) {
+		LogWarning("too many emits waiting for the connection; the oldest is dropped");
+		ns.sendBuffer.pop_front();
+	}
+	ns.sendBuffer.push_back(std::move(emit));
+}
+
+void ClientCore::AddSocketOnLoop(const socket::ptr &sock)
+{
+	auto inserted = namespaces.emplace(sock->get_namespace(), Namespace{});
+	if (!inserted.second)
+		return;
+	inserted.first->second.sock = sock;
+	if (state == State::Open)
+		SendNamespaceConnect(inserted.first->second);
+}
+
+void ClientCore::CloseOnLoop()
+{
+	switch (state) {
+	case State::Open:
+		BeginCleanClose();
+		break;
+	case State::Idle:
+	case State::Connecting:
+	case State::Handshaking:
+	case State::WaitingToReconnect:
+		transport->Abort();
+		FinishClose(client::close_reason_normal);
+		break;
+	case State::Closing:
+	case State::Closed:
+		break;
+	}
+}
+
+void ClientCore::BeginCleanClose()
+{
+	state = State::Closing;
+	if (!transport->Close()) {
+		FinishClose(client::close_reason_normal);
+		return;
+	}
+	// A peer that never answers the close handshake does not hold the close up.
+	closeTimer = transport->StartTimer(closeTimeoutMs, [this] {
+		closeTimer = 0;
+		if (state == State::Closing) {
+			transport->Abort();
+			FinishClose(client::close_reason_normal);
+		}
+	});
+}
+
+void ClientCore::OnTransportFail(const std::string &why)
+{
+	if (state == State::Connecting)
+		HandleConnectFailure(why);
+	else if (state == State::Closing)
+		FinishClose(client::close_reason_normal);
+}
+
+void ClientCore::OnTransportClose(int remoteCode, const std::string &why)
+{
+	switch (state) {
+	case State::Closing:
+		FinishClose(client::close_reason_normal);
+		break;
+	case State::Handshaking:
+		HandleConnectFailure("closed during the engine handshake");
+		break;
+	case State::Open:
+		if (serverSentClose || remoteCode == 1000 || remoteCode == 1005) {
+			LogInfo("closed by the server");
+			FinishClose(client::close_reason_normal);
+		} else {
+			HandleDrop("connection lost (" + std::to_string(remoteCode) +
+				   (why.empty() ? "" : ", " + why) + ")");
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+void ClientCore::HandleConnectFailure(const std::string &why)
+{
+	LogWarning("connect failed: " + why);
+	CancelTimers();
+	if (ScheduleReconnect())
+		return;
+	state = State::Closed;
+	isOpen = false;
+	CloseNamespaces();
+	for (auto &entry : namespaces)
+		entry.second.sendBuffer.clear();
+	if (auto fail = listeners->Get(&ClientListeners::fail))
+		fail();
+	Finish();
+}
+
+void ClientCore::HandleDrop(const std::string &why)
+{
+	LogWarning(why);
+	CancelTimers();
+	isOpen = false;
+	state = State::WaitingToReconnect;
+	CloseNamespaces();
+	if (state != State::WaitingToReconnect)
+		return;
+	if (!ScheduleReconnect())
+		FinishClose(client::close_reason_drop);
+}
+
+bool ClientCore::ScheduleReconnect()
+{
+	int limit = reconnectAttempts.load();
+	if (limit >= 0 && attemptsMade >= static_cast<unsigned>(limit))
+		return false;
+	++attemptsMade;
+	uint64_t delay = reconnectDelay.load();
+	for (unsigned i = 1; i < attemptsMade && delay < reconnectDelayMax.load(); ++i)
+		delay *= 2;
+	delay = std::min<uint64_t>(delay, reconnectDelayMax.load());
+	unsigned attempt = attemptsMade;
+
+	state = State::WaitingToReconnect;
+	reconnectTimer = transport->StartTimer(static_cast<unsigned>(delay), [this] {
+		reconnectTimer = 0;
+		if (state == State::WaitingToReconnect)
+			BeginAttempt();
+	});
+	if (auto reconnecting = listeners->Get(&ClientListeners::reconnecting))
+		reconnecting();
+	if (auto reconnect = listeners->Get(&ClientListeners::reconnect))
+		reconnect(attempt, static_cast<unsigned>(delay));
+	return true;
+}
+
+void ClientCore::CloseNamespaces()
+{
+	for (auto &entry : namespaces) {
+		Namespace &ns = entry.second;
+		ns.acks.clear();
+		ns.receiveBuffer.clear();
+		ns.requested = false;
+		if (ns.open) {
+			ns.open = false;
+			if (auto socketClose = listeners->Get(&ClientListeners::socketClose))
+				socketClose(ns.sock->get_namespace());
+		}
+	}
+}
+
+void ClientCore::FinishClose(int reason)
+{
+	CancelTimers();
+	transport->Abort();
+	isOpen = false;
+	state = State::Closed;
+	CloseNamespaces();
+	for (auto &entry : namespaces)
+		entry.second.sendBuffer.clear();
+	LogInfo(reason == client::close_reason_normal ? "closed" : "closed after a drop");
+	if (auto close = listeners->Get(&ClientListeners::close))
+		close(static_cast<client::close_reason>(reason));
+	Finish();
+}
+
+void ClientCore::Finish()
+{
+	{
+		std::lock_guard<std::mutex> guard(finishLock);
+		finished = true;
+	}
+	finishSignal.notify_all();
+	transport->StopLoop();
+}
+
+void ClientCore::ArmWatchdog(std::chrono::milliseconds wait)
+{
+	transport->CancelTimer(watchdogTimer);
+	watchdogTimer = transport->StartTimer(static_cast<unsigned>(wait.count()) + 1, [this] {
+		watchdogTimer = 0;
+		OnWatchdog();
+	});
+}
+
+void ClientCore::OnWatchdog()
+{
+	if (state != State::Open)
+		return;
+	auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(
+		std::chrono::steady_clock::now() - lastActivity);
+	if (silent >= pingLimit) {
+		transport->Abort();
+		HandleDrop("no ping from the server for " + std::to_string(silent.count()) + " ms");
+		return;
+	}
+	ArmWatchdog(pingLimit - silent);
+}
+
+void ClientCore::CancelTimers()
+{
+	for (uint64_t *timer : {&reconnectTimer, &handshakeTimer, &watchdogTimer, &closeTimer}) {
+		if (*timer)
+			transport->CancelTimer(*timer);
+		*timer = 0;
+	}
+}
+
+bool ClientCore::AnyNamespaceLive() const
+{
+	for (const auto &entry : namespaces) {
+		if (entry.second.open || entry.second.requested)
+			return true;
+	}
+	return false;
+}
+
+} // namespace sio::detail

@@ -35,3 +35,14 @@ uint32_t RoomTestAccess::ConnectListTask(RoomManager *room)
 {
 	return room->connectListTask;
 }
+
+void RoomTestAccess::StartSender(RoomManager *room)
+{
+	if (!room->sendThread)
+		room->sendThread = new std::thread(&RoomManager::SendLoop, room);
+}
+
+bool RoomTestAccess::IsConnected(RoomManager *room)
+{
+	return room->connected.load();
+}

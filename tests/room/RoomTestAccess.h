@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,4 +18,7 @@ public:
 	static bool AckFront(RoomManager *room, const std::string &text);
 	static void ClearRequests(RoomManager *room);
 	static uint32_t ConnectListTask(RoomManager *room);
+	// Starts the sender thread alone, without the rest of the room start.
+	static void StartSender(RoomManager *room);
+	static bool IsConnected(RoomManager *room);
 };

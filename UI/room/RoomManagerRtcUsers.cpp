@@ -16,6 +16,10 @@ void RoomManager::OnRtcUserJoin(const QString &rtcIdText)
 	}
 	int64_t start = GetCurrentTimestampMS();
 	std::string rtcId = rtcIdText.toStdString();
+	if (rtcId.empty()) {
+		blog(LOG_INFO, "[Socket.IO]:RTC user without an id ignored");
+		return;
+	}
 	SharedUserPtr user;
 	int tag = -1;
 	if (auto known = roomUsers.find(rtcId); known != roomUsers.end() && known->second) {

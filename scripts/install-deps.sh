@@ -24,3 +24,11 @@ if ((${#missing[@]})); then
 	$SUDO apt-get update -q
 	DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The npm socket.io server and client the socket.io tests and benchmark run against,
+# pinned by their lockfile. Skipped while node_modules matches the lockfile.
+peers="$here/../tests/socketio/peers"
+if [[ ! -f "$peers/node_modules/.package-lock.json" ||
+	"$peers/package-lock.json" -nt "$peers/node_modules/.package-lock.json" ]]; then
+	(cd "$peers" && npm ci --no-audit --no-fund)
+fi

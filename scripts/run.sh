@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the client.
+# Installs what is missing, builds, starts the local stand-in of the cloud service and
+# runs the client against it. The service stops when the client ends.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -7,8 +8,20 @@ build="${BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 
+state="$build/local-service-run"
+"$root/tools/local-service/start.sh" "$state" >/dev/null
+trap '"$root/tools/local-service/stop.sh" "$state"' EXIT
+echo "Local service running; its state and log are in $state"
+
+# The client trusts the system's CAs and the local service's own.
+cat /etc/ssl/certs/ca-certificates.crt "$state/ca.pem" >"$build/bin/cacert.pem"
+export KORVOLIVE_ENDPOINTS="$state/endpoints.ini"
+
 program="$build/bin/korvolive64"
+status=0
 if [[ -z "${DISPLAY:-}" ]]; then
-	exec xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@"
+	xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@" || status=$?
+else
+	"$program" "$@" || status=$?
 fi
-exec "$program" "$@"
+exit "$status"

@@ -10,7 +10,8 @@
 
 namespace {
 
-const char *const kFormUrlEncodedLine = "Content-Type:application/x-www-form-urlencoded;charset=UTF-8";
+const char *const kFormUrlEncodedLine =
+	"Content-Type:application/x-www-form-urlencoded;charset=UTF-8";
 const char *const kJsonLine = "Content-Type:application/json;charset=UTF-8";
 const auto kRetryPause = std::chrono::seconds(3);
 const int kConnectTimeoutSeconds = 30;

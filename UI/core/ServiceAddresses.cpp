@@ -1,4 +1,5 @@
 #include "ServiceAddresses.h"
+#include "ServiceEndpoints.h"
 
 namespace ServiceAddresses {
 
@@ -11,13 +12,13 @@ const char *const makerAccount = "20190001";
 
 std::string VersionQueryUrl()
 {
-	return "https://api.korvolive.example/live/custom/get-version-json?type=winClient&userId=" +
-	       std::string(makerAccount);
+	return "https://" + ServiceEndpoints::Current().apiHost +
+	       "/live/custom/get-version-json?type=winClient&userId=" + makerAccount;
 }
 
 std::string DownloadFolderUrl()
 {
-	return "http://download.korvolive.example/rc/";
+	return "http://" + ServiceEndpoints::Current().downloadHost + "/rc/";
 }
 
 std::string HelpDocumentUrl(int liveScene)
@@ -35,7 +36,7 @@ std::string ManagerEndpoint()
 
 std::string LiveWebOrigin()
 {
-	return "https://live.korvolive.example";
+	return "https://" + ServiceEndpoints::Current().liveWebHost;
 }
 
 std::string ChatOrigin()
@@ -45,7 +46,7 @@ std::string ChatOrigin()
 
 std::string WatchOrigin()
 {
-	return "https://watch.korvolive.example";
+	return "https://" + ServiceEndpoints::Current().watchHost;
 }
 
 } // namespace ServiceAddresses

@@ -1,4 +1,5 @@
 #include "ServiceEndpoints.h"
+#include "DataFiles.h"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -37,7 +38,8 @@ ServiceEndpoints ServiceEndpoints::Load(const char *iniPath)
 		return hosts;
 
 	config_t *config = nullptr;
-	if (config_open(&config, iniPath, CONFIG_OPEN_EXISTING) != CONFIG_SUCCESS) {
+	if (!IsReadableRegularFile(iniPath) ||
+	    config_open(&config, iniPath, CONFIG_OPEN_EXISTING) != CONFIG_SUCCESS) {
 		blog(LOG_WARNING, "[HTTP]: endpoints file '%s' cannot be read, built-in hosts stay",
 		     iniPath);
 		return hosts;

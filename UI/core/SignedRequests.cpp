@@ -98,9 +98,10 @@ std::string MakeTeacherLoginUrl(const std::string &channel, const std::string &p
 	const std::string ts = Timestamp();
 	const std::string passwordDigest = GenerateMd5(password, false);
 	const std::string sign = GenerateMd5(kLoginSalt + channel + passwordDigest + ts, false);
-	std::string url = Https(ServiceEndpoints::Current().apiHost, "/live/client/teacher_login.json") +
-			  "?number=" + Enc(channel) + "&account=" + "&passwd=" + passwordDigest +
-			  "&timestamp=" + ts + "&sign=" + sign + "&version=" + Enc(version);
+	const std::string &host = ServiceEndpoints::Current().apiHost;
+	std::string url = Https(host, "/live/client/teacher_login.json") + "?number=" + Enc(channel) +
+			  "&account=" + "&passwd=" + passwordDigest + "&timestamp=" + ts +
+			  "&sign=" + sign + "&version=" + Enc(version);
 	if (!nickname.empty()) {
 		const auto *bytes = reinterpret_cast<const unsigned char *>(nickname.data());
 		url += "&nickname=" + Enc(base64_encode(bytes, nickname.size()));
@@ -183,8 +184,8 @@ std::string MakeChatTokenUrl(const std::string &appId, const std::string &secret
 						     "originclient" + "role" + role + "timestamp" +
 						     ts + "userId" + userId + secret,
 					     true);
-	const std::string address =
-		Https(ServiceEndpoints::Current().apiHost, "/live/v3/channel/common/get-chat-token");
+	const std::string &host = ServiceEndpoints::Current().apiHost;
+	const std::string address = Https(host, "/live/v3/channel/common/get-chat-token");
 	// The query carries the sign, so only the address goes to the log.
 	blog(LOG_DEBUG, "%s", address.c_str());
 	return address + "?appId=" + Enc(appId) + "&channelId=" + Enc(channelId) +

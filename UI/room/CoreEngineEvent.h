@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGenericArgument>
 #include <QObject>
 
 #include <string>
@@ -72,4 +73,10 @@ public:
 protected:
 	CoreEngineEvent();
 	~CoreEngineEvent() override;
+
+	// Any thread: hands the event to the hub's fan-out of that name.
+	virtual void Raise(const char *event, QGenericArgument a0 = QGenericArgument(),
+			   QGenericArgument a1 = QGenericArgument(),
+			   QGenericArgument a2 = QGenericArgument(),
+			   QGenericArgument a3 = QGenericArgument()) = 0;
 };

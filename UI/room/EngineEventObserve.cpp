@@ -3,10 +3,18 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <cstring>
+
 namespace
 {
 
 EngineEventObserve *instance = nullptr;
+
+// These reach their receivers through the event loop even on the hub's own thread.
+bool AlwaysQueued(const char *event)
+{
+	return std::strcmp(event, "OnAddDocument") == 0 || std::strcmp(event, "OnRoomExit") == 0;
+}
 
 } // namespace
 
@@ -60,21 +68,32 @@ bool EngineEventObserve::QueueToHubThread(const char *event, QGenericArgument a0
 	return true;
 }
 
-void EngineEventObserve::Deliver(const char *event, Qt::ConnectionType type, QGenericArgument a0,
-				 QGenericArgument a1, QGenericArgument a2, QGenericArgument a3)
+void EngineEventObserve::Raise(const char *event, QGenericArgument a0, QGenericArgument a1,
+			       QGenericArgument a2, QGenericArgument a3)
+{
+	// Same effect as invoking the hub's slot with the automatic connection, without a
+	// second look-up by name on the GUI thread.
+	if (QueueToHubThread(event, a0, a1, a2, a3))
+		return;
+	Deliver(event, a0, a1, a2, a3);
+}
+
+void EngineEventObserve::Deliver(const char *event, QGenericArgument a0, QGenericArgument a1,
+				 QGenericArgument a2, QGenericArgument a3)
 {
 	// A copy, so slots may subscribe and unsubscribe while it is walked.
 	const EventSubscriberTable::ReceiverList receivers = table.Receivers(event);
 	if (receivers.isEmpty())
 		return;
 
+	const bool queued = AlwaysQueued(event);
 	QThread *const current = QThread::currentThread();
 	for (const EventSubscriberTable::ReceiverRef &receiver : receivers) {
 		QObject *directTarget = nullptr;
 		// A queued call is posted under the table lock: the destruction of a receiver
 		// that lives elsewhere waits for it, and Qt drops the posted call with the object.
 		table.WithLiveReceiver(receiver, [&](QObject *object) {
-			if (type != Qt::QueuedConnection && object->thread() == current)
+			if (!queued && object->thread() == current)
 				directTarget = object;
 			else
 				QMetaObject::invokeMethod(object, event, Qt::QueuedConnection, a0,

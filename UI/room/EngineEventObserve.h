@@ -36,9 +36,11 @@ private:
 			      QGenericArgument a1 = QGenericArgument(),
 			      QGenericArgument a2 = QGenericArgument(),
 			      QGenericArgument a3 = QGenericArgument());
-	// The fan-out of one event to its receivers.
-	void Deliver(const char *event, Qt::ConnectionType type,
-		     QGenericArgument a0 = QGenericArgument(),
+	// Posting: on the hub's thread the fan-out runs at once, elsewhere it is queued.
+	void Raise(const char *event, QGenericArgument a0, QGenericArgument a1, QGenericArgument a2,
+		   QGenericArgument a3) override;
+	// The hub's thread: the fan-out of one event to its receivers.
+	void Deliver(const char *event, QGenericArgument a0 = QGenericArgument(),
 		     QGenericArgument a1 = QGenericArgument(),
 		     QGenericArgument a2 = QGenericArgument(),
 		     QGenericArgument a3 = QGenericArgument());

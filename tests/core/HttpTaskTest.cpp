@@ -4,6 +4,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -81,7 +86,8 @@ TEST_F(HttpTaskTest, InjectedFaultsEndInTheirErrorTexts)
 		bool ok;
 		std::string textStart;
 	} cases[] = {
-		{"404", {{"status", 404}, {"body", "gone"}}, false, "[HTTP]:3100000-response:404()"},
+		{"404", {{"status", 404}, {"body", "gone"}}, false,
+		 "[HTTP]:3100000-response:404()"},
 		{"500", {{"status", 500}}, false, "[HTTP]:3100000-response:500()"},
 		{"302", {{"status", 302}, {"headers", QJsonObject{{"Location", "/test/echo"}}}},
 		 false, "[HTTP]:3100000-response:302()"},
@@ -158,6 +164,33 @@ TEST_F(HttpTaskTest, CancelDuringATransferEndsItPromptly)
 	EXPECT_FALSE(task.Perform(text));
 	canceller.join();
 	EXPECT_LT(SecondsSince(start), 8.0);
+	EXPECT_EQ(text, "[HTTP]:3100042-response:0(Callback aborted)");
+}
+
+// A server that accepts the connection and then never answers the TLS handshake.
+TEST_F(HttpTaskTest, CancelWhileTheHandshakeStalls)
+{
+	int listener = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+	ASSERT_EQ(listen(listener, 4), 0);
+	socklen_t length = sizeof(address);
+	getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+
+	HttpTask task("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/",
+		      HttpMethod::Get);
+	std::thread canceller([&task] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		task.Cancel();
+	});
+	std::string text;
+	auto start = Clock::now();
+	EXPECT_FALSE(task.Perform(text));
+	canceller.join();
+	close(listener);
+	EXPECT_LT(SecondsSince(start), 5.0);
 	EXPECT_EQ(text, "[HTTP]:3100042-response:0(Callback aborted)");
 }
 
@@ -269,7 +302,8 @@ TEST_F(HttpTaskTest, HeaderLinesAndBodiesByMethod)
 	} cases[] = {
 		{"get", HttpMethod::Get, {}, "", "GET", formType},
 		{"delete", HttpMethod::Delete, {}, "", "DELETE", formType},
-		{"json", HttpMethod::PostJson, {}, "{\"a\":1}", "POST", "application/json;charset=UTF-8"},
+		{"json", HttpMethod::PostJson, {}, "{\"a\":1}", "POST",
+		 "application/json;charset=UTF-8"},
 		{"json with own headers", HttpMethod::PostJson,
 		 {"Content-Type:application/x-www-form-urlencoded;charset=UTF-8", "X-Extra: 1"},
 		 "roomId=1&sign=2", "POST", formType},

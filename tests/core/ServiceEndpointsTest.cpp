@@ -8,7 +8,9 @@
 
 TEST(ServiceEndpoints, BuiltInHostsWithoutAFile)
 {
-	for (const char *path : {static_cast<const char *>(nullptr), "", "/no/such/endpoints.ini"}) {
+	// A folder in place of the file must not bring libobs's reader down.
+	const char *const paths[] = {nullptr, "", "/no/such/endpoints.ini", "/tmp"};
+	for (const char *path : paths) {
 		ServiceEndpoints hosts = ServiceEndpoints::Load(path);
 		EXPECT_EQ(hosts.apiHost, "api.korvolive.example");
 		EXPECT_EQ(hosts.liveWebHost, "live.korvolive.example");

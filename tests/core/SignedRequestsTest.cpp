@@ -33,73 +33,148 @@ struct Golden {
 // Computed independently of the builders (Python's hashlib and urllib) for the time
 // stamp 1700000000123.
 const Golden kGolden[] = {
-	{"teacher login", [](auto &) { return MakeTeacherLoginUrl("100003", "ppt-t", "4.3.1", "Teacher \xc3\x87"); },
+	{"teacher login",
+	 [](auto &) {
+		 return MakeTeacherLoginUrl("100003", "ppt-t", "4.3.1", "Teacher \xc3\x87");
+	 },
 	 "/live/client/teacher_login.json?number=100003&account=&passwd=6636c326b19fa3aa488c9ed9ef2c3297&timestamp=1700000000123&sign=4c39afd8f573e04e63c9533514487fb5&version=4.3.1&nickname=VGVhY2hlciDDhw%3D%3D",
 	 true, HttpMethod::Get},
-	{"teacher login without nickname", [](auto &) { return MakeTeacherLoginUrl("100003", "ppt-t", "4.3.1", ""); },
+	{"teacher login without nickname",
+	 [](auto &) {
+		 return MakeTeacherLoginUrl("100003", "ppt-t", "4.3.1", "");
+	 },
 	 "/live/client/teacher_login.json?number=100003&account=&passwd=6636c326b19fa3aa488c9ed9ef2c3297&timestamp=1700000000123&sign=4c39afd8f573e04e63c9533514487fb5&version=4.3.1",
 	 true, HttpMethod::Get},
-	{"live status query", [](auto &) { return MakeLiveStatusQueryUrl("s100003"); },
+	{"live status query",
+	 [](auto &) {
+		 return MakeLiveStatusQueryUrl("s100003");
+	 },
 	 "/live_status/query?stream=s100003", false, HttpMethod::Get},
-	{"live status end", [](auto &) { return MakeLiveStatusEndUrl("100003", "s100003", "4.3.1"); },
+	{"live status end",
+	 [](auto &) {
+		 return MakeLiveStatusEndUrl("100003", "s100003", "4.3.1");
+	 },
 	 "/live/client/livestatus/end?number=100003&stream=s100003&timestamp=1700000000123&sign=43f1c7ef7bb078ac12117eda99391467&version=4.3.1",
 	 true, HttpMethod::Get},
-	{"live status end, values to encode", [](auto &) { return MakeLiveStatusEndUrl("100 003&x=1", "s&1", "4.3.1"); },
+	{"live status end, values to encode",
+	 [](auto &) {
+		 return MakeLiveStatusEndUrl("100 003&x=1", "s&1", "4.3.1");
+	 },
 	 "/live/client/livestatus/end?number=100%20003%26x%3D1&stream=s%261&timestamp=1700000000123&sign=c88872cd5460091926d026c374ab13c2&version=4.3.1",
 	 true, HttpMethod::Get},
-	{"notify stream", [](auto &) { return MakeNotifyStreamUrl("100003", "s100003", 1500, 1280, 720, true, "4.3.1"); },
+	{"notify stream",
+	 [](auto &) {
+		 return MakeNotifyStreamUrl("100003", "s100003", 1500, 1280, 720, true, "4.3.1");
+	 },
 	 "/api/v2/notify_stream2.json?number=100003&stream=s100003&timestamp=1700000000123&sign=43f1c7ef7bb078ac12117eda99391467&rate=1500&videowidth=1280&videoheight=720&rtcEnabled=Y&rtcRecordEnabled=Y&version=4.3.1",
 	 true, HttpMethod::Get},
-	{"notify stream without recording", [](auto &) { return MakeNotifyStreamUrl("100003", "s100003", -1, 0, 360, false, "4.3.1"); },
+	{"notify stream without recording",
+	 [](auto &) {
+		 return MakeNotifyStreamUrl("100003", "s100003", -1, 0, 360, false, "4.3.1");
+	 },
 	 "/api/v2/notify_stream2.json?number=100003&stream=s100003&timestamp=1700000000123&sign=43f1c7ef7bb078ac12117eda99391467&rate=-1&videowidth=0&videoheight=360&rtcEnabled=Y&rtcRecordEnabled=N&version=4.3.1",
 	 true, HttpMethod::Get},
-	{"mic auth", [](auto &) { return MakeMicAuthUrl(kSecret, kApp, "alone", "c100001", "30001", "teacher", "4.3.1"); },
+	{"mic auth",
+	 [](auto &) {
+		 return MakeMicAuthUrl(kSecret, kApp, "alone", "c100001", "30001", "teacher", "4.3.1");
+	 },
 	 "/live/v2/channels/c100001/mic-auth?appId=korvo-test-app&timestamp=1700000000123&sign=8DB9F7D06351174CE86300EF6D541E61&scene=alone&uid=30001&userType=teacher&client=Assistant&deviceType=pc&clientTs=1700000000123&clientVersion=4.3.1",
 	 true, HttpMethod::Get},
-	{"trtc auth", [](auto &) { return MakeTrtcAuthUrl(kSecret, kApp, "topclass", "c100002", "30002", "teacher", "4.3.1"); },
+	{"trtc auth",
+	 [](auto &) {
+		 return MakeTrtcAuthUrl(kSecret, kApp, "topclass", "c100002", "30002", "teacher", "4.3.1");
+	 },
 	 "/live/v3/trtc/auth?appId=korvo-test-app&channelId=c100002&userId=30002&timestamp=1700000000123&sign=0729F621219BBD74AA27631C79ED643E&scene=topclass&uid=30002&userType=teacher&client=Topclass&deviceType=pc&clientTs=1700000000123&clientVersion=4.3.1",
 	 true, HttpMethod::Get},
-	{"ucloud auth, scene in other case", [](auto &) { return MakeUcloudAuthUrl(kSecret, kApp, "Alone", "c100003", "30003", "student", "4.3.1"); },
+	{"ucloud auth, scene in other case",
+	 [](auto &) {
+		 return MakeUcloudAuthUrl(kSecret, kApp, "Alone", "c100003", "30003", "student", "4.3.1");
+	 },
 	 "/live/v3/ucloud/auth?appId=korvo-test-app&channelId=c100003&userId=30003&timestamp=1700000000123&sign=53189F7DEA4615138E5C2D59F6CBB4FB&scene=Alone&uid=30003&userType=student&client=&deviceType=pc&clientTs=1700000000123&clientVersion=4.3.1",
 	 true, HttpMethod::Get},
-	{"chat token", [](auto &) { return MakeChatTokenUrl(kApp, kSecret, "c100003", "100003", "teacher"); },
+	{"chat token",
+	 [](auto &) {
+		 return MakeChatTokenUrl(kApp, kSecret, "c100003", "100003", "teacher");
+	 },
 	 "/live/v3/channel/common/get-chat-token?appId=korvo-test-app&channelId=c100003&origin=client&role=teacher&sign=E43631B2DD982F39CA5281A3667D1DD2&timestamp=1700000000123&userId=100003",
 	 true, HttpMethod::Get},
-	{"chat token, values to encode", [](auto &) { return MakeChatTokenUrl(kApp, kSecret, "c100003", "a b+c", "teacher"); },
+	{"chat token, values to encode",
+	 [](auto &) {
+		 return MakeChatTokenUrl(kApp, kSecret, "c100003", "a b+c", "teacher");
+	 },
 	 "/live/v3/channel/common/get-chat-token?appId=korvo-test-app&channelId=c100003&origin=client&role=teacher&sign=824518B769F2009D9C2E2C8FC24C8726&timestamp=1700000000123&userId=a%20b%2Bc",
 	 true, HttpMethod::Get},
-	{"interact status", [](auto &host) { return MakeInteractStatusUrl(host, "c100003", "sess-1"); },
+	{"interact status",
+	 [](auto &host) {
+		 return MakeInteractStatusUrl(host, "c100003", "sess-1");
+	 },
 	 "/front/getInteractStatus?roomId=c100003&getStatus=1&sessionId=sess-1", false, HttpMethod::Get},
-	{"interact status without session", [](auto &host) { return MakeInteractStatusUrl(host, "c100003", ""); },
+	{"interact status without session",
+	 [](auto &host) {
+		 return MakeInteractStatusUrl(host, "c100003", "");
+	 },
 	 "/front/getInteractStatus?roomId=c100003&getStatus=1&sessionId=", false, HttpMethod::Get},
-	{"users, nothing optional", [](auto &host) { return MakeListUsersUrl(host, "c100003", "", 1, 200, false, false); },
+	{"users, nothing optional",
+	 [](auto &host) {
+		 return MakeListUsersUrl(host, "c100003", "", 1, 200, false, false);
+	 },
 	 "/front/listUsers?roomId=c100003&page=1&len=200&hide=0&getStatus=1", false, HttpMethod::Get},
-	{"users, everything optional", [](auto &host) { return MakeListUsersUrl(host, "c100003", "sess-1", 2, 50, true, true); },
+	{"users, everything optional",
+	 [](auto &host) {
+		 return MakeListUsersUrl(host, "c100003", "sess-1", 2, 50, true, true);
+	 },
 	 "/front/listUsers?roomId=c100003&page=2&len=50&hide=0&getStatus=1&sessionId=sess-1&toGetSubRooms=1&getCup=1",
 	 false, HttpMethod::Get},
-	{"user search", [](auto &host) { return MakeSearchUserListUrl(host, "c100003", "Guest One&2"); },
+	{"user search",
+	 [](auto &host) {
+		 return MakeSearchUserListUrl(host, "c100003", "Guest One&2");
+	 },
 	 "/front/searchUserList?roomId=c100003&getStatus=1&nick=Guest%20One%262", false, HttpMethod::Get},
-	{"document status", [](auto &host) { return MakeGetPPTStatusUrl(host, "c100003"); },
+	{"document status",
+	 [](auto &host) {
+		 return MakeGetPPTStatusUrl(host, "c100003");
+	 },
 	 "/front/getPPTStatus?roomId=c100003&timestamp=1700000000123&sign=30FD66D6B09C1C38052F617A1AAB62BB",
 	 true, HttpMethod::Get},
-	{"document status, room to encode", [](auto &host) { return MakeGetPPTStatusUrl(host, "c1&c2"); },
+	{"document status, room to encode",
+	 [](auto &host) {
+		 return MakeGetPPTStatusUrl(host, "c1&c2");
+	 },
 	 "/front/getPPTStatus?roomId=c1%26c2&timestamp=1700000000123&sign=1C0E613C8E9B472890690CC1FBEA9A0B",
 	 true, HttpMethod::Get},
-	{"document list", [](auto &) { return MakeDocumentListUrl("c100003"); },
+	{"document list",
+	 [](auto &) {
+		 return MakeDocumentListUrl("c100003");
+	 },
 	 "/api/channel/c100003/file?channelId=c100003&sign=98A82D63B63AF7FA7CBCF73AD7110CC0&withConvert=Y",
 	 true, HttpMethod::Get},
-	{"document list, channel to encode", [](auto &) { return MakeDocumentListUrl("c 1/2"); },
+	{"document list, channel to encode",
+	 [](auto &) {
+		 return MakeDocumentListUrl("c 1/2");
+	 },
 	 "/api/channel/c%201%2F2/file?channelId=c%201%2F2&sign=CBE609A9C1D5AE579ADD7188E5325408&withConvert=Y",
 	 true, HttpMethod::Get},
-	{"document delete", [](auto &) { return MakeDeleteDocumentUrl("c100003", "100003_1700000000000"); },
+	{"document delete",
+	 [](auto &) {
+		 return MakeDeleteDocumentUrl("c100003", "100003_1700000000000");
+	 },
 	 "/api/channel/c100003/file/100003_1700000000000?channelId=c100003&fileId=100003_1700000000000&sign=EE3E167F7735EEF63F0DB40219A2C10A",
 	 true, HttpMethod::Delete},
-	{"upload token", [](auto &) { return MakeUploadTokenUrl("/home/u/Docs/lesson plan.pptx", "c100003", "100003_1700000000000", "ppt"); },
+	{"upload token",
+	 [](auto &) {
+		 return MakeUploadTokenUrl("/home/u/Docs/lesson plan.pptx", "c100003", "100003_1700000000000", "ppt");
+	 },
 	 "/ali/oss/upload/token?fileName=lesson%20plan.pptx&fileId=100003_1700000000000&channelId=c100003&type=ppt&timestamp=1700000000123&sign=c3d11dd412fdd4a88296d7b88da90845",
 	 true, HttpMethod::Get},
-	{"convert status", [](auto &) { return MakeConvertStatusUrl("100003_1700000000000", 42); },
+	{"convert status",
+	 [](auto &) {
+		 return MakeConvertStatusUrl("100003_1700000000000", 42);
+	 },
 	 "/api/convert/status?fileId=100003_1700000000000&autoId=42", false, HttpMethod::Get},
-	{"module list", [](auto &) { return MakeModuleListUrl("c100003"); },
+	{"module list",
+	 [](auto &) {
+		 return MakeModuleListUrl("c100003");
+	 },
 	 "/client/module/list?channelId=c100003&version=4.3.1", false, HttpMethod::Get},
 };
 

@@ -344,20 +344,22 @@ TEST_F(EventHubTest, ReceiversComeAndGoWhileAnEngineThreadRaisesEvents)
 	hub->Subscribe("OnStreamingStop", &steady);
 
 	std::atomic<bool> stop{false};
+	std::atomic<int> raised{0};
 	IEngineEventHandler *engineSide = hub;
 	std::thread engine([&] {
-		int code = 0;
 		while (!stop.load())
-			engineSide->OnStreamingStop(code++);
+			engineSide->OnStreamingStop(raised++);
 	});
-	for (int round = 0; round < 2000; ++round) {
+
+	// Churn for a fixed number of rounds, and at least until the engine has been busy.
+	for (int round = 0; round < 2000 || raised.load() < 1000; ++round) {
 		auto transient = std::make_unique<EventRecorder>();
 		hub->Subscribe("OnStreamingStop", transient.get());
 		if (round % 2)
 			hub->Unsubscribe("OnStreamingStop", transient.get());
-		transient.reset();
 		if (round % 100 == 0)
 			Drain();
+		transient.reset();
 	}
 	stop = true;
 	engine.join();

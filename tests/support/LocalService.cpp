@@ -40,7 +40,8 @@ LocalService::LocalService()
 
 int LocalService::Port(const QString &listener) const
 {
-	return description.value("listeners").toObject().value(listener).toObject().value("port").toInt();
+	QJsonObject listeners = description.value("listeners").toObject();
+	return listeners.value(listener).toObject().value("port").toInt();
 }
 
 std::string LocalService::ApiHost() const
@@ -58,13 +59,16 @@ std::string LocalService::CaPath() const
 	return description.value("ca").toString().toStdString();
 }
 
-QJsonValue LocalService::Admin(const char *method, const QString &path, const QJsonValue &body) const
+QJsonValue LocalService::Admin(const char *method, const QString &path,
+			       const QJsonValue &body) const
 {
-	const std::string url = "http://127.0.0.1:" + std::to_string(Port("admin")) + path.toStdString();
+	const std::string url =
+		"http://127.0.0.1:" + std::to_string(Port("admin")) + path.toStdString();
 	std::string payload;
 	if (!body.isUndefined()) {
-		payload = body.isArray() ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact).toStdString()
-					 : QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact).toStdString();
+		QJsonDocument document = body.isArray() ? QJsonDocument(body.toArray())
+							: QJsonDocument(body.toObject());
+		payload = document.toJson(QJsonDocument::Compact).toStdString();
 	}
 	std::string reply;
 	CURL *curl = curl_easy_init();

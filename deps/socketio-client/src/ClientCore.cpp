@@ -7,19 +7,15 @@
 
 #include <algorithm>
 
-namespace sio::detail {
+namespace sio::detail
+{
 
-namespace {
+namespace
+{
 
 constexpr unsigned handshakeTimeoutMs = 10000;
 constexpr unsigned closeTimeoutMs = 1500;
-constexpr size_t maxBufferedPackets = 1000;
 constexpr auto closeWait = std::chrono::seconds(3);
-
-std::string NamespacePrefix(const std::string &nsp)
-{
-	return nsp == "/" ? std::string() : nsp + ",";
-}
 
 int64_t IntMember(const message::ptr &object, const char *key, int64_t fallback)
 {
@@ -32,8 +28,8 @@ int64_t IntMember(const message::ptr &object, const char *key, int64_t fallback)
 } // namespace
 
 ClientCore::ClientCore(CoreSettings s, std::shared_ptr<ClientListeners> l)
-	: settings(std::move(s)), listeners(std::move(l)),
-	  transport(std::make_unique<WebSocketTransport>(this))
+    : settings(std::move(s)), listeners(std::move(l)),
+      transport(std::make_unique<WebSocketTransport>(this))
 {
 }
 
@@ -192,8 +188,10 @@ void ClientCore::HandleEngineOpen(const char *json, size_t length)
 	transport->CancelTimer(handshakeTimer);
 	handshakeTimer = 0;
 
-	int64_t pingInterval = std::clamp<int64_t>(IntMember(open, "pingInterval", 25000), 1, 3600000);
-	int64_t pingTimeout = std::clamp<int64_t>(IntMember(open, "pingTimeout", 20000), 1, 3600000);
+	int64_t pingInterval =
+	    std::clamp<int64_t>(IntMember(open, "pingInterval", 25000), 1, 3600000);
+	int64_t pingTimeout =
+	    std::clamp<int64_t>(IntMember(open, "pingTimeout", 20000), 1, 3600000);
 	int64_t maxPayload = IntMember(open, "maxPayload", 1000000);
 	serverMaxPayload = maxPayload > 0 ? static_cast<size_t>(maxPayload) : 1000000;
 	pingLimit = std::chrono::milliseconds(pingInterval + pingTimeout);
@@ -217,185 +215,6 @@ void ClientCore::HandleEngineOpen(const char *json, size_t length)
 		if (!ns.serverClosed)
 			SendNamespaceConnect(ns);
 	}
-}
-
-void ClientCore::SendNamespaceConnect(Namespace &ns)
-{
-	ns.requested = true;
-	transport->Send(EncodeConnectFrame(ns.sock->get_namespace()));
-}
-
-void ClientCore::HandleSocketPacket(const char *text, size_t length)
-{
-	SocketPacket packet;
-	std::string error;
-	if (!DecodeSocketPacket(text, length, packet, error)) {
-		LogWarning("malformed packet ignored: " + error);
-		return;
-	}
-	auto it = namespaces.find(packet.nsp);
-	if (it == namespaces.end()) {
-		LogWarning("packet for unknown namespace '" + packet.nsp + "' ignored");
-		return;
-	}
-	Namespace &ns = it->second;
-
-	switch (packet.type) {
-	case PacketType::Connect:
-		if (ns.requested && !ns.open)
-			HandleNamespaceOpen(ns);
-		break;
-	case PacketType::Disconnect:
-		HandleNamespaceDisconnect(ns);
-		break;
-	case PacketType::Event:
-		if (ns.open) {
-			DispatchEvent(ns, packet);
-		} else if (ns.requested) {
-			if (ns.receiveBuffer.size() >= maxBufferedPackets)
-				ns.receiveBuffer.pop_front();
-			ns.receiveBuffer.push_back(std::move(packet));
-		}
-		break;
-	case PacketType::Ack: {
-		auto ack = ns.acks.find(packet.id);
-		if (ack == ns.acks.end()) {
-			LogWarning("acknowledgement " + std::to_string(packet.id) +
-				   " matches no emit; ignored");
-			break;
-		}
-		socket::ack_listener listener = std::move(ack->second);
-		ns.acks.erase(ack);
-		if (listener)
-			listener(message::list(packet.data->get_vector()));
-		break;
-	}
-	case PacketType::ConnectError: {
-		ns.requested = false;
-		LogWarning("namespace '" + packet.nsp + "' refused");
-		if (auto onError = ns.sock->ErrorListener())
-			onError(packet.data ? packet.data : null_message::create());
-		break;
-	}
-	default:
-		break;
-	}
-}
-
-void ClientCore::HandleNamespaceOpen(Namespace &ns)
-{
-	ns.requested = false;
-	ns.open = true;
-	const std::string nsp = ns.sock->get_namespace();
-	if (auto socketOpen = listeners->Get(&ClientListeners::socketOpen))
-		socketOpen(nsp);
-	if (state != State::Open || !ns.open)
-		return;
-	while (!ns.receiveBuffer.empty() && ns.open && state == State::Open) {
-		SocketPacket packet = std::move(ns.receiveBuffer.front());
-		ns.receiveBuffer.pop_front();
-		DispatchEvent(ns, packet);
-	}
-	while (!ns.sendBuffer.empty() && ns.open && state == State::Open) {
-		PendingEmit emit = std::move(ns.sendBuffer.front());
-		ns.sendBuffer.pop_front();
-		SendEvent(ns, emit);
-	}
-}
-
-void ClientCore::HandleNamespaceDisconnect(Namespace &ns)
-{
-	bool wasOpen = ns.open;
-	ns.open = false;
-	ns.requested = false;
-	ns.serverClosed = true;
-	ns.acks.clear();
-	ns.receiveBuffer.clear();
-	if (!ns.sendBuffer.empty())
-		LogWarning(std::to_string(ns.sendBuffer.size()) +
-			   " waiting emits dropped: the server closed the namespace");
-	ns.sendBuffer.clear();
-	LogInfo("namespace '" + ns.sock->get_namespace() + "' disconnected by the server");
-	if (wasOpen) {
-		if (auto socketClose = listeners->Get(&ClientListeners::socketClose))
-			socketClose(ns.sock->get_namespace());
-	}
-	// Nothing is left on this connection: end it as the server's own close.
-	if (state == State::Open && !AnyNamespaceLive()) {
-		BeginCleanClose();
-	}
-}
-
-void ClientCore::DispatchEvent(Namespace &ns, SocketPacket &packet)
-{
-	std::vector<message::ptr> &items = packet.data->get_vector();
-	std::string name = items[0]->get_string();
-	socket::event_listener listener = ns.sock->FindListener(name);
-	if (!listener)
-		return;
-	event ev(ns.sock->get_namespace(), name,
-		 message::list(std::vector<message::ptr>(items.begin() + 1, items.end())),
-		 packet.id >= 0);
-	listener(ev);
-	if (packet.id >= 0 && state == State::Open && ns.open)
-		transport->Send(EncodeAckFrame(ns.sock->get_namespace(), packet.id,
-					       ev.get_ack_message()));
-}
-
-void ClientCore::SendEvent(Namespace &ns, const PendingEmit &emit)
-{
-	int64_t id = emit.ack ? ns.nextAckId : -1;
-	std::string frame = "42" + NamespacePrefix(ns.sock->get_namespace());
-	if (id >= 0)
-		frame += std::to_string(id);
-	frame += emit.body;
-	if (frame.size() - 1 > serverMaxPayload) {
-		// The server would end the whole connection for it.
-		LogWarning("emit of " + std::to_string(frame.size()) +
-			   " bytes refused: larger than the server accepts");
-		if (auto onError = ns.sock->ErrorListener())
-			onError(string_message::create("payload too large"));
-		return;
-	}
-	if (id >= 0) {
-		ns.acks[id] = emit.ack;
-		++ns.nextAckId;
-	}
-	transport->Send(frame);
-}
-
-void ClientCore::EmitOnLoop(const std::string &nsp, std::string &&body, socket::ack_listener &&ack)
-{
-	auto it = namespaces.find(nsp);
-	if (it == namespaces.end() || state == State::Closed) {
-		LogWarning("emit on a closed namespace dropped");
-		return;
-	}
-	Namespace &ns = it->second;
-	if (ns.serverClosed) {
-		LogWarning("emit on a namespace the server closed dropped");
-		return;
-	}
-	PendingEmit emit{std::move(body), std::move(ack)};
-	if (state == State::Open && ns.open) {
-		SendEvent(ns, emit);
-		return;
-	}
-	if (ns.sendBuffer.size() >= maxBufferedPackets) {
-		LogWarning("too many emits waiting for the connection; the oldest is dropped");
-		ns.sendBuffer.pop_front();
-	}
-	ns.sendBuffer.push_back(std::move(emit));
-}
-
-void ClientCore::AddSocketOnLoop(const socket::ptr &sock)
-{
-	auto inserted = namespaces.emplace(sock->get_namespace(), Namespace{});
-	if (!inserted.second)
-		return;
-	inserted.first->second.sock = sock;
-	if (state == State::Open)
-		SendNamespaceConnect(inserted.first->second);
 }
 
 void ClientCore::CloseOnLoop()
@@ -519,21 +338,6 @@ bool ClientCore::ScheduleReconnect()
 	return true;
 }
 
-void ClientCore::CloseNamespaces()
-{
-	for (auto &entry : namespaces) {
-		Namespace &ns = entry.second;
-		ns.acks.clear();
-		ns.receiveBuffer.clear();
-		ns.requested = false;
-		if (ns.open) {
-			ns.open = false;
-			if (auto socketClose = listeners->Get(&ClientListeners::socketClose))
-				socketClose(ns.sock->get_namespace());
-		}
-	}
-}
-
 void ClientCore::FinishClose(int reason)
 {
 	CancelTimers();
@@ -573,7 +377,7 @@ void ClientCore::OnWatchdog()
 	if (state != State::Open)
 		return;
 	auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(
-		std::chrono::steady_clock::now() - lastActivity);
+	    std::chrono::steady_clock::now() - lastActivity);
 	if (silent >= pingLimit) {
 		transport->Abort();
 		HandleDrop("no ping from the server for " + std::to_string(silent.count()) + " ms");
@@ -589,15 +393,6 @@ void ClientCore::CancelTimers()
 			transport->CancelTimer(*timer);
 		*timer = 0;
 	}
-}
-
-bool ClientCore::AnyNamespaceLive() const
-{
-	for (const auto &entry : namespaces) {
-		if (entry.second.open || entry.second.requested)
-			return true;
-	}
-	return false;
 }
 
 } // namespace sio::detail

@@ -15,12 +15,13 @@
 #include <mutex>
 #include <string>
 
-namespace sio::detail {
+namespace sio::detail
+{
 
 struct ClientListeners;
 
 struct CoreSettings {
-	std::string url; // the WebSocket address of the engine endpoint
+	std::string url;          // the WebSocket address of the engine endpoint
 	std::string addressError; // set when the given address cannot be used
 	TransportSettings transport;
 };
@@ -28,7 +29,8 @@ struct CoreSettings {
 // One connect of a client: the engine handshake, pings, namespaces, acknowledgements and
 // the reconnects that follow drops, all on the network thread of its transport. Ends for
 // good with close, fail or a final close listener call; a new connect makes a new core.
-class ClientCore : public TransportListener, public std::enable_shared_from_this<ClientCore> {
+class ClientCore : public TransportListener, public std::enable_shared_from_this<ClientCore>
+{
 public:
 	ClientCore(CoreSettings settings, std::shared_ptr<ClientListeners> listeners);
 	~ClientCore() override;
@@ -42,6 +44,7 @@ public:
 	// Closes and waits for the network thread; on that thread it only starts the close.
 	void Close();
 	bool Opened() const { return isOpen.load(); }
+	bool IsNetworkThread() const { return transport->IsNetworkThread(); }
 	std::string SessionId() const;
 
 	// The network thread, from the transport.
@@ -51,7 +54,15 @@ public:
 	void OnTransportClose(int remoteCode, const std::string &why) override;
 
 private:
-	enum class State { Idle, Connecting, Handshaking, Open, WaitingToReconnect, Closing, Closed };
+	enum class State {
+		Idle,
+		Connecting,
+		Handshaking,
+		Open,
+		WaitingToReconnect,
+		Closing,
+		Closed
+	};
 
 	struct PendingEmit {
 		std::string body;

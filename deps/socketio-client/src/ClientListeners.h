@@ -4,7 +4,8 @@
 
 #include <mutex>
 
-namespace sio::detail {
+namespace sio::detail
+{
 
 // The client's listeners, shared by the client and the connection it runs. Set from any
 // thread; the network thread takes a copy before it calls one, so a listener may clear
@@ -19,12 +20,12 @@ struct ClientListeners {
 	client::socket_listener socketOpen;
 	client::socket_listener socketClose;
 
-	template<typename Listener> Listener Get(Listener ClientListeners::*member)
+	template <typename Listener> Listener Get(Listener ClientListeners::*member)
 	{
 		std::lock_guard<std::mutex> guard(lock);
 		return this->*member;
 	}
-	template<typename Listener> void Set(Listener ClientListeners::*member, const Listener &l)
+	template <typename Listener> void Set(Listener ClientListeners::*member, const Listener &l)
 	{
 		std::lock_guard<std::mutex> guard(lock);
 		this->*member = l;

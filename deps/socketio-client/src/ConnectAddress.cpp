@@ -2,9 +2,11 @@
 
 #include <cctype>
 
-namespace sio::detail {
+namespace sio::detail
+{
 
-namespace {
+namespace
+{
 
 bool IsUnreserved(unsigned char c)
 {
@@ -56,8 +58,8 @@ ConnectAddress ConnectAddress::Parse(const std::string &uri,
 	size_t authorityStart = schemeEnd + 3;
 	size_t authorityEnd = uri.find_first_of("/?#", authorityStart);
 	std::string authority = uri.substr(authorityStart, authorityEnd == std::string::npos
-								   ? std::string::npos
-								   : authorityEnd - authorityStart);
+							       ? std::string::npos
+							       : authorityEnd - authorityStart);
 	if (authority.find('@') != std::string::npos) {
 		a.error = "user information in address";
 		return a;
@@ -89,7 +91,7 @@ ConnectAddress ConnectAddress::Parse(const std::string &uri,
 		return a;
 	}
 	for (char c : a.host) {
-		if (std::isspace(static_cast<unsigned char>(c)) || c == '%' || c == '/' ) {
+		if (std::isspace(static_cast<unsigned char>(c)) || c == '%' || c == '/') {
 			a.error = "bad host";
 			return a;
 		}
@@ -107,7 +109,7 @@ ConnectAddress ConnectAddress::Parse(const std::string &uri,
 		if (q != std::string::npos) {
 			size_t hash = uri.find('#', q);
 			extraQuery = uri.substr(q + 1, hash == std::string::npos ? std::string::npos
-										  : hash - q - 1);
+										 : hash - q - 1);
 		}
 	}
 

@@ -3,14 +3,15 @@
 #include <map>
 #include <string>
 
-namespace sio::detail {
+namespace sio::detail
+{
 
 // Where the engine connects: the WebSocket address of the Engine.IO endpoint built from
 // the address the program gives ("https://host[:port][/path][?query]") and its query.
 struct ConnectAddress {
 	bool valid = false;
 	std::string error;
-	std::string host;   // without brackets, for TLS name checks
+	std::string host;         // without brackets, for TLS name checks
 	std::string webSocketUrl; // wss://host:port/socket.io/?EIO=4&transport=websocket&...
 
 	static ConnectAddress Parse(const std::string &uri,

@@ -10,9 +10,11 @@
 #include <limits>
 #include <vector>
 
-namespace sio::detail {
+namespace sio::detail
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t maxJsonDepth = 128;
 
@@ -67,7 +69,8 @@ void WriteMessage(JsonWriter &w, const message::ptr &m, size_t depth)
 }
 
 // Builds messages from SAX events with an explicit stack of open containers.
-class MessageBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MessageBuilder> {
+class MessageBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MessageBuilder>
+{
 public:
 	message::ptr root;
 	bool tooDeep = false;

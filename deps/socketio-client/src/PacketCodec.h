@@ -6,7 +6,8 @@
 #include <string>
 
 // Socket.IO 5 packets inside Engine.IO 4 message frames, and their JSON payloads.
-namespace sio::detail {
+namespace sio::detail
+{
 
 enum class PacketType {
 	Connect = 0,
@@ -21,7 +22,7 @@ enum class PacketType {
 struct SocketPacket {
 	PacketType type = PacketType::Event;
 	std::string nsp = "/";
-	int64_t id = -1; // -1: no acknowledgement id
+	int64_t id = -1;   // -1: no acknowledgement id
 	message::ptr data; // null when the packet has no payload
 };
 

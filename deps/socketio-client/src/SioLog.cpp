@@ -2,7 +2,8 @@
 
 #include <util/base.h>
 
-namespace sio::detail {
+namespace sio::detail
+{
 
 void LogInfo(const std::string &text)
 {

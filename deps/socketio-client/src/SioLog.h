@@ -3,7 +3,8 @@
 #include <string>
 
 // The library's lines in the program's log, tagged "[socket.io]".
-namespace sio::detail {
+namespace sio::detail
+{
 
 void LogInfo(const std::string &text);
 void LogWarning(const std::string &text);

@@ -14,9 +14,11 @@
 #include <optional>
 #include <thread>
 
-namespace sio::detail {
+namespace sio::detail
+{
 
-namespace {
+namespace
+{
 using WsClient = websocketpp::client<websocketpp::config::asio_tls_client>;
 using SslContext = boost::asio::ssl::context;
 using SslStream = boost::asio::ssl::stream<boost::asio::ip::tcp::socket>;
@@ -48,12 +50,13 @@ struct WebSocketTransport::Impl {
 		ws.init_asio(&io);
 		ws.set_open_handshake_timeout(10000);
 		ws.set_close_handshake_timeout(1000);
-		ws.set_tls_init_handler([this](websocketpp::connection_hdl) { return MakeTlsContext(); });
+		ws.set_tls_init_handler(
+		    [this](websocketpp::connection_hdl) { return MakeTlsContext(); });
 		ws.set_socket_init_handler([this](websocketpp::connection_hdl, SslStream &stream) {
 			// Peer and host name are checked on every handshake.
 			stream.set_verify_mode(boost::asio::ssl::verify_peer);
 			stream.set_verify_callback(
-				boost::asio::ssl::host_name_verification(settings.host));
+			    boost::asio::ssl::host_name_verification(settings.host));
 		});
 	}
 
@@ -67,7 +70,8 @@ struct WebSocketTransport::Impl {
 		boost::system::error_code ec;
 		context->load_verify_file(settings.caFile, ec);
 		if (ec)
-			LogWarning("cannot load CA file '" + settings.caFile + "': " + ec.message());
+			LogWarning("cannot load CA file '" + settings.caFile +
+				   "': " + ec.message());
 		return context;
 	}
 
@@ -80,7 +84,7 @@ struct WebSocketTransport::Impl {
 };
 
 WebSocketTransport::WebSocketTransport(TransportListener *listener)
-	: impl(std::make_unique<Impl>(listener))
+    : impl(std::make_unique<Impl>(listener))
 {
 }
 
@@ -130,7 +134,7 @@ uint64_t WebSocketTransport::StartTimer(unsigned milliseconds, std::function<voi
 {
 	uint64_t id = ++impl->lastTimer;
 	auto timer = std::make_unique<boost::asio::steady_timer>(
-		impl->io, std::chrono::milliseconds(milliseconds));
+	    impl->io, std::chrono::milliseconds(milliseconds));
 	timer->async_wait([this, id, fire = std::move(fire)](const boost::system::error_code &ec) {
 		if (ec)
 			return; // cancelled
@@ -166,7 +170,7 @@ void WebSocketTransport::Open(const std::string &url, const TransportSettings &s
 		if (auto c = impl->CurrentConnection()) {
 			boost::system::error_code ignored;
 			c->get_socket().lowest_layer().set_option(
-				boost::asio::ip::tcp::no_delay(true), ignored);
+			    boost::asio::ip::tcp::no_delay(true), ignored);
 		}
 		impl->listener->OnTransportOpen();
 	});
@@ -184,9 +188,14 @@ void WebSocketTransport::Open(const std::string &url, const TransportSettings &s
 		auto c = impl->CurrentConnection();
 		impl->current.reset();
 		int code = c ? c->get_remote_close_code() : 1006;
-		std::string why = c ? (c->get_ec() ? c->get_ec().message()
-						   : c->get_remote_close_reason())
-				    : std::string();
+		std::string why;
+		if (c) {
+			why = c->get_ec() ? c->get_ec().message() : c->get_remote_close_reason();
+			if (c->get_local_close_code() ==
+			    websocketpp::close::status::message_too_big)
+				why = "incoming message larger than " +
+				      std::to_string(impl->settings.maxMessageSize) + " bytes";
+		}
 		impl->listener->OnTransportClose(code, why);
 	});
 	con->set_message_handler([this](websocketpp::connection_hdl h, WsClient::message_ptr msg) {

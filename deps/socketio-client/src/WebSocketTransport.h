@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
-namespace sio::detail {
+namespace sio::detail
+{
 
 // Receives what happens on the WebSocket; called on the network thread only.
-class TransportListener {
+class TransportListener
+{
 public:
 	virtual ~TransportListener() = default;
 	virtual void OnTransportOpen() = 0;
@@ -29,7 +31,8 @@ struct TransportSettings {
 
 // The network thread with its event loop and timers, and one TLS WebSocket at a time.
 // This is the only place that sees websocketpp and Boost.Asio.
-class WebSocketTransport {
+class WebSocketTransport
+{
 public:
 	explicit WebSocketTransport(TransportListener *listener);
 	~WebSocketTransport();

@@ -8,9 +8,11 @@
 #include <climits>
 #include <unistd.h>
 
-namespace sio {
+namespace sio
+{
 
-namespace {
+namespace
+{
 
 constexpr size_t defaultMaxPayload = 16 * 1024 * 1024;
 
@@ -29,8 +31,8 @@ std::string DefaultCaFile()
 } // namespace
 
 client::client()
-	: listeners(std::make_shared<detail::ClientListeners>()), caFile(DefaultCaFile()),
-	  maxPayload(defaultMaxPayload)
+    : listeners(std::make_shared<detail::ClientListeners>()), caFile(DefaultCaFile()),
+      maxPayload(defaultMaxPayload)
 {
 }
 
@@ -178,13 +180,30 @@ sio::socket::ptr const &client::socket(const std::string &nsp)
 void client::close()
 {
 	std::shared_ptr<detail::ClientCore> closing;
+	std::vector<std::shared_ptr<detail::ClientCore>> joinable;
 	{
 		std::lock_guard<std::mutex> guard(lock);
 		closing = std::move(core);
 		core.reset();
+		if (closing && closing->IsNetworkThread()) {
+			// A listener closes its own client: the thread cannot wait for itself, so
+			// it is joined by the next close() from another thread (at the latest the
+			// destructor's).
+			retired.push_back(closing);
+		}
+		for (auto it = retired.begin(); it != retired.end();) {
+			if ((*it)->IsNetworkThread()) {
+				++it;
+			} else {
+				joinable.push_back(std::move(*it));
+				it = retired.erase(it);
+			}
+		}
 	}
 	if (closing)
 		closing->Close();
+	for (auto &old : joinable)
+		old->Close();
 }
 
 bool client::opened() const

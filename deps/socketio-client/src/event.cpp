@@ -1,10 +1,11 @@
 #include <sio/event.h>
 #include <sio/message_kinds.h>
 
-namespace sio {
+namespace sio
+{
 
 event::event(std::string nsp_, std::string name_, message::list data_, bool needAck_)
-	: nsp(std::move(nsp_)), name(std::move(name_)), data(std::move(data_)), needAck(needAck_)
+    : nsp(std::move(nsp_)), name(std::move(name_)), data(std::move(data_)), needAck(needAck_)
 {
 }
 

@@ -1,9 +1,11 @@
 #include <sio/message.h>
 #include <sio/message_kinds.h>
 
-namespace sio {
+namespace sio
+{
 
-namespace {
+namespace
+{
 const std::string emptyText;
 // A message of another kind hands out a scratch container of its thread, emptied at
 // every call, so that a mistaken write never reaches a shared object.

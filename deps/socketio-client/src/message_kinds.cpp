@@ -1,10 +1,12 @@
 #include <sio/message_kinds.h>
 
-namespace sio {
+namespace sio
+{
 
 // The constructors are protected so that every message lives in a shared pointer.
-namespace {
-template<typename Kind, typename... Args> message::ptr makeMessage(Args &&...args)
+namespace
+{
+template <typename Kind, typename... Args> message::ptr makeMessage(Args &&...args)
 {
 	struct Made : Kind {
 		explicit Made(Args &&...a) : Kind(std::forward<Args>(a)...) {}

@@ -6,7 +6,8 @@
 
 #include <sio/message_kinds.h>
 
-namespace sio {
+namespace sio
+{
 
 socket::socket(std::string nsp_) : nsp(detail::NormalizeNamespace(nsp_)) {}
 

@@ -27,14 +27,14 @@ def setup(service):
 
     @routes.get("/admin/rules")
     async def list_rules(request):
-        return web.json_response([rule.spec for rule in service.rules.rules])
+        return web.json_response([rule.settings for rule in service.rules.rules])
 
     @routes.post("/admin/rules")
     async def add_rule(request):
-        spec = await _json_body(request)
-        specs = spec if isinstance(spec, list) else [spec]
+        settings = await _json_body(request)
+        all_settings = settings if isinstance(settings, list) else [settings]
         try:
-            added = [service.rules.add(one).spec for one in specs]
+            added = [service.rules.add(one).settings for one in all_settings]
         except (RuleError, ValueError, TypeError) as error:
             raise web.HTTPBadRequest(text=str(error))
         return web.json_response(added)

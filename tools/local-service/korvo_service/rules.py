@@ -25,31 +25,31 @@ class Rule:
     status (200), body (text) or json (any JSON value), content_type, headers, delay_ms.
     """
 
-    def __init__(self, rule_id, spec):
-        if not isinstance(spec, dict):
+    def __init__(self, rule_id, settings):
+        if not isinstance(settings, dict):
             raise RuleError("a rule is a JSON object")
-        if "path" not in spec and "path_regex" not in spec:
+        if "path" not in settings and "path_regex" not in settings:
             raise RuleError("a rule needs path or path_regex")
         self.id = rule_id
-        self.spec = dict(spec, id=rule_id)
-        self.listener = spec.get("listener", "api")
-        self.method = spec.get("method")
-        self.path = spec.get("path")
-        self.path_regex = re.compile(spec["path_regex"]) if "path_regex" in spec else None
-        self.query = spec.get("query") or {}
-        self.times = spec.get("times")
-        self.action = spec.get("action", "reply")
+        self.settings = dict(settings, id=rule_id)
+        self.listener = settings.get("listener", "api")
+        self.method = settings.get("method")
+        self.path = settings.get("path")
+        self.path_regex = re.compile(settings["path_regex"]) if "path_regex" in settings else None
+        self.query = settings.get("query") or {}
+        self.times = settings.get("times")
+        self.action = settings.get("action", "reply")
         if self.action not in ACTIONS:
             raise RuleError("unknown action " + str(self.action))
-        self.status = int(spec.get("status", 200))
-        self.delay_ms = min(max(int(spec.get("delay_ms", 0)), 0), MAX_DELAY_MS)
-        self.headers = spec.get("headers") or {}
-        if "json" in spec:
-            self.body = json.dumps(spec["json"]).encode()
-            self.content_type = spec.get("content_type", "application/json")
+        self.status = int(settings.get("status", 200))
+        self.delay_ms = min(max(int(settings.get("delay_ms", 0)), 0), MAX_DELAY_MS)
+        self.headers = settings.get("headers") or {}
+        if "json" in settings:
+            self.body = json.dumps(settings["json"]).encode()
+            self.content_type = settings.get("content_type", "application/json")
         else:
-            self.body = str(spec.get("body", "")).encode()
-            self.content_type = spec.get("content_type", "text/plain")
+            self.body = str(settings.get("body", "")).encode()
+            self.content_type = settings.get("content_type", "text/plain")
         if self.action == "bad_json":
             self.body = b'{"code":200,"data":{bad'
             self.content_type = "application/json"
@@ -71,8 +71,8 @@ class RuleBook:
         self.rules = []
         self.ids = itertools.count(1)
 
-    def add(self, spec):
-        rule = Rule(next(self.ids), spec)
+    def add(self, settings):
+        rule = Rule(next(self.ids), settings)
         self.rules.append(rule)
         return rule
 

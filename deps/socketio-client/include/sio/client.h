@@ -8,10 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
-namespace sio {
+namespace sio
+{
 
-namespace detail {
+namespace detail
+{
 class ClientCore;
 struct ClientListeners;
 } // namespace detail
@@ -30,7 +33,8 @@ struct ClientListeners;
 //   close(reason)          an open connection ended for good: normal after close(), after a
 //                          clean close by the server, or when the server disconnected the
 //                          last open namespace; drop when it was cut and no attempt is left
-class client {
+class client
+{
 public:
 	enum close_reason { close_reason_normal, close_reason_drop };
 
@@ -75,7 +79,8 @@ public:
 	sio::socket::ptr const &socket(const std::string &nsp = "");
 
 	// Closes the connection and waits for the network thread to end; from the network
-	// thread itself (a listener) it only starts the close.
+	// thread itself (a listener) it only starts the close, and the thread is joined by the
+	// next close() from another thread or by the destructor.
 	void close();
 
 	bool opened() const;
@@ -85,6 +90,7 @@ private:
 	std::shared_ptr<detail::ClientListeners> listeners;
 	mutable std::mutex lock;
 	std::shared_ptr<detail::ClientCore> core;
+	std::vector<std::shared_ptr<detail::ClientCore>> retired; // closed by their own listeners
 	std::map<std::string, sio::socket::ptr> sockets;
 	std::string caFile;
 	size_t maxPayload;

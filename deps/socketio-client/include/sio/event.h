@@ -4,11 +4,13 @@
 
 #include <string>
 
-namespace sio {
+namespace sio
+{
 
 // One event received on a namespace, handed to the listener bound to its name. A listener
 // may put an acknowledgement; it is sent back when the server asked for one.
-class event {
+class event
+{
 public:
 	event(std::string nsp, std::string name, message::list data, bool needAck);
 

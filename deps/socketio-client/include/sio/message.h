@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-namespace sio {
+namespace sio
+{
 
 // One datum of a socket.io event or acknowledgement: a JSON value. Binary data is not
 // carried by this library.
-class message {
+class message
+{
 public:
 	enum flag {
 		flag_integer,
@@ -41,7 +43,8 @@ public:
 	virtual const std::map<std::string, ptr> &get_map() const;
 
 	// The arguments of one event or acknowledgement, in order.
-	class list {
+	class list
+	{
 	public:
 		list() = default;
 		list(std::nullptr_t) {}

@@ -3,9 +3,11 @@
 #include <sio/message.h>
 
 // The concrete kinds of sio::message, one per JSON type.
-namespace sio {
+namespace sio
+{
 
-class null_message : public message {
+class null_message : public message
+{
 public:
 	static message::ptr create();
 
@@ -13,7 +15,8 @@ protected:
 	null_message() : message(flag_null) {}
 };
 
-class bool_message : public message {
+class bool_message : public message
+{
 public:
 	static message::ptr create(bool v);
 	bool get_bool() const override { return value; }
@@ -25,7 +28,8 @@ private:
 	bool value;
 };
 
-class int_message : public message {
+class int_message : public message
+{
 public:
 	static message::ptr create(int64_t v);
 	int64_t get_int() const override { return value; }
@@ -38,7 +42,8 @@ private:
 	int64_t value;
 };
 
-class double_message : public message {
+class double_message : public message
+{
 public:
 	static message::ptr create(double v);
 	double get_double() const override { return value; }
@@ -50,7 +55,8 @@ private:
 	double value;
 };
 
-class string_message : public message {
+class string_message : public message
+{
 public:
 	static message::ptr create(std::string v);
 	const std::string &get_string() const override { return value; }
@@ -62,7 +68,8 @@ private:
 	std::string value;
 };
 
-class array_message : public message {
+class array_message : public message
+{
 public:
 	static message::ptr create();
 	std::vector<message::ptr> &get_vector() override { return items; }
@@ -78,7 +85,8 @@ private:
 	std::vector<message::ptr> items;
 };
 
-class object_message : public message {
+class object_message : public message
+{
 public:
 	static message::ptr create();
 	std::map<std::string, message::ptr> &get_map() override { return members; }

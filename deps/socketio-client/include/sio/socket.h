@@ -9,16 +9,19 @@
 #include <mutex>
 #include <string>
 
-namespace sio {
+namespace sio
+{
 
-namespace detail {
+namespace detail
+{
 class ClientCore;
 }
 class client;
 
 // One namespace of a client's connection. Listeners run on the client's network thread;
 // every member function may be called from any thread.
-class socket {
+class socket
+{
 public:
 	using ptr = std::shared_ptr<socket>;
 	using event_listener = std::function<void(event &)>;

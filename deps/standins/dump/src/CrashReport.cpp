@@ -37,32 +37,22 @@ void WriteText(int fd, const char *text)
 	}
 }
 
-// Formats an unsigned number without stdio.
+// Formats an unsigned number without stdio; returns a pointer into digits.
+const char *FormatNumber(char (&digits)[32], unsigned long value)
+{
+	int pos = sizeof(digits) - 1;
+	digits[pos] = '\0';
+	do {
+		digits[--pos] = static_cast<char>('0' + value % 10);
+		value /= 10;
+	} while (value && pos > 0);
+	return digits + pos;
+}
+
 void WriteNumber(int fd, unsigned long value)
 {
 	char digits[32];
-	int pos = sizeof(digits) - 1;
-	digits[pos] = '\0';
-	do {
-		digits[--pos] = static_cast<char>('0' + value % 10);
-		value /= 10;
-	} while (value && pos > 0);
-	WriteText(fd, digits + pos);
-}
-
-void AppendNumber(char *buffer, size_t size, unsigned long value)
-{
-	char digits[32];
-	int pos = sizeof(digits) - 1;
-	digits[pos] = '\0';
-	do {
-		digits[--pos] = static_cast<char>('0' + value % 10);
-		value /= 10;
-	} while (value && pos > 0);
-	size_t used = strlen(buffer);
-	size_t add = strlen(digits + pos);
-	if (used + add + 1 <= size)
-		memcpy(buffer + used, digits + pos, add + 1);
+	WriteText(fd, FormatNumber(digits, value));
 }
 
 void AppendText(char *buffer, size_t size, const char *text)
@@ -71,6 +61,12 @@ void AppendText(char *buffer, size_t size, const char *text)
 	size_t add = strlen(text);
 	if (used + add + 1 <= size)
 		memcpy(buffer + used, text, add + 1);
+}
+
+void AppendNumber(char *buffer, size_t size, unsigned long value)
+{
+	char digits[32];
+	AppendText(buffer, size, FormatNumber(digits, value));
 }
 
 void HandleCrash(int signal)

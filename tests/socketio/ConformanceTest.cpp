@@ -1,0 +1,345 @@
+#include "ListenerLog.h"
+#include "PeerServer.h"
+#include "SioTestHelpers.h"
+#include "TestCa.h"
+
+#include <sio/client.h>
+#include <sio/message_kinds.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Kind = PeerServer::Kind;
+
+namespace
+{
+
+class ConformanceTest : public ::testing::TestWithParam<Kind>
+{
+protected:
+	void SetUp() override
+	{
+		client.set_ca_file(TestCa::Shared().caFile);
+		client.set_reconnect_delay(20);
+		client.set_reconnect_delay_max(80);
+		log.Attach(client);
+	}
+
+	PeerServer &Server() { return PeerServer::Shared(GetParam()); }
+	std::string ServerName() const { return GetParam() == Kind::Node ? "node" : "python"; }
+
+	void Open(const std::map<std::string, std::string> &query = {})
+	{
+		size_t opened = log.Count("socket_open /");
+		client.connect(Server().url(), query);
+		ASSERT_TRUE(log.WaitFor("socket_open /", opened + 1)) << Join(log.Entries());
+	}
+
+	void Admin(const std::string &action, const std::string &extra = "{}")
+	{
+		auto ack = EmitAndWait(client.socket(), "admin", AdminCommand(action, extra));
+		ASSERT_TRUE(ack) << action;
+	}
+
+	void ExpectEcho(const sio::socket::ptr &socket)
+	{
+		auto ack = EmitAndWait(socket, "echo", sio::message::list("ping"));
+		ASSERT_TRUE(ack);
+		EXPECT_EQ(ToJson(*ack), "[\"ping\"]");
+	}
+
+	ListenerLog log; // outlives the client, whose last listeners write to it
+	sio::client client;
+};
+
+TEST_P(ConformanceTest, OpensInOrderAndCarriesTheQuery)
+{
+	std::promise<sio::message::ptr> welcome;
+	client.socket()->on("welcome", [&](sio::event &ev) {
+		log.Add("event welcome");
+		welcome.set_value(ev.get_message());
+	});
+	const std::string token = "a b&c=d/+%\xc3\xa9~";
+	Open({{"version", "2.0"}, {"token", token}});
+
+	auto got = welcome.get_future();
+	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+	sio::message::ptr data = got.get();
+	EXPECT_EQ(data->get_map().at("server")->get_string(), ServerName());
+	const auto &query = data->get_map().at("query")->get_map();
+	EXPECT_EQ(query.at("token")->get_string(), token);
+	EXPECT_EQ(query.at("version")->get_string(), "2.0");
+
+	// The python server sends its first event before the namespace's connect reply; the
+	// client still hands it over after socket_open.
+	EXPECT_EQ(Join(log.Entries()), "open | socket_open / | event welcome");
+	EXPECT_TRUE(client.opened());
+	EXPECT_FALSE(client.get_sessionid().empty());
+}
+
+TEST_P(ConformanceTest, AcknowledgementCarriesEveryKind)
+{
+	Open();
+	const std::string json =
+	    "[\"text \\\"q\\\" \\u00e9\",42,-1099511627776,1.5,true,false,null,"
+	    "[1,\"a\",[]],{\"k\":[true,null],\"n\":{\"x\":0.25}}]";
+	sio::message::list args(FromJson(json)->get_vector());
+	auto ack = EmitAndWait(client.socket(), "echo", args);
+	ASSERT_TRUE(ack);
+	EXPECT_EQ(ToJson(*ack), ToJson(args));
+	EXPECT_EQ(ack->at(1)->get_flag(), sio::message::flag_integer);
+	EXPECT_EQ(ack->at(3)->get_flag(), sio::message::flag_double);
+}
+
+TEST_P(ConformanceTest, ManyAcknowledgementsFindTheirOwnEmits)
+{
+	Open();
+	constexpr int count = 300;
+	std::vector<std::promise<int64_t>> answers(count);
+	for (int i = 0; i < count; ++i) {
+		client.socket()->emit("echo", sio::int_message::create(i),
+				      [&answers, i](const sio::message::list &ack) {
+					      answers[i].set_value(ack.at(0)->get_int());
+				      });
+	}
+	for (int i = 0; i < count; ++i) {
+		auto f = answers[i].get_future();
+		ASSERT_EQ(f.wait_for(10s), std::future_status::ready) << i;
+		EXPECT_EQ(f.get(), i);
+	}
+}
+
+TEST_P(ConformanceTest, AnswersTheServersAcknowledgementRequest)
+{
+	std::promise<std::string> answer;
+	client.socket()->on("question", [](sio::event &ev) {
+		EXPECT_TRUE(ev.need_ack());
+		sio::message::list reply(ev.get_message()->get_string() + "!");
+		reply.push(sio::int_message::create(7));
+		ev.put_ack_message(reply);
+	});
+	client.socket()->on("answer",
+			    [&](sio::event &ev) { answer.set_value(ToJson(ev.get_messages())); });
+	Open();
+	Admin("ask", "{\"data\":\"q1\"}");
+	auto got = answer.get_future();
+	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+	EXPECT_EQ(got.get(), "[\"q1!\",7]");
+}
+
+TEST_P(ConformanceTest, ServerEventsArriveInOrder)
+{
+	std::mutex lock;
+	std::vector<int64_t> ticks;
+	std::promise<void> all;
+	constexpr int count = 500;
+	client.socket()->on("tick", [&](sio::event &ev) {
+		std::lock_guard<std::mutex> guard(lock);
+		ticks.push_back(ev.get_message()->get_int());
+		if (ticks.size() == count)
+			all.set_value();
+	});
+	Open();
+	Admin("burst", "{\"count\":500}");
+	ASSERT_EQ(all.get_future().wait_for(15s), std::future_status::ready);
+	for (int i = 0; i < count; ++i)
+		ASSERT_EQ(ticks[i], i);
+}
+
+TEST_P(ConformanceTest, SecondNamespaceOpensAndCloses)
+{
+	Open();
+	std::promise<std::string> welcome;
+	sio::socket::ptr chat = client.socket("/chat");
+	chat->on("welcome", [&](sio::event &ev) {
+		welcome.set_value(ev.get_message()->get_map().at("nsp")->get_string());
+	});
+	ASSERT_TRUE(log.WaitFor("socket_open /chat"));
+	auto got = welcome.get_future();
+	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+	EXPECT_EQ(got.get(), "/chat");
+	ExpectEcho(chat);
+
+	// The server closes "/chat" only: "/" stays open and usable.
+	ASSERT_TRUE(EmitAndWait(chat, "admin", AdminCommand("nsp_disconnect")));
+	ASSERT_TRUE(log.WaitFor("socket_close /chat"));
+	ExpectEcho(client.socket());
+	EXPECT_EQ(log.Count("close normal"), 0u);
+}
+
+TEST_P(ConformanceTest, RefusedNamespaceReportsTheError)
+{
+	std::promise<sio::message::ptr> error;
+	client.socket()->on_error([&](const sio::message::ptr &m) { error.set_value(m); });
+	client.connect(Server().url(), {{"reject", "1"}});
+	auto got = error.get_future();
+	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+	sio::message::ptr m = got.get();
+	ASSERT_EQ(m->get_flag(), sio::message::flag_object);
+	EXPECT_EQ(m->get_map().at("message")->get_string(), "rejected");
+	EXPECT_EQ(log.Count("socket_open /"), 0u);
+}
+
+TEST_P(ConformanceTest, ConnectionEndsAsEachPeerEndsIt)
+{
+	struct Case {
+		const char *action; // what the server does; "" for the client's own close()
+		std::vector<std::string> expected;
+	};
+	const std::vector<Case> cases = {
+	    {"", {"socket_close /", "close normal"}},
+	    {"close", {"socket_close /", "close normal"}},
+	    {"nsp_disconnect", {"socket_close /", "close normal"}},
+	    {"cut", {"socket_close /", "reconnecting", "reconnect 1 20", "open", "socket_open /"}},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.action);
+		Open();
+		size_t mark = log.Size();
+		if (*c.action) {
+			Admin(c.action);
+			ASSERT_TRUE(
+			    log.WaitFor(c.expected.back(), log.Count(c.expected.back()) + 1));
+		} else {
+			client.close();
+			EXPECT_FALSE(client.opened());
+		}
+		EXPECT_EQ(Join(log.EntriesFrom(mark)), Join(c.expected));
+		client.close();
+	}
+}
+
+TEST_P(ConformanceTest, EmitBeforeOpenIsSentOnceOpen)
+{
+	client.connect(Server().url());
+	auto ack = EmitAndWait(client.socket(), "echo", sio::message::list("early"));
+	ASSERT_TRUE(ack);
+	EXPECT_EQ(ToJson(*ack), "[\"early\"]");
+}
+
+TEST_P(ConformanceTest, AcknowledgementsOfADroppedConnectionNeverRun)
+{
+	Open();
+	std::atomic<int> late{0};
+	// The server cuts the link 5 ms after its own acknowledgement of the command; the
+	// echoes sent behind the command may or may not make it before the cut.
+	client.socket()->emit("admin", AdminCommand("cut"));
+	for (int i = 0; i < 50; ++i)
+		client.socket()->emit("echo", sio::int_message::create(i),
+				      [&](const sio::message::list &) { ++late; });
+	ASSERT_TRUE(log.WaitFor("socket_open /", 2));
+	int before = late.load();
+	ExpectEcho(client.socket());
+	std::this_thread::sleep_for(100ms);
+	EXPECT_EQ(late.load(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ConformanceTest, ::testing::Values(Kind::Python, Kind::Node),
+			 [](const auto &info) { return PeerServer::KindName(info.param); });
+
+// Transport-level checks need one server only.
+class TransportTest : public ::testing::Test
+{
+protected:
+	ListenerLog log;
+	sio::client client;
+
+	void SetUp() override
+	{
+		client.set_reconnect_delay(10);
+		client.set_reconnect_delay_max(30);
+		log.Attach(client);
+	}
+};
+
+TEST_F(TransportTest, TlsAcceptsOnlyTheTrustedServerUnderItsName)
+{
+	PeerServer::Options other;
+	other.cert = TestCa::Shared().otherNameCert;
+	other.key = TestCa::Shared().otherNameKey;
+	PeerServer misnamed(other);
+	const std::string good = PeerServer::Shared(Kind::Node).url();
+
+	struct Case {
+		std::string caFile;
+		std::string url;
+		const char *outcome;
+	};
+	const Case cases[] = {
+	    {TestCa::Shared().caFile, good, "socket_open /"},
+	    {TestCa::Shared().caFile,
+	     "https://localhost:" + std::to_string(PeerServer::Shared(Kind::Node).port()),
+	     "socket_open /"},
+	    {TestCa::Shared().strangerCaFile, good, "fail"},
+	    {TestCa::Shared().caFile, misnamed.url(), "fail"},
+	    {"/nonexistent/cacert.pem", good, "fail"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.caFile + " " + c.url);
+		sio::client probe;
+		ListenerLog probeLog;
+		probeLog.Attach(probe);
+		probe.set_reconnect_attempts(0);
+		probe.set_ca_file(c.caFile);
+		probe.connect(c.url);
+		ASSERT_TRUE(probeLog.WaitFor(c.outcome)) << Join(probeLog.Entries());
+		probe.close();
+		EXPECT_EQ(probeLog.Count("open"), std::string(c.outcome) == "fail" ? 0u : 1u);
+	}
+}
+
+TEST_F(TransportTest, UnreachableServerBacksOffThenFails)
+{
+	client.set_ca_file(TestCa::Shared().caFile);
+	client.set_reconnect_attempts(4);
+	client.connect("https://127.0.0.1:" + std::to_string(DeadPort()));
+	ASSERT_TRUE(log.WaitFor("fail"));
+	EXPECT_EQ(Join(log.Entries()),
+		  "reconnecting | reconnect 1 10 | reconnecting | reconnect 2 20 | "
+		  "reconnecting | reconnect 3 30 | reconnecting | "
+		  "reconnect 4 30 | fail");
+	client.close(); // after a final failure there is nothing more to report
+	EXPECT_EQ(log.Count("close normal"), 0u);
+}
+
+TEST_F(TransportTest, UnlimitedAttemptsGoOnUntilClosed)
+{
+	client.set_ca_file(TestCa::Shared().caFile);
+	client.set_reconnect_attempts(-1);
+	client.connect("https://127.0.0.1:" + std::to_string(DeadPort()));
+	ASSERT_TRUE(log.WaitFor("reconnect 6 30"));
+	client.close();
+	EXPECT_EQ(log.Count("fail"), 0u);
+	EXPECT_EQ(log.Entries().back(), "close normal");
+}
+
+TEST_F(TransportTest, UnusableAddressFailsOnTheNetworkThread)
+{
+	client.connect("http://127.0.0.1:1");
+	ASSERT_TRUE(log.WaitFor("fail"));
+	EXPECT_EQ(log.Count("reconnecting"), 0u);
+}
+
+TEST_F(TransportTest, SilentServerCountsAsADrop)
+{
+	PeerServer::Options quick;
+	quick.pingInterval = 150;
+	quick.pingTimeout = 150;
+	PeerServer server(quick);
+	client.set_ca_file(TestCa::Shared().caFile);
+	client.connect(server.url());
+	ASSERT_TRUE(log.WaitFor("socket_open /"));
+	// Pings keep the connection up well past one ping period.
+	std::this_thread::sleep_for(700ms);
+	EXPECT_EQ(log.Count("reconnecting"), 0u);
+
+	ASSERT_TRUE(EmitAndWait(client.socket(), "admin", AdminCommand("silence")));
+	ASSERT_TRUE(log.WaitFor("socket_open /", 2)) << Join(log.Entries());
+	EXPECT_EQ(log.Count("reconnect 1 10"), 1u);
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// A test server process on 127.0.0.1 (the python-socketio or the npm socket.io peer in
+// peers/), serving TLS with the shared test CA's server certificate. It lives as long as
+// this object; it also exits by itself when the test process dies, since its standard
+// input is a pipe from here.
+class PeerServer
+{
+public:
+	enum class Kind { Python, Node };
+
+	struct Options {
+		Kind kind = Kind::Node;
+		int maxPayload = 1000000;
+		int pingInterval = 25000;
+		int pingTimeout = 20000;
+		std::string cert; // the test CA's server certificate when empty
+		std::string key;
+	};
+
+	explicit PeerServer(const Options &options);
+	~PeerServer();
+	PeerServer(const PeerServer &) = delete;
+	PeerServer &operator=(const PeerServer &) = delete;
+
+	int port() const { return listenPort; }
+	std::string url() const { return "https://127.0.0.1:" + std::to_string(listenPort); }
+
+	static const char *KindName(Kind kind) { return kind == Kind::Node ? "node" : "python"; }
+	// The same server for every test of one kind, started on first use.
+	static PeerServer &Shared(Kind kind);
+
+private:
+	pid_t pid = -1;
+	int stdinFd = -1;
+	int stdoutFd = -1;
+	int listenPort = 0;
+};

@@ -1,0 +1,267 @@
+#include "ListenerLog.h"
+#include "LogCapture.h"
+#include "PeerServer.h"
+#include "SioTestHelpers.h"
+#include "TestCa.h"
+
+#include <sio/client.h>
+#include <sio/message_kinds.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Kind = PeerServer::Kind;
+
+namespace
+{
+
+void Configure(sio::client &c, ListenerLog &l)
+{
+	c.set_ca_file(TestCa::Shared().caFile);
+	c.set_reconnect_delay(5);
+	c.set_reconnect_delay_max(20);
+	l.Attach(c);
+}
+
+class ReliabilityTest : public ::testing::TestWithParam<Kind>
+{
+protected:
+	void SetUp() override { Configure(client, log); }
+
+	void Open(const std::string &url)
+	{
+		size_t opened = log.Count("socket_open /");
+		client.connect(url);
+		ASSERT_TRUE(log.WaitFor("socket_open /", opened + 1)) << Join(log.Entries());
+	}
+
+	void ExpectEcho()
+	{
+		auto ack = EmitAndWait(client.socket(), "echo", sio::message::list("ping"));
+		ASSERT_TRUE(ack);
+		EXPECT_EQ(ToJson(*ack), "[\"ping\"]");
+	}
+
+	PeerServer &Server() { return PeerServer::Shared(GetParam()); }
+
+	ListenerLog log;
+	sio::client client;
+};
+
+// Threads and descriptors settle shortly after a close; a leak would keep growing.
+void ExpectSettlesAt(int threads, int files)
+{
+	for (int i = 0; i < 50 && (ThreadCount() > threads || OpenFileCount() > files); ++i)
+		std::this_thread::sleep_for(20ms);
+	EXPECT_LE(ThreadCount(), threads);
+	EXPECT_LE(OpenFileCount(), files);
+}
+
+TEST_P(ReliabilityTest, HundredDropsEachRecover)
+{
+	Open(Server().url());
+	ExpectEcho();
+	const int threads = ThreadCount();
+	const int files = OpenFileCount();
+
+	const char *actions[] = {"cut", "close", "nsp_disconnect"};
+	for (int round = 0; round < 100; ++round) {
+		const std::string action = actions[round % 3];
+		SCOPED_TRACE("round " + std::to_string(round) + " " + action);
+		size_t opened = log.Count("socket_open /");
+		size_t closed = log.Count("close normal");
+		ASSERT_TRUE(EmitAndWait(client.socket(), "admin", AdminCommand(action)));
+		if (action == "cut") {
+			// The library reconnects by itself.
+			ASSERT_TRUE(log.WaitFor("socket_open /", opened + 1))
+			    << Join(log.Entries());
+		} else {
+			// A clean end is final; the program connects anew, as the room does.
+			ASSERT_TRUE(log.WaitFor("close normal", closed + 1)) << Join(log.Entries());
+			Open(Server().url());
+		}
+		ExpectEcho();
+	}
+	EXPECT_EQ(log.Count("close drop"), 0u);
+	EXPECT_EQ(log.Count("fail"), 0u);
+	ExpectSettlesAt(threads, files);
+	client.close();
+	ExpectSettlesAt(threads - 1, files - 1);
+}
+
+TEST_P(ReliabilityTest, MalformedAndUnknownPacketsAreLoggedAndIgnored)
+{
+	struct Case {
+		const char *frame;
+		const char *logged;
+		bool nodeOnly; // a raw engine frame the python server cannot send
+	};
+	const Case cases[] = {
+	    {"42[\"welcome\",{bad json", "malformed packet ignored", false},
+	    {"42{\"not\":\"an array\"}", "malformed packet ignored", false},
+	    {"42[17]", "malformed packet ignored", false},
+	    {"49[\"x\"]", "malformed packet ignored", false},
+	    {"4399[\"nobody asked\"]", "matches no emit", false},
+	    {"42/nowhere,[\"x\"]", "unknown namespace", false},
+	    {"451-[\"x\",{\"_placeholder\":true,\"num\":0}]", "binary packets are not supported",
+	     false},
+	    {"9hello", "unknown engine packet type", true},
+	    {"", "empty frame ignored", true},
+	    {"0{\"sid\":\"again\"}", "unexpected engine open packet", true},
+	};
+	LogCapture capture;
+	Open(Server().url());
+	for (const Case &c : cases) {
+		if (c.nodeOnly && GetParam() != Kind::Node)
+			continue;
+		SCOPED_TRACE(c.frame);
+		capture.Clear();
+		auto command = AdminCommand("raw");
+		command->get_map()["frame"] = sio::string_message::create(c.frame);
+		ASSERT_TRUE(EmitAndWait(client.socket(), "admin", command));
+		EXPECT_TRUE(capture.WaitForLine(c.logged));
+		ExpectEcho();
+	}
+	if (GetParam() == Kind::Node) {
+		capture.Clear();
+		ASSERT_TRUE(
+		    EmitAndWait(client.socket(), "admin",
+				AdminCommand("raw_binary", "{\"frame\":\"42[\\\"x\\\"]\"}")));
+		EXPECT_TRUE(capture.WaitForLine("binary frame ignored"));
+		ExpectEcho();
+	}
+	EXPECT_EQ(log.Count("socket_close /"), 0u);
+	EXPECT_EQ(log.Count("reconnecting"), 0u);
+}
+
+TEST_P(ReliabilityTest, OversizedIncomingFrameDropsTheConnection)
+{
+	LogCapture capture;
+	client.set_max_payload(64 * 1024);
+	Open(Server().url());
+	ASSERT_TRUE(
+	    EmitAndWait(client.socket(), "admin", AdminCommand("big", "{\"size\":100000}")));
+	ASSERT_TRUE(log.WaitFor("reconnecting")) << Join(log.Entries());
+	EXPECT_TRUE(capture.WaitForLine("incoming message larger than 65536 bytes"));
+	ASSERT_TRUE(log.WaitFor("socket_open /", 2));
+	ExpectEcho();
+}
+
+TEST_P(ReliabilityTest, OversizedEmitIsRefusedAndTheConnectionStays)
+{
+	Open(Server().url());
+	std::promise<std::string> error;
+	client.socket()->on_error(
+	    [&](const sio::message::ptr &m) { error.set_value(m->get_string()); });
+	bool acked = false;
+	client.socket()->emit("echo", sio::message::list(std::string(1100000, 'x')),
+			      [&](const sio::message::list &) { acked = true; });
+	auto got = error.get_future();
+	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+	EXPECT_EQ(got.get(), "payload too large");
+	ExpectEcho();
+	EXPECT_FALSE(acked);
+	EXPECT_EQ(log.Count("socket_close /"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ReliabilityTest, ::testing::Values(Kind::Python, Kind::Node),
+			 [](const auto &info) { return PeerServer::KindName(info.param); });
+
+// close() from any thread returns and leaves no thread behind.
+class CloseTest : public ::testing::Test
+{
+protected:
+	std::string url = PeerServer::Shared(Kind::Node).url();
+	int threads = ThreadCount();
+
+	void TearDown() override { ExpectSettlesAt(threads, 1 << 20); }
+};
+
+TEST_F(CloseTest, FromInsideAListener)
+{
+	ListenerLog log;
+	std::atomic<bool> returned{false};
+	{
+		sio::client c;
+		Configure(c, log);
+		c.socket()->on("welcome", [&](sio::event &) {
+			c.close(); // on the network thread: starts the close and returns
+			returned = true;
+		});
+		c.connect(url);
+		ASSERT_TRUE(log.WaitFor("close normal")) << Join(log.Entries());
+		EXPECT_TRUE(returned);
+	}
+}
+
+TEST_F(CloseTest, FromAnotherThreadWhileEventsStream)
+{
+	ListenerLog log;
+	sio::client c;
+	Configure(c, log);
+	std::atomic<int> ticks{0};
+	c.socket()->on("tick", [&](sio::event &) { ++ticks; });
+	c.connect(url);
+	ASSERT_TRUE(log.WaitFor("socket_open /"));
+	c.socket()->emit("admin", AdminCommand("burst", "{\"count\":20000}"));
+	while (ticks.load() < 100)
+		std::this_thread::sleep_for(1ms);
+	std::thread closer([&] { c.close(); });
+	closer.join();
+	EXPECT_EQ(log.Entries().back(), "close normal");
+	int seen = ticks.load();
+	std::this_thread::sleep_for(50ms);
+	EXPECT_EQ(ticks.load(), seen); // nothing runs after close() returned
+}
+
+TEST_F(CloseTest, FromManyThreadsAtOnce)
+{
+	ListenerLog log;
+	sio::client c;
+	Configure(c, log);
+	c.connect(url);
+	ASSERT_TRUE(log.WaitFor("socket_open /"));
+	std::vector<std::thread> closers;
+	for (int i = 0; i < 4; ++i)
+		closers.emplace_back([&] { c.close(); });
+	for (auto &t : closers)
+		t.join();
+	EXPECT_EQ(log.Count("close normal"), 1u);
+}
+
+TEST_F(CloseTest, WhileReconnectingAndBeforeAnyConnect)
+{
+	ListenerLog log;
+	sio::client idle;
+	idle.close(); // nothing to close
+
+	sio::client c;
+	Configure(c, log);
+	c.connect("https://127.0.0.1:" + std::to_string(DeadPort()));
+	ASSERT_TRUE(log.WaitFor("reconnect 2 10"));
+	c.close();
+	EXPECT_EQ(log.Entries().back(), "close normal");
+}
+
+TEST_F(CloseTest, ClearedListenersHearNothingOfTheClose)
+{
+	ListenerLog log;
+	sio::client c;
+	Configure(c, log);
+	c.connect(url);
+	ASSERT_TRUE(log.WaitFor("socket_open /"));
+	size_t before = log.Size();
+	c.set_reconnect_attempts(0);
+	c.socket()->off_all();
+	c.socket()->off_error();
+	c.clear_con_listeners();
+	c.clear_socket_listeners();
+	c.close();
+	EXPECT_EQ(log.Size(), before);
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+#include "DocumentList.h"
+#include "HttpTask.h"
+#include "InteractionsManager.h"
+#include "LocalService.h"
+#include "LogCapture.h"
+#include "RoomFixture.h"
+#include "RoomManager.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QThread>
+
+#include <enginekit/EngineHelpers.h>
+#include <jansson.h>
+#include <enginekit/testing/EngineProbe.h>
+
+#include <algorithm>
+
+namespace {
+
+// The room client against the local service's sign-in, credentials and chat token.
+class RoomServiceTest : public RoomFixture {
+protected:
+	void SetUp() override
+	{
+		RoomFixture::SetUp();
+		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
+		service.Reset();
+		HttpTask::SetCaBundlePath(service.CaPath());
+	}
+
+	// The asynchronous sign-in through to its "OnLoginResult".
+	QStringList SignInAsync(const char *channel, const char *password)
+	{
+		recorder->clear();
+		room->RequestTeacherLogin(channel, password, "");
+		EXPECT_TRUE(WaitFor([&] { return Count("OnLoginResult") > 0; }, 10000));
+		for (const EventRecorder::Call &call : recorder->calls()) {
+			if (call.event == "OnLoginResult")
+				return call.args;
+		}
+		return {};
+	}
+
+	int Requests(const QString &path) const { return service.Requests(path).size(); }
+	QJsonObject Credentials(const char *vendor, const std::string &channelId,
+				const std::string &uid) const
+	{
+		return service
+			.Admin("GET", QString("/admin/signin/credentials?vendor=%1&channelId=%2&uid=%3")
+					      .arg(vendor, QString::fromStdString(channelId),
+						   QString::fromStdString(uid)))
+			.toObject();
+	}
+	std::string RtcValue(const char *key) const
+	{
+		const char *value =
+			config_get_string(LiveCoreEngine::GetEngine()->Config(), "RtcOutput", key);
+		return value ? value : "<none>";
+	}
+	// Runs the status timer's slot until the tick count is one short of a multiple of
+	// period, with the users list going nowhere (a refused port) meanwhile.
+	void AdvanceToBefore(int period)
+	{
+		std::string message;
+		ASSERT_EQ(room->ParseLoginData(Text(LoginReply({{"InteractNumLimit", 0}})), message),
+			  0);
+		while ((RoomManager::GetUpdateTick() + 1) % period != 0)
+			room->OnUpdateUsersStatus();
+	}
+
+	LocalService service;
+};
+
+} // namespace
+
+TEST_F(RoomServiceTest, SignInResultCodes)
+{
+	struct Case {
+		const char *channel;
+		const char *password;
+		QStringList event;
+	} cases[] = {
+		{"100001", "alone-t", {"i:0", "s:"}},
+		{"100002", "top-t", {"i:0", "s:"}},
+		{"100002", "ppt-t", {"i:4", "s:密码错误 / wrong password"}},
+		{"100009", "fault-pw", {"i:4", "s:密码错误 / wrong password"}},
+		{"100404", "fault-pw", {"i:4", "s:频道不存在 / no such channel"}},
+		{"100010", "fault-pw", {"i:2", "s:"}},
+		{"100011", "fault-pw", {"i:3", "s:"}},
+		{"100012", "fault-pw", {"i:5", "s:"}},
+	};
+	for (const Case &c : cases) {
+		LogCapture log;
+		EXPECT_EQ(SignInAsync(c.channel, c.password), c.event) << c.channel;
+		EXPECT_EQ(room->GetLoginResult(), c.event[0].mid(2).toInt());
+
+		std::string message = "unchanged";
+		int code = room->SyncLogin(c.channel, c.password, "", message);
+		EXPECT_EQ(code, c.event[0].mid(2).toInt()) << c.channel;
+		if (code == 4) {
+			EXPECT_EQ("s:" + QString::fromStdString(message), c.event[1]);
+		}
+		EXPECT_FALSE(log.ContainsAny({c.password, GenerateMd5(c.password, false)}))
+			<< "a log line shows the password of " << c.channel;
+	}
+	// Every request carried a valid sign.
+	for (const QJsonValue &request : service.Requests())
+		EXPECT_NE(request.toObject().value("sign").toString(), "bad")
+			<< request.toObject().value("path").toString().toStdString();
+}
+
+TEST_F(RoomServiceTest, TransportFailuresGiveCodeTwoWithTheErrorText)
+{
+	service.AddRule({{"path", "/live/client/teacher_login.json"}, {"status", 500}, {"times", 2}});
+	LogCapture log;
+	EXPECT_EQ(SignInAsync("100002", "top-t"),
+		  (QStringList{"i:2", "s:[HTTP]:3100000-response:500()"}));
+	EXPECT_TRUE(log.Contains("[login]:client async login failed-[HTTP]:3100000-response:500()"));
+	std::string message;
+	EXPECT_EQ(room->SyncLogin("100002", "top-t", "", message), 2);
+	EXPECT_TRUE(log.Contains("[login]:client sync login failed-[HTTP]:3100000-response:500()"));
+
+	// The credential request of an RTC sign-in fails in transport.
+	service.AddRule({{"path", "/live/v3/trtc/auth"}, {"status", 404}, {"times", 2}});
+	EXPECT_EQ(SignInAsync("100002", "top-t"),
+		  (QStringList{"i:2", "s:[HTTP]:3100000-response:404()"}));
+	EXPECT_EQ(room->SyncLogin("100002", "top-t", "", message), 2);
+
+	// An unreadable credential reply: duplicate keys, code as text.
+	service.AddRule({{"path", "/live/v3/trtc/auth"},
+			 {"body", R"({"code":200,"code":200,"data":""})"},
+			 {"times", 1}});
+	EXPECT_EQ(SignInAsync("100002", "top-t"), (QStringList{"i:5", "s:"}));
+	service.AddRule({{"path", "/live/v3/trtc/auth"},
+			 {"json", QJsonObject{{"code", "200"}, {"data", ""}}},
+			 {"times", 1}});
+	EXPECT_EQ(room->SyncLogin("100002", "top-t", "", message), 5);
+	EXPECT_EQ(SignInAsync("100002", "top-t"), (QStringList{"i:0", "s:"}));
+}
+
+TEST_F(RoomServiceTest, ASecondSignInWhileOneRunsIsIgnored)
+{
+	service.AddRule({{"path", "/live/client/teacher_login.json"},
+			 {"status", 200},
+			 {"body", "{\"status\":\"fail\",\"msg\":\"slow\"}"},
+			 {"delay_ms", 600}});
+	room->RequestTeacherLogin("100001", "alone-t", "");
+	room->RequestTeacherLogin("100001", "alone-t", "");
+	ASSERT_TRUE(WaitFor([&] { return Count("OnLoginResult") > 0; }, 5000));
+	WaitFor([] { return false; }, 300);
+	EXPECT_EQ(Count("OnLoginResult"), 1);
+	EXPECT_EQ(Requests("/live/client/teacher_login.json"), 1);
+}
+
+TEST_F(RoomServiceTest, LoginDataOfEachDemoChannel)
+{
+	struct Case {
+		const char *channel;
+		const char *password;
+		int scene;
+		const char *outputId;
+		int mode;
+		const char *uid;
+		int role;
+	} cases[] = {
+		{"100001", "alone-t", 0, "brisk_link", OutputModeCDN, "10001", RoleMaster},
+		{"100001", "alone-g", 0, "brisk_link", OutputModeCDN, "10002", RoleGuest},
+		{"100002", "top-t", 1, "quill_link", OutputModeRTC, "20001", RoleMaster},
+		{"100002", "top-g", 1, "quill_link", OutputModeRTC, "20002", RoleGuest},
+		{"100003", "ppt-t", 2, "zephyr_link", OutputModeRTC, "30001", RoleMaster},
+		{"100003", "ppt-g", 2, "zephyr_link", OutputModeRTC, "30002", RoleGuest},
+	};
+	for (const Case &c : cases) {
+		std::string message;
+		ASSERT_EQ(room->SyncLogin(c.channel, c.password, "Nick", message), 0) << c.password;
+		const LoginData &d = room->GetLoginData();
+		EXPECT_EQ(room->GetLiveScene(), c.scene) << c.password;
+		EXPECT_EQ(d.account, c.channel);
+		EXPECT_EQ(d.channelId, std::string("c") + c.channel);
+		EXPECT_EQ(d.rtcOutputId, c.outputId);
+		EXPECT_EQ(d.chatApiDomain, service.ApiHost());
+		EXPECT_EQ(d.streamPath, std::string("rtmp://127.0.0.1:1935/live/s") + c.channel);
+		EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), c.mode) << c.password;
+		EXPECT_EQ(room->GetLocalUser()->UserUniqueId(), c.uid);
+		EXPECT_EQ(room->GetLocalUser()->GetUserRole(), c.role);
+	}
+	EXPECT_TRUE(room->GetLoginData().colinMicAuto == false);
+	EXPECT_TRUE(room->GetLoginData().pptAnimationEnabled);
+	EXPECT_TRUE(room->GetLoginData().multiplexingEnabled);
+}
+
+// Each vendor's reply decrypted and written to "RtcOutput" as defaults.
+TEST_F(RoomServiceTest, CredentialsOfEachVendorReachTheProfile)
+{
+	struct Case {
+		const char *channel;
+		const char *password;
+		const char *vendor;
+		const char *outputId;
+		std::vector<std::pair<const char *, const char *>> keys; // profile key, reply key
+	} cases[] = {
+		{"100001", "alone-t", "brisk", "brisk_link",
+		 {{"AppId", "connect_appId"}, {"ChannelKey", "connect_channel_key"}}},
+		{"100002", "top-t", "quill", "quill_link",
+		 {{"AppId", "sdkAppId"},
+		  {"ChannelKey", "userSign"},
+		  {"CdnAppId", "appId"},
+		  {"CdnBizId", "bizId"}}},
+		{"100003", "ppt-t", "zephyr", "zephyr_link",
+		 {{"AppId", "appId"}, {"AppKey", "appToken"}, {"ChannelKey", "token"}}},
+	};
+	for (const Case &c : cases) {
+		ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile(std::string(c.vendor) + ".ini"));
+		std::string message;
+		ASSERT_EQ(room->SyncLogin(c.channel, c.password, "", message), 0);
+		// The broadcast channel signs in for the CDN: fetch its credentials anyway.
+		if (LiveCoreEngine::GetEngine()->GetOutputMode() != OutputModeRTC) {
+			room->RequestRtcToken();
+			ASSERT_EQ(room->GetLoginResult(), 0);
+			LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRTC);
+		}
+		room->ApplyRtcConfig();
+
+		const LoginData &d = room->GetLoginData();
+		QJsonObject expected = Credentials(c.vendor, d.channelId,
+						   room->GetLocalUser()->GetRtcUid());
+		ASSERT_FALSE(expected.isEmpty());
+		for (const auto &key : c.keys)
+			EXPECT_EQ(RtcValue(key.first), expected.value(key.second).toString().toStdString())
+				<< c.vendor << " " << key.first;
+		EXPECT_EQ(RtcValue("RTCSupply"), c.outputId);
+		EXPECT_EQ(RtcValue("ChannelId"), d.channelId);
+		EXPECT_EQ(RtcValue("RTCUid"), room->GetLocalUser()->UserUniqueId());
+		EXPECT_EQ(RtcValue("UserType"), "teacher");
+		LiveCoreEngine::GetEngine()->CloseEngine();
+	}
+}
+
+TEST_F(RoomServiceTest, UsersListTicks)
+{
+	AdvanceToBefore(20);
+	std::string message;
+	ASSERT_EQ(room->SyncLogin("100002", "top-t", "", message), 0);
+	service.Reset();
+	// The first reply takes long enough to be still running twenty ticks later.
+	service.AddRule({{"path", "/front/listUsers"},
+			 {"json", QJsonObject{{"code", 200}}},
+			 {"delay_ms", 1500},
+			 {"times", 1}});
+
+	struct Tick {
+		int offset;
+		int usersLists; // requests recorded after this tick
+	} ticks[] = {{1, 1}, {21, 1}, {41, 2}};
+	int done = 0;
+	for (const Tick &t : ticks) {
+		while (done < t.offset) {
+			room->OnUpdateUsersStatus();
+			done++;
+		}
+		if (t.offset == 41) {
+			ASSERT_TRUE(WaitFor([&] { return Requests("/front/listUsers") == 2; }, 5000));
+		} else {
+			WaitFor([&] { return Requests("/front/listUsers") == t.usersLists; }, 1000);
+		}
+		EXPECT_EQ(Requests("/front/listUsers"), t.usersLists) << "tick +" << t.offset;
+		if (t.offset == 21) {
+			// Let the slow reply finish before the next multiple of twenty.
+			WaitFor([] { return false; }, 2000);
+		}
+	}
+	QJsonObject request = service.Requests("/front/listUsers").first().toObject();
+	EXPECT_EQ(request.value("raw_query").toString(),
+		  "roomId=c100002&page=1&len=200&hide=0&getStatus=1&getCup=1");
+	// A teacher never queries the live status.
+	EXPECT_EQ(Requests("/live_status/query"), 0);
+}
+
+TEST_F(RoomServiceTest, LiveStatusOnlyForGuestsInRtcMode)
+{
+	struct Case {
+		const char *channel;
+		const char *password;
+		bool queries;
+	} cases[] = {
+		{"100002", "top-g", true},   // guest, RTC
+		{"100002", "top-t", false},  // teacher, RTC
+		{"100001", "alone-g", false}, // guest, CDN
+	};
+	for (const Case &c : cases) {
+		AdvanceToBefore(5);
+		std::string message;
+		ASSERT_EQ(room->SyncLogin(c.channel, c.password, "", message), 0);
+		service.Reset();
+		for (int tick = 1; tick <= 10; tick++) {
+			room->OnUpdateUsersStatus();
+			int expected = c.queries ? (tick >= 6 ? 2 : 1) : 0;
+			if (c.queries && (tick == 1 || tick == 6))
+				WaitFor([&] { return Requests("/live_status/query") == expected; });
+			EXPECT_EQ(Requests("/live_status/query"), expected)
+				<< c.password << " tick +" << tick;
+			// The reply arrives before the next multiple of five.
+			if (c.queries && (tick == 1 || tick == 6))
+				WaitFor([] { return false; }, 300);
+		}
+		if (c.queries) {
+			EXPECT_EQ(service.Requests("/live_status/query").first().toObject()
+					  .value("raw_query").toString(),
+				  "stream=s100002");
+		}
+	}
+}
+
+TEST_F(RoomServiceTest, CredentialRefreshEveryTwoHoursOfTicks)
+{
+	AdvanceToBefore(7200);
+	std::string message;
+	ASSERT_EQ(room->SyncLogin("100002", "top-t", "", message), 0);
+	std::string signBefore = room->GetLoginData().userSign;
+	service.Reset();
+	room->OnUpdateUsersStatus();
+	ASSERT_FALSE(service.WaitForRequest("/live/v3/trtc/auth", 5000).isEmpty());
+	EXPECT_EQ(service.Requests("/live/v3/trtc/auth").first().toObject().value("sign").toString(),
+		  "ok");
+	EXPECT_EQ(room->GetLoginData().userSign, signBefore);
+
+	// A failed refresh keeps the credentials and only logs.
+	for (int i = 0; i < 7199; i++)
+		room->OnUpdateUsersStatus();
+	service.AddRule({{"path", "/live/v3/trtc/auth"}, {"status", 500}});
+	LogCapture log;
+	room->OnUpdateUsersStatus();
+	ASSERT_TRUE(WaitFor([&] { return log.Contains("[socoket.io]:OnUpdateRTCToken failed-"); }));
+	EXPECT_EQ(room->GetLoginData().userSign, signBefore);
+}
+
+TEST_F(RoomServiceTest, RoomStartAndTeardown)
+{
+	std::string message;
+	ASSERT_EQ(room->SyncLogin("100002", "top-t", "", message), 0);
+	ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("ZovodaRidud.ini"));
+	EngineProbe::ClearCalls();
+	recorder->clear();
+
+	room->InitRoom(nullptr, nullptr);
+	EXPECT_TRUE(room->IsRoomStarted());
+	ASSERT_NE(room->GetDocuments(), nullptr);
+	ASSERT_NE(room->GetInteractionsManager(), nullptr);
+	EXPECT_EQ(RtcValue("RTCSupply"), "quill_link");
+	EXPECT_EQ(Count("OnOutputModeChanged"), 1);
+
+	QJsonObject token = service.WaitForRequest("/live/v3/channel/common/get-chat-token", 5000);
+	EXPECT_EQ(token.value("sign").toString(), "ok");
+	EXPECT_FALSE(service.WaitForRequest("/api/channel/c100002/file", 5000).isEmpty());
+	EXPECT_FALSE(service.WaitForRequest("/client/module/list", 5000).isEmpty());
+
+	std::vector<std::string> calls = EngineProbe::Calls();
+	std::vector<std::string> start(calls.begin(), calls.begin() + 3);
+	EXPECT_EQ(start, (std::vector<std::string>{"LoadAudioSources", "LoadSceneSources",
+						   "RemoveNlsSpeechFilter"}));
+	EXPECT_TRUE(EngineProbe::WasCalled("ResetOutput(1,callback)"));
+
+	// The room message for page 0 of the whiteboard opens it without the list.
+	json_error_t error;
+	json_t *page = json_loads(R"({"autoId":0,"pageId":2,"step":0})", 0, &error);
+	room->RecvOpenDocuemt(page);
+	json_decref(page);
+	EXPECT_EQ(Count("OnLoadDocument"), 1);
+
+	EngineProbe::ClearCalls();
+	RoomManager::DestroyInstance();
+	room = nullptr;
+	EXPECT_TRUE(EngineProbe::WasCalled("CloseEngine"));
+	EXPECT_FALSE(EngineProbe::WasCalled("RemoveNlsSpeechFilter"));
+}

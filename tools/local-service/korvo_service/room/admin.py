@@ -4,7 +4,6 @@ import json
 
 from aiohttp import web
 
-from .state import AckPolicy
 
 
 async def _body(request):
@@ -54,15 +53,17 @@ def setup(service, room):
 
     @routes.get("/admin/room/ack-policy")
     async def get_policy(request):
-        return web.json_response(state.policy.spec)
+        return web.json_response(state.describe_policies())
 
     @routes.post("/admin/room/ack-policy")
     async def set_policy(request):
+        """One policy (see AckPolicy), or {"sequence": [policy, ...]} applied in turn."""
+        body = await _body(request)
         try:
-            state.policy = AckPolicy(await _body(request))
-        except (ValueError, TypeError) as error:
+            state.set_policies(body["sequence"] if "sequence" in body else [body])
+        except (ValueError, TypeError, KeyError) as error:
             raise web.HTTPBadRequest(text=str(error))
-        return web.json_response(state.policy.spec)
+        return web.json_response(state.describe_policies())
 
     @routes.post("/admin/room/drop")
     async def drop(request):

@@ -62,14 +62,23 @@ class RoomState:
         self.received = []
         self.connections = []  # every accepted or refused connect, oldest first
         self.seq = itertools.count(1)
-        self.policy = AckPolicy()
+        self.policies = []  # applied in order, each for its "times"; then plain ack
         self.require_token = True
 
     def reset(self):
         self.received.clear()
         self.connections.clear()
-        self.policy = AckPolicy()
+        self.policies = []
         self.require_token = True
+
+    def set_policies(self, specs):
+        policies = [AckPolicy(spec) for spec in specs]
+        if any(p.times is None for p in policies[:-1]):
+            raise ValueError("only the last policy of a sequence may lack times")
+        self.policies = policies
+
+    def describe_policies(self):
+        return [dict(p.spec, times_left=p.times) for p in self.policies]
 
     def issue_token(self, channel_id, user_id, role):
         token = "chat-" + secrets.token_hex(8)
@@ -88,14 +97,14 @@ class RoomState:
             entry["valid"] = False
 
     def take_policy(self, event, is_login):
-        """The acknowledgement mode for one received event, counting one use."""
-        policy = self.policy
-        if not policy.applies(event, is_login):
+        """The acknowledgement policy for one received event, counting one use."""
+        if not self.policies or not self.policies[0].applies(event, is_login):
             return AckPolicy()
+        policy = self.policies[0]
         if policy.times is not None:
             policy.times -= 1
             if policy.times <= 0:
-                self.policy = AckPolicy()
+                self.policies.pop(0)
         return policy
 
     def record(self, sid, event, args, ack_mode):

@@ -12,6 +12,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +25,9 @@ class QTimer;
 class EngineEventObserve;
 class InteractionsManager;
 struct DocumentList;
+namespace sio {
+class client;
+}
 struct json_t;
 
 // The room client: one process-wide object on the GUI thread that holds what the program
@@ -90,6 +96,59 @@ public:
 	void StopSendThread();
 	void UploadLog();
 
+	// Participants (user lists), GUI thread.
+	SharedUserPtr ParseUser(const std::string &id, json_t *user);
+	SharedUserPtr FindUser(const std::string &uniqueId) const;
+	void RemoveUser(const std::string &uniqueId);
+	void GetUsers(std::vector<SharedUserPtr> &users, std::string &mainView) const;
+	bool IsConnectLimitReached() const;
+	bool HasPendingConnect() const { return IsConnectLimitReached(); }
+	bool IsManualMicTeacher() const;
+	void RequestConnectList();
+	void SearchUser(const std::string &text);
+	void ClearSearchMarks();
+	void MarkSearchUser() { ClearSearchMarks(); }
+	int32_t GetRoomStatus() const { return onlineUserCount; }
+	const UserMap &GetWaitingUsers() const { return waitingUsers; }
+	const UserMap &GetPendingRtcUsers() const { return pendingRtcUsers; }
+	const std::vector<std::string> &GetSearchHits() const { return searchHits; }
+
+	// Stage connection, GUI thread.
+	void RequestConnect(SharedUserPtr user, bool flag);
+	void SendConnect(SharedUserPtr user, bool flag);
+	void AnswerConnect(SharedUserPtr user, bool accept);
+	void HangupConnect(SharedUserPtr user);
+	void CloseConnect(SharedUserPtr user);
+	void SwitchRtcClientRole(SharedUserPtr user, int voice);
+	void UpdateMixLayout();
+
+	// Access, mute and room commands, GUI thread.
+	void SendMainView(SharedUserPtr user);
+	void CheckMainView(const std::string &rtcUid);
+	void SetUserDrawAccess(SharedUserPtr user, bool on);
+	void SetUserMasterAccess(SharedUserPtr user, bool on);
+	void ApplyDrawAccess(SharedUserPtr user, bool on);
+	void ApplyMasterAccess(SharedUserPtr user, bool on);
+	void UpdateDrawAccess(SharedUserPtr user, bool on);
+	void UpdateMasterAccess(SharedUserPtr user, bool on);
+	void SetSpeakerUser(const std::string &uniqueId, bool on);
+	void ForbitUser(SharedUserPtr user, bool forbid);
+	void KickUser(SharedUserPtr user);
+	void MuteUserAudio(SharedUserPtr user, bool mute);
+	void MuteUserVideo(SharedUserPtr user, bool mute);
+	void MuteRoomVideoAudio(int mode, bool mute);
+	// The unacknowledged form goes out at once, beside the queue.
+	void SendOpenMicrophone(int type, bool open, bool acknowledged = true);
+	void SendVideoPptPosition(int status);
+	void SendFinishClass();
+	void FinishClass();
+	void ResetAccess();
+	void NotifyStreamEnd();
+	const std::string &GetMainViewUid() const { return mainViewUid; }
+	const std::string &GetSpeakerUserId() const { return speakerUserId; }
+	const std::string &GetSessionId() const { return sessionId; }
+	int32_t GetLiveDuration() const { return liveDuration; }
+
 	// On the engine's speech-filter thread.
 	static void OnSpeechResult(void *param, calldata_t *data);
 
@@ -116,6 +175,29 @@ public slots:
 	void OnSocketTokenComlete(bool success, const QString &result);
 	void OnRequestInteractionsModuleListComplete(bool success, const QString &result);
 
+	// Participants.
+	void OnConnectListComplete(bool success, const QString &result);
+	void OnSearchUserComplete(bool success, const QString &result);
+	void OnRecoverUserInfo(bool success, const QString &result, const QString &findRtcUid);
+	// Stage messages.
+	void OnJoinRequest(const QString &message);
+	void OnJoinLeave(const QString &message);
+	void OnJoinResponse(const QString &message);
+	void OnJoinAnswer(const QString &message);
+	// Acknowledgements and replies of the room commands.
+	void OnSetMainView(const QString &rtcUid);
+	void OnSetDrawSuccess(const QString &uniqueId, bool draw);
+	void OnSetMasterSuccess(const QString &uniqueId, bool master);
+	void OnForbitUser(const QString &uniqueId, bool value);
+	void OnKickUser(const QString &uniqueId);
+	void OnResetAccessComplete(bool success, const QString &result);
+	void OnQueryDocStatusComplete(bool success, const QString &result);
+	// Inbound room messages.
+	void OnMessage(const QString &message);
+	void OnMuteUserMedia(const QString &message);
+	void OnSwicthView(const QString &message);
+	void OnSwitchPage(const QString &message);
+
 private:
 	RoomManager();
 	~RoomManager() override;
@@ -124,6 +206,18 @@ private:
 	void RemoveAllTasks();
 	void SendLoop();
 	std::string TeacherPageQuery(int64_t ts) const;
+
+	// Participants and stage helpers.
+	SharedUserPtr MakeJoinListUser(json_t *element, const std::string &key,
+				       const std::string &userId);
+	void ApplyJoinListRights(SharedUserPtr user, json_t *element, json_t *rights,
+				 const std::string &key, bool withVoice);
+	void RekeyUser(SharedUserPtr user, const std::string &key);
+	void ApplyAccess(SharedUserPtr user, bool on, bool master, bool always);
+	void ApplyPermission(json_t *root, const std::string &text);
+	void ApplyRaiseHand(SharedUserPtr user, const std::string &rtcId, uint32_t value);
+	void EmitNow(const std::string &name, const std::string &data);
+	friend class RoomTestAccess;
 
 	std::thread *sendThread = nullptr;
 	std::atomic<bool> sending{false};
@@ -149,15 +243,85 @@ private:
 	uint32_t connectListTask = 0;
 	uint32_t resetAccessTask = 0;
 	int32_t connectMediaType = 1;
+	int32_t liveDuration = 0;
 	UserMap roomUsers;
 	UserMap waitingUsers;
 	UserMap rtcUsers;
 	UserMap pendingRtcUsers;
 	std::vector<std::string> searchHits;
-	bool connected = false;
+	std::atomic<bool> connected{false};
 	std::mutex queueMutex;
 	std::mutex ackMutex;
 	std::condition_variable ackSignal;
 	bool stopped = false;
 	InteractionsManager *interactionsManager = nullptr;
+
+	// --- Room connection (RoomManagerConnection.cpp, RoomManagerRoomLogin.cpp) and the
+	// outgoing queue (RoomManagerQueue.cpp, RoomRequestAcks.cpp) ---
+public:
+	using AckFunction = std::function<void(const std::string &)>;
+	struct request {
+		std::string name;
+		std::string data;
+		AckFunction ack;
+	};
+
+	// Any thread; never waits for the network.
+	bool PushRequest(const std::string &name, const std::string &data, AckFunction ack);
+	void ConnectRoom(std::string token);
+	void CloseClient();
+	bool CancelPendingRequests();
+	static std::string FormatSocketLog(int code, const std::string &text);
+	int32_t GetConnectMediaType() const { return connectMediaType; }
+
+public slots:
+	void OnClientLogin();
+	void OnClientFailed();
+	void OnClientReconnecting();
+	void OnClientReconnect(unsigned attempts, unsigned delay);
+	void OnClientClose(int reason);
+	void OnLoginSuccess(bool success1, const QString &userList, bool success2,
+			    const QString &connectList);
+	void OnCustomMessage(const QString &message);
+
+private:
+	void SetClientListeners();
+	void BindRoomEvents();
+	// Runs fn on the GUI thread unless the client it came from has been replaced.
+	void PostForClient(uint64_t generation, std::function<void()> fn);
+	void OnClientNamespaceClose();
+	void RequestLoginLists();
+	static void OnLoginListDone(bool ok, std::string text, void *user);
+	void OnLoginListReply(uint64_t round, int which, bool ok, const QString &text);
+	void CancelLoginLists();
+	void SendNextRequest();
+	bool EmitRequest(const std::shared_ptr<request> &req, uint64_t emission);
+	void OnRequestAck(const std::shared_ptr<request> &req, uint64_t emission,
+			  const std::string &text);
+
+	struct SocketClientDeleter {
+		void operator()(sio::client *client) const;
+	};
+	// Written on the GUI thread under clientMutex, which the sender holds while it emits.
+	std::unique_ptr<sio::client, SocketClientDeleter> socketClient;
+	std::mutex clientMutex;
+	uint64_t clientGeneration = 0;
+	uint32_t loginUsersTask = 0;
+	uint32_t loginConnectTask = 0;
+	uint64_t loginListRound = 0;
+	int loginListsPending = 0;
+	bool loginUsersOk = false;
+	bool loginConnectOk = false;
+	QString loginUsersText;
+	QString loginConnectText;
+
+	// Under queueMutex: the queue and the emission in flight.
+	std::deque<std::shared_ptr<request>> requestQueue;
+	std::shared_ptr<request> inFlight;
+	uint64_t inFlightEmission = 0;
+	uint64_t lastEmission = 0;
+	// Under ackMutex: the last emission whose acknowledgement arrived.
+	uint64_t ackedEmission = 0;
+
+	friend class RoomManagerProbe;
 };

@@ -1,13 +1,54 @@
 #include "RoomManager.h"
+#include "EngineEventObserve.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
 #include "JsonAccessors.h"
 #include "RoomHttpCompletions.h"
 #include "SignedRequests.h"
 
-#include <obs.h>
+#include <QMetaObject>
 
-#include <chrono>
+#include <obs.h>
+#include <sio/client.h>
+
+#include <map>
+
+namespace {
+
+struct RoomEventBinding {
+	const char *event;
+	const char *slot;
+};
+
+// Room events and the slots that handle them; each slot takes the event's text.
+const RoomEventBinding roomEventBindings[] = {
+	{"joinRequest", "OnJoinRequest"},
+	{"joinLeave", "OnJoinLeave"},
+	{"joinResponse", "OnJoinResponse"},
+	{"joinAnswer", "OnJoinAnswer"},
+	{"assistantSliceControl", "OnSwitchPage"},
+	{"message", "OnMessage"},
+	{"switchView", "OnSwicthView"},
+	{"MuteUserMedia", "OnMuteUserMedia"},
+	{"customMessage", "OnCustomMessage"},
+};
+
+void LogSocketLine(const std::string &line)
+{
+	blog(LOG_INFO, "%s", line.c_str());
+}
+
+} // namespace
+
+void RoomManager::SocketClientDeleter::operator()(sio::client *client) const
+{
+	delete client;
+}
+
+std::string RoomManager::FormatSocketLog(int code, const std::string &text)
+{
+	return "[Socket.IO]:" + std::to_string(code) + "-" + text;
+}
 
 void RoomManager::RequestSocketToken()
 {
@@ -17,8 +58,8 @@ void RoomManager::RequestSocketToken()
 	std::string role = localUser ? localUser->GetUserType() : std::string();
 	std::string url = MakeChatTokenUrl(loginData.appId, loginData.appSecret,
 					   loginData.channelId, loginData.account, role);
-	socketTokenTask =
-	    http->AddTask(new HttpTask(url, HttpMethod::Get), SocketTokenCompletion, this);
+	socketTokenTask = http->AddTask(new HttpTask(url, HttpMethod::Get), SocketTokenCompletion,
+					this);
 }
 
 void RoomManager::OnSocketTokenComlete(bool success, const QString &result)
@@ -29,36 +70,180 @@ void RoomManager::OnSocketTokenComlete(bool success, const QString &result)
 	}
 	QByteArray text = result.toUtf8();
 	json_error_t error;
-	json_t *root =
-	    json_loadb(text.constData(), size_t(text.size()), JSON_REJECT_DUPLICATES, &error);
-	bool usable = root && JsonGetInt(root, "code") == 200 && json_object_get(root, "data");
+	json_t *root = json_loadb(text.constData(), size_t(text.size()), JSON_REJECT_DUPLICATES,
+				  &error);
+	json_t *data = json_object_get(root, "data");
+	if (!root || JsonGetInt(root, "code") != 200 || !data) {
+		json_decref(root);
+		return;
+	}
+	std::string token = JsonGetString(data, "token");
 	json_decref(root);
-	if (usable)
-		blog(LOG_DEBUG, "[Socket.IO]:chat token received");
+	ConnectRoom(token);
 }
 
-// On the sender thread: waits until the room client stops sending.
-void RoomManager::SendLoop()
+void RoomManager::ConnectRoom(std::string token)
 {
-	std::unique_lock<std::mutex> lock(ackMutex);
-	while (sending.load())
-		ackSignal.wait_for(lock, std::chrono::milliseconds(50));
-}
-
-void RoomManager::StopSendThread()
-{
+	CloseClient();
 	{
-		std::lock_guard<std::mutex> lock(ackMutex);
-		sending.store(false);
+		std::lock_guard<std::mutex> lock(clientMutex);
+		socketClient.reset(new sio::client());
+		++clientGeneration;
 	}
-	ackSignal.notify_all();
-	if (sendThread) {
-		sendThread->join();
-		delete sendThread;
-		sendThread = nullptr;
+	SetClientListeners();
+	BindRoomEvents();
+	socketClient->set_reconnect_attempts(-1);
+	// The socket verifies its peer against the same bundle as every HTTPS request.
+	socketClient->set_ca_file(HttpTask::CaBundlePath());
+
+	std::string address = "https://" + loginData.chatDomain;
+	if (token.empty())
+		socketClient->connect(address);
+	else
+		socketClient->connect(address, {{"version", "2.0"}, {"token", token}});
+}
+
+void RoomManager::CloseClient()
+{
+	if (!socketClient)
+		return;
+	std::unique_ptr<sio::client, SocketClientDeleter> closing;
+	{
+		// The sender emits under this lock, so it never sees a client being closed.
+		std::lock_guard<std::mutex> lock(clientMutex);
+		closing = std::move(socketClient);
+		++clientGeneration;
 	}
-	stopped = true;
+	CancelLoginLists();
+	closing->set_reconnect_attempts(0);
+	closing->socket("")->off_all();
+	closing->socket("")->off_error();
+	closing->clear_con_listeners();
+	closing->clear_socket_listeners();
+	closing->close();
+}
+
+void RoomManager::PostForClient(uint64_t generation, std::function<void()> fn)
+{
+	QMetaObject::invokeMethod(
+		this,
+		[this, generation, fn = std::move(fn)] {
+			if (generation == clientGeneration)
+				fn();
+		},
+		Qt::QueuedConnection);
+}
+
+// The listeners run on the socket's network thread and only post to the GUI thread.
+void RoomManager::SetClientListeners()
+{
+	const uint64_t generation = clientGeneration;
+	sio::client *client = socketClient.get();
+	client->set_open_listener([this, generation] {
+		PostForClient(generation, [this] { OnClientLogin(); });
+	});
+	client->set_fail_listener([this, generation] {
+		PostForClient(generation, [this] { OnClientFailed(); });
+	});
+	client->set_reconnecting_listener([this, generation] {
+		PostForClient(generation, [this] { OnClientReconnecting(); });
+	});
+	client->set_reconnect_listener([this, generation](unsigned attempts, unsigned delay) {
+		PostForClient(generation,
+			      [this, attempts, delay] { OnClientReconnect(attempts, delay); });
+	});
+	client->set_close_listener([this, generation](const sio::client::close_reason &reason) {
+		int code = int(reason);
+		PostForClient(generation, [this, code] { OnClientClose(code); });
+	});
+	client->set_socket_open_listener([](const std::string &) {
+		LogSocketLine(FormatSocketLog(3090005, "socket send message ready"));
+	});
+	client->set_socket_close_listener([this, generation](const std::string &) {
+		LogSocketLine(FormatSocketLog(3090005, "socket closed already"));
+		PostForClient(generation, [this] { OnClientNamespaceClose(); });
+	});
+	client->socket("")->on_error([](const sio::message::ptr &message) {
+		std::string text;
+		if (message && message->get_flag() == sio::message::flag_string)
+			text = message->get_string();
+		LogSocketLine(FormatSocketLog(3090004, text));
+	});
+}
+
+// Each listener hands the event's first datum, as text, to its slot on the GUI thread; a
+// datum that is no string reads as "". The listeners never answer an acknowledgement.
+void RoomManager::BindRoomEvents()
+{
+	const uint64_t generation = clientGeneration;
+	for (const RoomEventBinding &binding : roomEventBindings) {
+		const char *slot = binding.slot;
+		socketClient->socket("")->on(binding.event, [this, generation, slot](sio::event &ev) {
+			const sio::message::ptr &datum = ev.get_message();
+			std::string text;
+			if (datum && datum->get_flag() == sio::message::flag_string)
+				text = datum->get_string();
+			QString message = QString::fromUtf8(text.data(), int(text.size()));
+			PostForClient(generation, [this, slot, message] {
+				QMetaObject::invokeMethod(this, slot, Qt::DirectConnection,
+							  Q_ARG(QString, message));
+			});
+		});
+	}
+}
+
+void RoomManager::OnCustomMessage(const QString &) {}
+
+void RoomManager::OnClientFailed()
+{
 	connected = false;
+	std::string line = FormatSocketLog(3090001, "client connect faild");
+	LogSocketLine(line);
+	if (eventHandler)
+		eventHandler->PostClientFailed(line);
+}
+
+void RoomManager::OnClientReconnecting()
+{
+	connected = false;
+	LogSocketLine(FormatSocketLog(3090004, "client on reconnecting"));
+}
+
+void RoomManager::OnClientReconnect(unsigned attempts, unsigned delay)
+{
+	connected = false;
+	std::string line = FormatSocketLog(3090004, "client on reconnecting : try " +
+							    std::to_string(attempts) + " times, delay " +
+							    std::to_string(delay));
+	LogSocketLine(line);
+	if (eventHandler)
+		eventHandler->PostClientDisconnect(line);
+}
+
+void RoomManager::OnClientClose(int reason)
+{
+	connected = false;
+	if (reason == sio::client::close_reason_normal) {
+		if (!stopped)
+			RequestSocketToken();
+		LogSocketLine(FormatSocketLog(3090003, "close client connect normal"));
+	} else if (reason == sio::client::close_reason_drop) {
+		LogSocketLine(FormatSocketLog(3090003, "close client connect drop"));
+	}
+}
+
+// The room's namespace went away: nothing may be emitted until the next login, whether
+// the connection itself dropped or the server disconnected the namespace alone.
+void RoomManager::OnClientNamespaceClose()
+{
+	connected = false;
+}
+
+bool RoomManager::CancelPendingRequests()
+{
+	HttpManager *http = HttpManager::Instance();
+	http->RemoveTask(rtcTokenTask, true);
+	return http->RemoveTask(loginTask, true);
 }
 
 // The run's log goes up with the log upload once that exists.

@@ -45,12 +45,6 @@ void RoomManager::OnUpdateUsersStatus()
 	}
 }
 
-void RoomManager::OnUsersListComplete(bool success, const QString &result)
-{
-	if (!success)
-		blog(LOG_INFO, "[Socket.IO]:users list failed-%s", result.toUtf8().constData());
-}
-
 void RoomManager::OnQueryStreamComplete(bool success, const QString &result)
 {
 	if (!success)

@@ -2,6 +2,7 @@
 
 #include <callback/calldata.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ public:
 	// Delivers an RTC output event to the installed output callback, as the output would.
 	// False when no callback is installed.
 	static bool RaiseOutputEvent(calldata_t *data);
+	// Makes LiveCoreEngine::IsActive answer active (1), inactive (0) or follow the output
+	// again (-1).
+	static void ForceActive(int active);
+	// Moves the clock of the participant records' connect states forward.
+	static void AdvanceUserClock(int64_t ms);
+
 	// Delivers a speech result to the installed speech callback. False without one.
 	static bool EmitSpeechResult(const std::string &text);
 };

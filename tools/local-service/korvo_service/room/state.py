@@ -1,0 +1,124 @@
+"""What the room keeps: chat tokens, connected clients, received events and the
+acknowledgement policy the admin API sets."""
+
+import itertools
+import json
+import secrets
+import time
+
+ACK_MODES = ("ack", "none", "late", "nonstring")
+DEFAULT_REPLY = "ok"
+
+
+class AckPolicy:
+    """How the room answers acknowledgement requests.
+
+    mode: ack (reply with the text "reply"), none (no acknowledgement at all), late
+    (reply after delay_ms), nonstring (reply with a JSON number). times: the policy holds
+    for that many events and then falls back to ack; unlimited when missing. events: the
+    event names it applies to (all when missing). The room login is acknowledged normally
+    unless include_login is true.
+    """
+
+    def __init__(self, spec=None):
+        spec = dict(spec or {})
+        self.mode = spec.get("mode", "ack")
+        if self.mode not in ACK_MODES:
+            raise ValueError("mode is one of " + ", ".join(ACK_MODES))
+        self.reply = str(spec.get("reply", DEFAULT_REPLY))
+        self.delay_ms = max(0, min(int(spec.get("delay_ms", 3000)), 120_000))
+        self.times = spec.get("times")
+        if self.times is not None:
+            self.times = int(self.times)
+        self.events = spec.get("events")
+        self.include_login = bool(spec.get("include_login", False))
+        self.spec = dict(spec, mode=self.mode)
+
+    def applies(self, event, is_login):
+        if is_login and not self.include_login:
+            return False
+        return self.events is None or event in self.events
+
+
+class Client:
+    def __init__(self, sid, environ, token):
+        self.sid = sid
+        self.environ = environ
+        self.token = token
+        self.query = environ.get("QUERY_STRING", "")
+        self.connected_at = time.time()
+        self.login = None  # the LOGIN payload once the client has logged in
+
+    def describe(self):
+        return {"sid": self.sid, "token": self.token, "query": self.query,
+                "connected_at": self.connected_at, "logged_in": self.login is not None,
+                "login": self.login}
+
+
+class RoomState:
+    def __init__(self):
+        self.tokens = {}  # token -> {"channelId", "userId", "role", "valid"}
+        self.clients = {}  # sid -> Client
+        self.received = []
+        self.connections = []  # every accepted or refused connect, oldest first
+        self.seq = itertools.count(1)
+        self.policies = []  # applied in order, each for its "times"; then plain ack
+        self.require_token = True
+
+    def reset(self):
+        self.received.clear()
+        self.connections.clear()
+        self.policies = []
+        self.require_token = True
+
+    def set_policies(self, specs):
+        policies = [AckPolicy(spec) for spec in specs]
+        if any(p.times is None for p in policies[:-1]):
+            raise ValueError("only the last policy of a sequence may lack times")
+        self.policies = policies
+
+    def describe_policies(self):
+        return [dict(p.spec, times_left=p.times) for p in self.policies]
+
+    def issue_token(self, channel_id, user_id, role):
+        token = "chat-" + secrets.token_hex(8)
+        self.tokens[token] = {"channelId": channel_id, "userId": user_id, "role": role,
+                              "valid": True}
+        return token
+
+    def token_accepted(self, token):
+        if not self.require_token:
+            return True
+        entry = self.tokens.get(token)
+        return bool(entry and entry["valid"])
+
+    def expire_tokens(self):
+        for entry in self.tokens.values():
+            entry["valid"] = False
+
+    def take_policy(self, event, is_login):
+        """The acknowledgement policy for one received event, counting one use."""
+        if not self.policies or not self.policies[0].applies(event, is_login):
+            return AckPolicy()
+        policy = self.policies[0]
+        if policy.times is not None:
+            policy.times -= 1
+            if policy.times <= 0:
+                self.policies.pop(0)
+        return policy
+
+    def record(self, sid, event, args, ack_mode):
+        data = args[0] if args else None
+        parsed = None
+        if isinstance(data, str):
+            try:
+                parsed = json.loads(data)
+            except ValueError:
+                parsed = None
+        entry = {"seq": next(self.seq), "time": time.time(), "sid": sid, "event": event,
+                 "data": data, "args": list(args), "parsed": parsed, "ack": ack_mode}
+        self.received.append(entry)
+        return entry
+
+    def logged_in_users(self):
+        return [c.login for c in self.clients.values() if c.login is not None]

@@ -23,9 +23,24 @@ void LogCapture::Handler(int level, const char *format, va_list args, void *para
 	char text[4096];
 	vsnprintf(text, sizeof(text), format, args);
 	auto *self = static_cast<LogCapture *>(param);
-	std::lock_guard<std::mutex> lock(self->mutex);
-	self->lines.push_back(text);
-	self->levels.push_back(level);
+	{
+		std::lock_guard<std::mutex> lock(self->mutex);
+		self->lines.push_back(text);
+		self->levels.push_back(level);
+	}
+	self->changed.notify_all();
+}
+
+bool LogCapture::WaitForLine(const std::string &text, std::chrono::milliseconds timeout)
+{
+	std::unique_lock<std::mutex> lock(mutex);
+	return changed.wait_for(lock, timeout, [&] {
+		for (const std::string &line : lines) {
+			if (line.find(text) != std::string::npos)
+				return true;
+		}
+		return false;
+	});
 }
 
 std::vector<std::string> LogCapture::Lines() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <mutex>
 #include <string>
@@ -18,6 +20,9 @@ public:
 	bool Contains(const std::string &text) const;
 	// True when some line contains any of the texts (for secrets that must never show).
 	bool ContainsAny(const std::vector<std::string> &texts) const;
+	// Waits until a line contains the text; false when none did within the timeout.
+	bool WaitForLine(const std::string &text,
+			 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 	// Level of the first line that contains the text; -1 when there is none.
 	int LevelOf(const std::string &text) const;
 	void Clear();
@@ -26,6 +31,7 @@ private:
 	static void Handler(int level, const char *format, va_list args, void *param);
 
 	mutable std::mutex mutex;
+	std::condition_variable changed;
 	std::vector<std::string> lines;
 	std::vector<int> levels;
 	void *oldHandler = nullptr;

@@ -41,7 +41,8 @@ TEST_F(RoomConnectionTest, TokenConnectAndLoginFireOnClientLogin)
 	ASSERT_EQ(clients.size(), 1);
 	QUrlQuery handshake(clients[0].toObject().value("query").toString());
 	EXPECT_EQ(handshake.queryItemValue("version"), "2.0");
-	EXPECT_TRUE(handshake.queryItemValue("token").startsWith("chat-"));
+	QString token = handshake.queryItemValue("token");
+	EXPECT_TRUE(service.Admin("GET", "/admin/signin/chat-tokens").toObject().contains(token));
 	EXPECT_TRUE(clients[0].toObject().value("logged_in").toBool());
 
 	std::vector<std::string> messages = ReceivedData();
@@ -67,6 +68,7 @@ TEST_F(RoomConnectionTest, TokenConnectAndLoginFireOnClientLogin)
 	EXPECT_TRUE(log->Contains("[socket.io] send login message-"));
 	EXPECT_TRUE(log->Contains("[socket.io] recv login ack success"));
 	EXPECT_TRUE(log->Contains("[Socket.IO]:3090005-socket send message ready"));
+	EXPECT_FALSE(log->Contains(token.toStdString()));
 }
 
 // The list requests after the login acknowledgement do not hold up the socket, and the

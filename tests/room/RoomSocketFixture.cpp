@@ -12,9 +12,8 @@ void RoomSocketFixture::SetUp()
 	QString roomHost = "127.0.0.1:" + QString::number(service.Port("room"));
 	QString apiHost = QString::fromStdString(service.ApiHost());
 	std::string message;
-	ASSERT_EQ(room->ParseLoginData(Text(LoginReply({{"appId", "korvo-test-app"},
-							{"appSecret", "korvo-test-secret"},
-							{"chatDomain", roomHost},
+	// The demo channel 100002 as the sign-in answers it.
+	ASSERT_EQ(room->ParseLoginData(Text(LoginReply({{"chatDomain", roomHost},
 							{"chatApiDomain", apiHost}})),
 				       message),
 		  0);

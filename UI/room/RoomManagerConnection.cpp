@@ -120,7 +120,32 @@ void RoomManager::CloseClient()
 	closing->socket("")->off_error();
 	closing->clear_con_listeners();
 	closing->clear_socket_listeners();
-	closing->close();
+	if (stopped) {
+		closing->close();
+		JoinClientClosers(true);
+		return;
+	}
+	// A close waits for the server's answer; the GUI thread does not.
+	JoinClientClosers(false);
+	auto done = std::make_shared<std::atomic<bool>>(false);
+	std::thread closer([client = std::move(closing), done]() mutable {
+		client->close();
+		client.reset();
+		done->store(true);
+	});
+	clientClosers.push_back(ClientCloser{std::move(closer), done});
+}
+
+void RoomManager::JoinClientClosers(bool all)
+{
+	for (auto it = clientClosers.begin(); it != clientClosers.end();) {
+		if (all || it->done->load()) {
+			it->thread.join();
+			it = clientClosers.erase(it);
+		} else {
+			++it;
+		}
+	}
 }
 
 void RoomManager::PostForClient(uint64_t generation, std::function<void()> fn)

@@ -135,4 +135,5 @@ void RoomManager::StopSendThread()
 	}
 	stopped = true;
 	CloseClient();
+	JoinClientClosers(true);
 }

@@ -113,6 +113,8 @@ void RoomManager::CloseClient()
 		std::lock_guard<std::mutex> lock(clientMutex);
 		closing = std::move(socketClient);
 		++clientGeneration;
+		// Whatever client comes next has not logged in yet.
+		connected = false;
 	}
 	CancelLoginLists();
 	closing->set_reconnect_attempts(0);

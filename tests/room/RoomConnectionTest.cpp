@@ -122,21 +122,48 @@ TEST_F(RoomConnectionTest, ReplacedClientStaysSilent)
 	EXPECT_EQ(Count("OnClientLogin"), 2);
 }
 
-// Token-expired path with messages waiting: the new client logs in and sends them.
+// Token-expired path with a request in flight: the new client logs in before the request
+// goes out again, and then sends it.
 TEST_F(RoomConnectionTest, TokenExpiredMakesANewClientThatSendsTheQueue)
 {
 	StartSender();
 	room->RequestSocketToken();
 	ASSERT_TRUE(WaitLoggedIn());
+	QString firstSid = Clients()[0].toObject().value("sid").toString();
 	SetAckPolicy(QJsonObject{{"mode", "none"}, {"times", 1}});
 	room->PushRequest("message", "{\"n\":1}", Recording("one"));
 	ASSERT_TRUE(WaitFor([&] { return ReceivedData().size() == 2; }));
 
+	// The new login takes longer than the request's wait for its acknowledgement.
+	service.AddRule(QJsonObject{{"path", "/front/getInteractStatus"},
+				    {"delay_ms", 3500},
+				    {"json", QJsonObject{{"joinList", QJsonArray()}}}});
 	room->RequestSocketToken();
+	QString secondSid;
+	ASSERT_TRUE(WaitFor([&] {
+		for (const QJsonValue &client : Clients()) {
+			QString sid = client.toObject().value("sid").toString();
+			if (sid != firstSid && client.toObject().value("logged_in").toBool())
+				secondSid = sid;
+		}
+		return !secondSid.isEmpty();
+	}));
+	WaitFor([] { return false; }, 3000);
+	auto fromSecond = [&] {
+		QStringList data;
+		for (const QJsonValue &entry : Received("message"))
+			if (entry.toObject().value("sid").toString() == secondSid)
+				data << entry.toObject().value("data").toString();
+		return data;
+	};
+	ASSERT_EQ(fromSecond().size(), 1) << "sent before the new client's login ended";
+	EXPECT_TRUE(fromSecond()[0].contains("LOGIN"));
+
 	ASSERT_TRUE(WaitLoggedIn(2));
 	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() == 1; }, 10000));
 	EXPECT_EQ(AckCalls()[0].first, "one");
-	EXPECT_EQ(Clients().size(), 1);
+	EXPECT_EQ(fromSecond(), (QStringList{fromSecond()[0], "{\"n\":1}"}));
+	EXPECT_TRUE(WaitFor([&] { return Clients().size() == 1; }));
 }
 
 struct TokenReplyCase {

@@ -5,7 +5,8 @@
 
 // One document of the channel's list, as far as the room client opens it: which document,
 // and the page and step to show.
-class DocumentFile {
+class DocumentFile
+{
 public:
 	explicit DocumentFile(int32_t autoId) : autoId(autoId) {}
 

@@ -17,14 +17,13 @@ void InteractionsManager::RequestModuleList(RoomManager *room)
 	HttpManager *http = HttpManager::Instance();
 	if (!http->RemoveTask(listTask, false))
 		return;
-	auto *task = new HttpTask(MakeModuleListUrl(room->GetLoginData().channelId),
-				  HttpMethod::Get);
+	auto *task =
+	    new HttpTask(MakeModuleListUrl(room->GetLoginData().channelId), HttpMethod::Get);
 	task->attempts = 3;
 	listTask = http->AddTask(task, ModuleListCompletion, room);
 }
 
-std::string InteractionsManager::MakeActionUrl(int moduleIndex,
-					       const std::string &account) const
+std::string InteractionsManager::MakeActionUrl(int moduleIndex, const std::string &account) const
 {
 	if (moduleIndex < 0 || size_t(moduleIndex) >= modules.size())
 		return std::string();

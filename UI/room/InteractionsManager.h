@@ -15,7 +15,8 @@ struct InteractionModule {
 
 // The channel's interaction modules. Lives on the GUI thread; owned by the room client
 // from the room start on.
-class InteractionsManager {
+class InteractionsManager
+{
 public:
 	InteractionsManager() = default;
 	~InteractionsManager();

@@ -11,7 +11,8 @@
 #include <enginekit/EngineHelpers.h>
 #include <obs.h>
 
-namespace {
+namespace
+{
 
 RoomManager *instance = nullptr;
 

@@ -34,7 +34,8 @@ struct json_t;
 // knows of the channel it signed in to and talks to the service for the user. It reaches
 // the widgets only through named events of the hub. HTTP completions, the RTC output
 // callback and the speech callback run on other threads and only queue calls to its slots.
-class RoomManager : public QObject {
+class RoomManager : public QObject
+{
 	Q_OBJECT
 
 public:
@@ -95,6 +96,59 @@ public:
 	void StopSendThread();
 	void UploadLog();
 
+	// Participants (user lists), GUI thread.
+	SharedUserPtr ParseUser(const std::string &id, json_t *user);
+	SharedUserPtr FindUser(const std::string &uniqueId) const;
+	void RemoveUser(const std::string &uniqueId);
+	void GetUsers(std::vector<SharedUserPtr> &users, std::string &mainView) const;
+	bool IsConnectLimitReached() const;
+	bool HasPendingConnect() const { return IsConnectLimitReached(); }
+	bool IsManualMicTeacher() const;
+	void RequestConnectList();
+	void SearchUser(const std::string &text);
+	void ClearSearchMarks();
+	void MarkSearchUser() { ClearSearchMarks(); }
+	int32_t GetRoomStatus() const { return onlineUserCount; }
+	const UserMap &GetWaitingUsers() const { return waitingUsers; }
+	const UserMap &GetPendingRtcUsers() const { return pendingRtcUsers; }
+	const std::vector<std::string> &GetSearchHits() const { return searchHits; }
+
+	// Stage connection, GUI thread.
+	void RequestConnect(SharedUserPtr user, bool flag);
+	void SendConnect(SharedUserPtr user, bool flag);
+	void AnswerConnect(SharedUserPtr user, bool accept);
+	void HangupConnect(SharedUserPtr user);
+	void CloseConnect(SharedUserPtr user);
+	void SwitchRtcClientRole(SharedUserPtr user, int voice);
+	void UpdateMixLayout();
+
+	// Access, mute and room commands, GUI thread.
+	void SendMainView(SharedUserPtr user);
+	void CheckMainView(const std::string &rtcUid);
+	void SetUserDrawAccess(SharedUserPtr user, bool on);
+	void SetUserMasterAccess(SharedUserPtr user, bool on);
+	void ApplyDrawAccess(SharedUserPtr user, bool on);
+	void ApplyMasterAccess(SharedUserPtr user, bool on);
+	void UpdateDrawAccess(SharedUserPtr user, bool on);
+	void UpdateMasterAccess(SharedUserPtr user, bool on);
+	void SetSpeakerUser(const std::string &uniqueId, bool on);
+	void ForbitUser(SharedUserPtr user, bool forbid);
+	void KickUser(SharedUserPtr user);
+	void MuteUserAudio(SharedUserPtr user, bool mute);
+	void MuteUserVideo(SharedUserPtr user, bool mute);
+	void MuteRoomVideoAudio(int mode, bool mute);
+	// The unacknowledged form goes out at once, beside the queue.
+	void SendOpenMicrophone(int type, bool open, bool acknowledged = true);
+	void SendVideoPptPosition(int status);
+	void SendFinishClass();
+	void FinishClass();
+	void ResetAccess();
+	void NotifyStreamEnd();
+	const std::string &GetMainViewUid() const { return mainViewUid; }
+	const std::string &GetSpeakerUserId() const { return speakerUserId; }
+	const std::string &GetSessionId() const { return sessionId; }
+	int32_t GetLiveDuration() const { return liveDuration; }
+
 	// On the engine's speech-filter thread.
 	static void OnSpeechResult(void *param, calldata_t *data);
 
@@ -121,6 +175,29 @@ public slots:
 	void OnSocketTokenComlete(bool success, const QString &result);
 	void OnRequestInteractionsModuleListComplete(bool success, const QString &result);
 
+	// Participants.
+	void OnConnectListComplete(bool success, const QString &result);
+	void OnSearchUserComplete(bool success, const QString &result);
+	void OnRecoverUserInfo(bool success, const QString &result, const QString &findRtcUid);
+	// Stage messages.
+	void OnJoinRequest(const QString &message);
+	void OnJoinLeave(const QString &message);
+	void OnJoinResponse(const QString &message);
+	void OnJoinAnswer(const QString &message);
+	// Acknowledgements and replies of the room commands.
+	void OnSetMainView(const QString &rtcUid);
+	void OnSetDrawSuccess(const QString &uniqueId, bool draw);
+	void OnSetMasterSuccess(const QString &uniqueId, bool master);
+	void OnForbitUser(const QString &uniqueId, bool value);
+	void OnKickUser(const QString &uniqueId);
+	void OnResetAccessComplete(bool success, const QString &result);
+	void OnQueryDocStatusComplete(bool success, const QString &result);
+	// Inbound room messages.
+	void OnMessage(const QString &message);
+	void OnMuteUserMedia(const QString &message);
+	void OnSwicthView(const QString &message);
+	void OnSwitchPage(const QString &message);
+
 private:
 	RoomManager();
 	~RoomManager() override;
@@ -129,6 +206,18 @@ private:
 	void RemoveAllTasks();
 	void SendLoop();
 	std::string TeacherPageQuery(int64_t ts) const;
+
+	// Participants and stage helpers.
+	SharedUserPtr MakeJoinListUser(json_t *element, const std::string &key,
+				       const std::string &userId);
+	void ApplyJoinListRights(SharedUserPtr user, json_t *element, json_t *rights,
+				 const std::string &key, bool withVoice);
+	void RekeyUser(SharedUserPtr user, const std::string &key);
+	void ApplyAccess(SharedUserPtr user, bool on, bool master, bool always);
+	void ApplyPermission(json_t *root, const std::string &text);
+	void ApplyRaiseHand(SharedUserPtr user, const std::string &rtcId, uint32_t value);
+	void EmitNow(const std::string &name, const std::string &data);
+	friend class RoomTestAccess;
 
 	std::thread *sendThread = nullptr;
 	std::atomic<bool> sending{false};
@@ -154,6 +243,7 @@ private:
 	uint32_t connectListTask = 0;
 	uint32_t resetAccessTask = 0;
 	int32_t connectMediaType = 1;
+	int32_t liveDuration = 0;
 	UserMap roomUsers;
 	UserMap waitingUsers;
 	UserMap rtcUsers;

@@ -19,8 +19,8 @@ void RoomManager::RequestDocumentList(int32_t autoId, int32_t pageId, int32_t st
 	http->RemoveTask(documents->listTask, true);
 	auto *request = new DocumentListRequest{this, autoId, pageId, stepId};
 	std::string url = MakeDocumentListUrl(loginData.channelId);
-	documents->listTask = http->AddTask(new HttpTask(url, HttpMethod::Get),
-					    DocumentListCompletion, request);
+	documents->listTask =
+	    http->AddTask(new HttpTask(url, HttpMethod::Get), DocumentListCompletion, request);
 }
 
 void RoomManager::ClearDocuments(DocumentList *list)
@@ -63,8 +63,8 @@ void RoomManager::RecvOpenDocuemt(json_t *data)
 	RequestDocumentList(autoId, pageId, stepId);
 }
 
-void RoomManager::OnRequestListComplete(bool success, const QString &result, int autoId,
-					int pageId, int stepId)
+void RoomManager::OnRequestListComplete(bool success, const QString &result, int autoId, int pageId,
+					int stepId)
 {
 	if (!success) {
 		blog(LOG_INFO, "[document]:document list failed-%s", result.toUtf8().constData());

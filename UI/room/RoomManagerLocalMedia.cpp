@@ -54,5 +54,5 @@ void RoomManager::ResetLocalMutes()
 	MuteLocalPlayback(false);
 	MuteLocalVideo(false);
 	LiveCoreEngine::GetEngine()->MuteLocalVideoSource(
-		localUser ? localUser->UserNickName() : std::string(), false);
+	    localUser ? localUser->UserNickName() : std::string(), false);
 }

@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 const char clientVersion[] = "4.3.1";
 
@@ -208,8 +209,7 @@ int RoomManager::ParseLoginData(const std::string &text, std::string &message)
 	int role = localUser->GetUserRole();
 	bool mayPublishRtc = role == 1 || role == 2 || role == 3;
 	LiveCoreEngine::GetEngine()->ResetOutputMode(
-		(d.InteractNumLimit >= 1 || pureRtc) && mayPublishRtc ? OutputModeRTC
-								       : OutputModeCDN);
+	    (d.InteractNumLimit >= 1 || pureRtc) && mayPublishRtc ? OutputModeRTC : OutputModeCDN);
 	return 0;
 }
 

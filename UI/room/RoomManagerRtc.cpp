@@ -9,7 +9,8 @@
 
 #include <obs.h>
 
-namespace {
+namespace
+{
 
 const char clientVersion[] = "4.3.1";
 
@@ -21,19 +22,19 @@ struct CredentialKey {
 };
 
 const CredentialKey briskKeys[] = {
-	{"connect_appId", &LoginData::connectAppId, "AppId"},
-	{"connect_channel_key", &LoginData::connectChannelKey, "ChannelKey"},
+    {"connect_appId", &LoginData::connectAppId, "AppId"},
+    {"connect_channel_key", &LoginData::connectChannelKey, "ChannelKey"},
 };
 const CredentialKey zephyrKeys[] = {
-	{"appId", &LoginData::rtcAppId, "AppId"},
-	{"appToken", &LoginData::rtcAppToken, "AppKey"},
-	{"token", &LoginData::rtcToken, "ChannelKey"},
+    {"appId", &LoginData::rtcAppId, "AppId"},
+    {"appToken", &LoginData::rtcAppToken, "AppKey"},
+    {"token", &LoginData::rtcToken, "ChannelKey"},
 };
 const CredentialKey quillKeys[] = {
-	{"sdkAppId", &LoginData::sdkAppId, "AppId"},
-	{"userSign", &LoginData::userSign, "ChannelKey"},
-	{"appId", &LoginData::cdnAppId, "CdnAppId"},
-	{"bizId", &LoginData::bizId, "CdnBizId"},
+    {"sdkAppId", &LoginData::sdkAppId, "AppId"},
+    {"userSign", &LoginData::userSign, "ChannelKey"},
+    {"appId", &LoginData::cdnAppId, "CdnAppId"},
+    {"bizId", &LoginData::bizId, "CdnBizId"},
 };
 
 struct CredentialKeys {
@@ -77,8 +78,8 @@ void RoomManager::RequestRtcToken(const char *slotName)
 	if (!http->RemoveTask(rtcTokenTask, false))
 		return;
 	auto *record = new PostHttpResultRecord{slotName, this};
-	rtcTokenTask = http->AddTask(new HttpTask(MakeRtcTokenUrl(), HttpMethod::Get),
-				     PostHttpResult, record);
+	rtcTokenTask =
+	    http->AddTask(new HttpTask(MakeRtcTokenUrl(), HttpMethod::Get), PostHttpResult, record);
 }
 
 void RoomManager::RequestRtcToken()
@@ -130,7 +131,7 @@ bool RoomManager::ParseRtcToken(const std::string &text)
 
 	std::string plain = DecryptRtcCredentials(data);
 	json_t *credentials =
-		json_loadb(plain.data(), plain.size(), JSON_REJECT_DUPLICATES, &error);
+	    json_loadb(plain.data(), plain.size(), JSON_REJECT_DUPLICATES, &error);
 	if (!credentials) {
 		blog(LOG_INFO, "[login]:rtc token data unreadable-[http]:3100100");
 		return false;
@@ -212,24 +213,24 @@ void RoomManager::OnRtcOutputCallback(void *context, calldata_t *data)
 		hub->PostPlaybackMuted(calldata_bool(data, "param"));
 		break;
 	case 2:
-		QMetaObject::invokeMethod(room, calldata_bool(data, "param") ? "OnRtcUserLeave"
-									      : "OnRtcUserJoin",
-					  Q_ARG(QString, uid));
+		QMetaObject::invokeMethod(
+		    room, calldata_bool(data, "param") ? "OnRtcUserLeave" : "OnRtcUserJoin",
+		    Q_ARG(QString, uid));
 		break;
 	case 4:
 		hub->PostRTCConnectStatus(int32_t(calldata_int(data, "param")));
 		break;
 	case 5:
 		static_cast<IEngineEventHandler *>(hub)->OnRtmpConnectStatus(
-			int32_t(calldata_int(data, "param")));
+		    int32_t(calldata_int(data, "param")));
 		break;
 	case 6:
 		hub->PostRTCNeworkQuality(int32_t(calldata_int(data, "param")));
 		break;
 	case 7:
-		QMetaObject::invokeMethod(room, "OnRtcAudioVolume", Q_ARG(QString, uid),
-					  Q_ARG(unsigned int,
-						uint32_t(calldata_int(data, "param"))));
+		QMetaObject::invokeMethod(
+		    room, "OnRtcAudioVolume", Q_ARG(QString, uid),
+		    Q_ARG(unsigned int, uint32_t(calldata_int(data, "param"))));
 		break;
 	case 9:
 		QMetaObject::invokeMethod(room, "OnRtcMuteAudio", Q_ARG(QString, uid),

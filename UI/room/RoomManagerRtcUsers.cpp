@@ -3,7 +3,10 @@
 
 #include <obs.h>
 
-// Users of the RTC channel as the RTC output reports them (queued by its callback).
+#include <enginekit/EngineHelpers.h>
+
+// Users of the RTC channel as the RTC output reports them (queued by its callback), in
+// the order the output reported them. GUI thread.
 
 void RoomManager::OnRtcUserJoin(const QString &rtcIdText)
 {
@@ -11,37 +14,67 @@ void RoomManager::OnRtcUserJoin(const QString &rtcIdText)
 		blog(LOG_DEBUG, "%s: Null '%s' parameter", "OnRtcUserJoin", "eventHandler");
 		return;
 	}
+	int64_t start = GetCurrentTimestampMS();
 	std::string rtcId = rtcIdText.toStdString();
+	if (rtcId.empty()) {
+		blog(LOG_INFO, "[Socket.IO]:RTC user without an id ignored");
+		return;
+	}
 	SharedUserPtr user;
-	if (auto known = roomUsers.find(rtcId); known != roomUsers.end()) {
+	int tag = -1;
+	if (auto known = roomUsers.find(rtcId); known != roomUsers.end() && known->second) {
 		user = known->second;
+		rtcUsers[rtcId] = user;
 		waitingUsers.erase(rtcId);
-	} else if (auto waiting = waitingUsers.find(rtcId); waiting != waitingUsers.end()) {
+		tag = 0;
+	} else if (auto waiting = waitingUsers.find(rtcId);
+		   waiting != waitingUsers.end() && waiting->second) {
 		user = waiting->second;
+		rtcUsers[rtcId] = user;
 		roomUsers[user->UserUniqueId()] = user;
 		waitingUsers.erase(waiting);
-	} else if (auto pending = pendingRtcUsers.find(rtcId); pending != pendingRtcUsers.end()) {
-		user = pending->second;
-		if (auto existing = roomUsers.find(user->UserUniqueId()); existing != roomUsers.end()) {
-			existing->second->SetRtcUid(user->GetRtcUid());
+		tag = 1;
+	} else if (auto pending = pendingRtcUsers.find(rtcId);
+		   pending != pendingRtcUsers.end() && pending->second) {
+		SharedUserPtr record = pending->second;
+		if (auto existing = roomUsers.find(record->UserUniqueId());
+		    existing != roomUsers.end() && existing->second) {
+			existing->second->SetRtcUid(record->GetRtcUid());
 			user = existing->second;
+			blog(LOG_INFO, "[Socket.IO]:Find Exist RTC User Info-%s-%d",
+			     record->UserUniqueId().c_str(), 0);
 		} else {
+			user = record;
 			roomUsers[user->UserUniqueId()] = user;
 		}
-		pendingRtcUsers.erase(pending);
+		rtcUsers[rtcId] = user;
+		pendingRtcUsers.erase(rtcId);
+		tag = 3;
+	}
+
+	if (user) {
+		user->SetConnectStaus(ConnectOnStage);
+		user->SetAudioMute(false);
+		user->SetVideoMute(false);
+		eventHandler->PostConnectStatusChanged(user, ConnectOnStage);
+		blog(LOG_INFO, "[Socket.IO]:Find Exist User Info-%s-%d", rtcId.c_str(), tag);
 	} else {
 		user = CreateLiveUser();
 		user->SetUniqueId(rtcId);
 		user->SetRtcUid(rtcId);
+		user->SetAudioMute(false);
+		user->SetVideoMute(false);
+		rtcUsers[rtcId] = user;
 		roomUsers[rtcId] = user;
+		user->SetConnectStaus(ConnectOnStage);
+		eventHandler->PostConnectStatusChanged(user, ConnectOnStage);
+		RequestConnectList();
 	}
-	rtcUsers[rtcId] = user;
-	user->SetConnectStaus(ConnectOnStage);
-	user->SetAudioMute(false);
-	user->SetVideoMute(false);
-	eventHandler->PostConnectStatusChanged(user, ConnectOnStage);
+
 	eventHandler->PostAddLiveUser(user);
 	eventHandler->PostAddRtcUser(user);
+	UpdateMixLayout();
+	blog(LOG_DEBUG, "OnRtcUserJoin:%lld", (long long)(GetCurrentTimestampMS() - start));
 }
 
 void RoomManager::OnRtcUserLeave(const QString &rtcIdText)
@@ -50,19 +83,25 @@ void RoomManager::OnRtcUserLeave(const QString &rtcIdText)
 		blog(LOG_DEBUG, "%s: Null '%s' parameter", "OnRtcUserLeave", "eventHandler");
 		return;
 	}
+	int64_t start = GetCurrentTimestampMS();
 	std::string rtcId = rtcIdText.toStdString();
 	auto found = rtcUsers.find(rtcId);
-	if (found == rtcUsers.end())
-		return;
-	SharedUserPtr user = found->second;
-	user->SetVideoMute(false);
-	user->SetAudioMute(false);
-	user->SetConnectStaus(user->GetUserRole() == RoleAudience ? ConnectNone : ConnectWaiting);
-	eventHandler->PostConnectStatusChanged(user, user->UserConnectStatus());
-	eventHandler->PostRemoveRtcUser(user);
-	if (!user->GetUserType().empty())
-		pendingRtcUsers[rtcId] = user;
-	rtcUsers.erase(found);
+	if (found != rtcUsers.end()) {
+		SharedUserPtr user = found->second;
+		if (user) {
+			user->SetVideoMute(false);
+			user->SetAudioMute(false);
+			user->SetConnectStaus(user->GetUserRole() == RoleAudience ? ConnectNone
+										  : ConnectWaiting);
+			eventHandler->PostConnectStatusChanged(user, user->UserConnectStatus());
+			eventHandler->PostRemoveRtcUser(user);
+			if (!user->GetUserType().empty())
+				pendingRtcUsers[rtcId] = user;
+		}
+		rtcUsers.erase(found);
+	}
+	UpdateMixLayout();
+	blog(LOG_DEBUG, "OnRtcUserLeave:%lld", (long long)(GetCurrentTimestampMS() - start));
 }
 
 void RoomManager::OnRtcMuteAudio(const QString &rtcId, bool muted)
@@ -72,7 +111,7 @@ void RoomManager::OnRtcMuteAudio(const QString &rtcId, bool muted)
 		return;
 	}
 	auto found = rtcUsers.find(rtcId.toStdString());
-	if (found == rtcUsers.end())
+	if (found == rtcUsers.end() || !found->second)
 		return;
 	found->second->SetAudioMute(muted);
 	eventHandler->PostRemoteMuteAudio(found->second, muted);
@@ -85,7 +124,7 @@ void RoomManager::OnRtcMuteVideo(const QString &rtcId, bool muted)
 		return;
 	}
 	auto found = rtcUsers.find(rtcId.toStdString());
-	if (found == rtcUsers.end())
+	if (found == rtcUsers.end() || !found->second)
 		return;
 	found->second->SetVideoMute(muted);
 	eventHandler->PostRemoteMuteVideo(found->second, muted);
@@ -98,7 +137,7 @@ void RoomManager::OnRtcAudioVolume(const QString &rtcId, unsigned int volume)
 		return;
 	}
 	auto found = rtcUsers.find(rtcId.toStdString());
-	if (found != rtcUsers.end())
+	if (found != rtcUsers.end() && found->second)
 		eventHandler->PostRemoteAudioVolume(found->second, volume);
 }
 

@@ -6,7 +6,8 @@
 
 #include <obs.h>
 
-namespace {
+namespace
+{
 
 // Ticks since the program started; never reset, also not by a new room client.
 int32_t updateTick = 0;
@@ -25,11 +26,11 @@ void RoomManager::OnUpdateUsersStatus()
 
 	// A request of a kind still running means that kind sends nothing on this tick.
 	if (updateTick % 20 == 0 && http->RemoveTask(usersListTask, false)) {
-		std::string url = MakeListUsersUrl(loginData.chatApiDomain, loginData.channelId,
-						   sessionId, 1, 200, loginData.isTransmitChannel,
-						   true);
-		usersListTask = http->AddTask(new HttpTask(url, HttpMethod::Get),
-					      UsersListCompletion, this);
+		std::string url =
+		    MakeListUsersUrl(loginData.chatApiDomain, loginData.channelId, sessionId, 1,
+				     200, loginData.isTransmitChannel, true);
+		usersListTask =
+		    http->AddTask(new HttpTask(url, HttpMethod::Get), UsersListCompletion, this);
 	}
 
 	if (updateTick % 7200 == 0)
@@ -39,15 +40,9 @@ void RoomManager::OnUpdateUsersStatus()
 			localUser && localUser->GetUserRole() != RoleMaster;
 	if (rtcGuest && updateTick % 5 == 0 && http->RemoveTask(streamQueryTask, false)) {
 		std::string url = MakeLiveStatusQueryUrl(loginData.currentStream);
-		streamQueryTask = http->AddTask(new HttpTask(url, HttpMethod::Get),
-						StreamQueryCompletion, this);
+		streamQueryTask =
+		    http->AddTask(new HttpTask(url, HttpMethod::Get), StreamQueryCompletion, this);
 	}
-}
-
-void RoomManager::OnUsersListComplete(bool success, const QString &result)
-{
-	if (!success)
-		blog(LOG_INFO, "[Socket.IO]:users list failed-%s", result.toUtf8().constData());
 }
 
 void RoomManager::OnQueryStreamComplete(bool success, const QString &result)

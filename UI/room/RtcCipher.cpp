@@ -17,7 +17,7 @@ size_t AES_CBC_decrypt_buffer(uint8_t *output, const uint8_t *input, size_t leng
 		return 0;
 
 	std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(
-		EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+	    EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
 	int written = 0;
 	int finalWritten = 0;
 	bool ok = context &&
@@ -107,6 +107,6 @@ std::string DecryptRtcCredentials(const std::string &hexData)
 			       cipher.size(), reinterpret_cast<const uint8_t *>(kRtcCipherKey),
 			       reinterpret_cast<const uint8_t *>(kRtcCipherIv));
 	std::string decoded =
-		DecodeBase64Skipping(std::string(reinterpret_cast<char *>(plain.data()), plain.size()));
+	    DecodeBase64Skipping(std::string(reinterpret_cast<char *>(plain.data()), plain.size()));
 	return decoded.substr(0, decoded.find('\0'));
 }

@@ -11,9 +11,11 @@
 #include <chrono>
 #include <thread>
 
-namespace {
+namespace
+{
 
-class LiveCoreEngineTest : public ::testing::Test {
+class LiveCoreEngineTest : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -93,7 +95,9 @@ TEST_F(LiveCoreEngineTest, ResetOutputWithoutTheOutputFailsAndSaysSo)
 	struct Case {
 		int mode;
 		const char *supply;
-	} cases[] = {{OutputModeRTC, "quill_link"}, {OutputModeRTC, ""}, {OutputModeCDN, ""},
+	} cases[] = {{OutputModeRTC, "quill_link"},
+		     {OutputModeRTC, ""},
+		     {OutputModeCDN, ""},
 		     {OutputModeRecord, ""}};
 	ASSERT_TRUE(engine->OpenProfile("RudorEruza.ini"));
 	for (const Case &c : cases) {

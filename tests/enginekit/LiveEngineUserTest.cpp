@@ -8,9 +8,9 @@ TEST(LiveEngineUser, RoleFollowsUserType)
 		const char *type;
 		int role;
 	} cases[] = {
-		{"teacher", RoleMaster}, {"guest", RoleGuest},      {"student", RoleAudience},
-		{"assistant", RoleAssistant}, {"Teacher", RoleUnknown}, {"", RoleUnknown},
-		{"teacher ", RoleUnknown},
+	    {"teacher", RoleMaster},      {"guest", RoleGuest},     {"student", RoleAudience},
+	    {"assistant", RoleAssistant}, {"Teacher", RoleUnknown}, {"", RoleUnknown},
+	    {"teacher ", RoleUnknown},
 	};
 	SharedUserPtr user = CreateLiveUser();
 	for (const Case &c : cases) {
@@ -50,8 +50,8 @@ TEST(LiveEngineUser, FreshRecordIsEmpty)
 	SharedUserPtr b = CreateLiveUser();
 	EXPECT_NE(a, b);
 	EXPECT_EQ(a->UserConnectStatus(), ConnectNone);
-	EXPECT_FALSE(a->IsSelf() || a->IsAudioMute() || a->IsVideoMute() ||
-		     a->IsPlaybackMuted() || a->GuestWait() || a->IsSearchUser());
+	EXPECT_FALSE(a->IsSelf() || a->IsAudioMute() || a->IsVideoMute() || a->IsPlaybackMuted() ||
+		     a->GuestWait() || a->IsSearchUser());
 	a->SetUniqueId("u1");
 	a->SetRtcUid("r1");
 	a->SetConnectStaus(ConnectOnStage);

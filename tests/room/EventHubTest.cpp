@@ -346,8 +346,9 @@ TEST_F(EventHubTest, ReceiversComeAndGoWhileAnEngineThreadRaisesEvents)
 	std::atomic<bool> stop{false};
 	std::atomic<int> raised{0};
 	IEngineEventHandler *engineSide = hub;
+	// Bounded, so a drain on the GUI thread cannot chase an endless stream of posts.
 	std::thread engine([&] {
-		while (!stop.load())
+		while (!stop.load() && raised.load() < 50000)
 			engineSide->OnStreamingStop(raised++);
 	});
 

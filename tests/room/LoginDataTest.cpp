@@ -6,9 +6,11 @@
 
 #include <jansson.h>
 
-namespace {
+namespace
+{
 
-class LoginDataTest : public RoomFixture {
+class LoginDataTest : public RoomFixture
+{
 protected:
 	int Parse(const QJsonObject &reply)
 	{
@@ -25,16 +27,16 @@ protected:
 TEST_F(LoginDataTest, SuccessfulParseFillsTheRecordAndTheLocalUser)
 {
 	QJsonObject reply = LoginReply({
-		{"nickname", "课堂"},
-		{"raceAnswerEnabled", "Y"},
-		{"qaMenuEnabled", "Y"},
-		{"rtsEnabled", "N"},
-		{"pushSharingEnabled", "Y"},
-		{"preview", "https://example.invalid/p"},
-		{"configuration",
-		 QJsonObject{{"aliSpeechTranscriberConfig",
-			      QJsonObject{{"appKey", "k"}, {"accessKeyId", "i"},
-					  {"accesskeySecret", "s"}}}}},
+	    {"nickname", "课堂"},
+	    {"raceAnswerEnabled", "Y"},
+	    {"qaMenuEnabled", "Y"},
+	    {"rtsEnabled", "N"},
+	    {"pushSharingEnabled", "Y"},
+	    {"preview", "https://example.invalid/p"},
+	    {"configuration",
+	     QJsonObject{
+		 {"aliSpeechTranscriberConfig",
+		  QJsonObject{{"appKey", "k"}, {"accessKeyId", "i"}, {"accesskeySecret", "s"}}}}},
 	});
 	ASSERT_EQ(Parse(reply), 0);
 	EXPECT_EQ(room->GetLiveScene(), 1);
@@ -79,17 +81,17 @@ TEST_F(LoginDataTest, FailedParsesLeaveEverythingAsItWas)
 		std::string message;
 		const char *logLine;
 	} cases[] = {
-		{"not json", 3, "", "[login]:login data parse error-[http]:3100100"},
-		{"", 3, "", "[login]:login data parse error-[http]:3100100"},
-		{R"({"status":"ok","status":"ok","channelId":"x"})", 3, "",
-		 "[login]:login data parse error-[http]:3100100"},
-		{R"({"status":"fail","msg":"密码错误 / wrong password","channelId":"x"})", 4,
-		 "密码错误 / wrong password", "[login]:login refused"},
-		{R"({"status":1,"msg":7,"channelId":"x"})", 4, "", "[login]:login refused"},
-		{R"({"status":"OK","channelId":"x"})", 4, "", "[login]:login refused"},
-		{R"([1,2])", 4, "", "[login]:login refused"},
-		{Text(LoginReply({{"needUpdate", "Y"}, {"channelId", "x"}})), 2, "",
-		 "[login]:login needs a newer client"},
+	    {"not json", 3, "", "[login]:login data parse error-[http]:3100100"},
+	    {"", 3, "", "[login]:login data parse error-[http]:3100100"},
+	    {R"({"status":"ok","status":"ok","channelId":"x"})", 3, "",
+	     "[login]:login data parse error-[http]:3100100"},
+	    {R"({"status":"fail","msg":"密码错误 / wrong password","channelId":"x"})", 4,
+	     "密码错误 / wrong password", "[login]:login refused"},
+	    {R"({"status":1,"msg":7,"channelId":"x"})", 4, "", "[login]:login refused"},
+	    {R"({"status":"OK","channelId":"x"})", 4, "", "[login]:login refused"},
+	    {R"([1,2])", 4, "", "[login]:login refused"},
+	    {Text(LoginReply({{"needUpdate", "Y"}, {"channelId", "x"}})), 2, "",
+	     "[login]:login needs a newer client"},
 	};
 	for (const Case &c : cases) {
 		LogCapture log;
@@ -111,54 +113,100 @@ TEST_F(LoginDataTest, FieldReadingRules)
 		QStringList removed;
 		std::function<bool(const LoginData &)> holds;
 	} cases[] = {
-		{"needUpdate y is no demand", {{"needUpdate", "y"}}, {},
-		 [](const LoginData &d) { return d.channelId == "c100002"; }},
-		{"needUpdate YES is no demand", {{"needUpdate", "YES"}}, {},
-		 [](const LoginData &d) { return d.channelId == "c100002"; }},
-		{"rtcType absent", {}, {"rtcType"},
-		 [](const LoginData &d) { return d.rtcOutputId == "brisk_link"; }},
-		{"rtcType URTC", {{"rtcType", "URTC"}}, {},
-		 [](const LoginData &d) { return d.rtcOutputId == "brisk_link"; }},
-		{"rtcType urtc", {{"rtcType", "urtc"}}, {},
-		 [](const LoginData &d) { return d.rtcOutputId == "zephyr_link"; }},
-		{"maxRate 0", {{"maxRate", "0"}}, {},
-		 [](const LoginData &d) { return d.maxRate == 1000; }},
-		{"maxRate empty", {{"maxRate", ""}}, {},
-		 [](const LoginData &d) { return d.maxRate == 1000; }},
-		{"maxRate missing", {}, {"maxRate"},
-		 [](const LoginData &d) { return d.maxRate == 1000; }},
-		{"maxRate as number", {{"maxRate", 800}}, {},
-		 [](const LoginData &d) { return d.maxRate == 1000; }},
-		{"maxRate 0x10", {{"maxRate", "0x10"}}, {},
-		 [](const LoginData &d) { return d.maxRate == 16; }},
-		{"maxRate octal", {{"maxRate", " 010kbps"}}, {},
-		 [](const LoginData &d) { return d.maxRate == 8; }},
-		{"resolution 0", {{"rtcMaxResolution", 0}}, {},
-		 [](const LoginData &d) { return d.rtcMaxResolution == 360; }},
-		{"resolution as text", {{"rtcMaxResolution", "720"}}, {},
-		 [](const LoginData &d) { return d.rtcMaxResolution == 360; }},
-		{"isSubChannel Y", {{"isSubChannel", "Y"}}, {},
-		 [](const LoginData &d) { return !d.isSubChannel; }},
-		{"isSubChannel true text", {{"isSubChannel", "true"}}, {},
-		 [](const LoginData &d) { return d.isSubChannel; }},
-		{"isTransmitChannel text", {{"isTransmitChannel", "true"}}, {},
-		 [](const LoginData &d) { return !d.isTransmitChannel; }},
-		{"isTransmitChannel bool", {{"isTransmitChannel", true}}, {},
-		 [](const LoginData &d) { return d.isTransmitChannel; }},
-		{"flag y", {{"beautyEnabled", "y"}}, {},
-		 [](const LoginData &d) { return !d.beautyEnabled; }},
-		{"flag true", {{"beautyEnabled", true}}, {},
-		 [](const LoginData &d) { return !d.beautyEnabled; }},
-		{"flag Y", {{"beautyEnabled", "Y"}}, {},
-		 [](const LoginData &d) { return d.beautyEnabled; }},
-		{"limit as text", {{"InteractNumLimit", "4"}}, {},
-		 [](const LoginData &d) { return d.InteractNumLimit == 0; }},
-		{"stream paths", {{"bakUrl", "A/"}, {"stream", "s1"}, {"suffix", "?x=1"}}, {},
-		 [](const LoginData &d) {
-			 return d.streamPath == "A/s1?x=1" && d.rtcStreamPath == "A/s1?x=1";
-		 }},
-		{"scene unknown keeps kind", {{"liveScene", "Alone"}}, {},
-		 [](const LoginData &d) { return d.liveSceneKind == 1 && d.liveScene == "Alone"; }},
+	    {"needUpdate y is no demand",
+	     {{"needUpdate", "y"}},
+	     {},
+	     [](const LoginData &d) { return d.channelId == "c100002"; }},
+	    {"needUpdate YES is no demand",
+	     {{"needUpdate", "YES"}},
+	     {},
+	     [](const LoginData &d) { return d.channelId == "c100002"; }},
+	    {"rtcType absent",
+	     {},
+	     {"rtcType"},
+	     [](const LoginData &d) { return d.rtcOutputId == "brisk_link"; }},
+	    {"rtcType URTC",
+	     {{"rtcType", "URTC"}},
+	     {},
+	     [](const LoginData &d) { return d.rtcOutputId == "brisk_link"; }},
+	    {"rtcType urtc",
+	     {{"rtcType", "urtc"}},
+	     {},
+	     [](const LoginData &d) { return d.rtcOutputId == "zephyr_link"; }},
+	    {"maxRate 0",
+	     {{"maxRate", "0"}},
+	     {},
+	     [](const LoginData &d) { return d.maxRate == 1000; }},
+	    {"maxRate empty",
+	     {{"maxRate", ""}},
+	     {},
+	     [](const LoginData &d) { return d.maxRate == 1000; }},
+	    {"maxRate missing",
+	     {},
+	     {"maxRate"},
+	     [](const LoginData &d) { return d.maxRate == 1000; }},
+	    {"maxRate as number",
+	     {{"maxRate", 800}},
+	     {},
+	     [](const LoginData &d) { return d.maxRate == 1000; }},
+	    {"maxRate 0x10",
+	     {{"maxRate", "0x10"}},
+	     {},
+	     [](const LoginData &d) { return d.maxRate == 16; }},
+	    {"maxRate octal",
+	     {{"maxRate", " 010kbps"}},
+	     {},
+	     [](const LoginData &d) { return d.maxRate == 8; }},
+	    {"resolution 0",
+	     {{"rtcMaxResolution", 0}},
+	     {},
+	     [](const LoginData &d) { return d.rtcMaxResolution == 360; }},
+	    {"resolution as text",
+	     {{"rtcMaxResolution", "720"}},
+	     {},
+	     [](const LoginData &d) { return d.rtcMaxResolution == 360; }},
+	    {"isSubChannel Y",
+	     {{"isSubChannel", "Y"}},
+	     {},
+	     [](const LoginData &d) { return !d.isSubChannel; }},
+	    {"isSubChannel true text",
+	     {{"isSubChannel", "true"}},
+	     {},
+	     [](const LoginData &d) { return d.isSubChannel; }},
+	    {"isTransmitChannel text",
+	     {{"isTransmitChannel", "true"}},
+	     {},
+	     [](const LoginData &d) { return !d.isTransmitChannel; }},
+	    {"isTransmitChannel bool",
+	     {{"isTransmitChannel", true}},
+	     {},
+	     [](const LoginData &d) { return d.isTransmitChannel; }},
+	    {"flag y",
+	     {{"beautyEnabled", "y"}},
+	     {},
+	     [](const LoginData &d) { return !d.beautyEnabled; }},
+	    {"flag true",
+	     {{"beautyEnabled", true}},
+	     {},
+	     [](const LoginData &d) { return !d.beautyEnabled; }},
+	    {"flag Y",
+	     {{"beautyEnabled", "Y"}},
+	     {},
+	     [](const LoginData &d) { return d.beautyEnabled; }},
+	    {"limit as text",
+	     {{"InteractNumLimit", "4"}},
+	     {},
+	     [](const LoginData &d) { return d.InteractNumLimit == 0; }},
+	    {"stream paths",
+	     {{"bakUrl", "A/"}, {"stream", "s1"}, {"suffix", "?x=1"}},
+	     {},
+	     [](const LoginData &d) {
+		     return d.streamPath == "A/s1?x=1" && d.rtcStreamPath == "A/s1?x=1";
+	     }},
+	    {"scene unknown keeps kind",
+	     {{"liveScene", "Alone"}},
+	     {},
+	     [](const LoginData &d) { return d.liveSceneKind == 1 && d.liveScene == "Alone"; }},
 	};
 	for (const Case &c : cases) {
 		ASSERT_EQ(Parse(LoginReply()), 0);
@@ -179,8 +227,8 @@ TEST_F(LoginDataTest, RepeatedParseKeepsStatefulFields)
 	ASSERT_EQ(Parse(LoginReply({{"colinMicType", "auto"}})), 0);
 	EXPECT_TRUE(Data().colinMicAuto);
 
-	QJsonObject speech{{"aliSpeechTranscriberConfig",
-			    QJsonObject{{"appKey", "k1"}, {"accessKeyId", "i1"}}}};
+	QJsonObject speech{
+	    {"aliSpeechTranscriberConfig", QJsonObject{{"appKey", "k1"}, {"accessKeyId", "i1"}}}};
 	ASSERT_EQ(Parse(LoginReply({{"configuration", speech}})), 0);
 	ASSERT_EQ(Parse(LoginReply()), 0);
 	EXPECT_EQ(Data().appKey, "k1");
@@ -202,15 +250,11 @@ TEST_F(LoginDataTest, InitialOutputMode)
 		const char *rtcType;
 		int mode;
 	} cases[] = {
-		{"guest", 0, "Y", "urtc", OutputModeRTC},
-		{"guest", 0, "Y", "trtc", OutputModeCDN},
-		{"guest", 0, "N", "urtc", OutputModeCDN},
-		{"guest", 1, "N", "", OutputModeRTC},
-		{"teacher", 4, "N", "trtc", OutputModeRTC},
-		{"teacher", 0, "N", "trtc", OutputModeCDN},
-		{"student", 6, "Y", "urtc", OutputModeCDN},
-		{"assistant", 4, "N", "", OutputModeCDN},
-		{"nobody", 4, "N", "", OutputModeCDN},
+	    {"guest", 0, "Y", "urtc", OutputModeRTC},   {"guest", 0, "Y", "trtc", OutputModeCDN},
+	    {"guest", 0, "N", "urtc", OutputModeCDN},   {"guest", 1, "N", "", OutputModeRTC},
+	    {"teacher", 4, "N", "trtc", OutputModeRTC}, {"teacher", 0, "N", "trtc", OutputModeCDN},
+	    {"student", 6, "Y", "urtc", OutputModeCDN}, {"assistant", 4, "N", "", OutputModeCDN},
+	    {"nobody", 4, "N", "", OutputModeCDN},
 	};
 	for (const Case &c : cases) {
 		LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRecord);
@@ -220,7 +264,7 @@ TEST_F(LoginDataTest, InitialOutputMode)
 					    {"rtcType", c.rtcType}})),
 			  0);
 		EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), c.mode)
-			<< c.role << " " << c.limit << " " << c.rtcType;
+		    << c.role << " " << c.limit << " " << c.rtcType;
 	}
 }
 
@@ -228,8 +272,8 @@ TEST_F(LoginDataTest, CommonUserFields)
 {
 	SharedUserPtr user = CreateLiveUser();
 	json_error_t error;
-	json_t *object = json_loads(R"({"userType":"guest","uid":"sock1","pic":7,"actor":"A"})",
-				    0, &error);
+	json_t *object =
+	    json_loads(R"({"userType":"guest","uid":"sock1","pic":7,"actor":"A"})", 0, &error);
 	room->SetUserCommonFields(user, object);
 	json_decref(object);
 	EXPECT_EQ(user->GetUserType(), "guest");

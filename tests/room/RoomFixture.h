@@ -16,7 +16,8 @@ class RoomManager;
 
 // A fresh room client with a recorder subscribed to every hub event, in fresh XDG
 // folders; the client and the hub are destroyed after the test.
-class RoomFixture : public ::testing::Test {
+class RoomFixture : public ::testing::Test
+{
 protected:
 	void SetUp() override;
 	void TearDown() override;

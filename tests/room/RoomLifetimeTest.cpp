@@ -16,9 +16,12 @@
 #include <enginekit/EngineHelpers.h>
 #include <enginekit/testing/EngineProbe.h>
 
-namespace {
+namespace
+{
 
-class RoomLifetimeTest : public RoomFixture {};
+class RoomLifetimeTest : public RoomFixture
+{
+};
 
 } // namespace
 
@@ -39,8 +42,7 @@ TEST_F(RoomLifetimeTest, DestroyBeforeTheRoomStartClosesTheEngine)
 {
 	ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("RevaVeruvoviz.ini"));
 	std::string message;
-	ASSERT_EQ(room->ParseLoginData(Text(LoginReply({{"raceAnswerEnabled", "Y"}})), message),
-		  0);
+	ASSERT_EQ(room->ParseLoginData(Text(LoginReply({{"raceAnswerEnabled", "Y"}})), message), 0);
 	EXPECT_FALSE(room->IsRoomStarted());
 	EXPECT_EQ(room->GetDocuments(), nullptr);
 	EXPECT_EQ(room->GetInteractionsManager(), nullptr);
@@ -87,10 +89,10 @@ TEST_F(RoomLifetimeTest, TeacherPages)
 		QString path;
 		bool combined;
 	} cases[] = {
-		{room->GetQuestionnaireUrl("questionnaire"), "/teacher/questionnaire/list", false},
-		{room->GetQuestionnaireUrl("notice"), "/teacher/pptClient/notice", false},
-		{room->GetQuestionnaireUrl("lottery"), "/teacher/pptClient/lottery", false},
-		{room->GetPptClientUrl(), "/teacher/pptClient", true},
+	    {room->GetQuestionnaireUrl("questionnaire"), "/teacher/questionnaire/list", false},
+	    {room->GetQuestionnaireUrl("notice"), "/teacher/pptClient/notice", false},
+	    {room->GetQuestionnaireUrl("lottery"), "/teacher/pptClient/lottery", false},
+	    {room->GetPptClientUrl(), "/teacher/pptClient", true},
 	};
 	for (const Case &c : cases) {
 		QUrl url(QString::fromStdString(c.url));

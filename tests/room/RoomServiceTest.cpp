@@ -16,10 +16,12 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // The room client against the local service's sign-in, credentials and chat token.
-class RoomServiceTest : public RoomFixture {
+class RoomServiceTest : public RoomFixture
+{
 protected:
 	void SetUp() override
 	{
@@ -47,15 +49,15 @@ protected:
 				const std::string &uid) const
 	{
 		return service
-			.Admin("GET", QString("/admin/signin/credentials?vendor=%1&channelId=%2&uid=%3")
-					      .arg(vendor, QString::fromStdString(channelId),
-						   QString::fromStdString(uid)))
-			.toObject();
+		    .Admin("GET", QString("/admin/signin/credentials?vendor=%1&channelId=%2&uid=%3")
+				      .arg(vendor, QString::fromStdString(channelId),
+					   QString::fromStdString(uid)))
+		    .toObject();
 	}
 	std::string RtcValue(const char *key) const
 	{
 		const char *value =
-			config_get_string(LiveCoreEngine::GetEngine()->Config(), "RtcOutput", key);
+		    config_get_string(LiveCoreEngine::GetEngine()->Config(), "RtcOutput", key);
 		return value ? value : "<none>";
 	}
 	// Runs the status timer's slot until the tick count is one short of a multiple of
@@ -63,8 +65,8 @@ protected:
 	void AdvanceToBefore(int period)
 	{
 		std::string message;
-		ASSERT_EQ(room->ParseLoginData(Text(LoginReply({{"InteractNumLimit", 0}})), message),
-			  0);
+		ASSERT_EQ(
+		    room->ParseLoginData(Text(LoginReply({{"InteractNumLimit", 0}})), message), 0);
 		while ((RoomManager::GetUpdateTick() + 1) % period != 0)
 			room->OnUpdateUsersStatus();
 	}
@@ -81,14 +83,14 @@ TEST_F(RoomServiceTest, SignInResultCodes)
 		const char *password;
 		QStringList event;
 	} cases[] = {
-		{"100001", "alone-t", {"i:0", "s:"}},
-		{"100002", "top-t", {"i:0", "s:"}},
-		{"100002", "ppt-t", {"i:4", "s:密码错误 / wrong password"}},
-		{"100009", "fault-pw", {"i:4", "s:密码错误 / wrong password"}},
-		{"100404", "fault-pw", {"i:4", "s:频道不存在 / no such channel"}},
-		{"100010", "fault-pw", {"i:2", "s:"}},
-		{"100011", "fault-pw", {"i:3", "s:"}},
-		{"100012", "fault-pw", {"i:5", "s:"}},
+	    {"100001", "alone-t", {"i:0", "s:"}},
+	    {"100002", "top-t", {"i:0", "s:"}},
+	    {"100002", "ppt-t", {"i:4", "s:密码错误 / wrong password"}},
+	    {"100009", "fault-pw", {"i:4", "s:密码错误 / wrong password"}},
+	    {"100404", "fault-pw", {"i:4", "s:频道不存在 / no such channel"}},
+	    {"100010", "fault-pw", {"i:2", "s:"}},
+	    {"100011", "fault-pw", {"i:3", "s:"}},
+	    {"100012", "fault-pw", {"i:5", "s:"}},
 	};
 	for (const Case &c : cases) {
 		LogCapture log;
@@ -102,21 +104,23 @@ TEST_F(RoomServiceTest, SignInResultCodes)
 			EXPECT_EQ("s:" + QString::fromStdString(message), c.event[1]);
 		}
 		EXPECT_FALSE(log.ContainsAny({c.password, GenerateMd5(c.password, false)}))
-			<< "a log line shows the password of " << c.channel;
+		    << "a log line shows the password of " << c.channel;
 	}
 	// Every request carried a valid sign.
 	for (const QJsonValue &request : service.Requests())
 		EXPECT_NE(request.toObject().value("sign").toString(), "bad")
-			<< request.toObject().value("path").toString().toStdString();
+		    << request.toObject().value("path").toString().toStdString();
 }
 
 TEST_F(RoomServiceTest, TransportFailuresGiveCodeTwoWithTheErrorText)
 {
-	service.AddRule({{"path", "/live/client/teacher_login.json"}, {"status", 500}, {"times", 2}});
+	service.AddRule(
+	    {{"path", "/live/client/teacher_login.json"}, {"status", 500}, {"times", 2}});
 	LogCapture log;
 	EXPECT_EQ(SignInAsync("100002", "top-t"),
 		  (QStringList{"i:2", "s:[HTTP]:3100000-response:500()"}));
-	EXPECT_TRUE(log.Contains("[login]:client async login failed-[HTTP]:3100000-response:500()"));
+	EXPECT_TRUE(
+	    log.Contains("[login]:client async login failed-[HTTP]:3100000-response:500()"));
 	std::string message;
 	EXPECT_EQ(room->SyncLogin("100002", "top-t", "", message), 2);
 	EXPECT_TRUE(log.Contains("[login]:client sync login failed-[HTTP]:3100000-response:500()"));
@@ -164,12 +168,12 @@ TEST_F(RoomServiceTest, LoginDataOfEachDemoChannel)
 		const char *uid;
 		int role;
 	} cases[] = {
-		{"100001", "alone-t", 0, "brisk_link", OutputModeCDN, "10001", RoleMaster},
-		{"100001", "alone-g", 0, "brisk_link", OutputModeCDN, "10002", RoleGuest},
-		{"100002", "top-t", 1, "quill_link", OutputModeRTC, "20001", RoleMaster},
-		{"100002", "top-g", 1, "quill_link", OutputModeRTC, "20002", RoleGuest},
-		{"100003", "ppt-t", 2, "zephyr_link", OutputModeRTC, "30001", RoleMaster},
-		{"100003", "ppt-g", 2, "zephyr_link", OutputModeRTC, "30002", RoleGuest},
+	    {"100001", "alone-t", 0, "brisk_link", OutputModeCDN, "10001", RoleMaster},
+	    {"100001", "alone-g", 0, "brisk_link", OutputModeCDN, "10002", RoleGuest},
+	    {"100002", "top-t", 1, "quill_link", OutputModeRTC, "20001", RoleMaster},
+	    {"100002", "top-g", 1, "quill_link", OutputModeRTC, "20002", RoleGuest},
+	    {"100003", "ppt-t", 2, "zephyr_link", OutputModeRTC, "30001", RoleMaster},
+	    {"100003", "ppt-g", 2, "zephyr_link", OutputModeRTC, "30002", RoleGuest},
 	};
 	for (const Case &c : cases) {
 		std::string message;
@@ -200,18 +204,28 @@ TEST_F(RoomServiceTest, CredentialsOfEachVendorReachTheProfile)
 		const char *outputId;
 		std::vector<std::pair<const char *, const char *>> keys; // profile key, reply key
 	} cases[] = {
-		{"100001", "alone-t", "brisk", "brisk_link",
-		 {{"AppId", "connect_appId"}, {"ChannelKey", "connect_channel_key"}}},
-		{"100002", "top-t", "quill", "quill_link",
-		 {{"AppId", "sdkAppId"},
-		  {"ChannelKey", "userSign"},
-		  {"CdnAppId", "appId"},
-		  {"CdnBizId", "bizId"}}},
-		{"100003", "ppt-t", "zephyr", "zephyr_link",
-		 {{"AppId", "appId"}, {"AppKey", "appToken"}, {"ChannelKey", "token"}}},
+	    {"100001",
+	     "alone-t",
+	     "brisk",
+	     "brisk_link",
+	     {{"AppId", "connect_appId"}, {"ChannelKey", "connect_channel_key"}}},
+	    {"100002",
+	     "top-t",
+	     "quill",
+	     "quill_link",
+	     {{"AppId", "sdkAppId"},
+	      {"ChannelKey", "userSign"},
+	      {"CdnAppId", "appId"},
+	      {"CdnBizId", "bizId"}}},
+	    {"100003",
+	     "ppt-t",
+	     "zephyr",
+	     "zephyr_link",
+	     {{"AppId", "appId"}, {"AppKey", "appToken"}, {"ChannelKey", "token"}}},
 	};
 	for (const Case &c : cases) {
-		ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile(std::string(c.vendor) + ".ini"));
+		ASSERT_TRUE(
+		    LiveCoreEngine::GetEngine()->OpenProfile(std::string(c.vendor) + ".ini"));
 		std::string message;
 		ASSERT_EQ(room->SyncLogin(c.channel, c.password, "", message), 0);
 		// The broadcast channel signs in for the CDN: fetch its credentials anyway.
@@ -223,12 +237,13 @@ TEST_F(RoomServiceTest, CredentialsOfEachVendorReachTheProfile)
 		room->ApplyRtcConfig();
 
 		const LoginData &d = room->GetLoginData();
-		QJsonObject expected = Credentials(c.vendor, d.channelId,
-						   room->GetLocalUser()->GetRtcUid());
+		QJsonObject expected =
+		    Credentials(c.vendor, d.channelId, room->GetLocalUser()->GetRtcUid());
 		ASSERT_FALSE(expected.isEmpty());
 		for (const auto &key : c.keys)
-			EXPECT_EQ(RtcValue(key.first), expected.value(key.second).toString().toStdString())
-				<< c.vendor << " " << key.first;
+			EXPECT_EQ(RtcValue(key.first),
+				  expected.value(key.second).toString().toStdString())
+			    << c.vendor << " " << key.first;
 		EXPECT_EQ(RtcValue("RTCSupply"), c.outputId);
 		EXPECT_EQ(RtcValue("ChannelId"), d.channelId);
 		EXPECT_EQ(RtcValue("RTCUid"), room->GetLocalUser()->UserUniqueId());
@@ -260,7 +275,8 @@ TEST_F(RoomServiceTest, UsersListTicks)
 			done++;
 		}
 		if (t.offset == 41) {
-			ASSERT_TRUE(WaitFor([&] { return Requests("/front/listUsers") == 2; }, 5000));
+			ASSERT_TRUE(
+			    WaitFor([&] { return Requests("/front/listUsers") == 2; }, 5000));
 		} else {
 			WaitFor([&] { return Requests("/front/listUsers") == t.usersLists; }, 1000);
 		}
@@ -284,9 +300,9 @@ TEST_F(RoomServiceTest, LiveStatusOnlyForGuestsInRtcMode)
 		const char *password;
 		bool queries;
 	} cases[] = {
-		{"100002", "top-g", true},   // guest, RTC
-		{"100002", "top-t", false},  // teacher, RTC
-		{"100001", "alone-g", false}, // guest, CDN
+	    {"100002", "top-g", true},    // guest, RTC
+	    {"100002", "top-t", false},   // teacher, RTC
+	    {"100001", "alone-g", false}, // guest, CDN
 	};
 	for (const Case &c : cases) {
 		AdvanceToBefore(5);
@@ -299,14 +315,17 @@ TEST_F(RoomServiceTest, LiveStatusOnlyForGuestsInRtcMode)
 			if (c.queries && (tick == 1 || tick == 6))
 				WaitFor([&] { return Requests("/live_status/query") == expected; });
 			EXPECT_EQ(Requests("/live_status/query"), expected)
-				<< c.password << " tick +" << tick;
+			    << c.password << " tick +" << tick;
 			// The reply arrives before the next multiple of five.
 			if (c.queries && (tick == 1 || tick == 6))
 				WaitFor([] { return false; }, 300);
 		}
 		if (c.queries) {
-			EXPECT_EQ(service.Requests("/live_status/query").first().toObject()
-					  .value("raw_query").toString(),
+			EXPECT_EQ(service.Requests("/live_status/query")
+				      .first()
+				      .toObject()
+				      .value("raw_query")
+				      .toString(),
 				  "stream=s100002");
 		}
 	}
@@ -321,8 +340,9 @@ TEST_F(RoomServiceTest, CredentialRefreshEveryTwoHoursOfTicks)
 	service.Reset();
 	room->OnUpdateUsersStatus();
 	ASSERT_FALSE(service.WaitForRequest("/live/v3/trtc/auth", 5000).isEmpty());
-	EXPECT_EQ(service.Requests("/live/v3/trtc/auth").first().toObject().value("sign").toString(),
-		  "ok");
+	EXPECT_EQ(
+	    service.Requests("/live/v3/trtc/auth").first().toObject().value("sign").toString(),
+	    "ok");
 	EXPECT_EQ(room->GetLoginData().userSign, signBefore);
 
 	// A failed refresh keeps the credentials and only logs.

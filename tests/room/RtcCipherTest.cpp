@@ -5,7 +5,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> Hex(const std::string &text)
 {
@@ -52,8 +53,8 @@ TEST(RtcCipher, PartialBlockStaysInsideTheBuffers)
 		std::vector<uint8_t> input(length, 0xab);
 		std::vector<uint8_t> guarded(length + 32, 0xee);
 		uint8_t *output = guarded.data() + 16;
-		size_t done = AES_CBC_decrypt_buffer(output, input.data(), length, key.data(),
-						     iv.data());
+		size_t done =
+		    AES_CBC_decrypt_buffer(output, input.data(), length, key.data(), iv.data());
 		EXPECT_EQ(done, length - length % 16) << length;
 		for (size_t i = done; i < length; i++)
 			EXPECT_EQ(output[i], 0) << length;
@@ -69,8 +70,8 @@ TEST(RtcCipher, LenientDecoders)
 	struct Case {
 		std::string hexIn, hexOut;
 	} hexCases[] = {
-		{"4142", "AB"}, {"41 42\n", "AB"}, {"4g1x42", "AB"}, {"414", "A"}, {"", ""},
-		{"zz", ""},     {"6A6b", "jk"},
+	    {"4142", "AB"}, {"41 42\n", "AB"}, {"4g1x42", "AB"}, {"414", "A"},
+	    {"", ""},       {"zz", ""},        {"6A6b", "jk"},
 	};
 	for (const Case &c : hexCases)
 		EXPECT_EQ(DecodeHexSkipping(c.hexIn), c.hexOut) << c.hexIn;
@@ -78,9 +79,13 @@ TEST(RtcCipher, LenientDecoders)
 	struct B64 {
 		std::string in, out;
 	} b64Cases[] = {
-		{"YWJj", "abc"},           {"YWI=", "ab"},  {"YQ==", "a"},
-		{"Y W\x01J\x10j", "abc"}, {"YWJj\x04\x04\x04\x04", "abc"}, {"", ""},
-		{"e30=", "{}"},
+	    {"YWJj", "abc"},
+	    {"YWI=", "ab"},
+	    {"YQ==", "a"},
+	    {"Y W\x01J\x10j", "abc"},
+	    {"YWJj\x04\x04\x04\x04", "abc"},
+	    {"", ""},
+	    {"e30=", "{}"},
 	};
 	for (const B64 &c : b64Cases)
 		EXPECT_EQ(DecodeBase64Skipping(c.in), c.out) << c.in;

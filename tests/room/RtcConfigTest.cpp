@@ -8,20 +8,22 @@
 
 #include <enginekit/testing/EngineProbe.h>
 
-namespace {
+namespace
+{
 
 const char briskJson[] = R"({"connect_appId":"agora-app","connect_channel_key":"agora-key"})";
 const char zephyrJson[] = R"({"appId":"uc-app","appToken":"uc-token","token":"uc-key"})";
 const char quillJson[] =
-	R"({"sdkAppId":"1400000001","userSign":"trtc-sign","appId":"1250000001","bizId":"9001"})";
+    R"({"sdkAppId":"1400000001","userSign":"trtc-sign","appId":"1250000001","bizId":"9001"})";
 
-class RtcConfigTest : public RoomFixture {
+class RtcConfigTest : public RoomFixture
+{
 protected:
 	void SignIn(const char *rtcType, const char *role = "teacher")
 	{
 		std::string message;
 		ASSERT_EQ(room->ParseLoginData(
-				  Text(LoginReply({{"rtcType", rtcType}, {"role", role}})), message),
+			      Text(LoginReply({{"rtcType", rtcType}, {"role", role}})), message),
 			  0);
 	}
 	const LoginData &Data() const { return room->GetLoginData(); }
@@ -74,19 +76,19 @@ TEST_F(RtcConfigTest, UnreadableRepliesChangeNothing)
 	std::string notJson = SealRtcCredentials("sdkAppId=new");
 
 	const std::string replies[] = {
-		"not json",
-		"",
-		R"({"code":"200","data":")" + sealed + "\"}",
-		R"({"code":200.0,"data":")" + sealed + "\"}",
-		R"({"code":500,"data":")" + sealed + "\"}",
-		R"({"code":200,"code":200,"data":")" + sealed + "\"}",
-		R"({"code":200})",
-		R"({"code":200,"data":7})",
-		R"({"code":200,"data":"zz-not-hex"})",
-		R"({"code":200,"data":")" + garbledKey + "\"}",
-		R"({"code":200,"data":")" + duplicate + "\"}",
-		R"({"code":200,"data":")" + notJson + "\"}",
-		R"({"code":200,"data":")" + sealed.substr(0, sealed.size() - 71) + "\"}",
+	    "not json",
+	    "",
+	    R"({"code":"200","data":")" + sealed + "\"}",
+	    R"({"code":200.0,"data":")" + sealed + "\"}",
+	    R"({"code":500,"data":")" + sealed + "\"}",
+	    R"({"code":200,"code":200,"data":")" + sealed + "\"}",
+	    R"({"code":200})",
+	    R"({"code":200,"data":7})",
+	    R"({"code":200,"data":"zz-not-hex"})",
+	    R"({"code":200,"data":")" + garbledKey + "\"}",
+	    R"({"code":200,"data":")" + duplicate + "\"}",
+	    R"({"code":200,"data":")" + notJson + "\"}",
+	    R"({"code":200,"data":")" + sealed.substr(0, sealed.size() - 71) + "\"}",
 	};
 	for (const std::string &reply : replies) {
 		LogCapture log;
@@ -109,8 +111,7 @@ TEST_F(RtcConfigTest, RtcModeWritesTheSectionAsDefaults)
 	room->ApplyRtcConfig();
 	EXPECT_EQ(RtcValue("AppId"), "1400000001");
 	EXPECT_EQ(RtcValue("ChannelKey"), "kept-by-user");
-	EXPECT_STREQ(config_get_default_string(Profile(), "RtcOutput", "ChannelKey"),
-		     "trtc-sign");
+	EXPECT_STREQ(config_get_default_string(Profile(), "RtcOutput", "ChannelKey"), "trtc-sign");
 	EXPECT_EQ(RtcValue("CdnAppId"), "1250000001");
 	EXPECT_EQ(RtcValue("CdnBizId"), "9001");
 	EXPECT_EQ(RtcValue("ChannelId"), "c100002");
@@ -140,9 +141,9 @@ TEST_F(RtcConfigTest, OtherModesRemoveTheCallback)
 
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
 	std::string message;
-	room->ParseLoginData(Text(LoginReply({{"rtsEnabled", "Y"}, {"role", "guest"},
-					      {"InteractNumLimit", 0}})),
-			     message);
+	room->ParseLoginData(
+	    Text(LoginReply({{"rtsEnabled", "Y"}, {"role", "guest"}, {"InteractNumLimit", 0}})),
+	    message);
 	EngineProbe::ClearCalls();
 	room->ApplyRtcConfig();
 	EXPECT_TRUE(config_get_bool(Profile(), "SimpleOutput", "UseRTS"));
@@ -203,21 +204,21 @@ TEST_F(RtcConfigTest, OutputCallbackCodes)
 		QByteArray event; // empty: nothing
 		QStringList args;
 	} cases[] = {
-		{2, "30007", false, 0, true, "OnAddRtcUser", {}},
-		{9, "30007", true, 0, true, "OnRemoteMuteAudio", {"b:true"}},
-		{10, "30007", true, 0, true, "OnRemoteMuteVideo", {"b:true"}},
-		{7, "30007", false, 55, false, "OnRemoteAudioVolume", {"u:55"}},
-		{1, nullptr, true, 0, true, "OnPlaybackMuted", {"b:true"}},
-		{4, nullptr, false, 3, false, "OnRTCConnectStatus", {"i:3"}},
-		{5, nullptr, false, 2, false, "OnRtmpConnectStatus", {"i:2"}},
-		{6, nullptr, false, 4, false, "OnRTCNeworkQuality", {"i:4"}},
-		{2, "30007", true, 0, true, "OnRemoveRtcUser", {}},
-		{9, "unknown", true, 0, true, "", {}},
-		{3, "30007", true, 0, true, "", {}},
-		{8, "30007", true, 0, true, "", {}},
-		{11, "30007", true, 0, true, "", {}},
-		{-1, "30007", true, 0, true, "", {}},
-		{0, nullptr, false, 0, true, "OnClearRtcUsers", {}},
+	    {2, "30007", false, 0, true, "OnAddRtcUser", {}},
+	    {9, "30007", true, 0, true, "OnRemoteMuteAudio", {"b:true"}},
+	    {10, "30007", true, 0, true, "OnRemoteMuteVideo", {"b:true"}},
+	    {7, "30007", false, 55, false, "OnRemoteAudioVolume", {"u:55"}},
+	    {1, nullptr, true, 0, true, "OnPlaybackMuted", {"b:true"}},
+	    {4, nullptr, false, 3, false, "OnRTCConnectStatus", {"i:3"}},
+	    {5, nullptr, false, 2, false, "OnRtmpConnectStatus", {"i:2"}},
+	    {6, nullptr, false, 4, false, "OnRTCNeworkQuality", {"i:4"}},
+	    {2, "30007", true, 0, true, "OnRemoveRtcUser", {}},
+	    {9, "unknown", true, 0, true, "", {}},
+	    {3, "30007", true, 0, true, "", {}},
+	    {8, "30007", true, 0, true, "", {}},
+	    {11, "30007", true, 0, true, "", {}},
+	    {-1, "30007", true, 0, true, "", {}},
+	    {0, nullptr, false, 0, true, "OnClearRtcUsers", {}},
 	};
 	for (const Case &c : cases) {
 		recorder->clear();

@@ -10,7 +10,7 @@
 std::string SealRtcCredentials(const std::string &json)
 {
 	std::string plain =
-		base64_encode(reinterpret_cast<const unsigned char *>(json.data()), json.size());
+	    base64_encode(reinterpret_cast<const unsigned char *>(json.data()), json.size());
 	std::vector<unsigned char> cipher(plain.size() + 32);
 	int written = 0, last = 0;
 	EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();

@@ -7,11 +7,13 @@
 #include <obs-nix-platform.h>
 #include <obs.h>
 
-namespace {
+namespace
+{
 
 // The media core with two plain sources on the output channels the speech result uses:
 // the recognised text (3) and the microphone (2).
-class SpeechResultTest : public RoomFixture {
+class SpeechResultTest : public RoomFixture
+{
 protected:
 	static void SetUpTestSuite()
 	{
@@ -38,9 +40,9 @@ protected:
 		obs_set_output_source(3, text);
 		obs_set_output_source(2, microphone);
 		std::string message;
-		ASSERT_EQ(room->ParseLoginData(Text(LoginReply({{"raceAnswerEnabled", "Y"}})),
-					       message),
-			  0);
+		ASSERT_EQ(
+		    room->ParseLoginData(Text(LoginReply({{"raceAnswerEnabled", "Y"}})), message),
+		    0);
 		room->InitRoom(nullptr, nullptr);
 	}
 	void TearDown() override

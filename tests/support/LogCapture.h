@@ -7,7 +7,8 @@
 
 // Collects every libobs log line (and so every blog of the program) for the life of the
 // object, from any thread; the previous log handler is restored afterwards.
-class LogCapture {
+class LogCapture
+{
 public:
 	LogCapture();
 	~LogCapture();

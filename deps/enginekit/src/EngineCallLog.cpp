@@ -3,7 +3,8 @@
 #include <atomic>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 std::atomic<bool> recording{false};
 std::mutex logMutex;

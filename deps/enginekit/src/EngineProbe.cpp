@@ -1,6 +1,7 @@
 #include "enginekit/testing/EngineProbe.h"
 #include "enginekit/LiveCoreEngine.h"
 #include "EngineCallLog.h"
+#include "LiveUserClock.h"
 
 void EngineProbe::StartRecording()
 {
@@ -39,4 +40,14 @@ bool EngineProbe::EmitSpeechResult(const std::string &text)
 	bool delivered = LiveCoreEngine::GetEngine()->DeliverSpeechResult(&data);
 	calldata_free(&data);
 	return delivered;
+}
+
+void EngineProbe::ForceActive(int active)
+{
+	LiveCoreEngine::GetEngine()->forcedActive.store(active);
+}
+
+void EngineProbe::AdvanceUserClock(int64_t ms)
+{
+	AdvanceLiveUserClock(ms);
 }

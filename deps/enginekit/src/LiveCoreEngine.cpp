@@ -5,7 +5,6 @@
 #include <obs.h>
 #include <util/platform.h>
 
-
 LiveCoreEngine *LiveCoreEngine::GetEngine()
 {
 	// The engine outlives every caller: it is never destroyed, only closed.

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 std::string Flag(const char *call, bool value)
 {
@@ -81,7 +82,8 @@ void LiveCoreEngine::MuteLocalVideoSource(const std::string &name, bool mute)
 			auto hideCamera = [](obs_scene_t *, obs_sceneitem_t *item, void *hide) {
 				obs_source_t *source = obs_sceneitem_get_source(item);
 				if (strcmp(obs_source_get_id(source), "dshow_input") == 0)
-					obs_sceneitem_set_visible(item, !*static_cast<bool *>(hide));
+					obs_sceneitem_set_visible(item,
+								  !*static_cast<bool *>(hide));
 				return true;
 			};
 			obs_scene_enum_items(sceneData, hideCamera, &mute);

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Our own media output module writes Record files and pushes CDN streams.
 const char mediaOutputId[] = "ffmpeg_av_output";
@@ -61,8 +62,8 @@ bool LiveCoreEngine::ResetOutput(OutputCallback callback, void *context)
 	}
 	ReleaseOutput();
 
-	const char *outputId = mode == OutputModeRTC ? ProfileString(profile, "RTCSupply")
-						     : mediaOutputId;
+	const char *outputId =
+	    mode == OutputModeRTC ? ProfileString(profile, "RTCSupply") : mediaOutputId;
 	if (!obs_initialized()) {
 		blog(LOG_WARNING, "[engine]: media core not started, no output for mode %d", mode);
 		return false;

@@ -30,10 +30,9 @@ void LiveCoreEngine::RemoveFacebeautyFilter()
 	Record("RemoveFacebeautyFilter");
 }
 
-void LiveCoreEngine::AddNlsSpeechFilter(const std::string &appKey,
-					const std::string &accessKeyId,
-					const std::string &accessKeySecret,
-					SpeechCallback callback, void *param)
+void LiveCoreEngine::AddNlsSpeechFilter(const std::string &appKey, const std::string &accessKeyId,
+					const std::string &accessKeySecret, SpeechCallback callback,
+					void *param)
 {
 	Record("AddNlsSpeechFilter");
 	std::lock_guard<std::mutex> lock(callbackMutex);

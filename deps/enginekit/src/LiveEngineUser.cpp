@@ -1,6 +1,11 @@
 #include "enginekit/LiveEngineUser.h"
+#include "LiveUserClock.h"
 
-namespace {
+#include <atomic>
+#include <chrono>
+
+namespace
+{
 
 // The service's user type texts and the roles the engine gives them. Texts not listed
 // here get RoleUnknown; the room protocol document lists the same table.
@@ -10,13 +15,27 @@ struct RoleOfType {
 };
 
 const RoleOfType roleTable[] = {
-	{"teacher", RoleMaster},
-	{"guest", RoleGuest},
-	{"student", RoleAudience},
-	{"assistant", RoleAssistant},
+    {"teacher", RoleMaster},
+    {"guest", RoleGuest},
+    {"student", RoleAudience},
+    {"assistant", RoleAssistant},
 };
 
+std::atomic<int64_t> clockOffsetMs{0};
+
 } // namespace
+
+int64_t LiveUserClockMs()
+{
+	auto now = std::chrono::steady_clock::now().time_since_epoch();
+	return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() +
+	       clockOffsetMs.load();
+}
+
+void AdvanceLiveUserClock(int64_t ms)
+{
+	clockOffsetMs.fetch_add(ms);
+}
 
 int UserRoleFromType(const std::string &userType)
 {
@@ -69,6 +88,37 @@ bool LiveEngineUser::SetMasterAccess(bool on)
 	if (masterAccess == on)
 		return false;
 	masterAccess = on;
+	return true;
+}
+
+void LiveEngineUser::SetConnectStaus(int status)
+{
+	if (status != connectStatus &&
+	    (status == ConnectInvited || status == ConnectClosing))
+		connectSince = LiveUserClockMs();
+	connectStatus = status;
+}
+
+bool LiveEngineUser::CheckConnectTimeout()
+{
+	if (connectStatus != ConnectInvited && connectStatus != ConnectClosing)
+		return false;
+	if (LiveUserClockMs() - connectSince < connectTimeoutMs)
+		return false;
+	connectStatus = connectStatus == ConnectInvited ? ConnectWaiting : ConnectOnStage;
+	return true;
+}
+
+bool LiveEngineUser::CheckUserLogout() const
+{
+	return !self && connectStatus != ConnectOnStage;
+}
+
+bool LiveEngineUser::CheckRtcClientRole(int clientRole)
+{
+	if (clientRole == rtcClientRole)
+		return false;
+	rtcClientRole = clientRole;
 	return true;
 }
 

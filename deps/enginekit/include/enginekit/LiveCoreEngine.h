@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct obs_output;
 struct obs_data_array;
@@ -26,7 +27,8 @@ typedef void (*SceneOrderCallback)(struct obs_data_array *order, void *param);
 // The engine: owns the profile, the output of the current output mode and the callbacks
 // into the program. One object per process, created on first use, because sign-in sets
 // the output mode before the engine starts.
-class LiveCoreEngine {
+class LiveCoreEngine
+{
 public:
 	static LiveCoreEngine *GetEngine();
 
@@ -69,6 +71,14 @@ public:
 	void MutePlaybackDevice(bool mute);
 	void MuteLocalVideoSource(const std::string &name, bool mute);
 
+	// True while any output runs (stream or recording).
+	bool IsActive() const;
+
+	// RTC output procedures; nothing without an RTC output. Role 1 broadcaster, 2
+	// audience. Slot 0 of the layout is the large picture of the mix.
+	void SetRTCClientRole(int role);
+	void UpdateMixStreamLayout(const std::vector<std::string> &rtcUids);
+
 private:
 	LiveCoreEngine() = default;
 	LiveCoreEngine(const LiveCoreEngine &) = delete;
@@ -96,4 +106,6 @@ private:
 	SpeechCallback speechCallback = nullptr;
 	void *speechParam = nullptr;
 	bool speechActive = false;
+	// -1 follows the output; 0 or 1 set by EngineProbe::ForceActive.
+	std::atomic<int> forcedActive{-1};
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,8 @@ int UserRoleFromType(const std::string &userType);
 
 // One participant of the room, as the engine keeps it. Plain data: every setter stores
 // its value and the matching getter returns it. Records are written on the GUI thread.
-class LiveEngineUser {
+class LiveEngineUser
+{
 public:
 	virtual ~LiveEngineUser() = default;
 
@@ -62,7 +64,8 @@ public:
 	bool SetForbitSpeak(bool forbid);
 
 	int UserConnectStatus() const { return connectStatus; }
-	void SetConnectStaus(int status) { connectStatus = status; }
+	// Notes when an invitation (2) or a close (3) began, for CheckConnectTimeout.
+	void SetConnectStaus(int status);
 
 	bool GuestWait() const { return guestWait; }
 	void SetGuestWait(bool wait) { guestWait = wait; }
@@ -87,8 +90,37 @@ public:
 	bool IsSelf() const { return self; }
 	void SetSelf(bool isSelf) { self = isSelf; }
 
-	// Room payloads built from this record, as JSON text.
+	// Judgements the room client leaves to the engine.
+	// An invitation (2) or a close (3) that the other side has not finished within
+	// connectTimeoutMs is given up: 2 falls back to 1, 3 back to 4. True when that
+	// happened now.
+	bool CheckConnectTimeout();
+	// False for the local user's own record and for a user on stage (4): those leave the
+	// room only by leaving the stage first.
+	bool CheckUserLogout() const;
+	// True when role (ClientRole) differs from the RTC client role last switched to for
+	// this record, which it then becomes.
+	bool CheckRtcClientRole(int role);
+
+	// Room message payloads about this record, as JSON text. The members of each are in
+	// docs/room-protocol.md.
 	std::string GenLoginMsg(const std::string &channelId, const std::string &account) const;
+	std::string GenRequestConnectMsg(bool raiseHand) const;
+	std::string GenSendConnectMsg(const std::string &channelId, const std::string &account,
+				      bool needAnswer) const;
+	std::string GenAnswerConnectMsg(bool accept) const;
+	std::string GenHangupConnectMsg(const std::string &channelId) const;
+	std::string GenCloseConnectMsg(const std::string &channelId, bool isVideo) const;
+	std::string GenSetMainViewMsg(const std::string &channelId) const;
+	std::string GenAccessMsg(const std::string &channelId, const std::string &sessionId,
+				 const std::string &type, bool on) const;
+	std::string GenForbitSpeakMsg(const std::string &channelId, const std::string &account,
+				      bool forbid) const;
+	std::string GenKickMsg(const std::string &channelId, const std::string &account) const;
+	std::string GenMuteMediaMsg(const std::string &channelId, const std::string &type,
+				    bool mute) const;
+
+	static const int64_t connectTimeoutMs = 60000;
 
 private:
 	std::string uniqueId;
@@ -109,6 +141,8 @@ private:
 	bool masterAccess = false;
 	bool searchHit = false;
 	bool self = false;
+	int64_t connectSince = 0;
+	int rtcClientRole = 0;
 };
 
 using SharedUserPtr = std::shared_ptr<LiveEngineUser>;

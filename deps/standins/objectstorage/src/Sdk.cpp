@@ -2,10 +2,13 @@
 
 #include <atomic>
 
-namespace AlibabaCloud {
-namespace OSS {
+namespace AlibabaCloud
+{
+namespace OSS
+{
 
-namespace {
+namespace
+{
 std::atomic<int> initCount{0};
 }
 

@@ -8,7 +8,7 @@ host as the chat API domain.
 
 from aiohttp import web
 
-from ..room import admin, http
+from ..room import admin, forwarding, http  # noqa: F401 (forwarding installs itself)
 from ..room.server import Room
 
 

@@ -1,7 +1,9 @@
 #pragma once
 
-namespace AlibabaCloud {
-namespace OSS {
+namespace AlibabaCloud
+{
+namespace OSS
+{
 
 // Set-up and shut-down of the SDK's process-wide state. Calls nest: the SDK stays set up
 // until every InitializeSdk has been matched by a ShutdownSdk.

@@ -1,0 +1,236 @@
+#include "RoomManager.h"
+#include "EngineEventObserve.h"
+#include "HttpManager.h"
+#include "HttpTask.h"
+#include "JsonAccessors.h"
+#include "RoomHttpCompletions.h"
+#include "RoomMessageJson.h"
+#include "SignedRequests.h"
+
+#include <obs.h>
+
+#include <unordered_set>
+
+// The connect list: who is on stage, who waits, and the main view. GUI thread.
+
+namespace {
+
+struct JoinListKey {
+	std::string key;
+	std::string userId;
+};
+
+JoinListKey KeyOf(json_t *element)
+{
+	JoinListKey k;
+	k.userId = JsonGetString(element, "userId");
+	k.key = JsonGetString(element, "loginId");
+	if (k.key.empty())
+		k.key = k.userId;
+	return k;
+}
+
+} // namespace
+
+void RoomManager::RequestConnectList()
+{
+	HttpManager *http = HttpManager::Instance();
+	if (!http->RemoveTask(connectListTask, false))
+		return;
+	std::string url = MakeInteractStatusUrl(loginData.chatApiDomain, loginData.channelId,
+						sessionId);
+	connectListTask = http->AddTask(new HttpTask(url, HttpMethod::Get), ConnectListCompletion,
+					this);
+}
+
+SharedUserPtr RoomManager::MakeJoinListUser(json_t *element, const std::string &key,
+					    const std::string &userId)
+{
+	SharedUserPtr record = CreateLiveUser();
+	record->SetUniqueId(key);
+	record->SetRtcUid(userId);
+	SetUserCommonFields(record, element);
+	record->SetNickName(JsonGetString(element, "nick"));
+	if (json_t *classStatus = JsonGetObject(element, "classStatus"))
+		record->SetForbitSpeak(JsonGetInt(classStatus, "banned") == 1);
+	return record;
+}
+
+// The record present in the RTC channel takes over the room's login id. Its room list
+// entry moves with it so it is listed once and later removals find it; the views see it
+// leave under the old id and come back under the new one.
+void RoomManager::RekeyUser(SharedUserPtr user, const std::string &key)
+{
+	std::string oldKey = user->UserUniqueId();
+	if (oldKey == key)
+		return;
+	auto holder = roomUsers.find(key);
+	if (holder != roomUsers.end() && holder->second && holder->second != user) {
+		if (holder->second->IsSelf()) {
+			blog(LOG_INFO, "[Socket.IO]:connect list names the local user for %s",
+			     user->GetRtcUid().c_str());
+			return;
+		}
+		SharedUserPtr displaced = holder->second;
+		auto waiting = waitingUsers.find(displaced->GetRtcUid());
+		if (waiting != waitingUsers.end() && waiting->second == displaced)
+			waitingUsers.erase(waiting);
+		if (eventHandler)
+			eventHandler->PostRemoveLiveUser(displaced);
+		roomUsers.erase(holder);
+	}
+	auto old = roomUsers.find(oldKey);
+	bool listed = old != roomUsers.end() && old->second == user;
+	if (listed) {
+		if (eventHandler)
+			eventHandler->PostRemoveLiveUser(user);
+		roomUsers.erase(old);
+	}
+	user->SetUniqueId(key);
+	if (listed) {
+		roomUsers[key] = user;
+		if (eventHandler)
+			eventHandler->PostAddLiveUser(user);
+	}
+}
+
+// Steps shared by the connect list and the recovery of one user: the old room record of
+// the login id goes, the RTC record takes its id, nick and rights.
+void RoomManager::ApplyJoinListRights(SharedUserPtr user, json_t *element, json_t *rights,
+				      const std::string &key, bool withVoice)
+{
+	auto old = roomUsers.find(key);
+	if (old != roomUsers.end() && old->second && old->second != user &&
+	    old->second->UserConnectStatus() != ConnectOnStage) {
+		RemoveUser(key);
+		blog(LOG_INFO, "[Socket.IO]:Remove ConnectList Old User Info-%s", key.c_str());
+	}
+	RekeyUser(user, key);
+	std::string nick = JsonGetString(element, "nick");
+	if (user->SetNickName(nick) && eventHandler)
+		eventHandler->PostNicknameChanged(user, nick);
+
+	if (!rights)
+		return;
+	if (json_object_get(rights, "paint"))
+		ApplyDrawAccess(user, JsonGetInt(rights, "paint") == 1);
+	if (json_object_get(rights, "speaker") && JsonGetInt(rights, "speaker") == 1)
+		SetSpeakerUser(user->UserUniqueId(), true);
+	if (withVoice && json_object_get(rights, "voice"))
+		SwitchRtcClientRole(user, int(JsonGetInt(rights, "voice")));
+	if (json_object_get(rights, "banned")) {
+		bool banned = JsonGetInt(rights, "banned") == 1;
+		if (user->SetForbitSpeak(banned) && eventHandler)
+			eventHandler->PostForbitSpeak(user, banned);
+	}
+}
+
+void RoomManager::OnConnectListComplete(bool success, const QString &result)
+{
+	std::string text = result.toStdString();
+	if (!success) {
+		blog(LOG_INFO, "requset connect list faild:%s", text.c_str());
+		return;
+	}
+	UserMap onStage = rtcUsers;
+	json_t *root = ParseRoomText(text);
+	if (!root) {
+		blog(LOG_INFO, "parse connect list faild:%s", text.c_str());
+		return;
+	}
+
+	// The rights of users already on stage come from the reply's own "classStatus".
+	json_t *rights = JsonGetObject(root, "classStatus");
+	size_t index;
+	json_t *element;
+	json_array_foreach (json_object_get(root, "joinList"), index, element) {
+		JoinListKey k = KeyOf(element);
+		if (!json_is_object(element) || k.userId.empty()) {
+			LogIgnoredRoomText("connect list entry", DumpRoomJson(element));
+			continue;
+		}
+		if (pendingRtcUsers.find(k.userId) == pendingRtcUsers.end())
+			pendingRtcUsers[k.userId] = MakeJoinListUser(element, k.key, k.userId);
+		auto present = onStage.find(k.userId);
+		if (present == onStage.end())
+			continue;
+		if (present->second) {
+			ApplyJoinListRights(present->second, element, rights, k.key, true);
+		}
+		onStage.erase(present);
+	}
+	for (const auto &entry : onStage) {
+		if (entry.second)
+			ApplyMasterAccess(entry.second, false);
+	}
+
+	std::unordered_set<std::string> stillWaiting;
+	for (const auto &entry : waitingUsers)
+		stillWaiting.insert(entry.first);
+	json_t *waitList = json_object_get(root, "waitList");
+	json_array_foreach (waitList, index, element) {
+		JoinListKey k = KeyOf(element);
+		if (!json_is_object(element) || k.userId.empty())
+			continue;
+		if (stillWaiting.erase(k.userId))
+			continue;
+		SharedUserPtr record = FindUser(k.key);
+		if (!record)
+			continue;
+		record->SetRtcUid(k.userId);
+		record->SetConnectStaus(ConnectWaiting);
+		if (eventHandler)
+			eventHandler->PostConnectStatusChanged(record, ConnectWaiting);
+		waitingUsers[k.userId] = record;
+	}
+	for (const std::string &rtcId : stillWaiting) {
+		auto found = waitingUsers.find(rtcId);
+		if (found == waitingUsers.end())
+			continue;
+		SharedUserPtr record = found->second;
+		if (record) {
+			record->SetRtcUid(record->UserUniqueId());
+			record->SetConnectStaus(ConnectNone);
+			if (eventHandler)
+				eventHandler->PostConnectStatusChanged(record, ConnectNone);
+		}
+		waitingUsers.erase(rtcId);
+	}
+
+	CheckMainView(JsonGetString(root, "master"));
+	json_decref(root);
+	blog(LOG_INFO, " connectlist update  success -%s", text.c_str());
+}
+
+void RoomManager::OnRecoverUserInfo(bool success, const QString &result,
+				    const QString &findRtcUid)
+{
+	std::string text = result.toStdString();
+	if (!success) {
+		blog(LOG_INFO, "requset connect list faild:%s", text.c_str());
+		return;
+	}
+	json_t *root = ParseRoomText(text);
+	if (!root) {
+		blog(LOG_INFO, "parse connect list faild:%s", text.c_str());
+		return;
+	}
+	std::string wanted = findRtcUid.toStdString();
+	size_t index;
+	json_t *element;
+	json_array_foreach (json_object_get(root, "joinList"), index, element) {
+		JoinListKey k = KeyOf(element);
+		if (k.userId != wanted || !json_is_object(element))
+			continue;
+		auto present = rtcUsers.find(wanted);
+		if (present != rtcUsers.end() && present->second) {
+			blog(LOG_INFO, "[Socket.IO]:ConnectList RTC User Info-%s", wanted.c_str());
+			ApplyJoinListRights(present->second, element,
+					    JsonGetObject(root, "classStatus"), k.key, false);
+		}
+		break;
+	}
+	CheckMainView(JsonGetString(root, "master"));
+	json_decref(root);
+	blog(LOG_INFO, " connectlist update  success -%s", text.c_str());
+}

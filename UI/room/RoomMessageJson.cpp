@@ -1,0 +1,55 @@
+#include "RoomMessageJson.h"
+
+#include <obs.h>
+
+#include <climits>
+#include <cstdlib>
+
+json_t *ParseRoomText(const std::string &text)
+{
+	json_error_t error;
+	json_t *root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error);
+	if (root && !json_is_object(root)) {
+		json_decref(root);
+		return nullptr;
+	}
+	return root;
+}
+
+json_t *ParseRoomText(const QString &text)
+{
+	return ParseRoomText(text.toStdString());
+}
+
+json_t *JsonGetObject(json_t *object, const char *key)
+{
+	json_t *member = json_is_object(object) ? json_object_get(object, key) : nullptr;
+	return json_is_object(member) ? member : nullptr;
+}
+
+bool JsonHasString(json_t *object, const char *key)
+{
+	return json_is_object(object) && json_is_string(json_object_get(object, key));
+}
+
+std::string DumpRoomJson(json_t *object)
+{
+	char *text = json_dumps(object, JSON_PRESERVE_ORDER | JSON_ENCODE_ANY);
+	std::string result = text ? text : "";
+	free(text);
+	return result;
+}
+
+uint32_t ReadStatusNumber(const char *text)
+{
+	char *end = nullptr;
+	unsigned long long value = strtoull(text, &end, 0);
+	if (end == text)
+		return 0;
+	return value > UINT32_MAX ? UINT32_MAX : uint32_t(value);
+}
+
+void LogIgnoredRoomText(const char *what, const std::string &text)
+{
+	blog(LOG_INFO, "[Socket.io]:ignored %s-%s", what, text.c_str());
+}

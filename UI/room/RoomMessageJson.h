@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <jansson.h>
+
+#include <cstdint>
+#include <string>
+
+// Reading and writing the JSON texts of room messages and list replies.
+
+// A parsed object (duplicate keys rejected), or null for text that is not one JSON
+// object. The caller releases it with json_decref.
+json_t *ParseRoomText(const std::string &text);
+json_t *ParseRoomText(const QString &text);
+
+// The member when it is a JSON object, else null (borrowed).
+json_t *JsonGetObject(json_t *object, const char *key);
+// True when the member is a JSON string.
+bool JsonHasString(json_t *object, const char *key);
+
+// Members in their order, no indentation, ", " between members and ": " after keys.
+std::string DumpRoomJson(json_t *object);
+
+// A number sent as text, read as strtoul does with base 0 ("1", "0x1", "010"); anything
+// unreadable is 0.
+uint32_t ReadStatusNumber(const char *text);
+
+// The one log line of a room message or reply that is dropped as malformed.
+void LogIgnoredRoomText(const char *what, const std::string &text);

@@ -1,0 +1,127 @@
+#include "HttpTask.h"
+#include "LocalService.h"
+#include "RoomFixture.h"
+#include "RoomManager.h"
+#include "RoomTestAccess.h"
+#include "SimulatedGuest.h"
+
+#include <QMetaObject>
+
+#include <enginekit/testing/EngineProbe.h>
+
+#include <memory>
+
+namespace {
+
+// The teacher is this program's room client; the guest a second client of the same room
+// in the local service. Each message crosses the local room's forwarding.
+class RoomStageEndToEndTest : public RoomFixture {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
+		service.Reset();
+		HttpTask::SetCaBundlePath(service.CaPath());
+		RoomFixture::SetUp();
+		roomHost = "127.0.0.1:" + std::to_string(service.Port("room"));
+		std::string message;
+		ASSERT_EQ(room->ParseLoginData(
+				  Text(LoginReply({{"appId", "korvo-test-app"},
+						   {"appSecret", "korvo-test-secret"},
+						   {"chatDomain", QString::fromStdString(roomHost)},
+						   {"chatApiDomain",
+						    QString::fromStdString(service.ApiHost())}})),
+				  message),
+			  0);
+		RoomTestAccess::StartSender(room);
+		room->RequestSocketToken();
+		ASSERT_TRUE(WaitFor([this] {
+			return Count("OnClientLogin") >= 1 && RoomTestAccess::IsConnected(room);
+		}, 20000));
+		guest = std::make_unique<SimulatedGuest>("g1", "rg1", "Gus");
+		ASSERT_TRUE(guest->Join(service.ApiHost(), roomHost, service.CaPath()));
+		ASSERT_TRUE(WaitFor([this] { return bool(room->FindUser("g1")); }));
+	}
+	void TearDown() override
+	{
+		guest.reset();
+		RoomFixture::TearDown();
+	}
+
+	SharedUserPtr Guest() const { return room->FindUser("g1"); }
+	std::string TeacherRtcId() const { return room->GetLocalUser()->GetRtcUid(); }
+
+	LocalService service;
+	std::string roomHost;
+	std::unique_ptr<SimulatedGuest> guest;
+};
+
+} // namespace
+
+TEST_F(RoomStageEndToEndTest, GuestJoinsTheStageIsMutedAndKicked)
+{
+	SharedUserPtr record = Guest();
+	EXPECT_EQ(record->UserNickName(), "Gus");
+	EXPECT_EQ(record->GetUserRole(), RoleGuest);
+
+	// Join request: the guest raises a hand, the teacher sees it in the connect line.
+	ASSERT_TRUE(guest->Send("joinRequest", guest->user->GenRequestConnectMsg(true)));
+	ASSERT_TRUE(WaitFor([&] { return Count("OnJoinRequest") == 1; }));
+	EXPECT_EQ(record->UserConnectStatus(), ConnectWaiting);
+	EXPECT_EQ(room->GetWaitingUsers().count("rg1"), 1u);
+
+	// Invitation and answer.
+	room->SendConnect(record, true);
+	ASSERT_TRUE(guest->WaitReceived("joinResponse", {"\"needAnswer\": 1", "\"g1\""}));
+	EXPECT_EQ(record->UserConnectStatus(), ConnectInvited);
+	ASSERT_TRUE(guest->Send("joinAnswer", guest->user->GenAnswerConnectMsg(true)));
+	ASSERT_TRUE(WaitFor([&] { return Count("OnRemoteInviteAnswer") == 1; }));
+
+	// The RTC output reports the guest in the channel.
+	EngineProbe::ClearCalls();
+	QMetaObject::invokeMethod(room, "OnRtcUserJoin", Qt::QueuedConnection,
+				  Q_ARG(QString, "rg1"));
+	ASSERT_TRUE(WaitFor([&] { return Count("OnAddRtcUser") == 1; }));
+	EXPECT_EQ(room->GetRtcUsers().at("rg1"), record);
+	EXPECT_EQ(record->UserConnectStatus(), ConnectOnStage);
+	EXPECT_TRUE(EngineProbe::WasCalled("UpdateMixStreamLayout(" + TeacherRtcId() + ",rg1)"));
+
+	// Mute: the guest's program receives the command addressed to it.
+	room->MuteUserAudio(record, true);
+	ASSERT_TRUE(guest->WaitReceived("MuteUserMedia",
+					{"\"userId\": \"g1\"", "\"audio\"", "\"mute\": true"}));
+	EXPECT_TRUE(record->IsAudioMute());
+
+	// Off the stage, then kicked: the teacher drops the record on the acknowledgement
+	// and the room closes the guest's connection.
+	QMetaObject::invokeMethod(room, "OnRtcUserLeave", Qt::QueuedConnection,
+				  Q_ARG(QString, "rg1"));
+	ASSERT_TRUE(WaitFor([&] { return Count("OnRemoveRtcUser") == 1; }));
+	room->KickUser(record);
+	ASSERT_TRUE(guest->WaitReceived("message", {"\"KICK\"", "\"g1\""}));
+	ASSERT_TRUE(WaitFor([&] { return !room->FindUser("g1"); }));
+	EXPECT_EQ(Count("OnRemoveLiveUser"), 1);
+	EXPECT_TRUE(WaitFor([&] { return !guest->IsOpen(); }));
+}
+
+TEST_F(RoomStageEndToEndTest, RightsAndMainViewReachBothSides)
+{
+	SharedUserPtr record = Guest();
+	room->SetUserDrawAccess(record, true);
+	ASSERT_TRUE(guest->WaitReceived("message", {"TEACHER_SET_PERMISSION", "\"paint\""}));
+	// The teacher applies the right on the acknowledgement and again on its own echo.
+	ASSERT_TRUE(WaitFor([&] { return Count("OnRemoteDrawAccess") >= 2; }));
+	EXPECT_EQ(record->UserAccessLevel(), 1);
+
+	record->SetRtcUid("rg1");
+	room->SendMainView(record);
+	ASSERT_TRUE(guest->WaitReceived("switchView", {"\"rg1\""}));
+	ASSERT_TRUE(WaitFor([&] { return room->GetMainViewUid() == "rg1"; }));
+
+	// The guest hangs up while waiting: the teacher takes it out of the connect line.
+	ASSERT_TRUE(guest->Send("joinRequest", guest->user->GenRequestConnectMsg(true)));
+	ASSERT_TRUE(WaitFor([&] { return room->GetWaitingUsers().count("rg1") == 1; }));
+	ASSERT_TRUE(guest->Send("joinLeave", guest->user->GenHangupConnectMsg("c100002")));
+	ASSERT_TRUE(WaitFor([&] { return room->GetWaitingUsers().empty(); }));
+	EXPECT_EQ(record->UserConnectStatus(), ConnectNone);
+}

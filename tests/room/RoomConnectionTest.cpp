@@ -96,16 +96,16 @@ TEST_F(RoomConnectionTest, LoginWaitsForBothListsWithoutBlockingTheSocket)
 	EXPECT_EQ(ReceivedData().size(), 2u);
 }
 
-// A second token reply replaces the client: the old one closes without any of its
-// listeners reaching the room client, so no extra token is fetched.
+// The room's "TOKEN_EXPIRED" fetches a token whose reply replaces the client: the old one
+// closes without any of its listeners reaching the room client, so no extra token is
+// fetched.
 TEST_F(RoomConnectionTest, ReplacedClientStaysSilent)
 {
 	room->RequestSocketToken();
 	ASSERT_TRUE(WaitLoggedIn());
 	QString firstToken = Clients()[0].toObject().value("token").toString();
 
-	// What the room message "TOKEN_EXPIRED" does.
-	room->RequestSocketToken();
+	Emit("message", QJsonObject{{"EVENT", "TOKEN_EXPIRED"}});
 	ASSERT_TRUE(WaitLoggedIn(2));
 	QCoreApplication::processEvents();
 	QThread::msleep(500);

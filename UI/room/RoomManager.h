@@ -25,7 +25,8 @@ class QTimer;
 class EngineEventObserve;
 class InteractionsManager;
 struct DocumentList;
-namespace sio {
+namespace sio
+{
 class client;
 }
 struct json_t;

@@ -6,9 +6,11 @@
 #include <QThread>
 #include <QUrlQuery>
 
-namespace {
+namespace
+{
 
-class RoomConnectionTest : public RoomSocketFixture {
+class RoomConnectionTest : public RoomSocketFixture
+{
 protected:
 	QUrlQuery QueryOf(const QJsonObject &record) const
 	{
@@ -47,7 +49,8 @@ TEST_F(RoomConnectionTest, TokenConnectAndLoginFireOnClientLogin)
 
 	std::vector<std::string> messages = ReceivedData();
 	ASSERT_EQ(messages.size(), 1u);
-	QJsonObject login = QJsonDocument::fromJson(QByteArray::fromStdString(messages[0])).object();
+	QJsonObject login =
+	    QJsonDocument::fromJson(QByteArray::fromStdString(messages[0])).object();
 	EXPECT_EQ(login.value("EVENT").toString(), "LOGIN");
 	EXPECT_EQ(login.value("roomId").toString(), "c100002");
 	EXPECT_EQ(login.value("userId").toString(), "20001");
@@ -81,12 +84,12 @@ TEST_F(RoomConnectionTest, LoginWaitsForBothListsWithoutBlockingTheSocket)
 	StartSender();
 	room->PushRequest("message", "{\"n\":1}", Recording("first"));
 	room->RequestSocketToken();
-	ASSERT_TRUE(WaitFor([&] { return log->Contains("[socket.io] recv login ack success"); },
-			    15000));
+	ASSERT_TRUE(
+	    WaitFor([&] { return log->Contains("[socket.io] recv login ack success"); }, 15000));
 	// The acknowledgement has returned while the second list request still runs.
 	EXPECT_TRUE(service.Requests("/front/getInteractStatus").isEmpty() ||
 		    service.Requests("/front/getInteractStatus")[0].toObject().value("outcome") ==
-			    "pending");
+			"pending");
 	EXPECT_FALSE(IsConnected());
 	EXPECT_EQ(Count("OnClientLogin"), 0);
 	EXPECT_EQ(ReceivedData().size(), 1u); // only the login
@@ -178,15 +181,21 @@ TEST_F(RoomConnectionTest, TokenReplies)
 {
 	const QString path = "/live/v3/channel/common/get-chat-token";
 	const TokenReplyCase cases[] = {
-		{"no token member", {{"json", QJsonObject{{"code", 200}, {"data", QJsonObject()}}}},
-		 true, false},
-		{"code 500", {{"json", QJsonObject{{"code", 500}, {"data", QJsonObject{{"token", "x"}}}}}},
-		 false, false},
-		{"code as text", {{"json", QJsonObject{{"code", "200"}, {"data", QJsonObject{{"token", "x"}}}}}},
-		 false, false},
-		{"no data", {{"json", QJsonObject{{"code", 200}}}}, false, false},
-		{"not JSON", {{"action", "bad_json"}}, false, false},
-		{"HTTP failure", {{"status", 500}, {"body", "down"}}, false, false},
+	    {"no token member",
+	     {{"json", QJsonObject{{"code", 200}, {"data", QJsonObject()}}}},
+	     true,
+	     false},
+	    {"code 500",
+	     {{"json", QJsonObject{{"code", 500}, {"data", QJsonObject{{"token", "x"}}}}}},
+	     false,
+	     false},
+	    {"code as text",
+	     {{"json", QJsonObject{{"code", "200"}, {"data", QJsonObject{{"token", "x"}}}}}},
+	     false,
+	     false},
+	    {"no data", {{"json", QJsonObject{{"code", 200}}}}, false, false},
+	    {"not JSON", {{"action", "bad_json"}}, false, false},
+	    {"HTTP failure", {{"status", 500}, {"body", "down"}}, false, false},
 	};
 	service.Admin("POST", "/admin/room/settings", QJsonObject{{"require_token", false}});
 	for (const TokenReplyCase &c : cases) {
@@ -199,12 +208,14 @@ TEST_F(RoomConnectionTest, TokenReplies)
 		service.AddRule(rule);
 		int before = Connections().size();
 		room->RequestSocketToken();
-		ASSERT_TRUE(WaitFor([&] { return service.Requests(path).size() == 1 &&
-						 service.Requests(path)[0].toObject().value("outcome") !=
-							 "pending"; }));
+		ASSERT_TRUE(WaitFor([&] {
+			return service.Requests(path).size() == 1 &&
+			       service.Requests(path)[0].toObject().value("outcome") != "pending";
+		}));
 		if (c.connects) {
 			ASSERT_TRUE(WaitFor([&] { return Connections().size() == before + 1; }));
-			QUrlQuery handshake(Connections()[before].toObject().value("query").toString());
+			QUrlQuery handshake(
+			    Connections()[before].toObject().value("query").toString());
 			EXPECT_EQ(handshake.hasQueryItem("token"), c.withToken);
 			EXPECT_FALSE(handshake.hasQueryItem("version"));
 		} else {
@@ -234,8 +245,9 @@ TEST_F(RoomConnectionTest, ConnectionStateSlots)
 {
 	room->OnClientReconnect(3, 5000);
 	ASSERT_TRUE(WaitFor([&] { return Count("OnClientDisconnect") == 1; }));
-	EXPECT_EQ(recorder->calls().last().args,
-		  QStringList{"s:[Socket.IO]:3090004-client on reconnecting : try 3 times, delay 5000"});
+	EXPECT_EQ(
+	    recorder->calls().last().args,
+	    QStringList{"s:[Socket.IO]:3090004-client on reconnecting : try 3 times, delay 5000"});
 
 	room->OnClientReconnecting();
 	EXPECT_TRUE(log->Contains("[Socket.IO]:3090004-client on reconnecting"));

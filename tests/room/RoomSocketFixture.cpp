@@ -13,10 +13,10 @@ void RoomSocketFixture::SetUp()
 	QString apiHost = QString::fromStdString(service.ApiHost());
 	std::string message;
 	// The demo channel 100002 as the sign-in answers it.
-	ASSERT_EQ(room->ParseLoginData(Text(LoginReply({{"chatDomain", roomHost},
-							{"chatApiDomain", apiHost}})),
-				       message),
-		  0);
+	ASSERT_EQ(
+	    room->ParseLoginData(
+		Text(LoginReply({{"chatDomain", roomHost}, {"chatApiDomain", apiHost}})), message),
+	    0);
 }
 
 void RoomSocketFixture::TearDown()
@@ -37,8 +37,7 @@ bool RoomSocketFixture::IsConnected() const
 
 bool RoomSocketFixture::WaitLoggedIn(int count, int timeoutMs)
 {
-	return WaitFor([&] { return Count("OnClientLogin") >= count && IsConnected(); },
-		       timeoutMs);
+	return WaitFor([&] { return Count("OnClientLogin") >= count && IsConnected(); }, timeoutMs);
 }
 
 QJsonArray RoomSocketFixture::Received(const QString &event) const

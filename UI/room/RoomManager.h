@@ -25,7 +25,8 @@ class QTimer;
 class EngineEventObserve;
 class InteractionsManager;
 struct DocumentList;
-namespace sio {
+namespace sio
+{
 class client;
 }
 struct json_t;
@@ -306,6 +307,13 @@ private:
 	std::unique_ptr<sio::client, SocketClientDeleter> socketClient;
 	std::mutex clientMutex;
 	uint64_t clientGeneration = 0;
+	// Replaced clients close on threads of their own, joined at the latest by the stop.
+	struct ClientCloser {
+		std::thread thread;
+		std::shared_ptr<std::atomic<bool>> done;
+	};
+	std::vector<ClientCloser> clientClosers;
+	void JoinClientClosers(bool all);
 	uint32_t loginUsersTask = 0;
 	uint32_t loginConnectTask = 0;
 	uint64_t loginListRound = 0;

@@ -13,7 +13,8 @@
 
 #include <map>
 
-namespace {
+namespace
+{
 
 struct RoomEventBinding {
 	const char *event;
@@ -22,15 +23,15 @@ struct RoomEventBinding {
 
 // Room events and the slots that handle them; each slot takes the event's text.
 const RoomEventBinding roomEventBindings[] = {
-	{"joinRequest", "OnJoinRequest"},
-	{"joinLeave", "OnJoinLeave"},
-	{"joinResponse", "OnJoinResponse"},
-	{"joinAnswer", "OnJoinAnswer"},
-	{"assistantSliceControl", "OnSwitchPage"},
-	{"message", "OnMessage"},
-	{"switchView", "OnSwicthView"},
-	{"MuteUserMedia", "OnMuteUserMedia"},
-	{"customMessage", "OnCustomMessage"},
+    {"joinRequest", "OnJoinRequest"},
+    {"joinLeave", "OnJoinLeave"},
+    {"joinResponse", "OnJoinResponse"},
+    {"joinAnswer", "OnJoinAnswer"},
+    {"assistantSliceControl", "OnSwitchPage"},
+    {"message", "OnMessage"},
+    {"switchView", "OnSwicthView"},
+    {"MuteUserMedia", "OnMuteUserMedia"},
+    {"customMessage", "OnCustomMessage"},
 };
 
 void LogSocketLine(const std::string &line)
@@ -58,8 +59,8 @@ void RoomManager::RequestSocketToken()
 	std::string role = localUser ? localUser->GetUserType() : std::string();
 	std::string url = MakeChatTokenUrl(loginData.appId, loginData.appSecret,
 					   loginData.channelId, loginData.account, role);
-	socketTokenTask = http->AddTask(new HttpTask(url, HttpMethod::Get), SocketTokenCompletion,
-					this);
+	socketTokenTask =
+	    http->AddTask(new HttpTask(url, HttpMethod::Get), SocketTokenCompletion, this);
 }
 
 void RoomManager::OnSocketTokenComlete(bool success, const QString &result)
@@ -70,8 +71,8 @@ void RoomManager::OnSocketTokenComlete(bool success, const QString &result)
 	}
 	QByteArray text = result.toUtf8();
 	json_error_t error;
-	json_t *root = json_loadb(text.constData(), size_t(text.size()), JSON_REJECT_DUPLICATES,
-				  &error);
+	json_t *root =
+	    json_loadb(text.constData(), size_t(text.size()), JSON_REJECT_DUPLICATES, &error);
 	json_t *data = json_object_get(root, "data");
 	if (!root || JsonGetInt(root, "code") != 200 || !data) {
 		json_decref(root);
@@ -113,6 +114,8 @@ void RoomManager::CloseClient()
 		std::lock_guard<std::mutex> lock(clientMutex);
 		closing = std::move(socketClient);
 		++clientGeneration;
+		// Whatever client comes next has not logged in yet.
+		connected = false;
 	}
 	CancelLoginLists();
 	closing->set_reconnect_attempts(0);
@@ -120,18 +123,43 @@ void RoomManager::CloseClient()
 	closing->socket("")->off_error();
 	closing->clear_con_listeners();
 	closing->clear_socket_listeners();
-	closing->close();
+	if (stopped) {
+		closing->close();
+		JoinClientClosers(true);
+		return;
+	}
+	// A close waits for the server's answer; the GUI thread does not.
+	JoinClientClosers(false);
+	auto done = std::make_shared<std::atomic<bool>>(false);
+	std::thread closer([client = std::move(closing), done]() mutable {
+		client->close();
+		client.reset();
+		done->store(true);
+	});
+	clientClosers.push_back(ClientCloser{std::move(closer), done});
+}
+
+void RoomManager::JoinClientClosers(bool all)
+{
+	for (auto it = clientClosers.begin(); it != clientClosers.end();) {
+		if (all || it->done->load()) {
+			it->thread.join();
+			it = clientClosers.erase(it);
+		} else {
+			++it;
+		}
+	}
 }
 
 void RoomManager::PostForClient(uint64_t generation, std::function<void()> fn)
 {
 	QMetaObject::invokeMethod(
-		this,
-		[this, generation, fn = std::move(fn)] {
-			if (generation == clientGeneration)
-				fn();
-		},
-		Qt::QueuedConnection);
+	    this,
+	    [this, generation, fn = std::move(fn)] {
+		    if (generation == clientGeneration)
+			    fn();
+	    },
+	    Qt::QueuedConnection);
 }
 
 // The listeners run on the socket's network thread and only post to the GUI thread.
@@ -139,15 +167,12 @@ void RoomManager::SetClientListeners()
 {
 	const uint64_t generation = clientGeneration;
 	sio::client *client = socketClient.get();
-	client->set_open_listener([this, generation] {
-		PostForClient(generation, [this] { OnClientLogin(); });
-	});
-	client->set_fail_listener([this, generation] {
-		PostForClient(generation, [this] { OnClientFailed(); });
-	});
-	client->set_reconnecting_listener([this, generation] {
-		PostForClient(generation, [this] { OnClientReconnecting(); });
-	});
+	client->set_open_listener(
+	    [this, generation] { PostForClient(generation, [this] { OnClientLogin(); }); });
+	client->set_fail_listener(
+	    [this, generation] { PostForClient(generation, [this] { OnClientFailed(); }); });
+	client->set_reconnecting_listener(
+	    [this, generation] { PostForClient(generation, [this] { OnClientReconnecting(); }); });
 	client->set_reconnect_listener([this, generation](unsigned attempts, unsigned delay) {
 		PostForClient(generation,
 			      [this, attempts, delay] { OnClientReconnect(attempts, delay); });
@@ -178,17 +203,18 @@ void RoomManager::BindRoomEvents()
 	const uint64_t generation = clientGeneration;
 	for (const RoomEventBinding &binding : roomEventBindings) {
 		const char *slot = binding.slot;
-		socketClient->socket("")->on(binding.event, [this, generation, slot](sio::event &ev) {
-			const sio::message::ptr &datum = ev.get_message();
-			std::string text;
-			if (datum && datum->get_flag() == sio::message::flag_string)
-				text = datum->get_string();
-			QString message = QString::fromUtf8(text.data(), int(text.size()));
-			PostForClient(generation, [this, slot, message] {
-				QMetaObject::invokeMethod(this, slot, Qt::DirectConnection,
-							  Q_ARG(QString, message));
-			});
-		});
+		socketClient->socket("")->on(
+		    binding.event, [this, generation, slot](sio::event &ev) {
+			    const sio::message::ptr &datum = ev.get_message();
+			    std::string text;
+			    if (datum && datum->get_flag() == sio::message::flag_string)
+				    text = datum->get_string();
+			    QString message = QString::fromUtf8(text.data(), int(text.size()));
+			    PostForClient(generation, [this, slot, message] {
+				    QMetaObject::invokeMethod(this, slot, Qt::DirectConnection,
+							      Q_ARG(QString, message));
+			    });
+		    });
 	}
 }
 
@@ -212,9 +238,9 @@ void RoomManager::OnClientReconnecting()
 void RoomManager::OnClientReconnect(unsigned attempts, unsigned delay)
 {
 	connected = false;
-	std::string line = FormatSocketLog(3090004, "client on reconnecting : try " +
-							    std::to_string(attempts) + " times, delay " +
-							    std::to_string(delay));
+	std::string line =
+	    FormatSocketLog(3090004, "client on reconnecting : try " + std::to_string(attempts) +
+					 " times, delay " + std::to_string(delay));
 	LogSocketLine(line);
 	if (eventHandler)
 		eventHandler->PostClientDisconnect(line);

@@ -5,7 +5,8 @@
 
 #include <chrono>
 
-namespace {
+namespace
+{
 
 constexpr auto ackWait = std::chrono::milliseconds(2500);
 constexpr auto passPause = std::chrono::milliseconds(50);
@@ -78,11 +79,10 @@ bool RoomManager::EmitRequest(const std::shared_ptr<request> &req, uint64_t emis
 	if (!socketClient || !connected.load())
 		return false;
 	std::weak_ptr<request> weak = req;
-	socketClient->socket("")->emit(
-		req->name, sio::message::list(req->data),
-		[this, weak, emission](const sio::message::list &ack) {
-			OnRequestAck(weak.lock(), emission, AckText(ack));
-		});
+	socketClient->socket("")->emit(req->name, sio::message::list(req->data),
+				       [this, weak, emission](const sio::message::list &ack) {
+					       OnRequestAck(weak.lock(), emission, AckText(ack));
+				       });
 	return true;
 }
 
@@ -135,4 +135,5 @@ void RoomManager::StopSendThread()
 	}
 	stopped = true;
 	CloseClient();
+	JoinClientClosers(true);
 }

@@ -9,7 +9,8 @@
 #include <obs.h>
 #include <sio/client.h>
 
-namespace {
+namespace
+{
 
 enum LoginList { UsersList = 0, ConnectList = 1 };
 
@@ -28,9 +29,9 @@ void RoomManager::OnClientLogin()
 {
 	if (!socketClient)
 		return;
-	std::string payload = localUser ? localUser->GenLoginMsg(loginData.channelId,
-								 loginData.account)
-					: std::string("{}");
+	std::string payload = localUser
+				  ? localUser->GenLoginMsg(loginData.channelId, loginData.account)
+				  : std::string("{}");
 	blog(LOG_INFO, "[socket.io] send login message-%s", payload.c_str());
 	const uint64_t generation = clientGeneration;
 	// On the network thread: the list requests are made on the GUI thread, so no socket
@@ -53,9 +54,8 @@ void RoomManager::RequestLoginLists()
 	loginUsersTask = http->AddTask(new HttpTask(usersUrl, HttpMethod::Get), OnLoginListDone,
 				       new LoginListRequest{this, round, UsersList});
 	std::string connectUrl =
-		MakeInteractStatusUrl(loginData.chatApiDomain, loginData.channelId, sessionId);
-	loginConnectTask = http->AddTask(new HttpTask(connectUrl, HttpMethod::Get),
-					 OnLoginListDone,
+	    MakeInteractStatusUrl(loginData.chatApiDomain, loginData.channelId, sessionId);
+	loginConnectTask = http->AddTask(new HttpTask(connectUrl, HttpMethod::Get), OnLoginListDone,
 					 new LoginListRequest{this, round, ConnectList});
 }
 
@@ -79,11 +79,11 @@ void RoomManager::OnLoginListDone(bool ok, std::string text, void *user)
 	RoomManager *room = request.room;
 	QString reply = QString::fromUtf8(text.data(), int(text.size()));
 	QMetaObject::invokeMethod(
-		room,
-		[room, request, ok, reply] {
-			room->OnLoginListReply(request.round, request.which, ok, reply);
-		},
-		Qt::QueuedConnection);
+	    room,
+	    [room, request, ok, reply] {
+		    room->OnLoginListReply(request.round, request.which, ok, reply);
+	    },
+	    Qt::QueuedConnection);
 }
 
 void RoomManager::OnLoginListReply(uint64_t round, int which, bool ok, const QString &text)

@@ -6,9 +6,11 @@
 
 #include <obs.h>
 
-namespace RequestAcks {
+namespace RequestAcks
+{
 
-namespace {
+namespace
+{
 
 RoomManager::AckFunction LogOnly(const char *format)
 {
@@ -114,14 +116,15 @@ RoomManager::AckFunction MuteRoomVideoAudio(RoomManager *room, int mode, bool mu
 	return [room, mode, mute](const std::string &text) {
 		// connectMediaType belongs to the GUI thread; it is read there.
 		QMetaObject::invokeMethod(
-			room,
-			[room, mode, mute, text] {
-				if (EngineEventObserve *hub = room->GetEventHandler())
-					hub->PostAVConnectMode(mute ? mode : room->GetConnectMediaType());
-				blog(LOG_INFO, "[Socket.io]:send MuteRoomVideoAudio message-%s",
-				     text.c_str());
-			},
-			Qt::QueuedConnection);
+		    room,
+		    [room, mode, mute, text] {
+			    if (EngineEventObserve *hub = room->GetEventHandler())
+				    hub->PostAVConnectMode(mute ? mode
+								: room->GetConnectMediaType());
+			    blog(LOG_INFO, "[Socket.io]:send MuteRoomVideoAudio message-%s",
+				 text.c_str());
+		    },
+		    Qt::QueuedConnection);
 	};
 }
 

@@ -8,7 +8,8 @@
 // operation. Each runs on the socket's network thread with the acknowledgement's text:
 // it logs, fires through the hub (which queues to the GUI thread) or queues a call of a
 // room client slot with the values taken when the request was made.
-namespace RequestAcks {
+namespace RequestAcks
+{
 
 RoomManager::AckFunction RequestConnect();
 RoomManager::AckFunction SendConnect();

@@ -6,9 +6,11 @@
 #include <QThread>
 #include <QUrlQuery>
 
-namespace {
+namespace
+{
 
-class RoomConnectionTest : public RoomSocketFixture {
+class RoomConnectionTest : public RoomSocketFixture
+{
 protected:
 	QUrlQuery QueryOf(const QJsonObject &record) const
 	{
@@ -41,12 +43,14 @@ TEST_F(RoomConnectionTest, TokenConnectAndLoginFireOnClientLogin)
 	ASSERT_EQ(clients.size(), 1);
 	QUrlQuery handshake(clients[0].toObject().value("query").toString());
 	EXPECT_EQ(handshake.queryItemValue("version"), "2.0");
-	EXPECT_TRUE(handshake.queryItemValue("token").startsWith("chat-"));
+	QString token = handshake.queryItemValue("token");
+	EXPECT_TRUE(service.Admin("GET", "/admin/signin/chat-tokens").toObject().contains(token));
 	EXPECT_TRUE(clients[0].toObject().value("logged_in").toBool());
 
 	std::vector<std::string> messages = ReceivedData();
 	ASSERT_EQ(messages.size(), 1u);
-	QJsonObject login = QJsonDocument::fromJson(QByteArray::fromStdString(messages[0])).object();
+	QJsonObject login =
+	    QJsonDocument::fromJson(QByteArray::fromStdString(messages[0])).object();
 	EXPECT_EQ(login.value("EVENT").toString(), "LOGIN");
 	EXPECT_EQ(login.value("roomId").toString(), "c100002");
 	EXPECT_EQ(login.value("userId").toString(), "20001");
@@ -67,6 +71,7 @@ TEST_F(RoomConnectionTest, TokenConnectAndLoginFireOnClientLogin)
 	EXPECT_TRUE(log->Contains("[socket.io] send login message-"));
 	EXPECT_TRUE(log->Contains("[socket.io] recv login ack success"));
 	EXPECT_TRUE(log->Contains("[Socket.IO]:3090005-socket send message ready"));
+	EXPECT_FALSE(log->Contains(token.toStdString()));
 }
 
 // The list requests after the login acknowledgement do not hold up the socket, and the
@@ -79,12 +84,12 @@ TEST_F(RoomConnectionTest, LoginWaitsForBothListsWithoutBlockingTheSocket)
 	StartSender();
 	room->PushRequest("message", "{\"n\":1}", Recording("first"));
 	room->RequestSocketToken();
-	ASSERT_TRUE(WaitFor([&] { return log->Contains("[socket.io] recv login ack success"); },
-			    15000));
+	ASSERT_TRUE(
+	    WaitFor([&] { return log->Contains("[socket.io] recv login ack success"); }, 15000));
 	// The acknowledgement has returned while the second list request still runs.
 	EXPECT_TRUE(service.Requests("/front/getInteractStatus").isEmpty() ||
 		    service.Requests("/front/getInteractStatus")[0].toObject().value("outcome") ==
-			    "pending");
+			"pending");
 	EXPECT_FALSE(IsConnected());
 	EXPECT_EQ(Count("OnClientLogin"), 0);
 	EXPECT_EQ(ReceivedData().size(), 1u); // only the login
@@ -94,16 +99,16 @@ TEST_F(RoomConnectionTest, LoginWaitsForBothListsWithoutBlockingTheSocket)
 	EXPECT_EQ(ReceivedData().size(), 2u);
 }
 
-// A second token reply replaces the client: the old one closes without any of its
-// listeners reaching the room client, so no extra token is fetched.
+// The room's "TOKEN_EXPIRED" fetches a token whose reply replaces the client: the old one
+// closes without any of its listeners reaching the room client, so no extra token is
+// fetched.
 TEST_F(RoomConnectionTest, ReplacedClientStaysSilent)
 {
 	room->RequestSocketToken();
 	ASSERT_TRUE(WaitLoggedIn());
 	QString firstToken = Clients()[0].toObject().value("token").toString();
 
-	// What the room message "TOKEN_EXPIRED" does.
-	room->RequestSocketToken();
+	Emit("message", QJsonObject{{"EVENT", "TOKEN_EXPIRED"}});
 	ASSERT_TRUE(WaitLoggedIn(2));
 	QCoreApplication::processEvents();
 	QThread::msleep(500);
@@ -120,21 +125,48 @@ TEST_F(RoomConnectionTest, ReplacedClientStaysSilent)
 	EXPECT_EQ(Count("OnClientLogin"), 2);
 }
 
-// Token-expired path with messages waiting: the new client logs in and sends them.
+// Token-expired path with a request in flight: the new client logs in before the request
+// goes out again, and then sends it.
 TEST_F(RoomConnectionTest, TokenExpiredMakesANewClientThatSendsTheQueue)
 {
 	StartSender();
 	room->RequestSocketToken();
 	ASSERT_TRUE(WaitLoggedIn());
+	QString firstSid = Clients()[0].toObject().value("sid").toString();
 	SetAckPolicy(QJsonObject{{"mode", "none"}, {"times", 1}});
 	room->PushRequest("message", "{\"n\":1}", Recording("one"));
 	ASSERT_TRUE(WaitFor([&] { return ReceivedData().size() == 2; }));
 
+	// The new login takes longer than the request's wait for its acknowledgement.
+	service.AddRule(QJsonObject{{"path", "/front/getInteractStatus"},
+				    {"delay_ms", 3500},
+				    {"json", QJsonObject{{"joinList", QJsonArray()}}}});
 	room->RequestSocketToken();
+	QString secondSid;
+	ASSERT_TRUE(WaitFor([&] {
+		for (const QJsonValue &client : Clients()) {
+			QString sid = client.toObject().value("sid").toString();
+			if (sid != firstSid && client.toObject().value("logged_in").toBool())
+				secondSid = sid;
+		}
+		return !secondSid.isEmpty();
+	}));
+	WaitFor([] { return false; }, 3000);
+	auto fromSecond = [&] {
+		QStringList data;
+		for (const QJsonValue &entry : Received("message"))
+			if (entry.toObject().value("sid").toString() == secondSid)
+				data << entry.toObject().value("data").toString();
+		return data;
+	};
+	ASSERT_EQ(fromSecond().size(), 1) << "sent before the new client's login ended";
+	EXPECT_TRUE(fromSecond()[0].contains("LOGIN"));
+
 	ASSERT_TRUE(WaitLoggedIn(2));
 	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() == 1; }, 10000));
 	EXPECT_EQ(AckCalls()[0].first, "one");
-	EXPECT_EQ(Clients().size(), 1);
+	EXPECT_EQ(fromSecond(), (QStringList{fromSecond()[0], "{\"n\":1}"}));
+	EXPECT_TRUE(WaitFor([&] { return Clients().size() == 1; }));
 }
 
 struct TokenReplyCase {
@@ -149,15 +181,21 @@ TEST_F(RoomConnectionTest, TokenReplies)
 {
 	const QString path = "/live/v3/channel/common/get-chat-token";
 	const TokenReplyCase cases[] = {
-		{"no token member", {{"json", QJsonObject{{"code", 200}, {"data", QJsonObject()}}}},
-		 true, false},
-		{"code 500", {{"json", QJsonObject{{"code", 500}, {"data", QJsonObject{{"token", "x"}}}}}},
-		 false, false},
-		{"code as text", {{"json", QJsonObject{{"code", "200"}, {"data", QJsonObject{{"token", "x"}}}}}},
-		 false, false},
-		{"no data", {{"json", QJsonObject{{"code", 200}}}}, false, false},
-		{"not JSON", {{"action", "bad_json"}}, false, false},
-		{"HTTP failure", {{"status", 500}, {"body", "down"}}, false, false},
+	    {"no token member",
+	     {{"json", QJsonObject{{"code", 200}, {"data", QJsonObject()}}}},
+	     true,
+	     false},
+	    {"code 500",
+	     {{"json", QJsonObject{{"code", 500}, {"data", QJsonObject{{"token", "x"}}}}}},
+	     false,
+	     false},
+	    {"code as text",
+	     {{"json", QJsonObject{{"code", "200"}, {"data", QJsonObject{{"token", "x"}}}}}},
+	     false,
+	     false},
+	    {"no data", {{"json", QJsonObject{{"code", 200}}}}, false, false},
+	    {"not JSON", {{"action", "bad_json"}}, false, false},
+	    {"HTTP failure", {{"status", 500}, {"body", "down"}}, false, false},
 	};
 	service.Admin("POST", "/admin/room/settings", QJsonObject{{"require_token", false}});
 	for (const TokenReplyCase &c : cases) {
@@ -170,12 +208,14 @@ TEST_F(RoomConnectionTest, TokenReplies)
 		service.AddRule(rule);
 		int before = Connections().size();
 		room->RequestSocketToken();
-		ASSERT_TRUE(WaitFor([&] { return service.Requests(path).size() == 1 &&
-						 service.Requests(path)[0].toObject().value("outcome") !=
-							 "pending"; }));
+		ASSERT_TRUE(WaitFor([&] {
+			return service.Requests(path).size() == 1 &&
+			       service.Requests(path)[0].toObject().value("outcome") != "pending";
+		}));
 		if (c.connects) {
 			ASSERT_TRUE(WaitFor([&] { return Connections().size() == before + 1; }));
-			QUrlQuery handshake(Connections()[before].toObject().value("query").toString());
+			QUrlQuery handshake(
+			    Connections()[before].toObject().value("query").toString());
 			EXPECT_EQ(handshake.hasQueryItem("token"), c.withToken);
 			EXPECT_FALSE(handshake.hasQueryItem("version"));
 		} else {
@@ -205,8 +245,9 @@ TEST_F(RoomConnectionTest, ConnectionStateSlots)
 {
 	room->OnClientReconnect(3, 5000);
 	ASSERT_TRUE(WaitFor([&] { return Count("OnClientDisconnect") == 1; }));
-	EXPECT_EQ(recorder->calls().last().args,
-		  QStringList{"s:[Socket.IO]:3090004-client on reconnecting : try 3 times, delay 5000"});
+	EXPECT_EQ(
+	    recorder->calls().last().args,
+	    QStringList{"s:[Socket.IO]:3090004-client on reconnecting : try 3 times, delay 5000"});
 
 	room->OnClientReconnecting();
 	EXPECT_TRUE(log->Contains("[Socket.IO]:3090004-client on reconnecting"));

@@ -7,7 +7,8 @@
 #include <thread>
 
 // Test access to the room client's connection and queue state.
-class RoomManagerProbe {
+class RoomManagerProbe
+{
 public:
 	// What the room start does for the queue, without the engine's part of it.
 	static void StartSender(RoomManager *room)

@@ -8,9 +8,11 @@
 #include <QJsonObject>
 #include <QThread>
 
-namespace {
+namespace
+{
 
-class RoomQueueTest : public RoomSocketFixture {
+class RoomQueueTest : public RoomSocketFixture
+{
 protected:
 	void Connect()
 	{
@@ -61,7 +63,8 @@ TEST_F(RoomQueueTest, AcknowledgementText)
 	room->PushRequest("message", "{}", nullptr);
 	room->PushRequest("message", "{}", Recording("after empty"));
 	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() == 3; }));
-	EXPECT_EQ(AckCalls(), (Calls{{"string", "fine"}, {"number", "success"}, {"after empty", "ok"}}));
+	EXPECT_EQ(AckCalls(),
+		  (Calls{{"string", "fine"}, {"number", "success"}, {"after empty", "ok"}}));
 	EXPECT_EQ(Sent().size(), 4u);
 }
 
@@ -105,9 +108,9 @@ TEST_F(RoomQueueTest, LateAcknowledgementOfAnEarlierEmission)
 {
 	Connect();
 	SetAckSequence(QJsonArray{
-		QJsonObject{{"mode", "late"}, {"delay_ms", 3200}, {"reply", "late"}, {"times", 1}},
-		QJsonObject{{"mode", "none"}, {"times", 1}},
-		QJsonObject{{"mode", "ack"}, {"reply", "third"}, {"times", 1}}});
+	    QJsonObject{{"mode", "late"}, {"delay_ms", 3200}, {"reply", "late"}, {"times", 1}},
+	    QJsonObject{{"mode", "none"}, {"times", 1}},
+	    QJsonObject{{"mode", "ack"}, {"reply", "third"}, {"times", 1}}});
 	room->PushRequest("message", "\"A\"", Recording("A"));
 	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() == 1; }, 15000));
 	EXPECT_EQ(AckCalls(), (Calls{{"A", "third"}}));
@@ -163,18 +166,18 @@ struct AckFunctionCase {
 TEST_F(RoomQueueTest, LoggingAcknowledgementFunctions)
 {
 	const AckFunctionCase cases[] = {
-		{"RequestConnect", RequestAcks::RequestConnect,
-		 "[Socket.io]:joinRequest request connect ack-T"},
-		{"SendConnect", RequestAcks::SendConnect, "[Socket.io]: recv response connect ack-T"},
-		{"AnswerConnect", RequestAcks::AnswerConnect,
-		 "[Socket.io]:joinAnswer answer connect ack-T"},
-		{"HangupConnect", RequestAcks::HangupConnect,
-		 "[Socket.io]:joinLeave hangup connect ack-T"},
-		{"CloseConnect", RequestAcks::CloseConnect, "[Socket.io]: recv close connect ack-T"},
-		{"MuteUserAudio", RequestAcks::MuteUserAudio, "[Socket.io]:recv mute audio ack-T"},
-		{"MuteUserVideo", RequestAcks::MuteUserVideo, "[Socket.io]:recv mute video ack-T"},
-		{"SendFinishClass", RequestAcks::SendFinishClass,
-		 "[Socket.io]:send finishclass message-T"},
+	    {"RequestConnect", RequestAcks::RequestConnect,
+	     "[Socket.io]:joinRequest request connect ack-T"},
+	    {"SendConnect", RequestAcks::SendConnect, "[Socket.io]: recv response connect ack-T"},
+	    {"AnswerConnect", RequestAcks::AnswerConnect,
+	     "[Socket.io]:joinAnswer answer connect ack-T"},
+	    {"HangupConnect", RequestAcks::HangupConnect,
+	     "[Socket.io]:joinLeave hangup connect ack-T"},
+	    {"CloseConnect", RequestAcks::CloseConnect, "[Socket.io]: recv close connect ack-T"},
+	    {"MuteUserAudio", RequestAcks::MuteUserAudio, "[Socket.io]:recv mute audio ack-T"},
+	    {"MuteUserVideo", RequestAcks::MuteUserVideo, "[Socket.io]:recv mute video ack-T"},
+	    {"SendFinishClass", RequestAcks::SendFinishClass,
+	     "[Socket.io]:send finishclass message-T"},
 	};
 	for (const AckFunctionCase &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -184,7 +187,8 @@ TEST_F(RoomQueueTest, LoggingAcknowledgementFunctions)
 	}
 	log->Clear();
 	RequestAcks::SendVideoPptPosition(1)("T");
-	EXPECT_EQ(log->Lines(), std::vector<std::string>{"[Socket.io]:send switch center view doc:1"});
+	EXPECT_EQ(log->Lines(),
+		  std::vector<std::string>{"[Socket.io]:send switch center view doc:1"});
 }
 
 // The functions that fire hub events, run on another thread as the socket runs them.

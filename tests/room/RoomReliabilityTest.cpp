@@ -9,9 +9,12 @@
 
 #include <set>
 
-namespace {
+namespace
+{
 
-class RoomReliabilityTest : public RoomSocketFixture {};
+class RoomReliabilityTest : public RoomSocketFixture
+{
+};
 
 // Every kind of drop, 50 times each, while requests wait in the queue: afterwards every
 // request has been acknowledged exactly once, in push order, and none is lost. Shutting
@@ -38,7 +41,7 @@ TEST_F(RoomReliabilityTest, DropsWhileRequestsAreQueued)
 		}
 	}
 	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() >= pushed.size(); }, 120000))
-		<< AckCalls().size() << " of " << pushed.size() << " acknowledged";
+	    << AckCalls().size() << " of " << pushed.size() << " acknowledged";
 	QThread::msleep(300);
 
 	std::vector<std::pair<std::string, std::string>> calls = AckCalls();
@@ -52,7 +55,8 @@ TEST_F(RoomReliabilityTest, DropsWhileRequestsAreQueued)
 	std::vector<std::string> firstSeen;
 	std::set<std::string> seen;
 	for (const std::string &data : ReceivedData()) {
-		QJsonDocument text = QJsonDocument::fromJson(QByteArray::fromStdString("[" + data + "]"));
+		QJsonDocument text =
+		    QJsonDocument::fromJson(QByteArray::fromStdString("[" + data + "]"));
 		std::string id = text.array().at(0).toString().toStdString();
 		if (id.empty() || !seen.insert(id).second)
 			continue;

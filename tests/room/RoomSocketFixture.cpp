@@ -12,12 +12,11 @@ void RoomSocketFixture::SetUp()
 	QString roomHost = "127.0.0.1:" + QString::number(service.Port("room"));
 	QString apiHost = QString::fromStdString(service.ApiHost());
 	std::string message;
-	ASSERT_EQ(room->ParseLoginData(Text(LoginReply({{"appId", "korvo-test-app"},
-							{"appSecret", "korvo-test-secret"},
-							{"chatDomain", roomHost},
-							{"chatApiDomain", apiHost}})),
-				       message),
-		  0);
+	// The demo channel 100002 as the sign-in answers it.
+	ASSERT_EQ(
+	    room->ParseLoginData(
+		Text(LoginReply({{"chatDomain", roomHost}, {"chatApiDomain", apiHost}})), message),
+	    0);
 }
 
 void RoomSocketFixture::TearDown()
@@ -38,8 +37,7 @@ bool RoomSocketFixture::IsConnected() const
 
 bool RoomSocketFixture::WaitLoggedIn(int count, int timeoutMs)
 {
-	return WaitFor([&] { return Count("OnClientLogin") >= count && IsConnected(); },
-		       timeoutMs);
+	return WaitFor([&] { return Count("OnClientLogin") >= count && IsConnected(); }, timeoutMs);
 }
 
 QJsonArray RoomSocketFixture::Received(const QString &event) const

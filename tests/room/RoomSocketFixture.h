@@ -15,7 +15,8 @@
 
 // A room client signed in to a channel whose chat host is the local service's room, with
 // every log line captured. Nothing is connected until the test asks for a token.
-class RoomSocketFixture : public RoomFixture {
+class RoomSocketFixture : public RoomFixture
+{
 protected:
 	void SetUp() override;
 	void TearDown() override;

@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Kind = PeerServer::Kind;
@@ -99,15 +102,16 @@ TEST_P(ConformanceTest, ManyAcknowledgementsFindTheirOwnEmits)
 {
 	Open();
 	constexpr int count = 300;
-	std::vector<std::promise<int64_t>> answers(count);
+	// Shared with the acknowledgements: after a failed wait the rest may still come in.
+	auto answers = std::make_shared<std::vector<std::promise<int64_t>>>(count);
 	for (int i = 0; i < count; ++i) {
 		client.socket()->emit("echo", sio::int_message::create(i),
-				      [&answers, i](const sio::message::list &ack) {
-					      answers[i].set_value(ack.at(0)->get_int());
+				      [answers, i](const sio::message::list &ack) {
+					      (*answers)[i].set_value(ack.at(0)->get_int());
 				      });
 	}
 	for (int i = 0; i < count; ++i) {
-		auto f = answers[i].get_future();
+		auto f = (*answers)[i].get_future();
 		ASSERT_EQ(f.wait_for(10s), std::future_status::ready) << i;
 		EXPECT_EQ(f.get(), i);
 	}
@@ -133,21 +137,28 @@ TEST_P(ConformanceTest, AnswersTheServersAcknowledgementRequest)
 
 TEST_P(ConformanceTest, ServerEventsArriveInOrder)
 {
-	std::mutex lock;
-	std::vector<int64_t> ticks;
-	std::promise<void> all;
-	constexpr int count = 500;
-	client.socket()->on("tick", [&](sio::event &ev) {
-		std::lock_guard<std::mutex> guard(lock);
-		ticks.push_back(ev.get_message()->get_int());
-		if (ticks.size() == count)
-			all.set_value();
+	constexpr size_t count = 500;
+	// Owned by the listener, not by this body: the listener is still on its way out of
+	// the last call when the wait below returns, and this body may end first.
+	struct Ticks {
+		std::mutex lock;
+		std::vector<int64_t> seen;
+		std::promise<void> all;
+	};
+	auto ticks = std::make_shared<Ticks>();
+	auto all = ticks->all.get_future();
+	client.socket()->on("tick", [ticks](sio::event &ev) {
+		std::lock_guard<std::mutex> guard(ticks->lock);
+		ticks->seen.push_back(ev.get_message()->get_int());
+		if (ticks->seen.size() == count)
+			ticks->all.set_value();
 	});
 	Open();
 	Admin("burst", "{\"count\":500}");
-	ASSERT_EQ(all.get_future().wait_for(15s), std::future_status::ready);
-	for (int i = 0; i < count; ++i)
-		ASSERT_EQ(ticks[i], i);
+	ASSERT_EQ(all.wait_for(15s), std::future_status::ready);
+	std::lock_guard<std::mutex> guard(ticks->lock);
+	for (size_t i = 0; i < count; ++i)
+		ASSERT_EQ(ticks->seen[i], static_cast<int64_t>(i));
 }
 
 TEST_P(ConformanceTest, SecondNamespaceOpensAndCloses)

@@ -7,7 +7,8 @@
 // The texts of docs/room-protocol.md, section "Payloads built by the engine". Members go
 // out in the order they are set, with ", " and ": " as separators.
 
-namespace {
+namespace
+{
 
 std::string Dump(json_t *object)
 {
@@ -60,8 +61,7 @@ std::string LiveEngineUser::GenRequestConnectMsg(bool raiseHand) const
 }
 
 std::string LiveEngineUser::GenSendConnectMsg(const std::string &channelId,
-					      const std::string &account,
-					      bool needAnswer) const
+					      const std::string &account, bool needAnswer) const
 {
 	json_t *msg = json_object();
 	SetText(msg, "roomId", channelId);
@@ -87,8 +87,7 @@ std::string LiveEngineUser::GenHangupConnectMsg(const std::string &channelId) co
 	return Dump(msg);
 }
 
-std::string LiveEngineUser::GenCloseConnectMsg(const std::string &channelId,
-					       bool isVideo) const
+std::string LiveEngineUser::GenCloseConnectMsg(const std::string &channelId, bool isVideo) const
 {
 	json_t *msg = json_object();
 	SetText(msg, "EVENT", "TEACHER_SET_PERMISSION");
@@ -108,8 +107,7 @@ std::string LiveEngineUser::GenSetMainViewMsg(const std::string &channelId) cons
 	return Dump(msg);
 }
 
-std::string LiveEngineUser::GenAccessMsg(const std::string &channelId,
-					 const std::string &sessionId,
+std::string LiveEngineUser::GenAccessMsg(const std::string &channelId, const std::string &sessionId,
 					 const std::string &type, bool on) const
 {
 	json_t *msg = json_object();
@@ -144,8 +142,8 @@ std::string LiveEngineUser::GenKickMsg(const std::string &channelId,
 	return Dump(msg);
 }
 
-std::string LiveEngineUser::GenMuteMediaMsg(const std::string &channelId,
-					    const std::string &type, bool mute) const
+std::string LiveEngineUser::GenMuteMediaMsg(const std::string &channelId, const std::string &type,
+					    bool mute) const
 {
 	json_t *msg = json_object();
 	SetText(msg, "EVENT", "MuteUserMedia");

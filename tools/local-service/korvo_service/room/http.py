@@ -1,17 +1,11 @@
-"""The room's HTTPS requests: the chat token and the two participant lists."""
+"""The room's HTTPS requests on the chat API host: the two participant lists. (The chat
+token comes from the sign-in module.)"""
 
 from aiohttp import web
 
 
 def setup(service, room):
     routes = web.RouteTableDef()
-
-    @routes.get("/live/v3/channel/common/get-chat-token")
-    async def chat_token(request):
-        q = request.query
-        token = room.state.issue_token(q.get("channelId", ""), q.get("userId", ""),
-                                       q.get("role", ""))
-        return web.json_response({"code": 200, "status": "success", "data": {"token": token}})
 
     @routes.get("/front/listUsers")
     async def list_users(request):

@@ -82,8 +82,8 @@ def _is_login(event, data):
 
 
 class Room:
-    def __init__(self):
-        self.state = RoomState()
+    def __init__(self, issued_tokens):
+        self.state = RoomState(issued_tokens)
         self.sio = socketio.AsyncServer(async_mode="aiohttp", cors_allowed_origins="*",
                                         logger=False, engineio_logger=False)
         self.sio.on("connect", self._connect)

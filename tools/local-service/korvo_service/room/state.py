@@ -3,7 +3,6 @@ acknowledgement policy the admin API sets."""
 
 import itertools
 import json
-import secrets
 import time
 
 ACK_MODES = ("ack", "none", "late", "nonstring")
@@ -56,8 +55,9 @@ class Client:
 
 
 class RoomState:
-    def __init__(self):
-        self.tokens = {}  # token -> {"channelId", "userId", "role", "valid"}
+    def __init__(self, issued_tokens):
+        self.issued_tokens = issued_tokens  # () -> the chat tokens the service handed out
+        self.expired = set()
         self.clients = {}  # sid -> Client
         self.received = []
         self.connections = []  # every accepted or refused connect, oldest first
@@ -70,6 +70,7 @@ class RoomState:
         self.connections.clear()
         self.policies = []
         self.require_token = True
+        self.expired.clear()
 
     def set_policies(self, specs):
         policies = [AckPolicy(spec) for spec in specs]
@@ -80,21 +81,13 @@ class RoomState:
     def describe_policies(self):
         return [dict(p.spec, times_left=p.times) for p in self.policies]
 
-    def issue_token(self, channel_id, user_id, role):
-        token = "chat-" + secrets.token_hex(8)
-        self.tokens[token] = {"channelId": channel_id, "userId": user_id, "role": role,
-                              "valid": True}
-        return token
-
     def token_accepted(self, token):
         if not self.require_token:
             return True
-        entry = self.tokens.get(token)
-        return bool(entry and entry["valid"])
+        return token in self.issued_tokens() and token not in self.expired
 
     def expire_tokens(self):
-        for entry in self.tokens.values():
-            entry["valid"] = False
+        self.expired.update(self.issued_tokens())
 
     def take_policy(self, event, is_login):
         """The acknowledgement policy for one received event, counting one use."""

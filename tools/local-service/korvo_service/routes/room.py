@@ -1,8 +1,9 @@
 """The socket.io room on a listener of its own (TLS with the service's certificate), its
-chat-token and participant-list requests on the web API, and its admin routes.
+participant-list requests on the web API, and its admin routes.
 
-The room's host is written to the endpoints file as "Chat"; the sign-in reply names it as
-the chat domain and the web API's host as the chat API domain.
+The room accepts the chat tokens the sign-in module hands out. Its host is written to the
+endpoints file as "Chat"; the sign-in reply names it as the chat domain and the web API's
+host as the chat API domain.
 """
 
 from aiohttp import web
@@ -12,7 +13,11 @@ from ..room.server import Room
 
 
 def setup(service):
-    room = Room()
+    def issued_tokens():
+        signin = getattr(service, "signin", None)
+        return signin.chat_tokens if signin else {}
+
+    room = Room(issued_tokens)
     app = web.Application()
     room.attach(app)
     service.add_listener("room", app, use_tls=True)

@@ -104,7 +104,7 @@ class SignIn:
         reply.update({
             "status": "ok",
             "appSecret": self.service.fixtures.app_secret(reply["appId"]) or "",
-            "chatDomain": reply.get("chatDomain", host),
+            "chatDomain": reply.get("chatDomain", self.service.endpoints.get("Chat", host)),
             "chatApiDomain": reply.get("chatApiDomain", host),
             "InteractUid": identity["uid"],
             "role": identity["role"],

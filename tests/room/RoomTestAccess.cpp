@@ -1,4 +1,5 @@
 #include "RoomTestAccess.h"
+#include "HttpManager.h"
 #include "RoomManager.h"
 
 std::vector<std::pair<std::string, std::string>> RoomTestAccess::Requests(RoomManager *room)
@@ -34,6 +35,13 @@ void RoomTestAccess::ClearRequests(RoomManager *room)
 uint32_t RoomTestAccess::ConnectListTask(RoomManager *room)
 {
 	return room->connectListTask;
+}
+
+bool RoomTestAccess::StatusRequestsIdle(RoomManager *room)
+{
+	HttpManager *http = HttpManager::Instance();
+	return http->RemoveTask(room->usersListTask, false) &&
+	       http->RemoveTask(room->streamQueryTask, false);
 }
 
 void RoomTestAccess::StartSender(RoomManager *room)

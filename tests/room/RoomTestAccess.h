@@ -9,7 +9,8 @@ class RoomManager;
 
 // Reaches what the room client keeps to itself: the queued room messages, and the
 // acknowledgement of the one at the front, as the socket's thread would deliver it.
-class RoomTestAccess {
+class RoomTestAccess
+{
 public:
 	// (event name, JSON text) of every queued request, front first.
 	static std::vector<std::pair<std::string, std::string>> Requests(RoomManager *room);
@@ -18,6 +19,9 @@ public:
 	static bool AckFront(RoomManager *room, const std::string &text);
 	static void ClearRequests(RoomManager *room);
 	static uint32_t ConnectListTask(RoomManager *room);
+	// True once neither of the status timer's requests (users list, live-status query)
+	// runs any more; finished ones are reaped, as the timer's next tick would do.
+	static bool StatusRequestsIdle(RoomManager *room);
 	// Starts the sender thread alone, without the rest of the room start.
 	static void StartSender(RoomManager *room);
 	static bool IsConnected(RoomManager *room);

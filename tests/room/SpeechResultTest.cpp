@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "RoomFixture.h"
 #include "RoomManager.h"
 
@@ -91,4 +92,28 @@ TEST_F(SpeechResultTest, ResultsReachTheTextSourceOnlyWhenSwitchedOn)
 	room = nullptr;
 	EXPECT_FALSE(EngineProbe::EmitSpeechResult("late"));
 	EXPECT_EQ(Shown(), " ");
+}
+
+// With the media core running but no output module of the mode loaded, the output is not
+// built: the rebuild fails cleanly, says which output is missing, and the rest of the
+// output configuration still happens.
+TEST_F(SpeechResultTest, OutputOfAModeWithoutItsModuleFailsCleanly)
+{
+	struct Case {
+		int mode;
+		const char *logLine;
+	} cases[] = {
+	    {OutputModeRTC, "[engine]: output 'quill_link' of mode 1 is not available"},
+	    {OutputModeCDN, "[engine]: output 'ffmpeg_av_output' of mode 0 is not available"},
+	    {OutputModeRecord, "[engine]: output 'ffmpeg_av_output' of mode 2 is not available"},
+	};
+	for (const Case &c : cases) {
+		LiveCoreEngine::GetEngine()->ResetOutputMode(c.mode);
+		recorder->clear();
+		LogCapture log;
+		room->ApplyRtcConfig();
+		EXPECT_TRUE(log.Contains(c.logLine)) << c.mode;
+		EXPECT_FALSE(LiveCoreEngine::GetEngine()->IsActive()) << c.mode;
+		ASSERT_EQ(Count("OnOutputModeChanged"), 1) << c.mode;
+	}
 }

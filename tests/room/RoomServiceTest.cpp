@@ -166,6 +166,41 @@ TEST_F(RoomServiceTest, ASecondSignInWhileOneRunsIsIgnored)
 	EXPECT_EQ(Requests("/live/client/teacher_login.json"), 1);
 }
 
+// A credential request while one runs is ignored, whichever slot each names.
+TEST_F(RoomServiceTest, ASecondCredentialRequestWhileOneRunsIsIgnored)
+{
+	std::string message;
+	ASSERT_EQ(room->SyncLogin("100002", "top-t", "", message), 0);
+	service.Reset();
+	service.AddRule({{"path", "/live/v3/trtc/auth"},
+			 {"json", QJsonObject{{"code", 500}}},
+			 {"delay_ms", 600},
+			 {"times", 1}});
+	recorder->clear();
+	room->RequestRtcToken("OnRTCTokenComplete");
+	room->RequestRtcToken("OnUpdateRTCToken");
+	room->RequestRtcToken("OnRTCTokenComplete");
+	ASSERT_TRUE(WaitFor([&] { return Count("OnLoginResult") > 0; }, 5000));
+	WaitFor([] { return false; }, 300);
+	EXPECT_EQ(Count("OnLoginResult"), 1);
+	auto results = [&] {
+		QList<QStringList> args;
+		for (const EventRecorder::Call &call : recorder->calls()) {
+			if (call.event == "OnLoginResult")
+				args += call.args;
+		}
+		return args;
+	};
+	EXPECT_EQ(results().first(), (QStringList{"i:5", "s:"}));
+	EXPECT_EQ(Requests("/live/v3/trtc/auth"), 1);
+
+	// Once it has finished, the next one goes out.
+	room->RequestRtcToken("OnRTCTokenComplete");
+	ASSERT_TRUE(WaitFor([&] { return Count("OnLoginResult") == 2; }, 5000));
+	EXPECT_EQ(results().last(), (QStringList{"i:0", "s:"}));
+	EXPECT_EQ(Requests("/live/v3/trtc/auth"), 2);
+}
+
 TEST_F(RoomServiceTest, LoginDataOfEachDemoChannel)
 {
 	struct Case {

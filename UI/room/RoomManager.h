@@ -227,6 +227,13 @@ private:
 	SharedUserPtr localUser;
 	uint32_t loginTask = 0;
 	int32_t loginResult = 0;
+	// A forced removal still lets the completion queue its slot call. The sign-in's
+	// results that were due when CancelPendingRequests removed their requests are
+	// counted here and dropped by the slots: a removed request delivers no result.
+	bool loginResultDue = false;
+	bool rtcSignInResultDue = false;
+	int droppedLoginResults = 0;
+	int droppedRtcSignInResults = 0;
 	uint32_t notifyStreamTask = 0;
 	uint32_t liveStatusEndTask = 0;
 	uint32_t socketTokenTask = 0;

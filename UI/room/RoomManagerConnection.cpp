@@ -265,11 +265,22 @@ void RoomManager::OnClientNamespaceClose()
 	connected = false;
 }
 
+// The removed requests deliver no result: whatever of theirs is still queued for the
+// slots is dropped there.
 bool RoomManager::CancelPendingRequests()
 {
 	HttpManager *http = HttpManager::Instance();
 	http->RemoveTask(rtcTokenTask, true);
-	return http->RemoveTask(loginTask, true);
+	if (rtcSignInResultDue) {
+		rtcSignInResultDue = false;
+		droppedRtcSignInResults++;
+	}
+	bool removed = http->RemoveTask(loginTask, true);
+	if (loginResultDue) {
+		loginResultDue = false;
+		droppedLoginResults++;
+	}
+	return removed;
 }
 
 // The run's log goes up with the log upload once that exists.

@@ -42,10 +42,16 @@ void RoomManager::RequestTeacherLogin(std::string channel, std::string password,
 		return;
 	std::string url = MakeTeacherLoginUrl(channel, password, clientVersion, nickname);
 	loginTask = http->AddTask(new HttpTask(url, HttpMethod::Get), LoginCompletion, this);
+	loginResultDue = true;
 }
 
 void RoomManager::OnLoginResult(bool success, const QString &result)
 {
+	if (droppedLoginResults > 0) {
+		droppedLoginResults--;
+		return;
+	}
+	loginResultDue = false;
 	std::string text = result.toStdString();
 	if (!success) {
 		loginResult = 2;

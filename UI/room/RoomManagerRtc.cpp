@@ -9,6 +9,8 @@
 
 #include <obs.h>
 
+#include <cstring>
+
 namespace
 {
 
@@ -80,6 +82,7 @@ void RoomManager::RequestRtcToken(const char *slotName)
 	auto *record = new PostHttpResultRecord{slotName, this};
 	rtcTokenTask =
 	    http->AddTask(new HttpTask(MakeRtcTokenUrl(), HttpMethod::Get), PostHttpResult, record);
+	rtcSignInResultDue = strcmp(slotName, "OnRTCTokenComplete") == 0;
 }
 
 void RoomManager::RequestRtcToken()
@@ -96,6 +99,11 @@ void RoomManager::RequestRtcToken()
 
 void RoomManager::OnRTCTokenComplete(bool success, const QString &result)
 {
+	if (droppedRtcSignInResults > 0) {
+		droppedRtcSignInResults--;
+		return;
+	}
+	rtcSignInResultDue = false;
 	if (success) {
 		loginResult = ParseRtcToken(result.toStdString()) ? 0 : 5;
 		if (eventHandler)

@@ -201,6 +201,50 @@ TEST_F(RoomServiceTest, ASecondCredentialRequestWhileOneRunsIsIgnored)
 	EXPECT_EQ(Requests("/live/v3/trtc/auth"), 2);
 }
 
+// Closing the sign-in dialog removes the pending sign-in and credential requests by
+// force: they deliver no result, not even one whose reply was already on its way.
+TEST_F(RoomServiceTest, CancelledSignInDeliversNoResult)
+{
+	struct Case {
+		const char *what;
+		const char *channel;
+		const char *password;
+		const char *slowPath; // null: the reply comes at once
+		QJsonObject slowReply;
+	} cases[] = {
+	    {"sign-in running", "100001", "alone-t", "/live/client/teacher_login.json",
+	     QJsonObject{{"status", "fail"}, {"msg", "slow"}}},
+	    {"credentials running", "100002", "top-t", "/live/v3/trtc/auth",
+	     QJsonObject{{"code", 500}}},
+	    {"sign-in reply queued", "100009", "fault-pw", nullptr, QJsonObject()},
+	};
+	for (const Case &c : cases) {
+		service.Reset();
+		if (c.slowPath) {
+			service.AddRule({{"path", c.slowPath},
+					 {"json", c.slowReply},
+					 {"delay_ms", 800},
+					 {"times", 1}});
+		}
+		recorder->clear();
+		room->RequestTeacherLogin(c.channel, c.password, "");
+		if (c.slowPath) {
+			ASSERT_TRUE(WaitFor([&] { return Requests(c.slowPath) == 1; })) << c.what;
+		} else {
+			// The reply arrives while the GUI thread is busy: its result waits in the
+			// queue when the dialog closes.
+			QThread::msleep(500);
+		}
+		room->CancelPendingRequests();
+		WaitFor([] { return false; }, 300);
+		EXPECT_EQ(Count("OnLoginResult"), 0) << c.what;
+	}
+	// The next sign-in delivers its result as usual.
+	EXPECT_EQ(SignInAsync("100002", "top-t"), (QStringList{"i:0", "s:"}));
+	EXPECT_EQ(SignInAsync("100009", "fault-pw"),
+		  (QStringList{"i:4", "s:密码错误 / wrong password"}));
+}
+
 TEST_F(RoomServiceTest, LoginDataOfEachDemoChannel)
 {
 	struct Case {

@@ -234,6 +234,26 @@ TEST_F(SignedRequestsTest, ServiceAcceptsEverySign)
 	}
 }
 
+// The checker recomputes each kind of sign on its own: a sign with one digit changed is
+// refused for every signed request, whatever its rule.
+TEST_F(SignedRequestsTest, ServiceRejectsEveryTamperedSign)
+{
+	for (const Golden &g : kGolden) {
+		if (!g.signedRequest)
+			continue;
+		SCOPED_TRACE(g.name);
+		std::string url = g.build(service.ApiHost());
+		const size_t at = url.find("sign=");
+		ASSERT_NE(at, std::string::npos);
+		char &digit = url[at + 5];
+		digit = digit == '0' ? '1' : '0';
+		std::string text;
+		QJsonObject record = Send(url, g.method, text);
+		EXPECT_EQ(record["sign"].toString(), "bad");
+		EXPECT_EQ(text, "[HTTP]:3100000-response:403()");
+	}
+}
+
 TEST_F(SignedRequestsTest, ServiceRejectsAChangedSign)
 {
 	std::string url = MakeChatTokenUrl(kApp, kSecret, "c100003", "100003", "teacher");

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char *const fileName = "korvolive-studio/InitialConfig.ini";
@@ -70,6 +72,13 @@ bool SetInitialConfigValue(const std::string &key, const std::string &value)
 	bool replaced = false;
 	{
 		std::ifstream file(path);
+		// A file that is there but cannot be read in full would be replaced by what
+		// little was read: keep it as it is instead.
+		struct stat info;
+		if (!file && stat(path.c_str(), &info) == 0) {
+			blog(LOG_WARNING, "Failed to read %s", path.c_str());
+			return false;
+		}
 		std::string line, lineKey, lineValue;
 		while (file && std::getline(file, line)) {
 			StripCarriageReturn(line);
@@ -79,6 +88,10 @@ bool SetInitialConfigValue(const std::string &key, const std::string &value)
 			} else {
 				text += line + "\n";
 			}
+		}
+		if (file.bad()) {
+			blog(LOG_WARNING, "Failed to read %s", path.c_str());
+			return false;
 		}
 	}
 	if (!replaced)

@@ -4,6 +4,7 @@
 
 #include <util/base.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -56,7 +57,9 @@ std::string GetInitialConfigValue(const std::string &key)
 		if (KeyOfLine(line, lineKey, value) && lineKey == key)
 			return value;
 	}
-	if (file.bad())
+	// Start-up reads several keys: one line for the run is enough.
+	static std::atomic<bool> reported{false};
+	if (file.bad() && !reported.exchange(true))
 		blog(LOG_WARNING, "InitialConfig.ini could not be read completely");
 	return {};
 }

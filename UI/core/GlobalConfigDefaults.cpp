@@ -7,7 +7,7 @@
 #include <util/platform.h>
 #include <util/util.hpp>
 
-#include <cctype>
+#include <jansson.h>
 
 #include <string>
 
@@ -96,10 +96,12 @@ obs_data_t *ReadClientJson()
 		return nullptr;
 	}
 	BPtr<char> text = os_quick_read_utf8_file(clientJson);
-	const char *start = text.Get();
-	while (start && isspace(static_cast<unsigned char>(*start)))
-		start++;
-	obs_data_t *client = start && *start == '{' ? obs_data_create_from_json(start) : nullptr;
+	// Checked quietly first, so a broken file gives our one line and not libobs's too.
+	json_error_t error;
+	json_t *parsed = text ? json_loads(text, 0, &error) : nullptr;
+	const bool isObject = json_is_object(parsed);
+	json_decref(parsed);
+	obs_data_t *client = isObject ? obs_data_create_from_json(text) : nullptr;
 	if (!client)
 		blog(LOG_WARNING, "client.json cannot be read; using the built-in addresses");
 	return client;

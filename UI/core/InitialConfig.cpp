@@ -4,9 +4,12 @@
 
 #include <util/base.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,7 +57,9 @@ std::string GetInitialConfigValue(const std::string &key)
 		if (KeyOfLine(line, lineKey, value) && lineKey == key)
 			return value;
 	}
-	if (file.bad())
+	// Start-up reads several keys: one line for the run is enough.
+	static std::atomic<bool> reported{false};
+	if (file.bad() && !reported.exchange(true))
 		blog(LOG_WARNING, "InitialConfig.ini could not be read completely");
 	return {};
 }
@@ -70,6 +75,13 @@ bool SetInitialConfigValue(const std::string &key, const std::string &value)
 	bool replaced = false;
 	{
 		std::ifstream file(path);
+		// A file that is there but cannot be read in full would be replaced by what
+		// little was read: keep it as it is instead.
+		struct stat info;
+		if (!file && stat(path.c_str(), &info) == 0) {
+			blog(LOG_WARNING, "Failed to read %s", path.c_str());
+			return false;
+		}
 		std::string line, lineKey, lineValue;
 		while (file && std::getline(file, line)) {
 			StripCarriageReturn(line);
@@ -79,6 +91,10 @@ bool SetInitialConfigValue(const std::string &key, const std::string &value)
 			} else {
 				text += line + "\n";
 			}
+		}
+		if (file.bad()) {
+			blog(LOG_WARNING, "Failed to read %s", path.c_str());
+			return false;
 		}
 	}
 	if (!replaced)

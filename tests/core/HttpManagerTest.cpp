@@ -159,6 +159,7 @@ TEST_F(HttpManagerTest, ProcessEndsCleanlyWithATaskRunning)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	service.AddRule({{"path", "/endless"}, {"delay_ms", 60000}});
+	auto start = Clock::now();
 	EXPECT_EXIT(
 		{
 			HttpManager::Instance()->AddTask(
@@ -168,4 +169,6 @@ TEST_F(HttpManagerTest, ProcessEndsCleanlyWithATaskRunning)
 			std::exit(0);
 		},
 		testing::ExitedWithCode(0), "");
+	// Ended by the cancel, not by the task's 30 s time limit.
+	EXPECT_LT(SecondsSince(start), 15.0);
 }

@@ -242,6 +242,36 @@ TEST_F(HttpTaskTest, FailedDownloadLeavesNoFile)
 	EXPECT_FALSE(FileExists(path));
 }
 
+// A transfer that breaks off after part of the body has gone into the file leaves no file.
+TEST_F(HttpTaskTest, DownloadCutShortLeavesNoFile)
+{
+	struct Case {
+		const char *name;
+		QJsonObject rule;
+		std::string textStart;
+	} cases[] = {
+		{"reset", {{"action", "reset"}}, "[HTTP]:3100056-response:0("},
+		{"truncated", {{"action", "truncate"}, {"body", std::string(4000, 'x').c_str()}},
+		 "[HTTP]:3100018-response:200("},
+		{"delay beyond the timeout", {{"delay_ms", 4000}}, "[HTTP]:3100028-response:0("},
+	};
+	for (Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		service.Reset();
+		c.rule["path"] = "/file";
+		service.AddRule(c.rule);
+		const std::string path = temp.filePath("cut.bin").toStdString();
+		HttpTask task(service.ApiUrl("/file"), HttpMethod::Download);
+		task.timeoutSeconds = 2;
+		ProgressLog progress;
+		task.SetDownloadFile(path, RecordProgress, &progress);
+		std::string text;
+		EXPECT_FALSE(task.Perform(text));
+		EXPECT_EQ(text.rfind(c.textStart, 0), 0u) << text;
+		EXPECT_FALSE(FileExists(path));
+	}
+}
+
 TEST_F(HttpTaskTest, DownloadIntoAMissingFolderFailsWithoutARequest)
 {
 	const std::string path = temp.filePath("no/such/folder/file.bin").toStdString();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class InitialConfigTest : public ::testing::Test {
@@ -100,4 +103,36 @@ TEST_F(InitialConfigTest, UnreadableFileReadsEmpty)
 {
 	QDir().mkpath(roots.configFile("InitialConfig.ini"));
 	EXPECT_EQ(GetInitialConfigValue("SCALE_FACTOR"), "");
+}
+
+// A file that is there but cannot be read would otherwise be replaced by the one new line.
+// Root reads every file, so the write runs in a child process without root's rights.
+TEST_F(InitialConfigTest, UnreadableFileIsNotReplaced)
+{
+	const QByteArray original = "SCALE_FACTOR=2\nHARDWARE_ACCELERATE=Qt::AA_UseOpenGLES\n";
+	Write(original);
+	const QByteArray path = roots.configFile("InitialConfig.ini").toUtf8();
+	const uid_t nobody = 65534;
+	if (geteuid() == 0) {
+		// The child must be able to reach the folder and would write there.
+		QDir dir(roots.configFile(""));
+		for (int up = 0; up < 3; ++up, dir.cdUp()) {
+			const QByteArray folder = dir.absolutePath().toUtf8();
+			ASSERT_EQ(chown(folder.constData(), nobody, nobody), 0);
+		}
+		ASSERT_EQ(chown(path.constData(), nobody, nobody), 0);
+	}
+	ASSERT_EQ(chmod(path.constData(), S_IWUSR), 0);
+
+	EXPECT_EXIT(
+		{
+			if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0))
+				_exit(2);
+			_exit(SetInitialConfigValue("SCALE_FACTOR", "1") ? 1 : 0);
+		},
+		testing::ExitedWithCode(0), "");
+
+	ASSERT_EQ(chmod(path.constData(), S_IRUSR | S_IWUSR), 0);
+	EXPECT_EQ(Read(), original);
+	EXPECT_FALSE(QFile::exists(roots.configFile("InitialConfig.ini.tmp")));
 }

@@ -144,7 +144,9 @@ TEST_F(ProgramStartTest, DamagedConfigurationFilesStillStart)
 
 	ProgramRun run = Start();
 	EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-	EXPECT_TRUE(run.output.contains("client.json cannot be read"));
+	// One line for the broken file, nothing of libobs's own parser.
+	EXPECT_EQ(run.output.count("client.json cannot be read"), 1) << run.output.toStdString();
+	EXPECT_FALSE(run.output.contains("Failed reading json")) << run.output.toStdString();
 }
 
 TEST_F(ProgramStartTest, UnreadableGlobalConfigStillStarts)
@@ -156,4 +158,7 @@ TEST_F(ProgramStartTest, UnreadableGlobalConfigStillStarts)
 	ProgramRun run = Start();
 	EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 	EXPECT_TRUE(run.output.contains("Failed to open global.ini"));
+	// Start-up reads InitialConfig.ini for two keys; it says once that it cannot.
+	EXPECT_EQ(run.output.count("InitialConfig.ini could not be read"), 1)
+		<< run.output.toStdString();
 }

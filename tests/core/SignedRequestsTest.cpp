@@ -234,6 +234,26 @@ TEST_F(SignedRequestsTest, ServiceAcceptsEverySign)
 	}
 }
 
+// The checker recomputes each kind of sign on its own: a sign with one digit changed is
+// refused for every signed request, whatever its rule.
+TEST_F(SignedRequestsTest, ServiceRejectsEveryTamperedSign)
+{
+	for (const Golden &g : kGolden) {
+		if (!g.signedRequest)
+			continue;
+		SCOPED_TRACE(g.name);
+		std::string url = g.build(service.ApiHost());
+		const size_t at = url.find("sign=");
+		ASSERT_NE(at, std::string::npos);
+		char &digit = url[at + 5];
+		digit = digit == '0' ? '1' : '0';
+		std::string text;
+		QJsonObject record = Send(url, g.method, text);
+		EXPECT_EQ(record["sign"].toString(), "bad");
+		EXPECT_EQ(text, "[HTTP]:3100000-response:403()");
+	}
+}
+
 TEST_F(SignedRequestsTest, ServiceRejectsAChangedSign)
 {
 	std::string url = MakeChatTokenUrl(kApp, kSecret, "c100003", "100003", "teacher");
@@ -295,6 +315,64 @@ TEST_F(SignedRequestsTest, OneTimeStampPerUrlFromTheSystemClock)
 
 	std::string text;
 	EXPECT_EQ(Send(url, HttpMethod::Get, text)["sign"].toString(), "ok");
+}
+
+namespace {
+
+// The number of builders whose URL does not begin with the origin of its endpoint, each
+// named on stderr. Reads the endpoints, so it runs only in a fresh process.
+int BuildersOnTheWrongHost()
+{
+	const std::string api = "https://api.korvolive.example/";
+	const std::string live = "https://live.korvolive.example/";
+	const std::string watch = "https://watch.korvolive.example/";
+	const std::string doc = "https://doc.korvolive.example/";
+	const std::string chat = "https://chat.example:8443/";
+	const std::string host = "chat.example:8443";
+	std::string body;
+	const std::pair<std::string, std::string> cases[] = {
+		{MakeTeacherLoginUrl("1", "p", "4.3.1", "n"), api},
+		{MakeLiveStatusQueryUrl("s"), api},
+		{MakeLiveStatusEndUrl("1", "s", "4.3.1"), api},
+		{MakeNotifyStreamUrl("1", "s", 1, 2, 3, true, "4.3.1"), live},
+		{MakeMicAuthUrl(kSecret, kApp, "ppt", "c", "u", "t", "4.3.1"), api},
+		{MakeTrtcAuthUrl(kSecret, kApp, "ppt", "c", "u", "t", "4.3.1"), api},
+		{MakeUcloudAuthUrl(kSecret, kApp, "ppt", "c", "u", "t", "4.3.1"), api},
+		{MakeChatTokenUrl(kApp, kSecret, "c", "u", "teacher"), api},
+		{MakeInteractStatusUrl(host, "r", "s"), chat},
+		{MakeListUsersUrl(host, "r", "", 1, 2, false, false), chat},
+		{MakeSearchUserListUrl(host, "r", "n"), chat},
+		{MakeGetPPTStatusUrl(host, "r"), chat},
+		{MakeDeletePermissionUrl(host, "r", body), chat},
+		{MakeDocumentListUrl("c"), doc},
+		{MakeDeleteDocumentUrl("c", "f"), doc},
+		{MakeUploadTokenUrl("/tmp/a.pdf", "c", "f", "pdf"), doc},
+		{MakeConvertStatusUrl("f", 1), doc},
+		{MakeModuleListUrl("c"), watch},
+	};
+	int wrong = 0;
+	for (const auto &c : cases) {
+		if (c.first.rfind(c.second, 0) != 0) {
+			fprintf(stderr, "%s is not below %s\n", c.first.c_str(), c.second.c_str());
+			wrong++;
+		}
+	}
+	return wrong;
+}
+
+} // namespace
+
+// The local service answers for every endpoint, so only the built-in hosts, which all
+// differ, show which endpoint a builder chose.
+TEST(SignedRequestHosts, EachBuilderUsesItsEndpoint)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+		{
+			unsetenv("KORVOLIVE_ENDPOINTS");
+			_exit(BuildersOnTheWrongHost() == 0 ? 0 : 1);
+		},
+		testing::ExitedWithCode(0), "");
 }
 
 TEST(SceneToClientName, OnlyTheThreeScenesHaveAClientName)

@@ -15,6 +15,7 @@ const char *const kFormUrlEncodedLine =
 const char *const kJsonLine = "Content-Type:application/json;charset=UTF-8";
 const auto kRetryPause = std::chrono::seconds(3);
 const int kConnectTimeoutSeconds = 30;
+const long kMaxRedirects = 10;
 const int kHttpErrorBase = 3100000;
 const int kFileErrorCode = 3100100;
 
@@ -167,8 +168,11 @@ bool HttpTask::PerformOnce()
 		break;
 	case HttpMethod::Download:
 		// Only the installer download, which reports progress, may be redirected.
-		if (progressCallback)
+		// A redirect loop ends after a few hops instead of running into the time-out.
+		if (progressCallback) {
 			curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+			curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+		}
 		break;
 	case HttpMethod::Get:
 		break;

@@ -319,6 +319,19 @@ TEST_F(HttpTaskTest, OnlyADownloadWithProgressFollowsRedirects)
 	}
 }
 
+TEST_F(HttpTaskTest, RedirectLoopEndsAfterAFewHops)
+{
+	const std::string path = temp.filePath("loop.bin").toStdString();
+	ProgressLog progress;
+	HttpTask task(service.ApiUrl("/test/redirect?loop=1"), HttpMethod::Download);
+	task.SetDownloadFile(path, RecordProgress, &progress);
+	std::string text;
+	EXPECT_FALSE(task.Perform(text));
+	EXPECT_EQ(text.rfind("[HTTP]:3100047-response:302(", 0), 0u) << text;
+	EXPECT_FALSE(FileExists(path));
+	EXPECT_LE(service.Requests("/test/redirect").size(), 12);
+}
+
 TEST_F(HttpTaskTest, HeaderLinesAndBodiesByMethod)
 {
 	const char *formType = "application/x-www-form-urlencoded;charset=UTF-8";

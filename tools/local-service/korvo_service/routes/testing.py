@@ -51,7 +51,9 @@ def setup(service):
 
     @routes.route("*", "/test/redirect")
     async def redirect(request):
-        """302 to the path in "to"."""
+        """302 to the path in "to"; with "loop", back to itself."""
+        if "loop" in request.query:
+            raise web.HTTPFound(request.path_qs)
         raise web.HTTPFound(request.query.get("to", "/test/echo"))
 
     service.api.add_routes(routes)

@@ -136,9 +136,10 @@ uint64_t WebSocketTransport::StartTimer(unsigned milliseconds, std::function<voi
 	auto timer = std::make_unique<boost::asio::steady_timer>(
 	    impl->io, std::chrono::milliseconds(milliseconds));
 	timer->async_wait([this, id, fire = std::move(fire)](const boost::system::error_code &ec) {
-		if (ec)
-			return; // cancelled
-		impl->timers.erase(id);
+		// A timer cancelled after it expired still completes without an error: only
+		// one that is still registered fires.
+		if (ec || impl->timers.erase(id) == 0)
+			return;
 		fire();
 	});
 	impl->timers[id] = std::move(timer);

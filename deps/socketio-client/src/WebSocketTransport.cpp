@@ -193,9 +193,12 @@ void WebSocketTransport::Open(const std::string &url, const TransportSettings &s
 		if (c) {
 			why = c->get_ec() ? c->get_ec().message() : c->get_remote_close_reason();
 			if (c->get_local_close_code() ==
-			    websocketpp::close::status::message_too_big)
+			    websocketpp::close::status::message_too_big) {
+				// Our own refusal, whatever code the peer answered it with.
+				code = websocketpp::close::status::message_too_big;
 				why = "incoming message larger than " +
 				      std::to_string(impl->settings.maxMessageSize) + " bytes";
+			}
 		}
 		impl->listener->OnTransportClose(code, why);
 	});

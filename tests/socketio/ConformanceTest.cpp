@@ -205,7 +205,7 @@ TEST_P(ConformanceTest, ConnectionEndsAsEachPeerEndsIt)
 	    {"", {"socket_close /", "close normal"}},
 	    {"close", {"socket_close /", "close normal"}},
 	    {"nsp_disconnect", {"socket_close /", "close normal"}},
-	    {"cut", {"socket_close /", "reconnecting", "reconnect 1 20", "open", "socket_open /"}},
+	    {"cut", {"socket_close /", "reconnect 1 20", "reconnecting", "open", "socket_open /"}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.action);
@@ -310,9 +310,8 @@ TEST_F(TransportTest, UnreachableServerBacksOffThenFails)
 	client.connect("https://127.0.0.1:" + std::to_string(DeadPort()));
 	ASSERT_TRUE(log.WaitFor("fail"));
 	EXPECT_EQ(Join(log.Entries()),
-		  "reconnecting | reconnect 1 10 | reconnecting | reconnect 2 20 | "
-		  "reconnecting | reconnect 3 30 | reconnecting | "
-		  "reconnect 4 30 | fail");
+		  "reconnect 1 10 | reconnecting | reconnect 2 20 | reconnecting | "
+		  "reconnect 3 30 | reconnecting | reconnect 4 30 | reconnecting | fail");
 	client.close(); // after a final failure there is nothing more to report
 	EXPECT_EQ(log.Count("close normal"), 0u);
 }

@@ -252,6 +252,23 @@ TEST_F(CloseTest, FromManyThreadsAtOnce)
 	EXPECT_EQ(log.Count("close normal"), 1u);
 }
 
+TEST_F(CloseTest, ConnectsFromManyThreadsLeaveOneConnection)
+{
+	ListenerLog log;
+	sio::client c;
+	Configure(c, log);
+	for (int round = 0; round < 5; ++round) {
+		std::vector<std::thread> connecting;
+		for (int i = 0; i < 4; ++i)
+			connecting.emplace_back([&] { c.connect(url); });
+		for (auto &t : connecting)
+			t.join();
+		ASSERT_TRUE(EmitAndWait(c.socket(), "echo", sio::message::list("x")));
+	}
+	c.close();
+	// TearDown: no connection that lost the race is left running.
+}
+
 TEST_F(CloseTest, WhileReconnectingAndBeforeAnyConnect)
 {
 	ListenerLog log;

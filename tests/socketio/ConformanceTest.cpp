@@ -104,12 +104,21 @@ TEST_P(ConformanceTest, ManyAcknowledgementsFindTheirOwnEmits)
 	constexpr int count = 300;
 	// Shared with the acknowledgements: after a failed wait the rest may still come in.
 	auto answers = std::make_shared<std::vector<std::promise<int64_t>>>(count);
-	for (int i = 0; i < count; ++i) {
-		client.socket()->emit("echo", sio::int_message::create(i),
-				      [answers, i](const sio::message::list &ack) {
-					      (*answers)[i].set_value(ack.at(0)->get_int());
-				      });
+	// Emitted from three threads at once: emitting is safe from any thread.
+	std::vector<std::thread> emitters;
+	for (int first = 0; first < 3; ++first) {
+		emitters.emplace_back([&, first] {
+			for (int i = first; i < count; i += 3) {
+				client.socket()->emit("echo", sio::int_message::create(i),
+						      [answers, i](const sio::message::list &ack) {
+							      (*answers)[i].set_value(
+								  ack.at(0)->get_int());
+						      });
+			}
+		});
 	}
+	for (auto &t : emitters)
+		t.join();
 	for (int i = 0; i < count; ++i) {
 		auto f = (*answers)[i].get_future();
 		ASSERT_EQ(f.wait_for(10s), std::future_status::ready) << i;

@@ -104,12 +104,21 @@ TEST_P(ConformanceTest, ManyAcknowledgementsFindTheirOwnEmits)
 	constexpr int count = 300;
 	// Shared with the acknowledgements: after a failed wait the rest may still come in.
 	auto answers = std::make_shared<std::vector<std::promise<int64_t>>>(count);
-	for (int i = 0; i < count; ++i) {
-		client.socket()->emit("echo", sio::int_message::create(i),
-				      [answers, i](const sio::message::list &ack) {
-					      (*answers)[i].set_value(ack.at(0)->get_int());
-				      });
+	// Emitted from three threads at once: emitting is safe from any thread.
+	std::vector<std::thread> emitters;
+	for (int first = 0; first < 3; ++first) {
+		emitters.emplace_back([&, first] {
+			for (int i = first; i < count; i += 3) {
+				client.socket()->emit("echo", sio::int_message::create(i),
+						      [answers, i](const sio::message::list &ack) {
+							      (*answers)[i].set_value(
+								  ack.at(0)->get_int());
+						      });
+			}
+		});
 	}
+	for (auto &t : emitters)
+		t.join();
 	for (int i = 0; i < count; ++i) {
 		auto f = (*answers)[i].get_future();
 		ASSERT_EQ(f.wait_for(10s), std::future_status::ready) << i;
@@ -205,7 +214,7 @@ TEST_P(ConformanceTest, ConnectionEndsAsEachPeerEndsIt)
 	    {"", {"socket_close /", "close normal"}},
 	    {"close", {"socket_close /", "close normal"}},
 	    {"nsp_disconnect", {"socket_close /", "close normal"}},
-	    {"cut", {"socket_close /", "reconnecting", "reconnect 1 20", "open", "socket_open /"}},
+	    {"cut", {"socket_close /", "reconnect 1 20", "reconnecting", "open", "socket_open /"}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.action);
@@ -310,9 +319,8 @@ TEST_F(TransportTest, UnreachableServerBacksOffThenFails)
 	client.connect("https://127.0.0.1:" + std::to_string(DeadPort()));
 	ASSERT_TRUE(log.WaitFor("fail"));
 	EXPECT_EQ(Join(log.Entries()),
-		  "reconnecting | reconnect 1 10 | reconnecting | reconnect 2 20 | "
-		  "reconnecting | reconnect 3 30 | reconnecting | "
-		  "reconnect 4 30 | fail");
+		  "reconnect 1 10 | reconnecting | reconnect 2 20 | reconnecting | "
+		  "reconnect 3 30 | reconnecting | reconnect 4 30 | reconnecting | fail");
 	client.close(); // after a final failure there is nothing more to report
 	EXPECT_EQ(log.Count("close normal"), 0u);
 }

@@ -151,21 +151,40 @@ TEST_P(ReliabilityTest, OversizedIncomingFrameDropsTheConnection)
 	ExpectEcho();
 }
 
-TEST_P(ReliabilityTest, OversizedEmitIsRefusedAndTheConnectionStays)
+TEST_P(ReliabilityTest, EmitsUpToTheServersLimitGoOutLargerOnesAreRefused)
 {
+	// Both servers accept engine frames of up to 1000000 bytes, counted with the leading
+	// '4'. An event without acknowledgement, 42["echo","x…"], is the text plus 13 bytes.
+	struct Case {
+		size_t frameSize;
+		bool withAck;
+		bool refused;
+	};
+	const Case cases[] = {
+	    {1000000, false, false},
+	    {1000001, false, true},
+	    {1100000, true, true},
+	};
 	Open(Server().url());
-	std::promise<std::string> error;
+	auto errors = std::make_shared<ListenerLog>();
 	client.socket()->on_error(
-	    [&](const sio::message::ptr &m) { error.set_value(m->get_string()); });
-	bool acked = false;
-	client.socket()->emit("echo", sio::message::list(std::string(1100000, 'x')),
-			      [&](const sio::message::list &) { acked = true; });
-	auto got = error.get_future();
-	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
-	EXPECT_EQ(got.get(), "payload too large");
-	ExpectEcho();
-	EXPECT_FALSE(acked);
-	EXPECT_EQ(log.Count("socket_close /"), 0u);
+	    [errors](const sio::message::ptr &m) { errors->Add(m->get_string()); });
+	auto acked = std::make_shared<std::atomic<int>>(0);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.frameSize);
+		size_t refusedBefore = errors->Count("payload too large");
+		sio::socket::ack_listener ack;
+		if (c.withAck)
+			ack = [acked](const sio::message::list &) { ++*acked; };
+		client.socket()->emit("echo",
+				      sio::message::list(std::string(c.frameSize - 13, 'x')), ack);
+		if (c.refused)
+			ASSERT_TRUE(errors->WaitFor("payload too large", refusedBefore + 1));
+		ExpectEcho();
+		EXPECT_EQ(errors->Count("payload too large"), refusedBefore + (c.refused ? 1 : 0));
+		EXPECT_EQ(log.Count("socket_close /"), 0u) << Join(log.Entries());
+	}
+	EXPECT_EQ(acked->load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ReliabilityTest, ::testing::Values(Kind::Python, Kind::Node),
@@ -231,6 +250,23 @@ TEST_F(CloseTest, FromManyThreadsAtOnce)
 	for (auto &t : closers)
 		t.join();
 	EXPECT_EQ(log.Count("close normal"), 1u);
+}
+
+TEST_F(CloseTest, ConnectsFromManyThreadsLeaveOneConnection)
+{
+	ListenerLog log;
+	sio::client c;
+	Configure(c, log);
+	for (int round = 0; round < 5; ++round) {
+		std::vector<std::thread> connecting;
+		for (int i = 0; i < 4; ++i)
+			connecting.emplace_back([&] { c.connect(url); });
+		for (auto &t : connecting)
+			t.join();
+		ASSERT_TRUE(EmitAndWait(c.socket(), "echo", sio::message::list("x")));
+	}
+	c.close();
+	// TearDown: no connection that lost the race is left running.
 }
 
 TEST_F(CloseTest, WhileReconnectingAndBeforeAnyConnect)

@@ -325,14 +325,18 @@ bool ClientCore::ScheduleReconnect()
 	delay = std::min<uint64_t>(delay, reconnectDelayMax.load());
 	unsigned attempt = attemptsMade;
 
+	// As socket.io clients do: reconnect(attempt, delay) announces the attempt when the
+	// drop or failure is seen, reconnecting() marks its start once the delay has passed.
 	state = State::WaitingToReconnect;
 	reconnectTimer = transport->StartTimer(static_cast<unsigned>(delay), [this] {
 		reconnectTimer = 0;
+		if (state != State::WaitingToReconnect)
+			return;
+		if (auto reconnecting = listeners->Get(&ClientListeners::reconnecting))
+			reconnecting();
 		if (state == State::WaitingToReconnect)
 			BeginAttempt();
 	});
-	if (auto reconnecting = listeners->Get(&ClientListeners::reconnecting))
-		reconnecting();
 	if (auto reconnect = listeners->Get(&ClientListeners::reconnect))
 		reconnect(attempt, static_cast<unsigned>(delay));
 	return true;

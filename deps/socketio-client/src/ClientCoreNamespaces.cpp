@@ -152,7 +152,8 @@ void ClientCore::SendEvent(Namespace &ns, const PendingEmit &emit)
 	if (id >= 0)
 		frame += std::to_string(id);
 	frame += emit.body;
-	if (frame.size() - 1 > serverMaxPayload) {
+	// The server measures the whole engine frame, the leading '4' included.
+	if (frame.size() > serverMaxPayload) {
 		// The server would end the whole connection for it.
 		LogWarning("emit of " + std::to_string(frame.size()) +
 			   " bytes refused: larger than the server accepts");

@@ -10,7 +10,10 @@ namespace
 
 bool IsUnreserved(unsigned char c)
 {
-	return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+	// ASCII only, whatever the locale says: a program that sets a single-byte locale
+	// would otherwise pass bytes such as 0xE9 through unencoded.
+	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+	       c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 std::string Lower(std::string s)

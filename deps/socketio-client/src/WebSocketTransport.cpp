@@ -136,9 +136,10 @@ uint64_t WebSocketTransport::StartTimer(unsigned milliseconds, std::function<voi
 	auto timer = std::make_unique<boost::asio::steady_timer>(
 	    impl->io, std::chrono::milliseconds(milliseconds));
 	timer->async_wait([this, id, fire = std::move(fire)](const boost::system::error_code &ec) {
-		if (ec)
-			return; // cancelled
-		impl->timers.erase(id);
+		// A timer cancelled after it expired still completes without an error: only
+		// one that is still registered fires.
+		if (ec || impl->timers.erase(id) == 0)
+			return;
 		fire();
 	});
 	impl->timers[id] = std::move(timer);
@@ -192,9 +193,12 @@ void WebSocketTransport::Open(const std::string &url, const TransportSettings &s
 		if (c) {
 			why = c->get_ec() ? c->get_ec().message() : c->get_remote_close_reason();
 			if (c->get_local_close_code() ==
-			    websocketpp::close::status::message_too_big)
+			    websocketpp::close::status::message_too_big) {
+				// Our own refusal, whatever code the peer answered it with.
+				code = websocketpp::close::status::message_too_big;
 				why = "incoming message larger than " +
 				      std::to_string(impl->settings.maxMessageSize) + " bytes";
+			}
 		}
 		impl->listener->OnTransportClose(code, why);
 	});

@@ -140,9 +140,15 @@ void client::connect(const std::string &uri, const std::map<std::string, std::st
 
 	detail::ConnectAddress address = detail::ConnectAddress::Parse(uri, query);
 
-	std::shared_ptr<detail::ClientCore> started;
+	std::shared_ptr<detail::ClientCore> replaced;
 	{
 		std::lock_guard<std::mutex> guard(lock);
+		// A connect on another thread got in between the close above and here: its
+		// connection gives way to this one. Cores are started under the lock, so the one
+		// replaced here runs and its close ends it.
+		replaced = std::move(core);
+		if (replaced && replaced->IsNetworkThread())
+			retired.push_back(replaced);
 		detail::CoreSettings settings;
 		settings.url = address.webSocketUrl;
 		settings.addressError = address.valid ? std::string() : address.error;
@@ -157,9 +163,10 @@ void client::connect(const std::string &uri, const std::map<std::string, std::st
 			entry.second->Attach(core);
 			core->AddSocket(entry.second);
 		}
-		started = core;
+		core->Start();
 	}
-	started->Start();
+	if (replaced)
+		replaced->Close();
 }
 
 sio::socket::ptr const &client::socket(const std::string &nsp)

@@ -26,9 +26,10 @@ struct ClientListeners;
 //   socket_open(nsp)       the server accepted a namespace
 //   socket_close(nsp)      a namespace closed (the connection ended, or the server sent a
 //                          namespace disconnect)
-//   reconnecting, reconnect(attempt, delay)
+//   reconnect(attempt, delay)
 //                          a connect failed or an open connection dropped, and another
 //                          attempt follows after delay milliseconds
+//   reconnecting           that attempt starts now (the delay has passed)
 //   fail                   a connect failed and no attempt is left
 //   close(reason)          an open connection ended for good: normal after close(), after a
 //                          clean close by the server, or when the server disconnected the

@@ -27,8 +27,14 @@ EngineEventObserve *EngineEventObserve::Instance()
 
 void EngineEventObserve::Release()
 {
-	delete instance;
+	EngineEventObserve *hub = instance;
 	instance = nullptr;
+	// A slot may end the hub while the hub is still walking its receivers (the main
+	// window's last close step); then it goes once control is back in the event loop.
+	if (hub && hub->deliveryDepth > 0)
+		hub->deleteLater();
+	else
+		delete hub;
 }
 
 EngineEventObserve::EngineEventObserve()
@@ -88,6 +94,7 @@ void EngineEventObserve::Deliver(const char *event, QGenericArgument a0, QGeneri
 
 	const bool queued = AlwaysQueued(event);
 	QThread *const current = QThread::currentThread();
+	++deliveryDepth;
 	for (const EventSubscriberTable::ReceiverRef &receiver : receivers) {
 		QObject *directTarget = nullptr;
 		// A queued call is posted under the table lock: the destruction of a receiver
@@ -105,4 +112,5 @@ void EngineEventObserve::Deliver(const char *event, QGenericArgument a0, QGeneri
 			QMetaObject::invokeMethod(directTarget, event, Qt::DirectConnection, a0, a1,
 						  a2, a3);
 	}
+	--deliveryDepth;
 }

@@ -46,6 +46,8 @@ private:
 		     QGenericArgument a3 = QGenericArgument());
 
 	EventSubscriberTable table;
+	// Fan-outs running on the hub's thread; a release during one defers the deletion.
+	int deliveryDepth = 0;
 
 private slots:
 	void OnLoginResult(int code, const QString &message);

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -262,6 +263,29 @@ TEST_F(EventHubTest, AfterReleaseInstanceGivesAnEmptyHub)
 	// Its destruction must not reach the released hub.
 	outlivesHub.reset();
 	hub->PostSearchUser();
+}
+
+TEST_F(EventHubTest, ReleaseFromADeliveredSlotEndsTheHubAfterTheDelivery)
+{
+	QPointer<EngineEventObserve> released(hub);
+	EventRecorder closer, later;
+	bool aliveInTheSlot = false;
+	closer.onCall = [&](const EventRecorder::Call &) {
+		EngineEventObserve::Release();
+		aliveInTheSlot = !released.isNull();
+	};
+	hub->Subscribe("OnRoomStop", &closer);
+	hub->Subscribe("OnRoomStop", &later);
+
+	hub->PostRoomStop(1);
+	EXPECT_TRUE(aliveInTheSlot);
+	EXPECT_EQ(later.calls().size(), 1);
+
+	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	EXPECT_TRUE(released.isNull());
+	hub = EngineEventObserve::Instance();
+	hub->PostRoomStop(2);
+	EXPECT_EQ(closer.calls().size(), 1);
 }
 
 // Slot signatures are matched on normalised types: value and const-reference texts, uint

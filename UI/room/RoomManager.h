@@ -295,6 +295,7 @@ private:
 	static void OnLoginListDone(bool ok, std::string text, void *user);
 	void OnLoginListReply(uint64_t round, int which, bool ok, const QString &text);
 	void CancelLoginLists();
+	void AbandonLoginLists();
 	void SendNextRequest();
 	bool EmitRequest(const std::shared_ptr<request> &req, uint64_t emission);
 	void OnRequestAck(const std::shared_ptr<request> &req, uint64_t emission,
@@ -316,6 +317,7 @@ private:
 	void JoinClientClosers(bool all);
 	uint32_t loginUsersTask = 0;
 	uint32_t loginConnectTask = 0;
+	std::vector<uint32_t> staleLoginTasks;
 	uint64_t loginListRound = 0;
 	int loginListsPending = 0;
 	bool loginUsersOk = false;

@@ -223,6 +223,7 @@ void RoomManager::OnCustomMessage(const QString &) {}
 void RoomManager::OnClientFailed()
 {
 	connected = false;
+	AbandonLoginLists();
 	std::string line = FormatSocketLog(3090001, "client connect faild");
 	LogSocketLine(line);
 	if (eventHandler)
@@ -232,12 +233,14 @@ void RoomManager::OnClientFailed()
 void RoomManager::OnClientReconnecting()
 {
 	connected = false;
+	AbandonLoginLists();
 	LogSocketLine(FormatSocketLog(3090004, "client on reconnecting"));
 }
 
 void RoomManager::OnClientReconnect(unsigned attempts, unsigned delay)
 {
 	connected = false;
+	AbandonLoginLists();
 	std::string line =
 	    FormatSocketLog(3090004, "client on reconnecting : try " + std::to_string(attempts) +
 					 " times, delay " + std::to_string(delay));
@@ -249,6 +252,7 @@ void RoomManager::OnClientReconnect(unsigned attempts, unsigned delay)
 void RoomManager::OnClientClose(int reason)
 {
 	connected = false;
+	AbandonLoginLists();
 	if (reason == sio::client::close_reason_normal) {
 		if (!stopped)
 			RequestSocketToken();
@@ -263,6 +267,7 @@ void RoomManager::OnClientClose(int reason)
 void RoomManager::OnClientNamespaceClose()
 {
 	connected = false;
+	AbandonLoginLists();
 }
 
 bool RoomManager::CancelPendingRequests()

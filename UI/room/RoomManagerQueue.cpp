@@ -135,5 +135,7 @@ void RoomManager::StopSendThread()
 	}
 	stopped = true;
 	CloseClient();
+	// The login lists' requests, including those of clients closed earlier, end here.
+	CancelLoginLists();
 	JoinClientClosers(true);
 }

@@ -167,24 +167,34 @@ void RoomManager::SetClientListeners()
 {
 	const uint64_t generation = clientGeneration;
 	sio::client *client = socketClient.get();
-	client->set_open_listener(
-	    [this, generation] { PostForClient(generation, [this] { OnClientLogin(); }); });
-	client->set_fail_listener(
-	    [this, generation] { PostForClient(generation, [this] { OnClientFailed(); }); });
-	client->set_reconnecting_listener(
-	    [this, generation] { PostForClient(generation, [this] { OnClientReconnecting(); }); });
+	client->set_open_listener([this, generation] {
+		++connectionEpoch;
+		PostForClient(generation, [this] { OnClientLogin(); });
+	});
+	client->set_fail_listener([this, generation] {
+		++connectionEpoch;
+		PostForClient(generation, [this] { OnClientFailed(); });
+	});
+	client->set_reconnecting_listener([this, generation] {
+		++connectionEpoch;
+		PostForClient(generation, [this] { OnClientReconnecting(); });
+	});
 	client->set_reconnect_listener([this, generation](unsigned attempts, unsigned delay) {
 		PostForClient(generation,
 			      [this, attempts, delay] { OnClientReconnect(attempts, delay); });
 	});
 	client->set_close_listener([this, generation](const sio::client::close_reason &reason) {
+		++connectionEpoch;
 		int code = int(reason);
 		PostForClient(generation, [this, code] { OnClientClose(code); });
 	});
-	client->set_socket_open_listener([](const std::string &) {
+	client->set_socket_open_listener([this](const std::string &) {
+		// Runs before the socket sends what it held back while the namespace was shut.
+		++connectionEpoch;
 		LogSocketLine(FormatSocketLog(3090005, "socket send message ready"));
 	});
 	client->set_socket_close_listener([this, generation](const std::string &) {
+		++connectionEpoch;
 		LogSocketLine(FormatSocketLog(3090005, "socket closed already"));
 		PostForClient(generation, [this] { OnClientNamespaceClose(); });
 	});

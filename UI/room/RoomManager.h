@@ -332,10 +332,11 @@ private:
 	uint64_t lastEmission = 0;
 	// Under ackMutex: the last emission whose acknowledgement arrived.
 	uint64_t ackedEmission = 0;
-	// Counts the socket's opens and drops, on its network thread. An emission made before
-	// one of them and acknowledged after it was held back by the socket and went out on a
-	// new connection ahead of that connection's login: its acknowledgement completes nothing.
-	std::atomic<uint64_t> connectionEpoch{0};
+	// Counts the current client's opens and drops, on its network thread; replaced with
+	// the client, under clientMutex. An emission made before one of them and acknowledged
+	// after it was held back by the socket and went out on a new connection ahead of that
+	// connection's login: its acknowledgement completes nothing.
+	std::shared_ptr<std::atomic<uint64_t>> connectionEpoch;
 
 	friend class RoomManagerProbe;
 };

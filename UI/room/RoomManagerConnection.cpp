@@ -89,6 +89,7 @@ void RoomManager::ConnectRoom(std::string token)
 	{
 		std::lock_guard<std::mutex> lock(clientMutex);
 		socketClient.reset(new sio::client());
+		connectionEpoch = std::make_shared<std::atomic<uint64_t>>(0);
 		++clientGeneration;
 	}
 	SetClientListeners();
@@ -167,34 +168,36 @@ void RoomManager::SetClientListeners()
 {
 	const uint64_t generation = clientGeneration;
 	sio::client *client = socketClient.get();
-	client->set_open_listener([this, generation] {
-		++connectionEpoch;
+	std::shared_ptr<std::atomic<uint64_t>> epoch = connectionEpoch;
+	client->set_open_listener([this, generation, epoch] {
+		++*epoch;
 		PostForClient(generation, [this] { OnClientLogin(); });
 	});
-	client->set_fail_listener([this, generation] {
-		++connectionEpoch;
+	client->set_fail_listener([this, generation, epoch] {
+		++*epoch;
 		PostForClient(generation, [this] { OnClientFailed(); });
 	});
-	client->set_reconnecting_listener([this, generation] {
-		++connectionEpoch;
+	client->set_reconnecting_listener([this, generation, epoch] {
+		++*epoch;
 		PostForClient(generation, [this] { OnClientReconnecting(); });
 	});
 	client->set_reconnect_listener([this, generation](unsigned attempts, unsigned delay) {
 		PostForClient(generation,
 			      [this, attempts, delay] { OnClientReconnect(attempts, delay); });
 	});
-	client->set_close_listener([this, generation](const sio::client::close_reason &reason) {
-		++connectionEpoch;
-		int code = int(reason);
-		PostForClient(generation, [this, code] { OnClientClose(code); });
-	});
-	client->set_socket_open_listener([this](const std::string &) {
+	client->set_close_listener(
+	    [this, generation, epoch](const sio::client::close_reason &reason) {
+		    ++*epoch;
+		    int code = int(reason);
+		    PostForClient(generation, [this, code] { OnClientClose(code); });
+	    });
+	client->set_socket_open_listener([epoch](const std::string &) {
 		// Runs before the socket sends what it held back while the namespace was shut.
-		++connectionEpoch;
+		++*epoch;
 		LogSocketLine(FormatSocketLog(3090005, "socket send message ready"));
 	});
-	client->set_socket_close_listener([this, generation](const std::string &) {
-		++connectionEpoch;
+	client->set_socket_close_listener([this, generation, epoch](const std::string &) {
+		++*epoch;
 		LogSocketLine(FormatSocketLog(3090005, "socket closed already"));
 		PostForClient(generation, [this] { OnClientNamespaceClose(); });
 	});

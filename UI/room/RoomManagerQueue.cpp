@@ -79,13 +79,14 @@ bool RoomManager::EmitRequest(const std::shared_ptr<request> &req, uint64_t emis
 	if (!socketClient || !connected.load())
 		return false;
 	std::weak_ptr<request> weak = req;
-	const uint64_t epoch = connectionEpoch.load();
+	std::shared_ptr<std::atomic<uint64_t>> epochs = connectionEpoch;
+	const uint64_t epoch = epochs->load();
 	socketClient->socket("")->emit(
 	    req->name, sio::message::list(req->data),
-	    [this, weak, emission, epoch](const sio::message::list &ack) {
+	    [this, weak, emission, epochs, epoch](const sio::message::list &ack) {
 		    // The emission crossed a drop: it went out before the new connection's
 		    // login, so the room may not have taken it. The request goes out again.
-		    if (connectionEpoch.load() != epoch) {
+		    if (epochs->load() != epoch) {
 			    blog(LOG_INFO,
 				 "[Socket.io]:acknowledgement across a reconnect ignored");
 			    return;

@@ -302,6 +302,7 @@ private:
 	static void OnLoginListDone(bool ok, std::string text, void *user);
 	void OnLoginListReply(uint64_t round, int which, bool ok, const QString &text);
 	void CancelLoginLists();
+	void AbandonLoginLists();
 	void SendNextRequest();
 	bool EmitRequest(const std::shared_ptr<request> &req, uint64_t emission);
 	void OnRequestAck(const std::shared_ptr<request> &req, uint64_t emission,
@@ -323,6 +324,7 @@ private:
 	void JoinClientClosers(bool all);
 	uint32_t loginUsersTask = 0;
 	uint32_t loginConnectTask = 0;
+	std::vector<uint32_t> staleLoginTasks;
 	uint64_t loginListRound = 0;
 	int loginListsPending = 0;
 	bool loginUsersOk = false;
@@ -337,6 +339,11 @@ private:
 	uint64_t lastEmission = 0;
 	// Under ackMutex: the last emission whose acknowledgement arrived.
 	uint64_t ackedEmission = 0;
+	// Counts the current client's opens and drops, on its network thread; replaced with
+	// the client, under clientMutex. An emission made before one of them and acknowledged
+	// after it was held back by the socket and went out on a new connection ahead of that
+	// connection's login: its acknowledgement completes nothing.
+	std::shared_ptr<std::atomic<uint64_t>> connectionEpoch;
 
 	friend class RoomManagerProbe;
 };

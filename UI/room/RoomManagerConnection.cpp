@@ -89,6 +89,7 @@ void RoomManager::ConnectRoom(std::string token)
 	{
 		std::lock_guard<std::mutex> lock(clientMutex);
 		socketClient.reset(new sio::client());
+		connectionEpoch = std::make_shared<std::atomic<uint64_t>>(0);
 		++clientGeneration;
 	}
 	SetClientListeners();
@@ -167,24 +168,36 @@ void RoomManager::SetClientListeners()
 {
 	const uint64_t generation = clientGeneration;
 	sio::client *client = socketClient.get();
-	client->set_open_listener(
-	    [this, generation] { PostForClient(generation, [this] { OnClientLogin(); }); });
-	client->set_fail_listener(
-	    [this, generation] { PostForClient(generation, [this] { OnClientFailed(); }); });
-	client->set_reconnecting_listener(
-	    [this, generation] { PostForClient(generation, [this] { OnClientReconnecting(); }); });
+	std::shared_ptr<std::atomic<uint64_t>> epoch = connectionEpoch;
+	client->set_open_listener([this, generation, epoch] {
+		++*epoch;
+		PostForClient(generation, [this] { OnClientLogin(); });
+	});
+	client->set_fail_listener([this, generation, epoch] {
+		++*epoch;
+		PostForClient(generation, [this] { OnClientFailed(); });
+	});
+	client->set_reconnecting_listener([this, generation, epoch] {
+		++*epoch;
+		PostForClient(generation, [this] { OnClientReconnecting(); });
+	});
 	client->set_reconnect_listener([this, generation](unsigned attempts, unsigned delay) {
 		PostForClient(generation,
 			      [this, attempts, delay] { OnClientReconnect(attempts, delay); });
 	});
-	client->set_close_listener([this, generation](const sio::client::close_reason &reason) {
-		int code = int(reason);
-		PostForClient(generation, [this, code] { OnClientClose(code); });
-	});
-	client->set_socket_open_listener([](const std::string &) {
+	client->set_close_listener(
+	    [this, generation, epoch](const sio::client::close_reason &reason) {
+		    ++*epoch;
+		    int code = int(reason);
+		    PostForClient(generation, [this, code] { OnClientClose(code); });
+	    });
+	client->set_socket_open_listener([epoch](const std::string &) {
+		// Runs before the socket sends what it held back while the namespace was shut.
+		++*epoch;
 		LogSocketLine(FormatSocketLog(3090005, "socket send message ready"));
 	});
-	client->set_socket_close_listener([this, generation](const std::string &) {
+	client->set_socket_close_listener([this, generation, epoch](const std::string &) {
+		++*epoch;
 		LogSocketLine(FormatSocketLog(3090005, "socket closed already"));
 		PostForClient(generation, [this] { OnClientNamespaceClose(); });
 	});
@@ -223,6 +236,7 @@ void RoomManager::OnCustomMessage(const QString &) {}
 void RoomManager::OnClientFailed()
 {
 	connected = false;
+	AbandonLoginLists();
 	std::string line = FormatSocketLog(3090001, "client connect faild");
 	LogSocketLine(line);
 	if (eventHandler)
@@ -232,12 +246,14 @@ void RoomManager::OnClientFailed()
 void RoomManager::OnClientReconnecting()
 {
 	connected = false;
+	AbandonLoginLists();
 	LogSocketLine(FormatSocketLog(3090004, "client on reconnecting"));
 }
 
 void RoomManager::OnClientReconnect(unsigned attempts, unsigned delay)
 {
 	connected = false;
+	AbandonLoginLists();
 	std::string line =
 	    FormatSocketLog(3090004, "client on reconnecting : try " + std::to_string(attempts) +
 					 " times, delay " + std::to_string(delay));
@@ -249,6 +265,7 @@ void RoomManager::OnClientReconnect(unsigned attempts, unsigned delay)
 void RoomManager::OnClientClose(int reason)
 {
 	connected = false;
+	AbandonLoginLists();
 	if (reason == sio::client::close_reason_normal) {
 		if (!stopped)
 			RequestSocketToken();
@@ -263,6 +280,7 @@ void RoomManager::OnClientClose(int reason)
 void RoomManager::OnClientNamespaceClose()
 {
 	connected = false;
+	AbandonLoginLists();
 }
 
 // The removed requests deliver no result: whatever of theirs is still queued for the

@@ -79,10 +79,20 @@ bool RoomManager::EmitRequest(const std::shared_ptr<request> &req, uint64_t emis
 	if (!socketClient || !connected.load())
 		return false;
 	std::weak_ptr<request> weak = req;
-	socketClient->socket("")->emit(req->name, sio::message::list(req->data),
-				       [this, weak, emission](const sio::message::list &ack) {
-					       OnRequestAck(weak.lock(), emission, AckText(ack));
-				       });
+	std::shared_ptr<std::atomic<uint64_t>> epochs = connectionEpoch;
+	const uint64_t epoch = epochs->load();
+	socketClient->socket("")->emit(
+	    req->name, sio::message::list(req->data),
+	    [this, weak, emission, epochs, epoch](const sio::message::list &ack) {
+		    // The emission crossed a drop: it went out before the new connection's
+		    // login, so the room may not have taken it. The request goes out again.
+		    if (epochs->load() != epoch) {
+			    blog(LOG_INFO,
+				 "[Socket.io]:acknowledgement across a reconnect ignored");
+			    return;
+		    }
+		    OnRequestAck(weak.lock(), emission, AckText(ack));
+	    });
 	return true;
 }
 
@@ -135,5 +145,7 @@ void RoomManager::StopSendThread()
 	}
 	stopped = true;
 	CloseClient();
+	// The login lists' requests, including those of clients closed earlier, end here.
+	CancelLoginLists();
 	JoinClientClosers(true);
 }

@@ -59,14 +59,29 @@ void RoomManager::RequestLoginLists()
 					 new LoginListRequest{this, round, ConnectList});
 }
 
-// Forced removal joins the workers; replies of an older round that are still queued are
-// recognised by their round and dropped.
+// Replies of an older round, still running or already queued, are recognised by their
+// round and dropped. A request still running is not waited for here (the GUI thread would
+// wait on the network): it is removed once it has ended, and the stop waits for it.
 void RoomManager::CancelLoginLists()
 {
-	HttpManager *http = HttpManager::Instance();
-	http->RemoveTask(loginUsersTask, true);
-	http->RemoveTask(loginConnectTask, true);
+	for (uint32_t id : {loginUsersTask, loginConnectTask}) {
+		if (id)
+			staleLoginTasks.push_back(id);
+	}
 	loginUsersTask = loginConnectTask = 0;
+	HttpManager *http = HttpManager::Instance();
+	for (auto it = staleLoginTasks.begin(); it != staleLoginTasks.end();) {
+		if (http->RemoveTask(*it, stopped))
+			it = staleLoginTasks.erase(it);
+		else
+			++it;
+	}
+	AbandonLoginLists();
+}
+
+// The connection the lists were asked for is gone: their replies must not log it in.
+void RoomManager::AbandonLoginLists()
+{
 	loginListsPending = 0;
 	++loginListRound;
 }

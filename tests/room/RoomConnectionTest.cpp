@@ -99,6 +99,43 @@ TEST_F(RoomConnectionTest, LoginWaitsForBothListsWithoutBlockingTheSocket)
 	EXPECT_EQ(ReceivedData().size(), 2u);
 }
 
+// The connection ends while the login's list requests still run: their late replies do not
+// mark the room client logged in, and nothing is sent until the next login has ended.
+TEST_F(RoomConnectionTest, ListsOfALoginCutShortDoNotLogIn)
+{
+	const QString tokenPath = "/live/v3/channel/common/get-chat-token";
+	service.Admin("POST", "/admin/room/settings", QJsonObject{{"require_token", false}});
+	service.AddRule(QJsonObject{{"path", "/front/getInteractStatus"},
+				    {"delay_ms", 1500},
+				    {"times", 1},
+				    {"json", QJsonObject{{"joinList", QJsonArray()}}}});
+	StartSender();
+	room->PushRequest("message", "\"queued\"", Recording("queued"));
+	room->RequestSocketToken();
+	ASSERT_TRUE(
+	    WaitFor([&] { return log->Contains("[socket.io] recv login ack success"); }, 15000));
+
+	// The server closes the connection; the new token takes longer than the lists.
+	service.AddRule(QJsonObject{
+	    {"path", tokenPath},
+	    {"delay_ms", 4000},
+	    {"times", 1},
+	    {"json", QJsonObject{{"code", 200}, {"data", QJsonObject{{"token", "second"}}}}}});
+	Drop("close");
+	ASSERT_TRUE(WaitFor([&] { return log->Contains("close client connect normal"); }));
+	WaitFor([&] { return TokenRequests() == 2 && Count("OnClientLogin") > 0; }, 2500);
+	EXPECT_EQ(Count("OnClientLogin"), 0);
+	EXPECT_FALSE(IsConnected());
+
+	ASSERT_TRUE(WaitLoggedIn(1));
+	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() == 1; }));
+	EXPECT_EQ(Count("OnClientLogin"), 1);
+	std::vector<std::string> sent = ReceivedData();
+	ASSERT_EQ(sent.size(), 3u);
+	EXPECT_NE(sent[1].find("LOGIN"), std::string::npos) << "sent before the second login";
+	EXPECT_EQ(sent[2], "\"queued\"");
+}
+
 // The room's "TOKEN_EXPIRED" fetches a token whose reply replaces the client: the old one
 // closes without any of its listeners reaching the room client, so no extra token is
 // fetched.

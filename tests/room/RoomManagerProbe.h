@@ -16,6 +16,7 @@ public:
 		room->sendThread = new std::thread(&RoomManager::SendLoop, room);
 	}
 	static bool IsConnected(RoomManager *room) { return room->connected.load(); }
+	static void SetConnected(RoomManager *room, bool on) { room->connected = on; }
 	static bool HasClient(RoomManager *room) { return bool(room->socketClient); }
 	static size_t QueueLength(RoomManager *room)
 	{

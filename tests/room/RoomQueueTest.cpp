@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -115,6 +117,33 @@ TEST_F(RoomQueueTest, LateAcknowledgementOfAnEarlierEmission)
 	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() == 1; }, 15000));
 	EXPECT_EQ(AckCalls(), (Calls{{"A", "third"}}));
 	EXPECT_EQ(Sent().size(), 3u);
+}
+
+// The sender emits just as the connection drops (it read the flag before the drop reached
+// the room client): the socket holds the emission back and sends it on the new connection
+// ahead of the login, where the room acknowledges it without taking it. That
+// acknowledgement completes nothing; the request goes out again after the login.
+TEST_F(RoomQueueTest, EmissionHeldAcrossAReconnectGoesOutAgainAfterTheLogin)
+{
+	Connect();
+	Drop("cut");
+	ASSERT_TRUE(WaitFor([&] { return log->Contains("client on reconnecting"); }));
+	RoomManagerProbe::SetConnected(room, true);
+	room->PushRequest("message", "\"held\"", Recording("held"));
+	ASSERT_TRUE(WaitLoggedIn(2));
+	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() == 1; }, 10000));
+	EXPECT_EQ(AckCalls(), (Calls{{"held", "ok"}}));
+
+	// The last text the room received is the request, after the new connection's login.
+	std::vector<std::string> texts = ReceivedData();
+	ASSERT_GE(texts.size(), 3u);
+	EXPECT_EQ(texts.back(), "\"held\"");
+	auto lastLogin = std::find_if(texts.rbegin(), texts.rend(), [](const std::string &t) {
+		return t.find("\"LOGIN\"") != std::string::npos;
+	});
+	ASSERT_NE(lastLogin, texts.rend());
+	EXPECT_NE(lastLogin, texts.rbegin());
+	EXPECT_EQ(RoomManagerProbe::QueueLength(room), 0u);
 }
 
 // A push while a request waits for its acknowledgement returns at once.

@@ -91,7 +91,7 @@ class RuleBook:
         return None
 
 
-def _abort_with_reset(request):
+def abort_with_reset(request):
     transport = request.transport
     if transport is None:
         return
@@ -108,7 +108,7 @@ async def apply(rule, request, record):
         await asyncio.sleep(rule.delay_ms / 1000)
     if rule.action == "reset":
         record["outcome"] = "reset"
-        _abort_with_reset(request)
+        abort_with_reset(request)
         raise asyncio.CancelledError()
     if rule.action == "truncate":
         response = web.StreamResponse(status=rule.status, headers=rule.headers)

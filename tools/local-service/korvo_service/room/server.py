@@ -9,12 +9,11 @@ added by putting handlers into these tables (register_event / register_message).
 
 import asyncio
 import json
-import socket
-import struct
 from urllib.parse import parse_qs
 
 import socketio
 
+from ..rules import abort_with_reset
 from .state import RoomState, Client
 
 EVENT_HANDLERS = {}
@@ -162,14 +161,8 @@ class Room:
     @staticmethod
     def _cut(client):
         request = client.environ.get("aiohttp.request")
-        transport = request.transport if request is not None else None
-        if transport is None:
-            return
-        sock = transport.get_extra_info("socket")
-        if sock is not None:
-            # Linger 0: the close sends a TCP reset, as a broken network would.
-            sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        transport.abort()
+        if request is not None:
+            abort_with_reset(request)
 
     async def _shutdown(self, app):
         for sid in list(self.state.clients):

@@ -144,6 +144,18 @@ TEST_P(ConformanceTest, AnswersTheServersAcknowledgementRequest)
 	EXPECT_EQ(got.get(), "[\"q1!\",7]");
 }
 
+TEST_P(ConformanceTest, AnswersAnAcknowledgementRequestNobodyListensTo)
+{
+	std::promise<std::string> answer;
+	client.socket()->on("answer",
+			    [&](sio::event &ev) { answer.set_value(ToJson(ev.get_messages())); });
+	Open();
+	Admin("ask", "{\"data\":\"q2\"}");
+	auto got = answer.get_future();
+	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
+	EXPECT_EQ(got.get(), "[]");
+}
+
 TEST_P(ConformanceTest, ServerEventsArriveInOrder)
 {
 	constexpr size_t count = 500;

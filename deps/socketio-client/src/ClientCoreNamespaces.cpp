@@ -134,12 +134,12 @@ void ClientCore::DispatchEvent(Namespace &ns, SocketPacket &packet)
 	std::vector<message::ptr> &items = packet.data->get_vector();
 	std::string name = items[0]->get_string();
 	socket::event_listener listener = ns.sock->FindListener(name);
-	if (!listener)
-		return;
 	event ev(ns.sock->get_namespace(), name,
 		 message::list(std::vector<message::ptr>(items.begin() + 1, items.end())),
 		 packet.id >= 0);
-	listener(ev);
+	// An event nobody listens to is still answered when the server waits for it.
+	if (listener)
+		listener(ev);
 	if (packet.id >= 0 && state == State::Open && ns.open)
 		transport->Send(
 		    EncodeAckFrame(ns.sock->get_namespace(), packet.id, ev.get_ack_message()));

@@ -213,6 +213,8 @@ private:
 				       const std::string &userId);
 	void ApplyJoinListRights(SharedUserPtr user, json_t *element, json_t *rights,
 				 const std::string &key, bool withVoice);
+	// Removes the record's wait-list entry under its current RTC id, if it is its own.
+	void DropWaitingEntry(const SharedUserPtr &record);
 	void RekeyUser(SharedUserPtr user, const std::string &key);
 	void ApplyAccess(SharedUserPtr user, bool on, bool master, bool always);
 	void ApplyPermission(json_t *root, const std::string &text);

@@ -72,9 +72,7 @@ void RoomManager::RekeyUser(SharedUserPtr user, const std::string &key)
 			return;
 		}
 		SharedUserPtr displaced = holder->second;
-		auto waiting = waitingUsers.find(displaced->GetRtcUid());
-		if (waiting != waitingUsers.end() && waiting->second == displaced)
-			waitingUsers.erase(waiting);
+		DropWaitingEntry(displaced);
 		if (eventHandler)
 			eventHandler->PostRemoveLiveUser(displaced);
 		roomUsers.erase(holder);
@@ -177,6 +175,9 @@ void RoomManager::OnConnectListComplete(bool success, const QString &result)
 		SharedUserPtr record = FindUser(k.key);
 		if (!record)
 			continue;
+		// Waiting again under a new RTC id: the entry under the old one goes.
+		stillWaiting.erase(record->GetRtcUid());
+		DropWaitingEntry(record);
 		record->SetRtcUid(k.userId);
 		record->SetConnectStaus(ConnectWaiting);
 		if (eventHandler)

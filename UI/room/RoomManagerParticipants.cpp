@@ -65,14 +65,19 @@ void RoomManager::RemoveUser(const std::string &uniqueId)
 	if (found == roomUsers.end() || !found->second || !found->second->CheckUserLogout())
 		return;
 	SharedUserPtr record = found->second;
-	auto waiting = waitingUsers.find(record->GetRtcUid());
-	if (waiting != waitingUsers.end() && waiting->second == record)
-		waitingUsers.erase(waiting);
+	DropWaitingEntry(record);
 	if (eventHandler)
 		eventHandler->PostRemoveLiveUser(record);
 	roomUsers.erase(uniqueId);
 	blog(LOG_DEBUG, "remove  user success -%s-%lu", uniqueId.c_str(),
 	     (unsigned long)roomUsers.size());
+}
+
+void RoomManager::DropWaitingEntry(const SharedUserPtr &record)
+{
+	auto waiting = waitingUsers.find(record->GetRtcUid());
+	if (waiting != waitingUsers.end() && waiting->second == record)
+		waitingUsers.erase(waiting);
 }
 
 void RoomManager::GetUsers(std::vector<SharedUserPtr> &users, std::string &mainView) const

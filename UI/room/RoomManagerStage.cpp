@@ -122,6 +122,7 @@ void RoomManager::OnJoinRequest(const QString &message)
 	json_decref(root);
 	if (!record || rtcId.empty())
 		return;
+	DropWaitingEntry(record);
 	record->SetRtcUid(rtcId);
 	record->SetConnectStaus(ConnectWaiting);
 	eventHandler->PostConnectStatusChanged(record, ConnectWaiting);

@@ -196,6 +196,23 @@ TEST_F(ParticipantsTest, WaitListFollowsTheConnectList)
 	EXPECT_EQ(room->GetRtcUsers().count("r5"), 1u);
 }
 
+// A guest who asks again under a new RTC id waits once, under the new id.
+TEST_F(ParticipantsTest, GuestWaitingAgainUnderANewRtcIdIsListedOnce)
+{
+	SharedUserPtr guest = AddUser("g1", "guest");
+	room->OnJoinRequest(R"({"user": {"loginId": "g1", "userId": "rg1"}})");
+	room->OnJoinRequest(R"({"user": {"loginId": "g1", "userId": "rg1b"}})");
+	ASSERT_EQ(room->GetWaitingUsers().size(), 1u);
+	EXPECT_EQ(room->GetWaitingUsers().at("rg1b"), guest);
+
+	ConnectList(R"({"joinList": [], "waitList": [{"loginId": "g1", "userId": "rg1c"}],
+		"master": ""})");
+	ASSERT_EQ(room->GetWaitingUsers().size(), 1u);
+	EXPECT_EQ(room->GetWaitingUsers().at("rg1c"), guest);
+	EXPECT_EQ(guest->GetRtcUid(), "rg1c");
+	EXPECT_EQ(guest->UserConnectStatus(), ConnectWaiting);
+}
+
 // An RTC user first known by its RTC id takes over its login id: one room entry, found
 // by later removals, and the stale record of that login id leaves.
 TEST_F(ParticipantsTest, JoinListMovesTheRtcRecordToItsLoginId)

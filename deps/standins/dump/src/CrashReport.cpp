@@ -115,6 +115,10 @@ void CreateExceptionDumpForRemote(const char *folder, int)
 
 	if (installed.exchange(true))
 		return;
+	// The first backtrace() loads the unwinder, which allocates: done here, not in the
+	// handler, where the heap may be the thing that broke.
+	void *warmUp[1];
+	backtrace(warmUp, 1);
 	stack_t stack{};
 	stack.ss_sp = alternateStack;
 	stack.ss_size = sizeof(alternateStack);

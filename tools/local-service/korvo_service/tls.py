@@ -12,10 +12,13 @@ from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 
 def _write(path, data, private=False):
-    with open(path, "wb") as out:
-        out.write(data)
+    # A key file is private from its first byte on.
+    mode = 0o600 if private else 0o644
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, mode)
     if private:
-        os.chmod(path, 0o600)
+        os.fchmod(fd, mode)
+    with os.fdopen(fd, "wb") as out:
+        out.write(data)
 
 
 def _key_bytes(key):

@@ -128,32 +128,37 @@ TEST_P(ConformanceTest, ManyAcknowledgementsFindTheirOwnEmits)
 
 TEST_P(ConformanceTest, AnswersTheServersAcknowledgementRequest)
 {
-	std::promise<std::string> answer;
+	// The server relays our acknowledgement of its "question" as an "answer" event.
+	std::mutex lock;
+	std::shared_ptr<std::promise<std::string>> answer;
+	client.socket()->on("answer", [&](sio::event &ev) {
+		std::lock_guard<std::mutex> guard(lock);
+		answer->set_value(ToJson(ev.get_messages()));
+	});
+	auto ask = [&](const char *question) {
+		std::future<std::string> got;
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			answer = std::make_shared<std::promise<std::string>>();
+			got = answer->get_future();
+		}
+		Admin("ask", std::string("{\"data\":\"") + question + "\"}");
+		if (got.wait_for(10s) != std::future_status::ready)
+			return std::string("no answer");
+		return got.get();
+	};
+	Open();
+
+	// Nobody listens yet: the acknowledgement is still sent, empty.
+	EXPECT_EQ(ask("q1"), "[]");
+
 	client.socket()->on("question", [](sio::event &ev) {
 		EXPECT_TRUE(ev.need_ack());
 		sio::message::list reply(ev.get_message()->get_string() + "!");
 		reply.push(sio::int_message::create(7));
 		ev.put_ack_message(reply);
 	});
-	client.socket()->on("answer",
-			    [&](sio::event &ev) { answer.set_value(ToJson(ev.get_messages())); });
-	Open();
-	Admin("ask", "{\"data\":\"q1\"}");
-	auto got = answer.get_future();
-	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
-	EXPECT_EQ(got.get(), "[\"q1!\",7]");
-}
-
-TEST_P(ConformanceTest, AnswersAnAcknowledgementRequestNobodyListensTo)
-{
-	std::promise<std::string> answer;
-	client.socket()->on("answer",
-			    [&](sio::event &ev) { answer.set_value(ToJson(ev.get_messages())); });
-	Open();
-	Admin("ask", "{\"data\":\"q2\"}");
-	auto got = answer.get_future();
-	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
-	EXPECT_EQ(got.get(), "[]");
+	EXPECT_EQ(ask("q2"), "[\"q2!\",7]");
 }
 
 TEST_P(ConformanceTest, ServerEventsArriveInOrder)

@@ -128,19 +128,29 @@ TEST_P(ConformanceTest, ManyAcknowledgementsFindTheirOwnEmits)
 
 TEST_P(ConformanceTest, AnswersTheServersAcknowledgementRequest)
 {
-	// The server relays our acknowledgement of its "question" as an "answer" event.
-	std::mutex lock;
-	std::shared_ptr<std::promise<std::string>> answer;
-	client.socket()->on("answer", [&](sio::event &ev) {
-		std::lock_guard<std::mutex> guard(lock);
-		answer->set_value(ToJson(ev.get_messages()));
+	// The server relays our acknowledgement of its "question" as an "answer" event. The
+	// listener owns what it touches: it may still be leaving its last call when this body
+	// ends.
+	struct Answers {
+		std::mutex lock;
+		std::shared_ptr<std::promise<std::string>> next;
+	};
+	auto answers = std::make_shared<Answers>();
+	client.socket()->on("answer", [answers](sio::event &ev) {
+		std::shared_ptr<std::promise<std::string>> next;
+		{
+			std::lock_guard<std::mutex> guard(answers->lock);
+			next = std::move(answers->next);
+		}
+		if (next)
+			next->set_value(ToJson(ev.get_messages()));
 	});
 	auto ask = [&](const char *question) {
-		std::future<std::string> got;
+		auto answer = std::make_shared<std::promise<std::string>>();
+		std::future<std::string> got = answer->get_future();
 		{
-			std::lock_guard<std::mutex> guard(lock);
-			answer = std::make_shared<std::promise<std::string>>();
-			got = answer->get_future();
+			std::lock_guard<std::mutex> guard(answers->lock);
+			answers->next = answer;
 		}
 		Admin("ask", std::string("{\"data\":\"") + question + "\"}");
 		if (got.wait_for(10s) != std::future_status::ready)

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QNetworkProxyFactory>
 #include <QQuickWindow>
 
@@ -50,7 +51,10 @@ void ApplyScaleFactor()
 std::unique_ptr<OBSTranslator> InstallTranslator(OBSApp &app)
 {
 	auto translator = std::make_unique<OBSTranslator>();
-	if (app.GetLocale() == "zh-CN" && !translator->load("qt_zh_CN.qm", "translations"))
+	// Qt's catalogue ships beside the program where it is bundled; a system Qt keeps it
+	// in its own translations folder.
+	if (app.GetLocale() == "zh-CN" && !translator->load("qt_zh_CN.qm", "translations") &&
+	    !translator->load("qt_zh_CN.qm", QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
 		blog(LOG_WARNING, "load qt_zh_CN.qm failed");
 	app.installTranslator(translator.get());
 	return translator;

@@ -104,6 +104,8 @@ TEST_F(ProgramStartTest, SystemLanguagesPickTheBestLocale)
 	EXPECT_EQ(run.exitCode, 0);
 	EXPECT_TRUE(run.output.contains("Using preferred locale 'zh-CN'"))
 		<< run.output.toStdString();
+	// Chinese also brings Qt's own catalogue for its dialogs and buttons.
+	EXPECT_FALSE(run.output.contains("load qt_zh_CN.qm failed")) << run.output.toStdString();
 }
 
 TEST_F(ProgramStartTest, SavedEnglishNeverConsultsSystemLanguages)

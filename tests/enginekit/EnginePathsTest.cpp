@@ -1,10 +1,17 @@
+#include "enginekit/EngineLog.h"
 #include "enginekit/EnginePaths.h"
 #include "ScopedXdgRoots.h"
 
+#include <QDir>
+#include <QStringList>
+
+#include <util/base.h>
 #include <util/bmem.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 TEST(EnginePaths, RootsFollowXdgFolders)
@@ -43,4 +50,50 @@ TEST(EnginePaths, HomeFallbackWithoutXdg)
 	EXPECT_GT(GetConfigPath(path, sizeof(path), "x"), 0);
 	EXPECT_STREQ(path, "/home/someone/.config/x");
 	qputenv("HOME", home);
+}
+
+namespace
+{
+
+std::string ReadFile(const std::string &path)
+{
+	std::ifstream in(path);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(EngineLogFile, RunLogGoesToProgramDataAndKeepsEarlierRunsOfTheSameSecond)
+{
+	ScopedXdgRoots roots;
+	const std::string folder = roots.dataRoot().toStdString() + "/korvolive-studio/logs";
+	// Older runs beyond the limit go; the names sort by date and time.
+	QDir().mkpath(QString::fromStdString(folder));
+	for (const char *old : {"2020-01-01 10-00-00.txt", "2020-01-02 10-00-00.txt",
+				"2020-01-03 10-00-00.txt", "notes.log"})
+		std::ofstream(folder + "/" + old) << "old\n";
+
+	// A restart within the same second opens the same name: the first lines stay. The
+	// pair is tried again when it happens to straddle a second.
+	std::fstream stream;
+	std::string first, current;
+	for (int attempt = 0; attempt < 3 && (current.empty() || current != first); ++attempt) {
+		SetEngineLogFile(stream, 3);
+		first = GetCurrentLog();
+		blog(LOG_INFO, "first run line");
+		SetEngineLogFile(stream, 3);
+		blog(LOG_WARNING, "second run line");
+		current = GetCurrentLog();
+	}
+	base_set_log_handler(nullptr, nullptr);
+	stream.close();
+
+	ASSERT_FALSE(current.empty());
+	const std::string text = ReadFile(folder + "/" + current);
+	EXPECT_NE(text.find("first run line"), std::string::npos) << text;
+	EXPECT_NE(text.find("second run line"), std::string::npos) << text;
+	QStringList left = QDir(QString::fromStdString(folder)).entryList(QDir::Files, QDir::Name);
+	EXPECT_FALSE(left.contains("2020-01-01 10-00-00.txt")) << left.join(", ").toStdString();
+	EXPECT_TRUE(left.contains("notes.log"));
+	EXPECT_TRUE(left.contains(QString::fromStdString(current)));
 }

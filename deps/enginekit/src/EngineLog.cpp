@@ -89,7 +89,8 @@ void SetEngineLogFile(std::fstream &stream, int maxLogs)
 		std::lock_guard<std::mutex> lock(logMutex);
 		if (stream.is_open())
 			stream.close();
-		stream.open(std::string(folder) + "/" + name, std::ios::out | std::ios::trunc);
+		// Appending: a second start within the same second keeps the first one's lines.
+		stream.open(std::string(folder) + "/" + name, std::ios::out | std::ios::app);
 		currentLogName = stream.is_open() ? name : std::string();
 	}
 	base_set_log_handler(WriteLogLine, &stream);

@@ -16,7 +16,8 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace
+{
 
 const char *const runProgramInit = "run_program_init";
 
@@ -54,7 +55,8 @@ std::unique_ptr<OBSTranslator> InstallTranslator(OBSApp &app)
 	// Qt's catalogue ships beside the program where it is bundled; a system Qt keeps it
 	// in its own translations folder.
 	if (app.GetLocale() == "zh-CN" && !translator->load("qt_zh_CN.qm", "translations") &&
-	    !translator->load("qt_zh_CN.qm", QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+	    !translator->load("qt_zh_CN.qm",
+			      QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
 		blog(LOG_WARNING, "load qt_zh_CN.qm failed");
 	app.installTranslator(translator.get());
 	return translator;

@@ -1,12 +1,14 @@
 #include "ServiceAddresses.h"
 #include "ServiceEndpoints.h"
 
-namespace ServiceAddresses {
+namespace ServiceAddresses
+{
 
 const char *const ClientAppId = "qz7tw2mkp4";
 const char *const ClientKey = "k41c9e2b7m05a83fd6q2e9b10c7a4f58";
 
-namespace {
+namespace
+{
 const char *const makerAccount = "20190001";
 }
 
@@ -26,12 +28,12 @@ std::string HelpDocumentUrl(int liveScene)
 	static const char *const documents[] = {"assistant", "zovodaridud", "rudoreruza"};
 	if (liveScene < 0 || liveScene > 2)
 		liveScene = 0;
-	return std::string("https://docs.korvolive.example/help/") + documents[liveScene];
+	return "https://" + ServiceEndpoints::Current().helpHost + "/help/" + documents[liveScene];
 }
 
 std::string ManagerEndpoint()
 {
-	return "https://manager.korvolive.example";
+	return "https://" + ServiceEndpoints::Current().managerHost;
 }
 
 std::string LiveWebOrigin()
@@ -41,7 +43,7 @@ std::string LiveWebOrigin()
 
 std::string ChatOrigin()
 {
-	return "https://chat.korvolive.example";
+	return "https://" + ServiceEndpoints::Current().chatHost;
 }
 
 std::string WatchOrigin()

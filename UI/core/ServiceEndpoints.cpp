@@ -6,7 +6,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 const char *const kSection = "Endpoints";
 
@@ -19,6 +20,9 @@ ServiceEndpoints BuiltIn()
 	hosts.documentHost = "doc.korvolive.example";
 	hosts.playerHost = "player.korvolive.example";
 	hosts.downloadHost = "download.korvolive.example";
+	hosts.chatHost = "chat.korvolive.example";
+	hosts.managerHost = "manager.korvolive.example";
+	hosts.helpHost = "docs.korvolive.example";
 	return hosts;
 }
 
@@ -50,6 +54,9 @@ ServiceEndpoints ServiceEndpoints::Load(const char *iniPath)
 	Override(config, "Document", hosts.documentHost);
 	Override(config, "Player", hosts.playerHost);
 	Override(config, "Download", hosts.downloadHost);
+	Override(config, "Chat", hosts.chatHost);
+	Override(config, "Manager", hosts.managerHost);
+	Override(config, "Help", hosts.helpHost);
 	config_close(config);
 	blog(LOG_INFO, "[HTTP]: service endpoints taken from '%s'", iniPath);
 	return hosts;

@@ -18,6 +18,9 @@ TEST(ServiceEndpoints, BuiltInHostsWithoutAFile)
 		EXPECT_EQ(hosts.documentHost, "doc.korvolive.example");
 		EXPECT_EQ(hosts.playerHost, "player.korvolive.example");
 		EXPECT_EQ(hosts.downloadHost, "download.korvolive.example");
+		EXPECT_EQ(hosts.chatHost, "chat.korvolive.example");
+		EXPECT_EQ(hosts.managerHost, "manager.korvolive.example");
+		EXPECT_EQ(hosts.helpHost, "docs.korvolive.example");
 	}
 }
 
@@ -27,7 +30,8 @@ TEST(ServiceEndpoints, FileReplacesOnlyTheHostsItNames)
 	const QString path = dir.filePath("endpoints.ini");
 	QFile file(path);
 	ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-	file.write("[Endpoints]\nApi=127.0.0.1:4443\nDocument=localhost:5443\nWatch=\n"
+	file.write("[Endpoints]\nApi=127.0.0.1:4443\nDocument=localhost:5443\nWatch=\nChat=127.0.0."
+		   "1:6443\n"
 		   "[Other]\nLiveWeb=ignored.example\n");
 	file.close();
 
@@ -36,6 +40,8 @@ TEST(ServiceEndpoints, FileReplacesOnlyTheHostsItNames)
 	EXPECT_EQ(hosts.documentHost, "localhost:5443");
 	EXPECT_EQ(hosts.watchHost, "watch.korvolive.example");
 	EXPECT_EQ(hosts.liveWebHost, "live.korvolive.example");
+	EXPECT_EQ(hosts.chatHost, "127.0.0.1:6443");
+	EXPECT_EQ(hosts.managerHost, "manager.korvolive.example");
 }
 
 TEST(ServiceEndpoints, EnvironmentPointsTheProgramAtTheLocalService)

@@ -9,7 +9,23 @@ build="${BUILD_DIR:-$root/build}"
 
 export QT_QPA_PLATFORM=offscreen
 export LIBGL_ALWAYS_SOFTWARE=1
+
+# The libFuzzer run over the room's inbound messages needs a clang build of its own; it
+# runs a fixed number of inputs from a fixed seed. Extra arguments (a CTest filter) skip it.
+fuzz_status=0
+if (($# == 0)); then
+	echo "Fuzzing the room's inbound messages (clang build in ${FUZZ_BUILD_DIR:-$root/build-fuzz})"
+	"$root/scripts/fuzz-room-messages.sh" 20000 >"$build/room-message-fuzz.log" 2>&1 ||
+		fuzz_status=$?
+	tail -n 3 "$build/room-message-fuzz.log"
+	if ((fuzz_status != 0)); then
+		echo "Room message fuzzing failed ($fuzz_status); see $build/room-message-fuzz.log"
+	fi
+fi
+
 cd "$build"
 # One X server for the whole run: tests labelled "display" use it, the rest stay offscreen.
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-	ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@"
+ctest_status=0
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+	ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@" || ctest_status=$?
+((ctest_status == 0 && fuzz_status == 0))

@@ -8,10 +8,11 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const char *const kFormUrlEncodedLine =
-	"Content-Type:application/x-www-form-urlencoded;charset=UTF-8";
+    "Content-Type:application/x-www-form-urlencoded;charset=UTF-8";
 const char *const kJsonLine = "Content-Type:application/json;charset=UTF-8";
 const auto kRetryPause = std::chrono::seconds(3);
 const int kConnectTimeoutSeconds = 30;
@@ -81,6 +82,8 @@ void HttpTask::Cancel()
 	// Taking the lock orders the flag before a waiter's check, so no wake-up is lost.
 	std::lock_guard<std::mutex> lock(pauseMutex);
 	pauseWake.notify_all();
+	if (transfer)
+		curl_multi_wakeup(transfer);
 }
 
 bool HttpTask::Perform(std::string &out)
@@ -178,7 +181,7 @@ bool HttpTask::PerformOnce()
 		break;
 	}
 
-	CURLcode result = curl_easy_perform(curl);
+	CURLcode result = static_cast<CURLcode>(RunTransfer());
 	long status = 0;
 	curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 	curl_slist_free_all(headerList);
@@ -192,6 +195,52 @@ bool HttpTask::PerformOnce()
 	if (!ok)
 		FailTry(result, status);
 	return ok;
+}
+
+// The transfer runs on a multi handle of its own, so that Cancel can wake its wait for the
+// network instead of waiting for the next progress report.
+int HttpTask::RunTransfer()
+{
+	CURLM *multi = curl_multi_init();
+	if (!multi)
+		return curl_easy_perform(curl);
+	curl_multi_add_handle(multi, curl);
+	{
+		std::lock_guard<std::mutex> lock(pauseMutex);
+		transfer = multi;
+	}
+
+	CURLcode result = CURLE_OK;
+	for (;;) {
+		int active = 0;
+		if (curl_multi_perform(multi, &active) != CURLM_OK) {
+			result = CURLE_FAILED_INIT;
+			break;
+		}
+		if (!active) {
+			int left = 0;
+			while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+				if (message->msg == CURLMSG_DONE)
+					result = message->data.result;
+			}
+			break;
+		}
+		if (cancelled.load()) {
+			// The same outcome as the progress callback's refusal.
+			result = CURLE_ABORTED_BY_CALLBACK;
+			snprintf(errorBuffer, sizeof(errorBuffer), "Callback aborted");
+			break;
+		}
+		curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+	}
+
+	{
+		std::lock_guard<std::mutex> lock(pauseMutex);
+		transfer = nullptr;
+	}
+	curl_multi_remove_handle(multi, curl);
+	curl_multi_cleanup(multi);
+	return result;
 }
 
 void HttpTask::SetCommonOptions(curl_slist *headerList)
@@ -244,7 +293,7 @@ void HttpTask::FailTry(int curlCode, long status)
 		    "-response:" + std::to_string(status) + "(" + errorBuffer + ")";
 }
 
-// The performing thread, inside curl_easy_perform.
+// The performing thread, inside the transfer.
 size_t HttpTask::OnWrite(char *data, size_t size, size_t count, void *task)
 {
 	HttpTask *self = static_cast<HttpTask *>(task);
@@ -255,8 +304,8 @@ size_t HttpTask::OnWrite(char *data, size_t size, size_t count, void *task)
 	return bytes;
 }
 
-// The performing thread, inside curl_easy_perform, at least once a second. A non-zero
-// result aborts the transfer, which is how Cancel ends a transfer in progress.
+// The performing thread, inside the transfer. A non-zero result aborts the transfer, so a
+// cancel seen here ends it as the one seen by the transfer loop does.
 int HttpTask::OnProgress(void *task, int64_t downloadTotal, int64_t downloaded, int64_t, int64_t)
 {
 	HttpTask *self = static_cast<HttpTask *>(task);

@@ -10,6 +10,7 @@
 #include <vector>
 
 typedef void CURL;
+typedef void CURLM;
 
 enum class HttpMethod : uint32_t {
 	Get = 0,
@@ -24,7 +25,8 @@ typedef void (*HttpProgressCallback)(double now, double total, void *user);
 
 // One HTTP request over libcurl. Performed synchronously by its owner, or handed to
 // HttpManager, which performs it on a worker thread of its own.
-class HttpTask {
+class HttpTask
+{
 public:
 	HttpTask(const std::string &url, HttpMethod method);
 	~HttpTask();
@@ -40,8 +42,8 @@ public:
 
 	bool IsRunning() const { return running.load(); }
 
-	// Any thread. Stops a transfer in progress at its next progress report, cuts short a
-	// pause between tries, and keeps further tries from starting.
+	// Any thread. Stops a transfer in progress at once (whether it is sending, receiving
+	// or waiting), cuts short a pause between tries, and keeps further tries from starting.
 	void Cancel();
 
 	// CA bundle every task verifies peers against; defaults to "cacert.pem" beside the
@@ -58,6 +60,7 @@ public:
 
 private:
 	bool PerformOnce();
+	int RunTransfer();
 	bool OpenDownloadFile();
 	void CloseDownloadFile(bool keep);
 	void SetCommonOptions(struct curl_slist *headerList);
@@ -83,4 +86,6 @@ private:
 
 	std::mutex pauseMutex;
 	std::condition_variable pauseWake;
+	// The running transfer's multi handle, woken by Cancel; guarded by pauseMutex.
+	CURLM *transfer = nullptr;
 };

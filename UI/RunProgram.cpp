@@ -90,8 +90,10 @@ int run_program(std::fstream &logStream, int argc, char *argv[])
 			QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
 			QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-			app->AppInit();
+			// The run's log opens before the initialisation, so that its failures are
+			// kept in the file too, not only on a console nobody sees.
 			SetEngineLogFile(logStream, 50);
+			app->AppInit();
 			translator = InstallTranslator(*app);
 
 			if (!app->OBSInit()) {

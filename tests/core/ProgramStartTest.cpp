@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 void CopyTree(const QString &from, const QString &to)
 {
@@ -29,7 +30,8 @@ struct ProgramRun {
 
 // The program copied into a folder of its own with a copy of the data files, so a test
 // can take files away; configuration and program data in fresh XDG folders.
-class ProgramStartTest : public ::testing::Test {
+class ProgramStartTest : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -58,7 +60,10 @@ protected:
 			QString::fromUtf8(process.readAll())};
 	}
 
-	QString DataFile(const QString &name) { return app.filePath("data/korvolive-studio/" + name); }
+	QString DataFile(const QString &name)
+	{
+		return app.filePath("data/korvolive-studio/" + name);
+	}
 
 	ScopedXdgRoots roots;
 	QTemporaryDir app;
@@ -70,8 +75,8 @@ TEST_F(ProgramStartTest, FirstStartCreatesFoldersAndStopsCleanly)
 {
 	ProgramRun run = Start();
 	EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-	for (const char *name : {"global.ini", "medias", "profiler_data", "plugin_config",
-				 "profiles", "sources"})
+	for (const char *name :
+	     {"global.ini", "medias", "profiler_data", "plugin_config", "profiles", "sources"})
 		EXPECT_TRUE(QFile::exists(roots.configFile(name))) << name;
 	QDir logs(roots.dataRoot() + "/korvolive-studio/logs");
 	ASSERT_TRUE(logs.exists());
@@ -87,6 +92,13 @@ TEST_F(ProgramStartTest, MissingEnglishLocaleEndsStartWithMinusOne)
 	EXPECT_EQ(run.exitCode, -1);
 	EXPECT_TRUE(run.output.contains("Failed to find locale/en-US.ini"));
 	EXPECT_TRUE(run.output.contains("Failed to load locale"));
+	// The failure is in the run's log as well.
+	QDir logs(roots.dataRoot() + "/korvolive-studio/logs");
+	const QStringList files = logs.entryList(QDir::Files);
+	ASSERT_EQ(files.size(), 1);
+	QFile log(logs.filePath(files.first()));
+	ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+	EXPECT_TRUE(log.readAll().contains("Failed to load locale"));
 }
 
 TEST_F(ProgramStartTest, MissingThemeEndsStartWithMinusOne)
@@ -103,7 +115,7 @@ TEST_F(ProgramStartTest, SystemLanguagesPickTheBestLocale)
 	ProgramRun run = Start("fr_FR:zh_TW:en_US");
 	EXPECT_EQ(run.exitCode, 0);
 	EXPECT_TRUE(run.output.contains("Using preferred locale 'zh-CN'"))
-		<< run.output.toStdString();
+	    << run.output.toStdString();
 	// Chinese also brings Qt's own catalogue for its dialogs and buttons.
 	EXPECT_FALSE(run.output.contains("load qt_zh_CN.qm failed")) << run.output.toStdString();
 }
@@ -162,5 +174,5 @@ TEST_F(ProgramStartTest, UnreadableGlobalConfigStillStarts)
 	EXPECT_TRUE(run.output.contains("Failed to open global.ini"));
 	// Start-up reads InitialConfig.ini for two keys; it says once that it cannot.
 	EXPECT_EQ(run.output.count("InitialConfig.ini could not be read"), 1)
-		<< run.output.toStdString();
+	    << run.output.toStdString();
 }

@@ -84,6 +84,11 @@ PeerServer::~PeerServer()
 	waitpid(pid, nullptr, 0);
 }
 
+void PeerServer::SetFrozen(bool frozen)
+{
+	kill(pid, frozen ? SIGSTOP : SIGCONT);
+}
+
 PeerServer &PeerServer::Shared(Kind kind)
 {
 	static std::map<Kind, std::unique_ptr<PeerServer>> servers;

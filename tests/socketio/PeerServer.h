@@ -28,6 +28,9 @@ public:
 
 	int port() const { return listenPort; }
 	std::string url() const { return "https://127.0.0.1:" + std::to_string(listenPort); }
+	// Stops the process where it stands (its kernel still accepts bytes, nothing answers)
+	// or lets it go on.
+	void SetFrozen(bool frozen);
 
 	static const char *KindName(Kind kind) { return kind == Kind::Node ? "node" : "python"; }
 	// The same server for every test of one kind, started on first use.

@@ -269,6 +269,25 @@ TEST_F(CloseTest, ConnectsFromManyThreadsLeaveOneConnection)
 	// TearDown: no connection that lost the race is left running.
 }
 
+TEST_F(CloseTest, AgainstAServerThatNoLongerAnswers)
+{
+	PeerServer server(PeerServer::Options{});
+	ListenerLog log;
+	sio::client c;
+	Configure(c, log);
+	c.connect(server.url());
+	ASSERT_TRUE(log.WaitFor("socket_open /"));
+	// The close handshake is never answered: close() still ends on its own timer.
+	server.SetFrozen(true);
+	auto start = std::chrono::steady_clock::now();
+	c.close();
+	auto waited = std::chrono::steady_clock::now() - start;
+	server.SetFrozen(false);
+	EXPECT_LT(waited, 10s);
+	EXPECT_FALSE(c.opened());
+	EXPECT_EQ(log.Entries().back(), "close normal") << Join(log.Entries());
+}
+
 TEST_F(CloseTest, WhileReconnectingAndBeforeAnyConnect)
 {
 	ListenerLog log;

@@ -22,7 +22,7 @@ def setup(service, room):
     async def interact_status(request):
         room_id = request.query.get("roomId", "")
         users = {u.get("userId"): u for u in users_of(room_id)}
-        return web.json_response(room.state.stages.of(room_id).interact_status(users))
+        return web.json_response(room.state.stages.peek(room_id).interact_status(users))
 
     @routes.get("/front/searchUserList")
     async def search_user_list(request):

@@ -147,6 +147,10 @@ class StageBook:
     def of(self, room_id):
         return self.rooms.setdefault(room_id, RoomStage())
 
+    def peek(self, room_id):
+        """The stage of a room for reading; an empty one, not kept, when it has none."""
+        return self.rooms.get(room_id) or RoomStage()
+
     def clear(self):
         self.rooms.clear()
 

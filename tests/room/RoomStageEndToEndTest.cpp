@@ -1,17 +1,24 @@
 #include "HttpTask.h"
 #include "LocalService.h"
+#include "LogCapture.h"
 #include "RoomFixture.h"
 #include "RoomManager.h"
 #include "RoomTestAccess.h"
 #include "SimulatedGuest.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 
 #include <enginekit/testing/EngineProbe.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
+
+const char connectListApplied[] = " connectlist update  success -";
 
 // The teacher is this program's room client; the guest a second client of the same room
 // in the local service. Each message crosses the local room's forwarding.
@@ -49,9 +56,40 @@ protected:
 	}
 
 	SharedUserPtr Guest() const { return room->FindUser("g1"); }
+	// Waits until the room client has applied a connect list and returns the reply it
+	// applied (empty when none came).
+	QJsonObject AppliedConnectList()
+	{
+		std::string reply;
+		bool applied = WaitFor(
+		    [&] {
+			    for (const std::string &line : log.Lines()) {
+				    size_t at = line.find(connectListApplied);
+				    if (at != std::string::npos) {
+					    reply =
+						line.substr(at + std::strlen(connectListApplied));
+					    return true;
+				    }
+			    }
+			    return false;
+		    },
+		    10000);
+		log.Clear();
+		return applied ? QJsonDocument::fromJson(QByteArray::fromStdString(reply)).object()
+			       : QJsonObject();
+	}
+	// Room list entries that hold the record.
+	int RoomEntriesOf(const SharedUserPtr &record) const
+	{
+		int entries = 0;
+		for (const auto &entry : room->GetRoomUsers())
+			entries += entry.second == record ? 1 : 0;
+		return entries;
+	}
 	std::string TeacherRtcId() const { return room->GetLocalUser()->GetRtcUid(); }
 
 	LocalService service;
+	LogCapture log;
 	std::string roomHost;
 	std::unique_ptr<SimulatedGuest> guest;
 };
@@ -124,4 +162,91 @@ TEST_F(RoomStageEndToEndTest, RightsAndMainViewReachBothSides)
 	ASSERT_TRUE(guest->Send("joinLeave", guest->user->GenHangupConnectMsg("c100002")));
 	ASSERT_TRUE(WaitFor([&] { return room->GetWaitingUsers().empty(); }));
 	EXPECT_EQ(record->UserConnectStatus(), ConnectNone);
+}
+
+// The connect list comes from the local room's own record of the stage: a raised hand
+// stays in the connect line, and the answered guest is listed on stage under its RTC id.
+TEST_F(RoomStageEndToEndTest, ConnectListKeepsTheWaitingGuestThenListsItOnStage)
+{
+	SharedUserPtr record = Guest();
+	ASSERT_TRUE(guest->Send("joinRequest", guest->user->GenRequestConnectMsg(true)));
+	ASSERT_TRUE(WaitFor([&] { return room->GetWaitingUsers().count("rg1") == 1; }));
+
+	log.Clear();
+	int statusChanges = Count("OnConnectStatusChanged");
+	room->RequestConnectList();
+	QJsonObject waiting = AppliedConnectList();
+	ASSERT_FALSE(waiting.isEmpty());
+	EXPECT_TRUE(waiting.value("joinList").toArray().isEmpty());
+	ASSERT_EQ(waiting.value("waitList").toArray().size(), 1);
+	EXPECT_EQ(waiting.value("waitList")[0].toObject().value("loginId"), "g1");
+	EXPECT_EQ(waiting.value("waitList")[0].toObject().value("userId"), "rg1");
+	EXPECT_EQ(room->GetWaitingUsers().count("rg1"), 1u);
+	EXPECT_EQ(record->UserConnectStatus(), ConnectWaiting);
+	EXPECT_EQ(record->GetRtcUid(), "rg1");
+	EXPECT_EQ(Count("OnConnectStatusChanged"), statusChanges);
+
+	room->SendConnect(record, true);
+	ASSERT_TRUE(guest->WaitReceived("joinResponse", {"\"needAnswer\": 1", "\"g1\""}));
+	ASSERT_TRUE(guest->Send("joinAnswer", guest->user->GenAnswerConnectMsg(true)));
+	ASSERT_TRUE(WaitFor([&] { return Count("OnRemoteInviteAnswer") == 1; }));
+	QMetaObject::invokeMethod(room, "OnRtcUserJoin", Qt::QueuedConnection,
+				  Q_ARG(QString, "rg1"));
+	ASSERT_TRUE(WaitFor([&] { return Count("OnAddRtcUser") == 1; }));
+	room->SendMainView(record);
+	ASSERT_TRUE(guest->WaitReceived("switchView", {"\"rg1\""}));
+
+	room->RequestConnectList();
+	QJsonObject onStage = AppliedConnectList();
+	ASSERT_EQ(onStage.value("joinList").toArray().size(), 1);
+	QJsonObject entry = onStage.value("joinList")[0].toObject();
+	EXPECT_EQ(entry.value("loginId"), "g1");
+	EXPECT_EQ(entry.value("userId"), "rg1");
+	EXPECT_EQ(entry.value("nick"), "Gus");
+	EXPECT_TRUE(onStage.value("waitList").toArray().isEmpty());
+	EXPECT_EQ(onStage.value("master"), "rg1");
+
+	EXPECT_EQ(room->GetRtcUsers().at("rg1"), record);
+	EXPECT_EQ(record->UserUniqueId(), "g1");
+	EXPECT_EQ(record->UserConnectStatus(), ConnectOnStage);
+	EXPECT_TRUE(room->GetWaitingUsers().empty());
+	EXPECT_EQ(RoomEntriesOf(record), 1);
+	EXPECT_EQ(room->GetMainViewUid(), "rg1");
+	EXPECT_EQ(Count("OnRemoveLiveUser"), 0);
+}
+
+// The RTC output reports the guest before its program's join request is read: the room
+// client files an unknown RTC user, asks for the connect list itself, and the list moves
+// that record to the guest's login id, so the guest is listed once.
+TEST_F(RoomStageEndToEndTest, ConnectListRekeysAnRtcUserReportedFirst)
+{
+	SharedUserPtr loginRecord = Guest();
+	room->SendConnect(loginRecord, false);
+	ASSERT_TRUE(guest->WaitReceived("joinResponse", {"\"needAnswer\": 0", "\"g1\""}));
+	log.Clear();
+	// The guest takes up the invitation; the teacher's event loop does not run until the
+	// RTC join below has been handled.
+	ASSERT_TRUE(guest->Send("joinRequest", guest->user->GenRequestConnectMsg(false)));
+	QMetaObject::invokeMethod(room, "OnRtcUserJoin", Qt::DirectConnection,
+				  Q_ARG(QString, "rg1"));
+	SharedUserPtr rtcRecord = room->GetRtcUsers().at("rg1");
+	ASSERT_NE(rtcRecord, loginRecord);
+	EXPECT_EQ(rtcRecord->UserUniqueId(), "rg1");
+
+	QJsonObject reply = AppliedConnectList();
+	ASSERT_EQ(reply.value("joinList").toArray().size(), 1);
+	EXPECT_EQ(reply.value("joinList")[0].toObject().value("loginId"), "g1");
+	EXPECT_EQ(reply.value("joinList")[0].toObject().value("userId"), "rg1");
+	EXPECT_TRUE(reply.value("waitList").toArray().isEmpty());
+	EXPECT_EQ(Count("OnJoinRequest"), 1);
+
+	EXPECT_EQ(rtcRecord->UserUniqueId(), "g1");
+	EXPECT_EQ(rtcRecord->UserNickName(), "Gus");
+	EXPECT_EQ(rtcRecord->UserConnectStatus(), ConnectOnStage);
+	EXPECT_EQ(room->FindUser("g1"), rtcRecord);
+	EXPECT_EQ(room->GetRoomUsers().count("rg1"), 0u);
+	EXPECT_EQ(RoomEntriesOf(rtcRecord), 1);
+	EXPECT_EQ(RoomEntriesOf(loginRecord), 0);
+	EXPECT_TRUE(room->GetWaitingUsers().empty());
+	EXPECT_EQ(room->GetRtcUsers().size(), 1u);
 }

@@ -40,6 +40,11 @@ def setup(service, room):
         state.received.clear()
         return web.json_response({"ok": True})
 
+    @routes.get("/admin/room/stage")
+    async def stage(request):
+        """room id -> waiting, onStage, invited, rtcIds, rights, master."""
+        return web.json_response(state.stages.describe())
+
     @routes.post("/admin/room/emit")
     async def emit(request):
         """{"event", "data", "to"}: data that is no string goes out as its JSON text

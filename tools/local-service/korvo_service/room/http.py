@@ -1,5 +1,8 @@
-"""The room's HTTPS requests on the chat API host: the two participant lists. (The chat
-token comes from the sign-in module.)"""
+"""The room's HTTPS requests on the chat API host: the participant lists, the connect list,
+the user search and the reset of rights. (The chat token comes from the sign-in module;
+the reset's sign is checked by the service, signs.SIGNED_REQUESTS.)"""
+
+import json
 
 from aiohttp import web
 
@@ -7,14 +10,32 @@ from aiohttp import web
 def setup(service, room):
     routes = web.RouteTableDef()
 
+    def users_of(room_id):
+        return [u for u in room.state.logged_in_users() if u.get("roomId") in ("", room_id)]
+
     @routes.get("/front/listUsers")
     async def list_users(request):
-        room_id = request.query.get("roomId", "")
-        users = [u for u in room.state.logged_in_users() if u.get("roomId") in ("", room_id)]
+        users = users_of(request.query.get("roomId", ""))
         return web.json_response({"count": len(users), "userlist": users})
 
     @routes.get("/front/getInteractStatus")
     async def interact_status(request):
-        return web.json_response({"joinList": [], "waitList": [], "master": ""})
+        room_id = request.query.get("roomId", "")
+        users = {u.get("userId"): u for u in users_of(room_id)}
+        return web.json_response(room.state.stages.peek(room_id).interact_status(users))
+
+    @routes.get("/front/searchUserList")
+    async def search_user_list(request):
+        # Each hit travels as the JSON text of its user object.
+        wanted = request.query.get("nick", "").casefold()
+        hits = [u for u in users_of(request.query.get("roomId", ""))
+                if wanted in str(u.get("nick", "")).casefold()]
+        return web.json_response({"data": [json.dumps(u) for u in hits]})
+
+    @routes.post("/front/deletePermission")
+    async def delete_permission(request):
+        form = await request.post()
+        room.state.stages.of(form.get("roomId", "")).reset_rights()
+        return web.json_response({"code": 200, "msg": "ok"})
 
     service.api.add_routes(routes)

@@ -1,9 +1,11 @@
-"""What the room keeps: chat tokens, connected clients, received events and the
-acknowledgement policy the admin API sets."""
+"""What the room keeps: chat tokens, connected clients, received events, the stage of
+each room and the acknowledgement policy the admin API sets."""
 
 import itertools
 import json
 import time
+
+from .stage import StageBook
 
 ACK_MODES = ("ack", "none", "late", "nonstring")
 DEFAULT_REPLY = "ok"
@@ -64,8 +66,10 @@ class RoomState:
         self.seq = itertools.count(1)
         self.policies = []  # applied in order, each for its "times"; then plain ack
         self.require_token = True
+        self.stages = StageBook()  # room id -> what the stage messages made of it
 
     def reset(self):
+        self.stages.clear()
         self.received.clear()
         self.connections.clear()
         self.policies = []

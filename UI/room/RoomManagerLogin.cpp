@@ -32,6 +32,28 @@ uint32_t ReadMaxRate(const char *text)
 	return value > UINT32_MAX ? UINT32_MAX : uint32_t(value);
 }
 
+// Texts the room is built on. Present with another type, the reply is unusable as a whole
+// rather than read as empty texts (the flags and numbers keep their lenient reading).
+const char *const kTextMembers[] = {
+    "liveScene", "account", "channelId", "appId",  "appSecret",     "chatDomain", "chatApiDomain",
+    "rtcType",   "bakUrl",  "stream",    "suffix", "currentStream", "role",
+};
+
+// The member that makes the login data unusable, or null. The local user is filed under
+// "InteractUid", so it must be a text that is not empty.
+const char *UnusableMember(json_t *root)
+{
+	json_t *uid = json_object_get(root, "InteractUid");
+	if (!json_is_string(uid) || json_string_length(uid) == 0)
+		return "InteractUid";
+	for (const char *key : kTextMembers) {
+		json_t *value = json_object_get(root, key);
+		if (value && !json_is_string(value))
+			return key;
+	}
+	return nullptr;
+}
+
 } // namespace
 
 void RoomManager::RequestTeacherLogin(std::string channel, std::string password,
@@ -94,8 +116,8 @@ int RoomManager::SyncLogin(const std::string &channel, const std::string &passwo
 	return loginResult;
 }
 
-// Nothing of the login data changes unless the reply is JSON with status "ok" and no
-// update demand.
+// Nothing of the login data changes unless the reply is JSON with status "ok", no update
+// demand and usable members.
 int RoomManager::ParseLoginData(const std::string &text, std::string &message)
 {
 	json_error_t error;
@@ -114,6 +136,11 @@ int RoomManager::ParseLoginData(const std::string &text, std::string &message)
 		json_decref(root);
 		blog(LOG_INFO, "[login]:login needs a newer client");
 		return 2;
+	}
+	if (const char *member = UnusableMember(root)) {
+		blog(LOG_INFO, "[login]:login data parse error-[http]:3100100-member %s", member);
+		json_decref(root);
+		return 3;
 	}
 
 	std::string rtcType = JsonGetString(root, "rtcType");

@@ -145,6 +145,18 @@ bool RoomManager::ParseRtcToken(const std::string &text)
 		return false;
 	}
 	CredentialKeys keys = KeysOf(loginData.rtcOutputId);
+	const char *unusable = json_is_object(credentials) ? nullptr : "(not an object)";
+	for (const CredentialKey *key = keys.begin; key != keys.end && !unusable; ++key) {
+		json_t *value = json_object_get(credentials, key->replyKey);
+		if (value && !json_is_string(value))
+			unusable = key->replyKey;
+	}
+	if (unusable) {
+		blog(LOG_INFO, "[login]:rtc token data unreadable-[http]:3100100-member %s",
+		     unusable);
+		json_decref(credentials);
+		return false;
+	}
 	for (const CredentialKey *key = keys.begin; key != keys.end; ++key)
 		loginData.*(key->field) = JsonGetString(credentials, key->replyKey);
 	json_decref(credentials);

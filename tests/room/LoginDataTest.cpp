@@ -92,6 +92,22 @@ TEST_F(LoginDataTest, FailedParsesLeaveEverythingAsItWas)
 	    {R"([1,2])", 4, "", "[login]:login refused"},
 	    {Text(LoginReply({{"needUpdate", "Y"}, {"channelId", "x"}})), 2, "",
 	     "[login]:login needs a newer client"},
+	    {Text(LoginReply({{"InteractUid", 20009}, {"channelId", "x"}})), 3, "",
+	     "[login]:login data parse error-[http]:3100100-member InteractUid"},
+	    {Text(LoginReply({{"InteractUid", QJsonValue::Null}, {"channelId", "x"}})), 3, "",
+	     "[login]:login data parse error-[http]:3100100-member InteractUid"},
+	    {Text(LoginReply({{"InteractUid", ""}, {"channelId", "x"}})), 3, "",
+	     "[login]:login data parse error-[http]:3100100-member InteractUid"},
+	    {Text(LoginReply({{"channelId", "x"}}, {"InteractUid"})), 3, "",
+	     "[login]:login data parse error-[http]:3100100-member InteractUid"},
+	    {Text(LoginReply({{"channelId", "x"}, {"role", QJsonArray{"teacher"}}})), 3, "",
+	     "[login]:login data parse error-[http]:3100100-member role"},
+	    {Text(LoginReply({{"channelId", "x"}, {"chatApiDomain", 443}})), 3, "",
+	     "[login]:login data parse error-[http]:3100100-member chatApiDomain"},
+	    {Text(LoginReply({{"channelId", "x"}, {"stream", QJsonObject{}}})), 3, "",
+	     "[login]:login data parse error-[http]:3100100-member stream"},
+	    {R"({"status":"ok","channelId":7,"InteractUid":"20009"})", 3, "",
+	     "[login]:login data parse error-[http]:3100100-member channelId"},
 	};
 	for (const Case &c : cases) {
 		LogCapture log;
@@ -101,6 +117,8 @@ TEST_F(LoginDataTest, FailedParsesLeaveEverythingAsItWas)
 		EXPECT_TRUE(log.Contains(c.logLine)) << c.text;
 		EXPECT_EQ(Data().channelId, "c100002") << c.text;
 		EXPECT_EQ(room->GetLocalUser(), self) << c.text;
+		EXPECT_EQ(room->GetRoomUsers().size(), 1u) << c.text;
+		EXPECT_EQ(room->GetRoomUsers().count("20001"), 1u) << c.text;
 		EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRecord);
 	}
 }

@@ -93,6 +93,8 @@ TEST_F(RoomServiceTest, SignInResultCodes)
 	    {"100010", "fault-pw", {"i:2", "s:"}},
 	    {"100011", "fault-pw", {"i:3", "s:"}},
 	    {"100012", "fault-pw", {"i:5", "s:"}},
+	    {"100013", "fault-pw", {"i:3", "s:"}},
+	    {"100014", "fault-pw", {"i:5", "s:"}},
 	};
 	for (const Case &c : cases) {
 		LogCapture log;

@@ -37,6 +37,16 @@ uint32_t RoomTestAccess::ConnectListTask(RoomManager *room)
 	return room->connectListTask;
 }
 
+uint32_t RoomTestAccess::ResetAccessTask(RoomManager *room)
+{
+	return room->resetAccessTask;
+}
+
+uint32_t RoomTestAccess::LiveStatusEndTask(RoomManager *room)
+{
+	return room->liveStatusEndTask;
+}
+
 bool RoomTestAccess::StatusRequestsIdle(RoomManager *room)
 {
 	HttpManager *http = HttpManager::Instance();

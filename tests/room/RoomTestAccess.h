@@ -19,6 +19,8 @@ public:
 	static bool AckFront(RoomManager *room, const std::string &text);
 	static void ClearRequests(RoomManager *room);
 	static uint32_t ConnectListTask(RoomManager *room);
+	static uint32_t ResetAccessTask(RoomManager *room);
+	static uint32_t LiveStatusEndTask(RoomManager *room);
 	// True once neither of the status timer's requests (users list, live-status query)
 	// runs any more; finished ones are reaped, as the timer's next tick would do.
 	static bool StatusRequestsIdle(RoomManager *room);

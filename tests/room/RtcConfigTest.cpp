@@ -67,6 +67,7 @@ TEST_F(RtcConfigTest, CredentialsOfTheCurrentOutputIdOnly)
 
 TEST_F(RtcConfigTest, UnreadableRepliesChangeNothing)
 {
+	ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("KuvelaDorit.ini"));
 	SignIn("trtc");
 	ASSERT_TRUE(room->ParseRtcToken(MakeRtcReply(quillJson)));
 	std::string sealed = SealRtcCredentials(R"({"sdkAppId":"new","userSign":"new"})");
@@ -74,6 +75,11 @@ TEST_F(RtcConfigTest, UnreadableRepliesChangeNothing)
 	garbledKey[0] = garbledKey[0] == 'f' ? '0' : 'f';
 	std::string duplicate = SealRtcCredentials(R"({"sdkAppId":"a","sdkAppId":"b"})");
 	std::string notJson = SealRtcCredentials("sdkAppId=new");
+	std::string array = SealRtcCredentials(R"(["new","new"])");
+	std::string text = SealRtcCredentials(R"("new")");
+	std::string numberSign = SealRtcCredentials(R"({"sdkAppId":"new","userSign":7})");
+	std::string objectBiz = SealRtcCredentials(R"({"sdkAppId":"new","bizId":{"v":"1"}})");
+	std::string nullApp = SealRtcCredentials(R"({"sdkAppId":null,"userSign":"new"})");
 
 	const std::string replies[] = {
 	    "not json",
@@ -88,6 +94,11 @@ TEST_F(RtcConfigTest, UnreadableRepliesChangeNothing)
 	    R"({"code":200,"data":")" + garbledKey + "\"}",
 	    R"({"code":200,"data":")" + duplicate + "\"}",
 	    R"({"code":200,"data":")" + notJson + "\"}",
+	    R"({"code":200,"data":")" + array + "\"}",
+	    R"({"code":200,"data":")" + text + "\"}",
+	    R"({"code":200,"data":")" + numberSign + "\"}",
+	    R"({"code":200,"data":")" + objectBiz + "\"}",
+	    R"({"code":200,"data":")" + nullApp + "\"}",
 	    R"({"code":200,"data":")" + sealed.substr(0, sealed.size() - 71) + "\"}",
 	};
 	for (const std::string &reply : replies) {
@@ -97,6 +108,11 @@ TEST_F(RtcConfigTest, UnreadableRepliesChangeNothing)
 		EXPECT_EQ(Data().sdkAppId, "1400000001") << reply;
 		EXPECT_EQ(Data().userSign, "trtc-sign") << reply;
 	}
+	// The profile gets the credentials of the last readable reply, none of the others.
+	room->ApplyRtcConfig();
+	EXPECT_EQ(RtcValue("AppId"), "1400000001");
+	EXPECT_EQ(RtcValue("ChannelKey"), "trtc-sign");
+	EXPECT_EQ(RtcValue("CdnBizId"), "9001");
 }
 
 TEST_F(RtcConfigTest, RtcModeWritesTheSectionAsDefaults)

@@ -2,8 +2,9 @@
 
 Demo channels (fixtures "channels") sign in by number and password; each has a teacher and
 a guest password. Fault channels (fixtures "faultChannels") answer with the fault named:
-wrong-password, update-required, not-json, or bad-rtc-reply (a normal RTC sign-in whose
-credential reply cannot be decrypted).
+wrong-password, update-required, not-json, bad-member-types (a sign-in reply whose
+"InteractUid" is a number), bad-rtc-reply (a normal RTC sign-in whose credential reply
+cannot be decrypted) or bad-rtc-members (its credentials decrypt to a JSON array).
 
 Credentials travel as the client expects them: hex of AES-128-CBC (the project's key and
 IV, read from the client's own source) of base64 of the JSON text.
@@ -113,6 +114,8 @@ class SignIn:
         })
         if fault == "update-required":
             reply["needUpdate"] = "Y"
+        if fault == "bad-member-types":
+            reply["InteractUid"] = int(identity["uid"])
         return web.json_response(reply)
 
     def credentials(self, vendor, channel_id, uid):
@@ -131,7 +134,10 @@ class SignIn:
             return web.json_response({"code": 404, "msg": "unknown channel"})
         if self.faults.get(number) == "bad-rtc-reply":
             return web.json_response({"code": 200, "data": "00ff" * 24})
-        text = json.dumps(self.credentials(vendor, channel_id, uid), separators=(",", ":"))
+        credentials = self.credentials(vendor, channel_id, uid)
+        if self.faults.get(number) == "bad-rtc-members":
+            credentials = list(credentials.values())
+        text = json.dumps(credentials, separators=(",", ":"))
         return web.json_response({"code": 200, "data": seal(text, self.key, self.iv)})
 
     def chat_token(self, query):

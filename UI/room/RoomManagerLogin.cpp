@@ -46,9 +46,10 @@ const char *UnusableMember(json_t *root)
 	json_t *uid = json_object_get(root, "InteractUid");
 	if (!json_is_string(uid) || json_string_length(uid) == 0)
 		return "InteractUid";
+	// A null reads as an absent member.
 	for (const char *key : kTextMembers) {
 		json_t *value = json_object_get(root, key);
-		if (value && !json_is_string(value))
+		if (value && !json_is_string(value) && !json_is_null(value))
 			return key;
 	}
 	return nullptr;

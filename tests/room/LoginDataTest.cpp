@@ -67,6 +67,10 @@ TEST_F(LoginDataTest, SuccessfulParseFillsTheRecordAndTheLocalUser)
 	EXPECT_NE(room->GetLocalUser(), self);
 	EXPECT_EQ(room->GetRoomUsers().count("20001"), 0u);
 	EXPECT_EQ(room->GetRoomUsers().count("20002"), 1u);
+
+	// A null text is an absent one, not a reason to refuse the sign-in.
+	ASSERT_EQ(Parse(LoginReply({{"InteractUid", "20003"}, {"suffix", QJsonValue::Null}})), 0);
+	EXPECT_EQ(room->GetRoomUsers().count("20003"), 1u);
 }
 
 TEST_F(LoginDataTest, FailedParsesLeaveEverythingAsItWas)

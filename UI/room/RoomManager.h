@@ -216,6 +216,7 @@ private:
 	// Removes the record's wait-list entry under its current RTC id, if it is its own.
 	void DropWaitingEntry(const SharedUserPtr &record);
 	void RekeyUser(SharedUserPtr user, const std::string &key);
+	void DropDisplacedUser(const std::string &key);
 	void ApplyAccess(SharedUserPtr user, bool on, bool master, bool always);
 	void ApplyPermission(json_t *root);
 	void ApplyRaiseHand(SharedUserPtr user, const std::string &rtcId, uint32_t value);

@@ -5,11 +5,10 @@
 #include "RoomTestAccess.h"
 #include "SimulatedGuest.h"
 
-#include <QMetaObject>
-
 #include <enginekit/testing/EngineProbe.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -33,6 +32,10 @@ protected:
 						    QString::fromStdString(service.ApiHost())}})),
 				  message),
 			  0);
+		// The RTC output's callback is installed as the class would install it.
+		ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("ZovodaRidud.ini"));
+		ASSERT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRTC);
+		room->ApplyRtcConfig();
 		RoomTestAccess::StartSender(room);
 		room->RequestSocketToken();
 		ASSERT_TRUE(WaitFor([this] {
@@ -49,6 +52,23 @@ protected:
 	}
 
 	SharedUserPtr Guest() const { return room->FindUser("g1"); }
+	// Raises an RTC user joining or leaving the channel as the RTC output does: code 2
+	// from the output's own thread. False when no output callback is installed.
+	static bool RaiseRtcUser(const char *uid, bool leaving)
+	{
+		bool raised = false;
+		std::thread output([&] {
+			calldata_t data;
+			calldata_init(&data);
+			calldata_set_int(&data, "callback", 2);
+			calldata_set_string(&data, "uid", uid);
+			calldata_set_bool(&data, "param", leaving);
+			raised = EngineProbe::RaiseOutputEvent(&data);
+			calldata_free(&data);
+		});
+		output.join();
+		return raised;
+	}
 	std::string TeacherRtcId() const { return room->GetLocalUser()->GetRtcUid(); }
 
 	LocalService service;
@@ -79,8 +99,7 @@ TEST_F(RoomStageEndToEndTest, GuestJoinsTheStageIsMutedAndKicked)
 
 	// The RTC output reports the guest in the channel.
 	EngineProbe::ClearCalls();
-	QMetaObject::invokeMethod(room, "OnRtcUserJoin", Qt::QueuedConnection,
-				  Q_ARG(QString, "rg1"));
+	ASSERT_TRUE(RaiseRtcUser("rg1", false));
 	ASSERT_TRUE(WaitFor([&] { return Count("OnAddRtcUser") == 1; }));
 	EXPECT_EQ(room->GetRtcUsers().at("rg1"), record);
 	EXPECT_EQ(record->UserConnectStatus(), ConnectOnStage);
@@ -94,8 +113,7 @@ TEST_F(RoomStageEndToEndTest, GuestJoinsTheStageIsMutedAndKicked)
 
 	// Off the stage, then kicked: the teacher drops the record on the acknowledgement
 	// and the room closes the guest's connection.
-	QMetaObject::invokeMethod(room, "OnRtcUserLeave", Qt::QueuedConnection,
-				  Q_ARG(QString, "rg1"));
+	ASSERT_TRUE(RaiseRtcUser("rg1", true));
 	ASSERT_TRUE(WaitFor([&] { return Count("OnRemoveRtcUser") == 1; }));
 	room->KickUser(record);
 	ASSERT_TRUE(guest->WaitReceived("message", {"\"KICK\"", "\"g1\""}));

@@ -216,8 +216,9 @@ private:
 	// Removes the record's wait-list entry under its current RTC id, if it is its own.
 	void DropWaitingEntry(const SharedUserPtr &record);
 	void RekeyUser(SharedUserPtr user, const std::string &key);
+	void DropDisplacedUser(const std::string &key);
 	void ApplyAccess(SharedUserPtr user, bool on, bool master, bool always);
-	void ApplyPermission(json_t *root, const std::string &text);
+	void ApplyPermission(json_t *root);
 	void ApplyRaiseHand(SharedUserPtr user, const std::string &rtcId, uint32_t value);
 	void EmitNow(const std::string &name, const std::string &data);
 	friend class RoomTestAccess;

@@ -71,11 +71,7 @@ void RoomManager::RekeyUser(SharedUserPtr user, const std::string &key)
 			     user->GetRtcUid().c_str());
 			return;
 		}
-		SharedUserPtr displaced = holder->second;
-		DropWaitingEntry(displaced);
-		if (eventHandler)
-			eventHandler->PostRemoveLiveUser(displaced);
-		roomUsers.erase(holder);
+		DropDisplacedUser(key);
 	}
 	auto old = roomUsers.find(oldKey);
 	bool listed = old != roomUsers.end() && old->second == user;
@@ -90,6 +86,36 @@ void RoomManager::RekeyUser(SharedUserPtr user, const std::string &key)
 		if (eventHandler)
 			eventHandler->PostAddLiveUser(user);
 	}
+}
+
+// Another record held the login id the RTC record takes over. The room lists one record
+// per login id, so the other leaves every list, the stage included (the logout checks
+// would keep a record on stage), rather than linger where no removal by id can reach it.
+void RoomManager::DropDisplacedUser(const std::string &key)
+{
+	SharedUserPtr displaced = roomUsers.at(key);
+	DropWaitingEntry(displaced);
+	bool onStage = false;
+	for (UserMap *list : {&rtcUsers, &pendingRtcUsers}) {
+		for (auto entry = list->begin(); entry != list->end();) {
+			if (entry->second != displaced) {
+				++entry;
+				continue;
+			}
+			onStage = onStage || list == &rtcUsers;
+			entry = list->erase(entry);
+		}
+	}
+	blog(LOG_INFO, "[Socket.IO]:Remove ConnectList Displaced User Info-%s-%s",
+	     displaced->UserUniqueId().c_str(), displaced->GetRtcUid().c_str());
+	if (eventHandler) {
+		if (onStage)
+			eventHandler->PostRemoveRtcUser(displaced);
+		eventHandler->PostRemoveLiveUser(displaced);
+	}
+	roomUsers.erase(key);
+	if (onStage)
+		UpdateMixLayout();
 }
 
 // Steps shared by the connect list and the recovery of one user: the old room record of

@@ -5,6 +5,7 @@
 #include "HttpTask.h"
 #include "JsonAccessors.h"
 #include "RoomHttpCompletions.h"
+#include "RoomMessageJson.h"
 #include "SignedRequests.h"
 
 #include <obs.h>
@@ -38,6 +39,9 @@ void RoomManager::RecvOpenDocuemt(json_t *data)
 		blog(LOG_DEBUG, "%s: Null '%s' parameter", "RecvOpenDocuemt", "eventHandler");
 		return;
 	}
+	// The callers log a mistyped position once; it must not read as the blank board.
+	if (!data || !IsDocumentPosition(data))
+		return;
 	int32_t autoId = int32_t(JsonGetInt(data, "autoId"));
 	int32_t pageId = int32_t(JsonGetInt(data, "pageId"));
 	int32_t stepId = int32_t(JsonGetInt(data, "step"));

@@ -26,6 +26,20 @@ const char *NestedUserId(json_t *root, const char *key)
 	return JsonHasString(object, "userId") ? JsonGetString(object, "userId") : nullptr;
 }
 
+bool IsPermissionType(const std::string &type)
+{
+	return type == "voice" || type == "speaker" || type == "paint" ||
+	       type == "specialRaiseHand" || type == "inWaitVoice";
+}
+
+// A permission change names its user and a known kind; a "status" that is there is text
+// (a missing one reads as 0).
+bool IsPermissionChange(json_t *root)
+{
+	return JsonHasString(root, "userId") && IsPermissionType(JsonGetString(root, "type")) &&
+	       JsonStringOrMissing(root, "status");
+}
+
 } // namespace
 
 void RoomManager::OnMessage(const QString &message)
@@ -48,7 +62,7 @@ void RoomManager::OnMessage(const QString &message)
 	if (kind == "LOGIN") {
 		json_t *user = JsonGetObject(root, "user");
 		const char *userId = NestedUserId(root, "user");
-		if (!userId || !*userId) {
+		if (!userId || !*userId || !JsonIntegerOrMissing(root, "onlineUserNumber")) {
 			malformed = "LOGIN";
 		} else {
 			onlineUserCount = int32_t(JsonGetInt(root, "onlineUserNumber"));
@@ -57,7 +71,8 @@ void RoomManager::OnMessage(const QString &message)
 				ParseUser(userId, user);
 		}
 	} else if (kind == "LOGOUT") {
-		if (!JsonHasString(root, "userId")) {
+		if (!JsonHasString(root, "userId") ||
+		    !JsonIntegerOrMissing(root, "onlineUserNumber")) {
 			malformed = "LOGOUT";
 		} else {
 			onlineUserCount = int32_t(JsonGetInt(root, "onlineUserNumber"));
@@ -66,13 +81,16 @@ void RoomManager::OnMessage(const QString &message)
 	} else if (kind == "LOGOUT_EXCEED") {
 		blog(LOG_INFO, "[socket.io]:LOGOUT_EXCEED-%s", text.c_str());
 	} else if (kind == "RELOGIN" || kind == "KICK") {
+		// A malformed one leaves only the line that says it was ignored.
 		const char *userId = NestedUserId(root, "user");
-		if (kind == "RELOGIN")
-			blog(LOG_INFO, "[Socket.io]:RELOGIN-%s", text.c_str());
-		if (!userId)
+		if (!userId) {
 			malformed = kind == "KICK" ? "KICK" : "RELOGIN";
-		else if (IsLocal(localUser, userId))
-			eventHandler->PostRoomExit(kind == "KICK" ? 0 : 1);
+		} else {
+			if (kind == "RELOGIN")
+				blog(LOG_INFO, "[Socket.io]:RELOGIN-%s", text.c_str());
+			if (IsLocal(localUser, userId))
+				eventHandler->PostRoomExit(kind == "KICK" ? 0 : 1);
+		}
 	} else if (kind == "TOKEN_EXPIRED") {
 		RequestSocketToken();
 	} else if (kind == "SET_NICK") {
@@ -93,11 +111,12 @@ void RoomManager::OnMessage(const QString &message)
 			eventHandler->PostForbitSpeak(user, forbid);
 		}
 	} else if (kind == "TEACHER_SET_PERMISSION") {
-		blog(LOG_INFO, "[socket.io]:permisson-%s", text.c_str());
-		if (!JsonHasString(root, "userId") || !JsonHasString(root, "type"))
+		if (!IsPermissionChange(root)) {
 			malformed = "permission";
-		else
-			ApplyPermission(root, text);
+		} else {
+			blog(LOG_INFO, "[socket.io]:permisson-%s", text.c_str());
+			ApplyPermission(root);
+		}
 	} else if (kind == "SPEAK" || kind == "S_QUESTION" || kind == "T_ANSWER") {
 		const char *userId = NestedUserId(root, "user");
 		if (!userId)
@@ -105,16 +124,25 @@ void RoomManager::OnMessage(const QString &message)
 		else if (SharedUserPtr user = FindUser(userId))
 			eventHandler->PostUserActive(user, kind);
 	} else if (kind == "onSliceID") {
-		if (active) {
+		json_t *data = json_object_get(root, "data");
+		if (data &&
+		    (!json_is_object(data) || !JsonIntegerOrMissing(data, "pptAndVedioPosition"))) {
+			malformed = "onSliceID";
+		} else if (active) {
 			eventHandler->PostRecvDocSockMsg(text);
-			if (json_t *data = JsonGetObject(root, "data"))
+			if (data)
 				eventHandler->PostRoomCenterView(
 					int(JsonGetInt(data, "pptAndVedioPosition")));
 		}
-	} else if (kind == "onSliceStart" || (kind == "onSliceOpen" && active)) {
-		eventHandler->PostRecvDocSockMsg(text);
-		if (json_t *data = JsonGetObject(root, "data"))
-			RecvOpenDocuemt(data);
+	} else if (kind == "onSliceStart" || kind == "onSliceOpen") {
+		json_t *data = json_object_get(root, "data");
+		if (!IsDocumentPosition(data)) {
+			malformed = "document";
+		} else if (kind == "onSliceStart" || active) {
+			eventHandler->PostRecvDocSockMsg(text);
+			if (data)
+				RecvOpenDocuemt(data);
+		}
 	} else if (kind == "onSliceDraw" || kind == "onSliceControl") {
 		if (active)
 			eventHandler->PostRecvDocSockMsg(text);
@@ -123,7 +151,7 @@ void RoomManager::OnMessage(const QString &message)
 			malformed = "position";
 		else
 			eventHandler->PostRoomCenterView(int(JsonGetInt(root, "status")));
-	} else if (kind != "onSliceOpen") {
+	} else {
 		malformed = "unknown EVENT";
 	}
 
@@ -132,7 +160,7 @@ void RoomManager::OnMessage(const QString &message)
 	json_decref(root);
 }
 
-void RoomManager::ApplyPermission(json_t *root, const std::string &text)
+void RoomManager::ApplyPermission(json_t *root)
 {
 	SharedUserPtr user = FindUser(JsonGetString(root, "userId"));
 	if (!user)
@@ -155,8 +183,6 @@ void RoomManager::ApplyPermission(json_t *root, const std::string &text)
 			user->SetGuestWait(false);
 			eventHandler->PostConnectStatusChanged(user, user->UserConnectStatus());
 		}
-	} else {
-		LogIgnoredRoomText("permission type", text);
 	}
 }
 
@@ -185,13 +211,14 @@ void RoomManager::OnMuteUserMedia(const QString &message)
 {
 	std::string text = message.toStdString();
 	json_t *root = ParseRoomText(text);
-	if (!JsonHasString(root, "userId") || !json_is_boolean(json_object_get(root, "mute"))) {
+	std::string type = JsonGetString(root, "type");
+	if (!JsonHasString(root, "userId") || !json_is_boolean(json_object_get(root, "mute")) ||
+	    (type != "video" && type != "audio")) {
 		LogIgnoredRoomText("MuteUserMedia", text);
 		json_decref(root);
 		return;
 	}
 	bool mute = JsonGetBool(root, "mute");
-	std::string type = JsonGetString(root, "type");
 	bool local = IsLocal(localUser, JsonGetString(root, "userId"));
 	json_decref(root);
 	if (!local)
@@ -227,7 +254,7 @@ void RoomManager::OnSwitchPage(const QString &message)
 	std::string text = message.toStdString();
 	json_t *root = ParseRoomText(text);
 	json_t *data = JsonGetObject(root, "data");
-	if (!data) {
+	if (!data || !JsonIntegerOrMissing(data, "pageId")) {
 		LogIgnoredRoomText("assistantSliceControl", text);
 		json_decref(root);
 		return;

@@ -158,7 +158,13 @@ void RoomManager::OnQueryDocStatusComplete(bool success, const QString &result)
 	}
 	if (!root)
 		return;
-	json_t *data = JsonGetObject(root, "data");
+	json_t *data = json_object_get(root, "data");
+	if (data && (!json_is_object(data) || !IsDocumentPosition(json_object_get(data, "data")) ||
+		     !JsonIntegerOrMissing(data, "pptAndVedioPosition"))) {
+		LogIgnoredRoomText("document status", text);
+		json_decref(root);
+		return;
+	}
 	if (json_t *document = JsonGetObject(data, "data")) {
 		std::string session = JsonGetString(document, "sessionId");
 		if (!localUser || localUser->GetUserRole() != RoleMaster)

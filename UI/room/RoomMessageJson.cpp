@@ -32,6 +32,26 @@ bool JsonHasString(json_t *object, const char *key)
 	return json_is_object(object) && json_is_string(json_object_get(object, key));
 }
 
+bool JsonIntegerOrMissing(json_t *object, const char *key)
+{
+	json_t *member = json_is_object(object) ? json_object_get(object, key) : nullptr;
+	return !member || json_is_integer(member);
+}
+
+bool JsonStringOrMissing(json_t *object, const char *key)
+{
+	json_t *member = json_is_object(object) ? json_object_get(object, key) : nullptr;
+	return !member || json_is_string(member);
+}
+
+bool IsDocumentPosition(json_t *data)
+{
+	if (!data)
+		return true;
+	return json_is_object(data) && JsonIntegerOrMissing(data, "autoId") &&
+	       JsonIntegerOrMissing(data, "pageId") && JsonIntegerOrMissing(data, "step");
+}
+
 std::string DumpRoomJson(json_t *object)
 {
 	char *text = json_dumps(object, JSON_PRESERVE_ORDER | JSON_ENCODE_ANY);

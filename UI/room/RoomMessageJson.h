@@ -18,6 +18,13 @@ json_t *ParseRoomText(const QString &text);
 json_t *JsonGetObject(json_t *object, const char *key);
 // True when the member is a JSON string.
 bool JsonHasString(json_t *object, const char *key);
+// True when the member is absent or of the named JSON kind. A member that is there with
+// another kind makes the message malformed; an absent one reads as 0 or "".
+bool JsonIntegerOrMissing(json_t *object, const char *key);
+bool JsonStringOrMissing(json_t *object, const char *key);
+// True when "data" is absent, or an object whose "autoId", "pageId" and "step" are
+// integers where present: the position of a document opened by the room.
+bool IsDocumentPosition(json_t *data);
 
 // Members in their order, no indentation, ", " between members and ": " after keys.
 std::string DumpRoomJson(json_t *object);

@@ -3,6 +3,8 @@
 
 #include <enginekit/testing/EngineProbe.h>
 
+#include <functional>
+
 namespace {
 
 using Events = std::vector<std::string>;
@@ -169,54 +171,100 @@ TEST_F(InboundTest, MuteMessagesForTheLocalUserOnly)
 	EXPECT_EQ(Trace(), (Events{"OnEngineMainView(r2)", "OnSwitchDocPage(4)"}));
 }
 
-// Malformed messages change nothing and leave one log line each.
+// Malformed messages change nothing and leave one log line each. The local user is a
+// guest on stage with the master right and the other guest may draw, so a member of the
+// wrong type read as 0 or "" would show as a lost right, a status change or an event.
 TEST_F(InboundTest, MalformedMessagesAreIgnoredWithOneLine)
 {
-	AddUser("g1", "guest");
-	SharedUserPtr guest = Room("g1");
+	SignIn("guest");
+	SharedUserPtr self = room->GetLocalUser();
+	self->SetMasterAccess(true);
+	self->SetConnectStaus(ConnectOnStage);
+	SharedUserPtr guest = AddUser("g1", "guest");
+	guest->SetDrawAccess(true);
+	Deliver(R"({"EVENT": "LOGOUT", "onlineUserNumber": 4, "userId": "nobody"})");
+	// The document rows would act only while the engine is active.
+	EngineProbe::ForceActive(1);
+
+	using Slot = std::function<void(RoomManager &, const QString &)>;
+	const Slot docStatus = [](RoomManager &r, const QString &text) {
+		r.OnQueryDocStatusComplete(true, text);
+	};
 	struct Case {
-		void (RoomManager::*slot)(const QString &);
+		Slot slot;
 		const char *text;
+		// The document status reply always traces itself first.
+		int lines = 1;
 	} cases[] = {
-		{&RoomManager::OnMessage, "not json"},
-		{&RoomManager::OnMessage, "[1]"},
-		{&RoomManager::OnMessage, R"({"EVENT": 5})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "login"})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "NO_SUCH"})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "LOGIN", "onlineUserNumber": 9})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "LOGIN", "user": "g2"})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "LOGIN", "user": {"userId": ""}})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "LOGOUT", "userId": 7})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "KICK", "user": {"userId": ["self"]}})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "SET_NICK", "userId": "g1"})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "ADD_SHIELD", "data": "g1"})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "TEACHER_SET_PERMISSION", "userId": "g1"})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "TEACHER_SET_PERMISSION", "userId": "g1", "type": "fly", "status": "1"})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "SPEAK", "user": null})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "changeVideoAndPPTPosition", "status": "1"})"},
-		{&RoomManager::OnMessage, R"({"EVENT": "KICK", "EVENT": "KICK", "user": {"userId": "self"}})"},
-		{&RoomManager::OnJoinRequest, R"({"user": {"loginId": "g1"}})"},
-		{&RoomManager::OnJoinRequest, R"({"user": {"loginId": "g1", "userId": 3}})"},
-		{&RoomManager::OnJoinLeave, R"({"user": []})"},
-		{&RoomManager::OnJoinAnswer, R"({"userId": "g1", "status": "0"})"},
-		{&RoomManager::OnJoinResponse, R"({"needAnswer": true, "user": {"userId": "self"}})"},
-		{&RoomManager::OnMuteUserMedia, R"({"userId": "self", "type": "audio", "mute": 1})"},
-		{&RoomManager::OnSwicthView, R"({"userId": null})"},
-		{&RoomManager::OnSwitchPage, R"({"data": 4})"},
+	    {&RoomManager::OnMessage, "not json"},
+	    {&RoomManager::OnMessage, "[1]"},
+	    {&RoomManager::OnMessage, R"({"EVENT": 5})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "login"})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "NO_SUCH"})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "LOGIN", "onlineUserNumber": 9})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "LOGIN", "user": "g2"})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "LOGIN", "user": {"userId": ""}})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "LOGIN", "onlineUserNumber": "9", "user": {"userId": "g2", "nick": "N"}})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "LOGOUT", "userId": 7})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "LOGOUT", "onlineUserNumber": "3", "userId": "nobody"})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "KICK", "user": {"userId": ["self"]}})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "RELOGIN", "user": "self"})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "SET_NICK", "userId": "g1"})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "ADD_SHIELD", "data": "g1"})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "TEACHER_SET_PERMISSION", "userId": "g1"})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "TEACHER_SET_PERMISSION", "userId": "g1", "type": "fly", "status": "1"})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "TEACHER_SET_PERMISSION", "userId": "g1", "type": ["paint"], "status": "0"})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "TEACHER_SET_PERMISSION", "userId": "g1", "type": "paint", "status": 0})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "TEACHER_SET_PERMISSION", "userId": "self", "type": "voice", "status": 1})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "SPEAK", "user": null})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "changeVideoAndPPTPosition", "status": "1"})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "KICK", "EVENT": "KICK", "user": {"userId": "self"}})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "onSliceStart", "data": {"autoId": "0", "pageId": 1, "step": 0}})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "onSliceStart", "data": "0"})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "onSliceOpen", "data": {"autoId": 0, "pageId": "1", "step": 0}})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "onSliceID", "data": {"pptAndVedioPosition": "1"}})"},
+	    {&RoomManager::OnJoinRequest, R"({"user": {"loginId": "g1"}})"},
+	    {&RoomManager::OnJoinRequest, R"({"user": {"loginId": "g1", "userId": 3}})"},
+	    {&RoomManager::OnJoinLeave, R"({"user": []})"},
+	    {&RoomManager::OnJoinAnswer, R"({"userId": "g1", "status": "0"})"},
+	    {&RoomManager::OnJoinResponse, R"({"needAnswer": true, "user": {"userId": "self"}})"},
+	    {&RoomManager::OnMuteUserMedia, R"({"userId": "self", "type": "audio", "mute": 1})"},
+	    {&RoomManager::OnMuteUserMedia,
+	     R"({"userId": "self", "type": "screen", "mute": true})"},
+	    {&RoomManager::OnMuteUserMedia, R"({"userId": "self", "type": 1, "mute": true})"},
+	    {&RoomManager::OnSwicthView, R"({"userId": null})"},
+	    {&RoomManager::OnSwitchPage, R"({"data": 4})"},
+	    {&RoomManager::OnSwitchPage, R"({"data": {"pageId": "4"}})"},
+	    {docStatus,
+	     R"({"code": 200, "data": {"data": {"autoId": "0", "pageId": 1, "step": 0}}})", 2},
+	    {docStatus, R"({"code": 200, "data": {"pptAndVedioPosition": "1"}})", 2},
+	    {docStatus, R"({"code": 200, "data": "x"})", 2},
 	};
 	size_t roomSize = room->GetRoomUsers().size();
 	for (const Case &c : cases) {
 		LogCapture log;
 		ClearTrace();
-		(room->*c.slot)(c.text);
+		c.slot(*room, c.text);
+		Drain();
 		EXPECT_TRUE(Trace().empty()) << c.text;
-		int ignored = 0;
-		for (const std::string &line : log.Lines())
-			ignored += line.find("[Socket.io]:ignored") != std::string::npos;
-		EXPECT_EQ(ignored, 1) << c.text;
+		EXPECT_EQ(int(log.Lines().size()), c.lines) << c.text;
+		EXPECT_TRUE(log.Contains("[Socket.io]:ignored")) << c.text;
 		EXPECT_EQ(room->GetRoomUsers().size(), roomSize) << c.text;
+		EXPECT_EQ(room->GetRoomStatus(), 4) << c.text;
 		EXPECT_EQ(guest->UserConnectStatus(), ConnectWaiting) << c.text;
-		EXPECT_EQ(guest->UserAccessLevel(), 0) << c.text;
+		EXPECT_EQ(guest->UserAccessLevel(), 1) << c.text;
+		EXPECT_EQ(self->UserConnectStatus(), ConnectOnStage) << c.text;
+		EXPECT_EQ(self->UserAccessLevel(), 3) << c.text;
 		EXPECT_TRUE(Sent().empty()) << c.text;
 	}
 	EXPECT_EQ(room->GetMainViewUid(), "");

@@ -245,6 +245,41 @@ TEST_F(ParticipantsTest, JoinListMovesTheRtcRecordToItsLoginId)
 	ExpectRoomConsistent();
 }
 
+// The record that held the login id is on stage under another RTC id, so the logout
+// checks keep it: the re-key must still take it off every list, or it would stay on the
+// stage where no removal by login id can find it.
+TEST_F(ParticipantsTest, JoinListDisplacesARecordOnStageUnderAnotherRtcId)
+{
+	SharedUserPtr holder = AddUser("L9", "guest", "Old");
+	room->OnRtcUserJoin("L9");
+	room->OnRtcUserJoin("r9");
+	ASSERT_EQ(holder->UserConnectStatus(), ConnectOnStage);
+	ClearTrace();
+
+	ConnectList(R"({"joinList": [{"loginId": "L9", "userId": "r9", "nick": "Nina",
+		"userType": "guest"}], "waitList": [], "master": ""})");
+
+	SharedUserPtr rtc = room->GetRtcUsers().at("r9");
+	EXPECT_EQ(Room("L9"), rtc);
+	EXPECT_FALSE(Room("r9"));
+	for (const RoomManager::UserMap *list :
+	     {&room->GetRoomUsers(), &room->GetRtcUsers(), &room->GetPendingRtcUsers(),
+	      &room->GetWaitingUsers()}) {
+		for (const auto &entry : *list)
+			EXPECT_NE(entry.second, holder) << entry.first;
+	}
+	EXPECT_EQ(Trace(),
+		  (Events{"OnRemoveRtcUser(L9)", "OnRemoveLiveUser(L9)", "OnRemoveLiveUser(L9)",
+			  "OnAddLiveUser(L9)", "OnNicknameChanged(L9,Nina)"}));
+	ExpectRoomConsistent();
+
+	room->OnRtcUserLeave("r9");
+	room->RemoveUser("L9");
+	EXPECT_FALSE(Room("L9"));
+	EXPECT_TRUE(room->GetRtcUsers().empty());
+	ExpectRoomConsistent();
+}
+
 TEST_F(ParticipantsTest, RtcUsersMissingFromTheJoinListLoseTheMasterRight)
 {
 	room->OnRtcUserJoin("r1");

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -40,6 +41,10 @@ protected:
 						    QString::fromStdString(service.ApiHost())}})),
 				  message),
 			  0);
+		// The RTC output's callback is installed as the class would install it.
+		ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("ZovodaRidud.ini"));
+		ASSERT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRTC);
+		room->ApplyRtcConfig();
 		RoomTestAccess::StartSender(room);
 		room->RequestSocketToken();
 		ASSERT_TRUE(WaitFor([this] {
@@ -86,6 +91,23 @@ protected:
 			entries += entry.second == record ? 1 : 0;
 		return entries;
 	}
+	// Raises an RTC user joining or leaving the channel as the RTC output does: code 2
+	// from the output's own thread. False when no output callback is installed.
+	static bool RaiseRtcUser(const char *uid, bool leaving)
+	{
+		bool raised = false;
+		std::thread output([&] {
+			calldata_t data;
+			calldata_init(&data);
+			calldata_set_int(&data, "callback", 2);
+			calldata_set_string(&data, "uid", uid);
+			calldata_set_bool(&data, "param", leaving);
+			raised = EngineProbe::RaiseOutputEvent(&data);
+			calldata_free(&data);
+		});
+		output.join();
+		return raised;
+	}
 	std::string TeacherRtcId() const { return room->GetLocalUser()->GetRtcUid(); }
 
 	LocalService service;
@@ -117,8 +139,7 @@ TEST_F(RoomStageEndToEndTest, GuestJoinsTheStageIsMutedAndKicked)
 
 	// The RTC output reports the guest in the channel.
 	EngineProbe::ClearCalls();
-	QMetaObject::invokeMethod(room, "OnRtcUserJoin", Qt::QueuedConnection,
-				  Q_ARG(QString, "rg1"));
+	ASSERT_TRUE(RaiseRtcUser("rg1", false));
 	ASSERT_TRUE(WaitFor([&] { return Count("OnAddRtcUser") == 1; }));
 	EXPECT_EQ(room->GetRtcUsers().at("rg1"), record);
 	EXPECT_EQ(record->UserConnectStatus(), ConnectOnStage);
@@ -132,8 +153,7 @@ TEST_F(RoomStageEndToEndTest, GuestJoinsTheStageIsMutedAndKicked)
 
 	// Off the stage, then kicked: the teacher drops the record on the acknowledgement
 	// and the room closes the guest's connection.
-	QMetaObject::invokeMethod(room, "OnRtcUserLeave", Qt::QueuedConnection,
-				  Q_ARG(QString, "rg1"));
+	ASSERT_TRUE(RaiseRtcUser("rg1", true));
 	ASSERT_TRUE(WaitFor([&] { return Count("OnRemoveRtcUser") == 1; }));
 	room->KickUser(record);
 	ASSERT_TRUE(guest->WaitReceived("message", {"\"KICK\"", "\"g1\""}));
@@ -190,8 +210,7 @@ TEST_F(RoomStageEndToEndTest, ConnectListKeepsTheWaitingGuestThenListsItOnStage)
 	ASSERT_TRUE(guest->WaitReceived("joinResponse", {"\"needAnswer\": 1", "\"g1\""}));
 	ASSERT_TRUE(guest->Send("joinAnswer", guest->user->GenAnswerConnectMsg(true)));
 	ASSERT_TRUE(WaitFor([&] { return Count("OnRemoteInviteAnswer") == 1; }));
-	QMetaObject::invokeMethod(room, "OnRtcUserJoin", Qt::QueuedConnection,
-				  Q_ARG(QString, "rg1"));
+	ASSERT_TRUE(RaiseRtcUser("rg1", false));
 	ASSERT_TRUE(WaitFor([&] { return Count("OnAddRtcUser") == 1; }));
 	room->SendMainView(record);
 	ASSERT_TRUE(guest->WaitReceived("switchView", {"\"rg1\""}));

@@ -1,6 +1,7 @@
 #include "EngineEventObserve.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 #include <cstring>
@@ -94,6 +95,9 @@ void EngineEventObserve::Deliver(const char *event, QGenericArgument a0, QGeneri
 
 	const bool queued = AlwaysQueued(event);
 	QThread *const current = QThread::currentThread();
+	// A released hub is deleted later; an event loop nested in a slot can get there
+	// before this delivery is over, and then the rest of it is left alone.
+	const QPointer<EngineEventObserve> alive(this);
 	++deliveryDepth;
 	for (const EventSubscriberTable::ReceiverRef &receiver : receivers) {
 		QObject *directTarget = nullptr;
@@ -108,9 +112,12 @@ void EngineEventObserve::Deliver(const char *event, QGenericArgument a0, QGeneri
 		});
 		// Outside the lock: the slot may subscribe, unsubscribe or destroy receivers.
 		// Only this thread can destroy an object that lives here, so it is still there.
-		if (directTarget)
+		if (directTarget) {
 			QMetaObject::invokeMethod(directTarget, event, Qt::DirectConnection, a0, a1,
 						  a2, a3);
+			if (!alive)
+				return;
+		}
 	}
 	--deliveryDepth;
 }

@@ -288,6 +288,26 @@ TEST_F(EventHubTest, ReleaseFromADeliveredSlotEndsTheHubAfterTheDelivery)
 	EXPECT_EQ(closer.calls().size(), 1);
 }
 
+// A slot releases the hub and then runs an event loop of its own that carries out the
+// deferred deletion: the rest of the delivery must not touch the deleted hub.
+TEST_F(EventHubTest, AHubDeletedInsideADeliveredSlotEndsThatDelivery)
+{
+	QPointer<EngineEventObserve> released(hub);
+	EventRecorder closer, later;
+	closer.onCall = [&](const EventRecorder::Call &) {
+		EngineEventObserve::Release();
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	};
+	hub->Subscribe("OnRoomStop", &closer);
+	hub->Subscribe("OnRoomStop", &later);
+
+	hub->PostRoomStop(1);
+	EXPECT_TRUE(released.isNull());
+	EXPECT_EQ(closer.calls().size(), 1);
+	EXPECT_TRUE(later.calls().isEmpty());
+	hub = EngineEventObserve::Instance();
+}
+
 // Slot signatures are matched on normalised types: value and const-reference texts, uint
 // and unsigned int, qint64 and qlonglong all match; int for an unsigned argument does not.
 class TypeVariantReceiver : public QObject {

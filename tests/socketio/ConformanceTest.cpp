@@ -211,6 +211,11 @@ TEST_P(ConformanceTest, SecondNamespaceOpensAndCloses)
 	ASSERT_TRUE(log.WaitFor("socket_close /chat"));
 	ExpectEcho(client.socket());
 	EXPECT_EQ(log.Count("close normal"), 0u);
+
+	// Asked for again, the namespace opens again on the same connection.
+	ExpectEcho(client.socket("/chat"));
+	EXPECT_EQ(log.Count("socket_open /chat"), 2u);
+	EXPECT_EQ(log.Count("open"), 1u);
 }
 
 TEST_P(ConformanceTest, RefusedNamespaceReportsTheError)

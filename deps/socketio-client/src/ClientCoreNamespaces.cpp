@@ -112,6 +112,7 @@ void ClientCore::HandleNamespaceDisconnect(Namespace &ns)
 	ns.open = false;
 	ns.requested = false;
 	ns.serverClosed = true;
+	ns.sock->closedByServer = true;
 	ns.acks.clear();
 	ns.receiveBuffer.clear();
 	if (!ns.sendBuffer.empty())
@@ -195,8 +196,15 @@ void ClientCore::EmitOnLoop(const std::string &nsp, std::string &&body, socket::
 void ClientCore::AddSocketOnLoop(const socket::ptr &sock)
 {
 	auto inserted = namespaces.emplace(sock->get_namespace(), Namespace{});
-	if (!inserted.second)
+	if (!inserted.second) {
+		Namespace &ns = inserted.first->second;
+		if (ns.serverClosed && !ns.open && !ns.requested && state == State::Open) {
+			ns.serverClosed = false;
+			sock->closedByServer = false;
+			SendNamespaceConnect(ns);
+		}
 		return;
+	}
 	inserted.first->second.sock = sock;
 	if (state == State::Open)
 		SendNamespaceConnect(inserted.first->second);

@@ -160,6 +160,7 @@ void client::connect(const std::string &uri, const std::map<std::string, std::st
 		if (sockets.find("/") == sockets.end())
 			sockets["/"] = socket::ptr(new sio::socket("/"));
 		for (auto &entry : sockets) {
+			entry.second->closedByServer = false;
 			entry.second->Attach(core);
 			core->AddSocket(entry.second);
 		}
@@ -180,6 +181,9 @@ sio::socket::ptr const &client::socket(const std::string &nsp)
 			it->second->Attach(core);
 			core->AddSocket(it->second);
 		}
+	} else if (core && it->second->closedByServer.load()) {
+		// The server closed this namespace: asking for it again opens it again.
+		core->AddSocket(it->second);
 	}
 	return it->second;
 }

@@ -3,6 +3,7 @@
 #include <sio/event.h>
 #include <sio/message.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,9 @@ private:
 	std::map<std::string, event_listener> listeners;
 	error_listener errorListener;
 	std::weak_ptr<detail::ClientCore> core;
+	// Set on the network thread when the server closes this namespace; client::socket()
+	// then asks for it anew.
+	std::atomic<bool> closedByServer{false};
 };
 
 } // namespace sio

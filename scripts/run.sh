@@ -9,12 +9,14 @@ build="${BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh"
 
 state="$build/local-service-run"
+bundle="$build/bin/cacert.pem"
 "$root/tools/local-service/start.sh" "$state" >/dev/null
-trap '"$root/tools/local-service/stop.sh" "$state"' EXIT
+# At the end the program trusts the system's CAs alone again.
+trap '"$root/tools/local-service/stop.sh" "$state"; cp /etc/ssl/certs/ca-certificates.crt "$bundle"' EXIT
 echo "Local service running; its state and log are in $state"
 
-# The client trusts the system's CAs and the local service's own.
-cat /etc/ssl/certs/ca-certificates.crt "$state/ca.pem" >"$build/bin/cacert.pem"
+# For this run the client trusts the system's CAs and the local service's own.
+cat /etc/ssl/certs/ca-certificates.crt "$state/ca.pem" >"$bundle"
 export KORVOLIVE_ENDPOINTS="$state/endpoints.ini"
 
 program="$build/bin/korvolive64"

@@ -62,7 +62,8 @@ void RoomManager::OnMessage(const QString &message)
 	if (kind == "LOGIN") {
 		json_t *user = JsonGetObject(root, "user");
 		const char *userId = NestedUserId(root, "user");
-		if (!userId || !*userId || !JsonIntegerOrMissing(root, "onlineUserNumber")) {
+		if (!userId || !*userId || !IsUserRecord(user) ||
+		    !JsonIntegerOrMissing(root, "onlineUserNumber")) {
 			malformed = "LOGIN";
 		} else {
 			onlineUserCount = int32_t(JsonGetInt(root, "onlineUserNumber"));

@@ -159,7 +159,10 @@ void RoomManager::OnQueryDocStatusComplete(bool success, const QString &result)
 	if (!root)
 		return;
 	json_t *data = json_object_get(root, "data");
-	if (data && (!json_is_object(data) || !IsDocumentPosition(json_object_get(data, "data")) ||
+	json_t *document = json_is_object(data) ? json_object_get(data, "data") : nullptr;
+	if (data && (!json_is_object(data) || !IsDocumentPosition(document) ||
+		     !JsonStringOrMissing(document, "sessionId") ||
+		     !JsonIntegerOrMissing(document, "duration") ||
 		     !JsonIntegerOrMissing(data, "pptAndVedioPosition"))) {
 		LogIgnoredRoomText("document status", text);
 		json_decref(root);

@@ -44,6 +44,19 @@ bool JsonStringOrMissing(json_t *object, const char *key)
 	return !member || json_is_string(member);
 }
 
+bool IsUserRecord(json_t *user)
+{
+	if (!json_is_object(user))
+		return false;
+	for (const char *key : {"nick", "userSource", "userType", "uid", "pic", "actor"}) {
+		if (!JsonStringOrMissing(user, key))
+			return false;
+	}
+	json_t *classStatus = json_object_get(user, "classStatus");
+	return !classStatus ||
+	       (json_is_object(classStatus) && JsonIntegerOrMissing(classStatus, "banned"));
+}
+
 bool IsDocumentPosition(json_t *data)
 {
 	if (!data)

@@ -14,6 +14,10 @@
 json_t *ParseRoomText(const std::string &text);
 json_t *ParseRoomText(const QString &text);
 
+// A participant record as a LOGIN carries it: its texts and its chat ban, where present,
+// of their own types.
+bool IsUserRecord(json_t *user);
+
 // The member when it is a JSON object, else null (borrowed).
 json_t *JsonGetObject(json_t *object, const char *key);
 // True when the member is a JSON string.

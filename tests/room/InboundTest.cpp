@@ -180,8 +180,9 @@ TEST_F(InboundTest, MalformedMessagesAreIgnoredWithOneLine)
 	SharedUserPtr self = room->GetLocalUser();
 	self->SetMasterAccess(true);
 	self->SetConnectStaus(ConnectOnStage);
-	SharedUserPtr guest = AddUser("g1", "guest");
+	SharedUserPtr guest = AddUser("g1", "guest", "Gus");
 	guest->SetDrawAccess(true);
+	guest->SetForbitSpeak(true);
 	Deliver(R"({"EVENT": "LOGOUT", "onlineUserNumber": 4, "userId": "nobody"})");
 	// The document rows would act only while the engine is active.
 	EngineProbe::ForceActive(1);
@@ -206,6 +207,13 @@ TEST_F(InboundTest, MalformedMessagesAreIgnoredWithOneLine)
 	    {&RoomManager::OnMessage, R"({"EVENT": "LOGIN", "user": {"userId": ""}})"},
 	    {&RoomManager::OnMessage,
 	     R"({"EVENT": "LOGIN", "onlineUserNumber": "9", "user": {"userId": "g2", "nick": "N"}})"},
+	    {&RoomManager::OnMessage, R"({"EVENT": "LOGIN", "user": {"userId": "g1", "nick": 5}})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "LOGIN", "user": {"userId": "g1", "classStatus": {"banned": "0"}}})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "LOGIN", "user": {"userId": "g1", "classStatus": [0]}})"},
+	    {&RoomManager::OnMessage,
+	     R"({"EVENT": "LOGIN", "user": {"userId": "g1", "userSource": true}})"},
 	    {&RoomManager::OnMessage, R"({"EVENT": "LOGOUT", "userId": 7})"},
 	    {&RoomManager::OnMessage,
 	     R"({"EVENT": "LOGOUT", "onlineUserNumber": "3", "userId": "nobody"})"},
@@ -249,6 +257,8 @@ TEST_F(InboundTest, MalformedMessagesAreIgnoredWithOneLine)
 	     R"({"code": 200, "data": {"data": {"autoId": "0", "pageId": 1, "step": 0}}})", 2},
 	    {docStatus, R"({"code": 200, "data": {"pptAndVedioPosition": "1"}})", 2},
 	    {docStatus, R"({"code": 200, "data": "x"})", 2},
+	    {docStatus, R"({"code": 200, "data": {"data": {"autoId": 0, "sessionId": 7}}})", 2},
+	    {docStatus, R"({"code": 200, "data": {"data": {"autoId": 0, "duration": "9"}}})", 2},
 	};
 	size_t roomSize = room->GetRoomUsers().size();
 	for (const Case &c : cases) {
@@ -263,6 +273,8 @@ TEST_F(InboundTest, MalformedMessagesAreIgnoredWithOneLine)
 		EXPECT_EQ(room->GetRoomStatus(), 4) << c.text;
 		EXPECT_EQ(guest->UserConnectStatus(), ConnectWaiting) << c.text;
 		EXPECT_EQ(guest->UserAccessLevel(), 1) << c.text;
+		EXPECT_EQ(guest->UserNickName(), "Gus") << c.text;
+		EXPECT_TRUE(guest->IsUserForbit()) << c.text;
 		EXPECT_EQ(self->UserConnectStatus(), ConnectOnStage) << c.text;
 		EXPECT_EQ(self->UserAccessLevel(), 3) << c.text;
 		EXPECT_TRUE(Sent().empty()) << c.text;

@@ -12,7 +12,7 @@ state="$build/local-service-run"
 bundle="$build/bin/cacert.pem"
 "$root/tools/local-service/start.sh" "$state" >/dev/null
 # At the end the program trusts the system's CAs alone again.
-trap '"$root/tools/local-service/stop.sh" "$state"; cp /etc/ssl/certs/ca-certificates.crt "$bundle"' EXIT
+trap 'cp /etc/ssl/certs/ca-certificates.crt "$bundle" || true; "$root/tools/local-service/stop.sh" "$state"' EXIT
 echo "Local service running; its state and log are in $state"
 
 # For this run the client trusts the system's CAs and the local service's own.

@@ -97,3 +97,22 @@ TEST(EngineLogFile, RunLogGoesToProgramDataAndKeepsEarlierRunsOfTheSameSecond)
 	EXPECT_TRUE(left.contains("notes.log"));
 	EXPECT_TRUE(left.contains(QString::fromStdString(current)));
 }
+
+TEST(EngineLogFile, ASingleKeptLogIsTheCurrentOneAndKeepsItsLines)
+{
+	ScopedXdgRoots roots;
+	const std::string folder = roots.dataRoot().toStdString() + "/korvolive-studio/logs";
+	std::fstream stream;
+	std::string first, current;
+	for (int attempt = 0; attempt < 3 && (current.empty() || current != first); ++attempt) {
+		SetEngineLogFile(stream, 1);
+		first = GetCurrentLog();
+		blog(LOG_INFO, "first run line");
+		SetEngineLogFile(stream, 1);
+		current = GetCurrentLog();
+	}
+	base_set_log_handler(nullptr, nullptr);
+	stream.close();
+	EXPECT_NE(ReadFile(folder + "/" + current).find("first run line"), std::string::npos);
+	EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size(), 1);
+}

@@ -128,8 +128,19 @@ TEST_F(RoomRequestsTest, ACallWhileTheRequestRunsSendsNothing)
 		WaitFor([] { return false; }, 300);
 		EXPECT_EQ(Recorded(c.path).size(), 1) << c.what;
 
-		c.send(room);
+		// Once the first has ended, a call goes out again; the end reaches the room client
+		// on its own time, so the call is repeated until one goes out.
+		EXPECT_TRUE(WaitFor(
+		    [&] {
+			    if (Recorded(c.path).size() >= 2)
+				    return true;
+			    c.send(room);
+			    return false;
+		    },
+		    10000))
+		    << c.what;
 		EXPECT_TRUE(AllAnswered(c.path, 2)) << c.what;
+		EXPECT_EQ(Recorded(c.path).size(), 2) << c.what;
 	}
 }
 

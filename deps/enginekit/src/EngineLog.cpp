@@ -53,13 +53,14 @@ void WriteLogLine(int level, const char *format, va_list args, void *param)
 		fprintf(stderr, "%s\n", line.c_str());
 }
 
-void RemoveOldLogs(const std::string &folder, int keep)
+// Leaves keep - 1 logs besides the one named current, which the run is about to open.
+void RemoveOldLogs(const std::string &folder, int keep, const std::string &current)
 {
 	std::vector<std::string> names;
 	if (os_dir_t *dir = os_opendir(folder.c_str())) {
 		while (os_dirent *entry = os_readdir(dir)) {
 			std::string name = entry->d_name;
-			if (!entry->directory && name.size() > 4 &&
+			if (!entry->directory && name != current && name.size() > 4 &&
 			    name.compare(name.size() - 4, 4, ".txt") == 0)
 				names.push_back(name);
 		}
@@ -81,11 +82,10 @@ void SetEngineLogFile(std::fstream &stream, int maxLogs)
 	if (GetProgramDataPath(folder, sizeof(folder), "korvolive-studio/logs") <= 0)
 		return;
 	os_mkdirs(folder);
-	RemoveOldLogs(folder, maxLogs);
-
 	std::string name = CurrentDateTimeString();
 	std::replace(name.begin(), name.end(), ':', '-');
 	name += ".txt";
+	RemoveOldLogs(folder, maxLogs, name);
 	{
 		std::lock_guard<std::mutex> lock(logMutex);
 		if (stream.is_open())

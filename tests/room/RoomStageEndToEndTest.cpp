@@ -243,6 +243,10 @@ TEST_F(RoomStageEndToEndTest, ConnectListRekeysAnRtcUserReportedFirst)
 	room->SendConnect(loginRecord, false);
 	ASSERT_TRUE(guest->WaitReceived("joinResponse", {"\"needAnswer\": 0", "\"g1\""}));
 	log.Clear();
+	// The connect list comes well after the forwarded join request, whatever the two
+	// connections' timing.
+	service.AddRule(QJsonObject{
+	    {"path", "/front/getInteractStatus"}, {"action", "pass"}, {"delay_ms", 500}});
 	// The guest takes up the invitation; the teacher's event loop does not run until the
 	// RTC join below has been handled.
 	ASSERT_TRUE(guest->Send("joinRequest", guest->user->GenRequestConnectMsg(false)));

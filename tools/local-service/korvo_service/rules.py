@@ -10,7 +10,7 @@ import struct
 from aiohttp import web
 
 MAX_DELAY_MS = 120_000
-ACTIONS = ("reply", "bad_json", "reset", "truncate")
+ACTIONS = ("reply", "bad_json", "reset", "truncate", "pass")
 
 
 class RuleError(ValueError):

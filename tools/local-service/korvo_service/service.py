@@ -117,7 +117,10 @@ class Service:
         rule = self.rules.take(listener_name, request, dict(record["query"]))
         if rule:
             record["rule"] = rule.id
-            return await rulebook.apply(rule, request, record)
+            if rule.action != "pass":
+                return await rulebook.apply(rule, request, record)
+            if rule.delay_ms:
+                await asyncio.sleep(rule.delay_ms / 1000)
         return await handler(request)
 
     # --- running -----------------------------------------------------------------------

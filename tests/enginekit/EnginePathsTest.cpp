@@ -61,6 +61,25 @@ std::string ReadFile(const std::string &path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Two runs that open the run's log within one second, each writing a line; the pair is
+// tried again when it happens to straddle a second. Returns the second run's log name.
+std::string TwoRunsInOneSecond(int maxLogs)
+{
+	std::fstream stream;
+	std::string first, current;
+	for (int attempt = 0; attempt < 3 && (current.empty() || current != first); ++attempt) {
+		SetEngineLogFile(stream, maxLogs);
+		first = GetCurrentLog();
+		blog(LOG_INFO, "first run line");
+		SetEngineLogFile(stream, maxLogs);
+		blog(LOG_WARNING, "second run line");
+		current = GetCurrentLog();
+	}
+	base_set_log_handler(nullptr, nullptr);
+	stream.close();
+	return current;
+}
+
 } // namespace
 
 TEST(EngineLogFile, RunLogGoesToProgramDataAndKeepsEarlierRunsOfTheSameSecond)
@@ -73,21 +92,8 @@ TEST(EngineLogFile, RunLogGoesToProgramDataAndKeepsEarlierRunsOfTheSameSecond)
 				"2020-01-03 10-00-00.txt", "notes.log"})
 		std::ofstream(folder + "/" + old) << "old\n";
 
-	// A restart within the same second opens the same name: the first lines stay. The
-	// pair is tried again when it happens to straddle a second.
-	std::fstream stream;
-	std::string first, current;
-	for (int attempt = 0; attempt < 3 && (current.empty() || current != first); ++attempt) {
-		SetEngineLogFile(stream, 3);
-		first = GetCurrentLog();
-		blog(LOG_INFO, "first run line");
-		SetEngineLogFile(stream, 3);
-		blog(LOG_WARNING, "second run line");
-		current = GetCurrentLog();
-	}
-	base_set_log_handler(nullptr, nullptr);
-	stream.close();
-
+	// A restart within the same second opens the same name: the first lines stay.
+	const std::string current = TwoRunsInOneSecond(3);
 	ASSERT_FALSE(current.empty());
 	const std::string text = ReadFile(folder + "/" + current);
 	EXPECT_NE(text.find("first run line"), std::string::npos) << text;
@@ -102,17 +108,7 @@ TEST(EngineLogFile, ASingleKeptLogIsTheCurrentOneAndKeepsItsLines)
 {
 	ScopedXdgRoots roots;
 	const std::string folder = roots.dataRoot().toStdString() + "/korvolive-studio/logs";
-	std::fstream stream;
-	std::string first, current;
-	for (int attempt = 0; attempt < 3 && (current.empty() || current != first); ++attempt) {
-		SetEngineLogFile(stream, 1);
-		first = GetCurrentLog();
-		blog(LOG_INFO, "first run line");
-		SetEngineLogFile(stream, 1);
-		current = GetCurrentLog();
-	}
-	base_set_log_handler(nullptr, nullptr);
-	stream.close();
+	const std::string current = TwoRunsInOneSecond(1);
 	EXPECT_NE(ReadFile(folder + "/" + current).find("first run line"), std::string::npos);
 	EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size(), 1);
 }

@@ -1,7 +1,5 @@
-#include "HttpTask.h"
-#include "LocalService.h"
-#include "RoomFixture.h"
 #include "RoomManager.h"
+#include "RoomServiceFixture.h"
 #include "RoomManagerProbe.h"
 #include "RoomTestAccess.h"
 
@@ -18,17 +16,9 @@ using Pairs = std::vector<std::pair<QString, QString>>;
 
 // The room client's own HTTP requests (user search, connect list, reset of the rights,
 // end of class) against the local service, which records each one.
-class RoomRequestsTest : public RoomFixture
+class RoomRequestsTest : public RoomServiceFixture
 {
 protected:
-	void SetUp() override
-	{
-		RoomFixture::SetUp();
-		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
-		service.Reset();
-		HttpTask::SetCaBundlePath(service.CaPath());
-	}
-
 	void SignIn(const char *role)
 	{
 		std::string message;
@@ -60,8 +50,6 @@ protected:
 			return true;
 		});
 	}
-
-	LocalService service;
 };
 
 struct RequestCase {

@@ -1,10 +1,8 @@
 #include "DocumentList.h"
-#include "HttpTask.h"
 #include "InteractionsManager.h"
-#include "LocalService.h"
 #include "LogCapture.h"
-#include "RoomFixture.h"
 #include "RoomManager.h"
+#include "RoomServiceFixture.h"
 #include "RoomTestAccess.h"
 
 #include <QCoreApplication>
@@ -22,17 +20,9 @@ namespace
 {
 
 // The room client against the local service's sign-in, credentials and chat token.
-class RoomServiceTest : public RoomFixture
+class RoomServiceTest : public RoomServiceFixture
 {
 protected:
-	void SetUp() override
-	{
-		RoomFixture::SetUp();
-		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
-		service.Reset();
-		HttpTask::SetCaBundlePath(service.CaPath());
-	}
-
 	// The asynchronous sign-in through to its "OnLoginResult".
 	QStringList SignInAsync(const char *channel, const char *password)
 	{
@@ -72,8 +62,6 @@ protected:
 		while ((RoomManager::GetUpdateTick() + 1) % period != 0)
 			room->OnUpdateUsersStatus();
 	}
-
-	LocalService service;
 };
 
 } // namespace

@@ -1,13 +1,11 @@
 #include "RoomSocketFixture.h"
-#include "HttpTask.h"
 #include "RoomManagerProbe.h"
 
 void RoomSocketFixture::SetUp()
 {
-	ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
-	service.Reset();
-	HttpTask::SetCaBundlePath(service.CaPath());
-	RoomFixture::SetUp();
+	RoomServiceFixture::SetUp();
+	if (HasFatalFailure())
+		return;
 	log = std::make_unique<LogCapture>();
 	QString roomHost = "127.0.0.1:" + QString::number(service.Port("room"));
 	QString apiHost = QString::fromStdString(service.ApiHost());

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "LocalService.h"
 #include "LogCapture.h"
-#include "RoomFixture.h"
 #include "RoomManager.h"
+#include "RoomServiceFixture.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,7 +14,7 @@
 
 // A room client signed in to a channel whose chat host is the local service's room, with
 // every log line captured. Nothing is connected until the test asks for a token.
-class RoomSocketFixture : public RoomFixture
+class RoomSocketFixture : public RoomServiceFixture
 {
 protected:
 	void SetUp() override;
@@ -41,7 +40,6 @@ protected:
 	RoomManager::AckFunction Recording(const std::string &tag);
 	std::vector<std::pair<std::string, std::string>> AckCalls() const;
 
-	LocalService service;
 	std::unique_ptr<LogCapture> log;
 
 private:

@@ -1,8 +1,6 @@
-#include "HttpTask.h"
-#include "LocalService.h"
 #include "LogCapture.h"
-#include "RoomFixture.h"
 #include "RoomManager.h"
+#include "RoomServiceFixture.h"
 #include "RoomTestAccess.h"
 #include "SimulatedGuest.h"
 
@@ -23,14 +21,13 @@ const char connectListApplied[] = " connectlist update  success -";
 
 // The teacher is this program's room client; the guest a second client of the same room
 // in the local service. Each message crosses the local room's forwarding.
-class RoomStageEndToEndTest : public RoomFixture {
+class RoomStageEndToEndTest : public RoomServiceFixture {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
-		service.Reset();
-		HttpTask::SetCaBundlePath(service.CaPath());
-		RoomFixture::SetUp();
+		RoomServiceFixture::SetUp();
+		if (HasFatalFailure())
+			return;
 		roomHost = "127.0.0.1:" + std::to_string(service.Port("room"));
 		std::string message;
 		ASSERT_EQ(room->ParseLoginData(
@@ -110,7 +107,6 @@ protected:
 	}
 	std::string TeacherRtcId() const { return room->GetLocalUser()->GetRtcUid(); }
 
-	LocalService service;
 	LogCapture log;
 	std::string roomHost;
 	std::unique_ptr<SimulatedGuest> guest;

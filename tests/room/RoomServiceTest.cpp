@@ -62,6 +62,23 @@ protected:
 		while ((RoomManager::GetUpdateTick() + 1) % period != 0)
 			room->OnUpdateUsersStatus();
 	}
+	// Signs in one tick before a multiple of period, then clears what the service
+	// recorded so far.
+	void SignInBefore(int period, const char *channel, const char *password)
+	{
+		AdvanceToBefore(period);
+		std::string message;
+		ASSERT_EQ(room->SyncLogin(channel, password, "", message), 0);
+		service.Reset();
+	}
+	// The next request on path gets its reply only after 1.5 s.
+	void AnswerOnceSlowly(const char *path)
+	{
+		service.AddRule({{"path", path},
+				 {"json", QJsonObject{{"code", 200}}},
+				 {"delay_ms", 1500},
+				 {"times", 1}});
+	}
 };
 
 } // namespace
@@ -332,15 +349,9 @@ TEST_F(RoomServiceTest, CredentialsOfEachVendorReachTheProfile)
 
 TEST_F(RoomServiceTest, UsersListTicks)
 {
-	AdvanceToBefore(20);
-	std::string message;
-	ASSERT_EQ(room->SyncLogin("100002", "top-t", "", message), 0);
-	service.Reset();
+	ASSERT_NO_FATAL_FAILURE(SignInBefore(20, "100002", "top-t"));
 	// The first reply takes long enough to be still running twenty ticks later.
-	service.AddRule({{"path", "/front/listUsers"},
-			 {"json", QJsonObject{{"code", 200}}},
-			 {"delay_ms", 1500},
-			 {"times", 1}});
+	AnswerOnceSlowly("/front/listUsers");
 
 	struct Tick {
 		int offset;
@@ -422,14 +433,8 @@ TEST_F(RoomServiceTest, LiveStatusOnlyForGuestsInRtcMode)
 // query; nothing is made up for it later.
 TEST_F(RoomServiceTest, RunningLiveStatusQuerySuppressesTheNext)
 {
-	AdvanceToBefore(5);
-	std::string message;
-	ASSERT_EQ(room->SyncLogin("100002", "top-g", "", message), 0);
-	service.Reset();
-	service.AddRule({{"path", "/live_status/query"},
-			 {"json", QJsonObject{{"code", 200}}},
-			 {"delay_ms", 1500},
-			 {"times", 1}});
+	ASSERT_NO_FATAL_FAILURE(SignInBefore(5, "100002", "top-g"));
+	AnswerOnceSlowly("/live_status/query");
 
 	room->OnUpdateUsersStatus();
 	ASSERT_TRUE(WaitFor([&] { return Requests("/live_status/query") == 1; }));
@@ -449,11 +454,8 @@ TEST_F(RoomServiceTest, RunningLiveStatusQuerySuppressesTheNext)
 
 TEST_F(RoomServiceTest, CredentialRefreshEveryTwoHoursOfTicks)
 {
-	AdvanceToBefore(7200);
-	std::string message;
-	ASSERT_EQ(room->SyncLogin("100002", "top-t", "", message), 0);
+	ASSERT_NO_FATAL_FAILURE(SignInBefore(7200, "100002", "top-t"));
 	std::string signBefore = room->GetLoginData().userSign;
-	service.Reset();
 	room->OnUpdateUsersStatus();
 	ASSERT_FALSE(service.WaitForRequest("/live/v3/trtc/auth", 5000).isEmpty());
 	EXPECT_EQ(

@@ -102,10 +102,15 @@ def abort_with_reset(request):
     transport.abort()
 
 
-async def apply(rule, request, record):
-    """Answers request as rule says; returns the response or raises to drop it."""
+async def wait(rule):
+    """The rule's delay, before anything answers."""
     if rule.delay_ms:
         await asyncio.sleep(rule.delay_ms / 1000)
+
+
+async def apply(rule, request, record):
+    """Answers request as rule says; returns the response or raises to drop it."""
+    await wait(rule)
     if rule.action == "reset":
         record["outcome"] = "reset"
         abort_with_reset(request)

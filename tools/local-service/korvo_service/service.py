@@ -119,8 +119,7 @@ class Service:
             record["rule"] = rule.id
             if rule.action != "pass":
                 return await rulebook.apply(rule, request, record)
-            if rule.delay_ms:
-                await asyncio.sleep(rule.delay_ms / 1000)
+            await rulebook.wait(rule)
         return await handler(request)
 
     # --- running -----------------------------------------------------------------------

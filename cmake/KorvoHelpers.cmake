@@ -42,3 +42,14 @@ function(korvo_add_test)
 		set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
 	endif()
 endfunction()
+
+# korvo_add_obs_module(name SOURCES ... [LIBS ...])
+# One libobs module, built as bin/obs-plugins/<name>.so; its data folder is
+# plugins/<name>/data in the source tree. The engine and the tests load modules from there.
+function(korvo_add_obs_module name)
+	cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+	add_library(${name} MODULE ${M_SOURCES})
+	set_target_properties(${name} PROPERTIES PREFIX ""
+		LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/obs-plugins)
+	target_link_libraries(${name} PRIVATE korvo_flags OBS::libobs ${M_LIBS})
+endfunction()

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct obs_source;
+typedef struct _XDisplay Display;
+
+// libobs started for one test program: the X11 EGL platform on an X display of its own
+// (or the one a Qt xcb application uses), OpenGL video on a canvas of the given size and
+// 48 kHz stereo audio. Tests that need libobs hold one for the whole program.
+class ObsTestRuntime
+{
+public:
+	struct Options {
+		uint32_t width = 640;
+		uint32_t height = 360;
+		uint32_t fps = 30;
+		// Our libobs modules from the build tree (bin/obs-plugins); off keeps libobs bare.
+		bool loadModules = true;
+		// Null opens a display of our own from $DISPLAY.
+		Display *display = nullptr;
+	};
+
+	ObsTestRuntime();
+	explicit ObsTestRuntime(const Options &options);
+	~ObsTestRuntime();
+	ObsTestRuntime(const ObsTestRuntime &) = delete;
+	ObsTestRuntime &operator=(const ObsTestRuntime &) = delete;
+
+	// False (with the reason in Error()) when there is no X display or no usable GL.
+	bool Started() const { return started; }
+	const std::string &Error() const { return error; }
+
+	uint32_t Width() const { return options.width; }
+	uint32_t Height() const { return options.height; }
+
+	// The folders our modules are loaded from, for tests that load them by hand.
+	static std::string ModuleBinaryDir();
+	static std::string ModuleDataPattern();
+
+private:
+	Options options;
+	bool started = false;
+	bool ownDisplay = false;
+	std::string error;
+};
+
+// One RGBA frame of the canvas (channel 0 and up, as libobs renders it), read back
+// through a raw video callback. Empty when no frame arrived within the timeout.
+struct CanvasFrame {
+	uint32_t width = 0;
+	uint32_t height = 0;
+	std::vector<uint8_t> rgba;
+
+	bool Empty() const { return rgba.empty(); }
+	// Red, green, blue and alpha of the pixel at (x, y).
+	const uint8_t *Pixel(uint32_t x, uint32_t y) const { return rgba.data() + (size_t(y) * width + x) * 4; }
+};
+
+// Skips the first `skipFrames` frames so that a source set up just before has rendered.
+CanvasFrame CaptureCanvas(int skipFrames = 3, int timeoutMs = 5000);

@@ -64,14 +64,17 @@ void BindSampler(GLuint program, const char *name, int unit)
 	glUniform1i(glGetUniformLocation(program, name), unit);
 }
 
-GLuint MakeTexture(GLint internalFormat, GLenum format, GLenum type, int width, int height)
+GLuint MakeTexture(GLint internalFormat, GLenum format, GLenum type, int width, int height,
+		   GLint filter = GL_NEAREST)
 {
 	GLuint texture = 0;
 	glGenTextures(1, &texture);
 	glBindTexture(GL_TEXTURE_2D, texture);
 	// texelFetch needs a complete texture: no mipmaps.
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 	glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, nullptr);
 	return texture;
 }
@@ -106,6 +109,8 @@ bool BeautyRenderer::Create()
 		{&programs.decodeI420, BeautyShaderDecodeI420},
 		{&programs.decodePacked, BeautyShaderDecodePacked},
 		{&programs.smooth, BeautyShaderSmooth},
+		{&programs.halve, BeautyShaderHalve},
+		{&programs.blend, BeautyShaderBlend},
 		{&programs.tone, BeautyShaderTone},
 		{&programs.encodeY, BeautyShaderEncodeY},
 		{&programs.encodeUv, BeautyShaderEncodeUv},
@@ -119,10 +124,12 @@ bool BeautyRenderer::Create()
 	BindSampler(programs.decodeI420, "planeY", UnitFirst);
 	BindSampler(programs.decodeI420, "planeU", UnitSecond);
 	BindSampler(programs.decodeI420, "planeV", UnitThird);
-	BindSampler(programs.tone, "original", UnitFirst);
-	BindSampler(programs.tone, "smoothed", UnitSecond);
-	for (unsigned program : {programs.decodePacked, programs.smooth, programs.encodeY,
-				 programs.encodeUv, programs.encodePacked})
+	BindSampler(programs.blend, "original", UnitFirst);
+	BindSampler(programs.blend, "smoothed", UnitSecond);
+	BindSampler(programs.tone, "base", UnitFirst);
+	BindSampler(programs.tone, "original", UnitSecond);
+	for (unsigned program : {programs.decodePacked, programs.halve, programs.smooth,
+				 programs.encodeY, programs.encodeUv, programs.encodePacked})
 		BindSampler(program, "picture", UnitFirst);
 	glUseProgram(0);
 	glGenVertexArrays(1, &vertexArray);
@@ -138,8 +145,8 @@ void BeautyRenderer::Release()
 {
 	DeleteSized();
 	for (unsigned program : {programs.decodeI420, programs.decodePacked, programs.smooth,
-				 programs.tone, programs.encodeY, programs.encodeUv,
-				 programs.encodePacked}) {
+				 programs.halve, programs.blend, programs.tone, programs.encodeY,
+				 programs.encodeUv, programs.encodePacked}) {
 		if (program)
 			glDeleteProgram(program);
 	}
@@ -163,17 +170,18 @@ void BeautyRenderer::ForgetSized()
 	packed = chromaSecond = 0;
 	for (Target &target : work)
 		target = Target();
+	half[0] = half[1] = Target();
 	lumaOut = chromaOut = packedOut = Target();
 }
 
 void BeautyRenderer::DeleteSized()
 {
 	GLuint textures[] = {planes[0], planes[1], planes[2], packed, work[0].texture,
-			     work[1].texture, work[2].texture, lumaOut.texture,
-			     chromaOut.texture, chromaSecond, packedOut.texture};
+			     work[1].texture, work[2].texture, half[0].texture, half[1].texture,
+			     lumaOut.texture, chromaOut.texture, chromaSecond, packedOut.texture};
 	GLuint framebuffers[] = {work[0].framebuffer, work[1].framebuffer, work[2].framebuffer,
-				 lumaOut.framebuffer, chromaOut.framebuffer,
-				 packedOut.framebuffer};
+				 half[0].framebuffer, half[1].framebuffer, lumaOut.framebuffer,
+				 chromaOut.framebuffer, packedOut.framebuffer};
 	glDeleteTextures(sizeof(textures) / sizeof(*textures), textures);
 	glDeleteFramebuffers(sizeof(framebuffers) / sizeof(*framebuffers), framebuffers);
 	ForgetSized();
@@ -193,6 +201,11 @@ bool BeautyRenderer::Resize(int newWidth, int newHeight)
 	packed = MakeTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, width, height);
 	for (Target &target : work) {
 		target.texture = MakeTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, width, height);
+		AttachTarget(target.framebuffer, GL_COLOR_ATTACHMENT0, target.texture);
+	}
+	for (Target &target : half) {
+		target.texture = MakeTexture(GL_RGBA16F, GL_RGBA, GL_FLOAT, chromaWidth,
+					     chromaHeight, GL_LINEAR);
 		AttachTarget(target.framebuffer, GL_COLOR_ATTACHMENT0, target.texture);
 	}
 	lumaOut.texture = MakeTexture(GL_R8, GL_RED, GL_UNSIGNED_BYTE, width, height);
@@ -223,9 +236,13 @@ bool BeautyRenderer::Render(const BeautyLevels &levels, int inFormat, const void
 	}
 	glBindVertexArray(vertexArray);
 	Upload(inFormat, in);
-	Smooth(levels);
-	Tone(levels, levels.blur > 0.0f ? work[2] : work[0]);
-	Encode(outFormat, out);
+	// work[0] holds the decoded frame; each step writes a target its inputs are not.
+	const Target *picture = &work[0];
+	if (Smooth(levels))
+		picture = &work[1];
+	if (Tone(levels, *picture, picture == &work[0] ? work[1] : work[2]))
+		picture = picture == &work[0] ? &work[1] : &work[2];
+	Encode(*picture, outFormat, out);
 	glBindVertexArray(0);
 	return glGetError() == GL_NO_ERROR;
 }
@@ -256,51 +273,64 @@ void BeautyRenderer::Upload(int inFormat, const void *in)
 	Draw(programs.decodePacked, work[0].framebuffer, width, height);
 }
 
-void BeautyRenderer::Smooth(const BeautyLevels &levels)
+bool BeautyRenderer::Smooth(const BeautyLevels &levels)
 {
 	if (levels.blur <= 0.0f)
-		return;
+		return false;
 	const float strength = levels.blur / 6.0f;
 	const float rangeSigma[] = {0.05f, 0.12f, 0.08f}; // clear, heavy, fine
 	const float sigma = rangeSigma[levels.blurType];
-	glUseProgram(programs.smooth);
-	glUniform1f(Uniform(programs.smooth, "stepSize"),
-		    1.0f + strength * (levels.heavyBlur ? 3.0f : 1.5f));
-	glUniform1f(Uniform(programs.smooth, "rangeScale"), 1.0f / (2.0f * sigma * sigma));
-	const GLint direction = Uniform(programs.smooth, "direction");
-
-	glUniform2i(direction, 1, 0);
+	const int halfWidth = (width + 1) / 2, halfHeight = (height + 1) / 2;
 	BindTexture(UnitFirst, work[0].texture);
-	Draw(programs.smooth, work[1].framebuffer, width, height);
+	Draw(programs.halve, half[0].framebuffer, halfWidth, halfHeight);
+
+	GLuint program = programs.smooth;
+	glUseProgram(program);
+	glUniform1f(Uniform(program, "stepSize"), 1.0f + strength * (levels.heavyBlur ? 1.5f : 0.75f));
+	glUniform1f(Uniform(program, "rangeScale"), 1.0f / (2.0f * sigma * sigma));
+	const GLint direction = Uniform(program, "direction");
+	glUniform2i(direction, 1, 0);
+	BindTexture(UnitFirst, half[0].texture);
+	Draw(program, half[1].framebuffer, halfWidth, halfHeight);
 	glUniform2i(direction, 0, 1);
-	BindTexture(UnitFirst, work[1].texture);
-	Draw(programs.smooth, work[2].framebuffer, width, height);
+	BindTexture(UnitFirst, half[1].texture);
+	Draw(program, half[0].framebuffer, halfWidth, halfHeight);
+
+	program = programs.blend;
+	glUseProgram(program);
+	glUniform1f(Uniform(program, "blurAmount"), strength);
+	glUniform1i(Uniform(program, "skinDetect"), levels.skinDetect ? 1 : 0);
+	BindTexture(UnitFirst, work[0].texture);
+	BindTexture(UnitSecond, half[0].texture);
+	Draw(program, work[1].framebuffer, width, height);
+	return true;
 }
 
-void BeautyRenderer::Tone(const BeautyLevels &levels, const Target &smoothed)
+bool BeautyRenderer::Tone(const BeautyLevels &levels, const Target &base, const Target &target)
 {
+	const BeautyPreset *preset = levels.filterLevel > 0.0f ? levels.preset : nullptr;
+	if (levels.sharpen <= 0.0f && levels.color <= 0.0f && levels.red <= 0.0f && !preset)
+		return false;
 	const GLuint program = programs.tone;
 	glUseProgram(program);
-	glUniform1f(Uniform(program, "blurAmount"), levels.blur / 6.0f);
-	glUniform1i(Uniform(program, "skinDetect"), levels.skinDetect ? 1 : 0);
 	glUniform1f(Uniform(program, "sharpen"), levels.sharpen);
 	glUniform1f(Uniform(program, "whiten"), levels.color * 2.0f);
 	glUniform1f(Uniform(program, "rosy"), levels.red);
-	const BeautyPreset *preset = levels.preset;
 	glUniform1f(Uniform(program, "presetLevel"), preset ? levels.filterLevel : 0.0f);
 	if (preset) {
 		glUniform3f(Uniform(program, "presetShape"), preset->saturation, preset->contrast,
 			    preset->lift);
 		glUniform3fv(Uniform(program, "presetGain"), 1, preset->gain);
 	}
-	BindTexture(UnitFirst, work[0].texture);
-	BindTexture(UnitSecond, smoothed.texture);
-	Draw(program, work[1].framebuffer, width, height);
+	BindTexture(UnitFirst, base.texture);
+	BindTexture(UnitSecond, work[0].texture);
+	Draw(program, target.framebuffer, width, height);
+	return true;
 }
 
-void BeautyRenderer::Encode(int outFormat, void *out)
+void BeautyRenderer::Encode(const Target &picture, int outFormat, void *out)
 {
-	BindTexture(UnitFirst, work[1].texture);
+	BindTexture(UnitFirst, picture.texture);
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 	if (outFormat != FU_FORMAT_I420_BUFFER) {

@@ -34,7 +34,7 @@ private:
 		unsigned framebuffer = 0;
 	};
 	struct Programs {
-		unsigned decodeI420 = 0, decodePacked = 0, smooth = 0, tone = 0;
+		unsigned decodeI420 = 0, decodePacked = 0, halve = 0, smooth = 0, blend = 0, tone = 0;
 		unsigned encodeY = 0, encodeUv = 0, encodePacked = 0;
 	};
 
@@ -42,9 +42,10 @@ private:
 	void DeleteSized();
 	void ForgetSized();
 	void Upload(int inFormat, const void *in);
-	void Smooth(const BeautyLevels &levels);
-	void Tone(const BeautyLevels &levels, const Target &smoothed);
-	void Encode(int outFormat, void *out);
+	// Each pass that runs returns true; a pass that its levels leave out draws nothing.
+	bool Smooth(const BeautyLevels &levels);
+	bool Tone(const BeautyLevels &levels, const Target &base, const Target &target);
+	void Encode(const Target &picture, int outFormat, void *out);
 	void Draw(unsigned program, unsigned framebuffer, int width, int height);
 
 	std::string error;
@@ -54,7 +55,8 @@ private:
 	int width = 0, height = 0;
 	unsigned planes[3] = {};  // Y, U, V of an I420 input
 	unsigned packed = 0;      // an RGBA or BGRA input
-	Target work[3];           // decoded, scratch, smoothed
+	Target work[3];           // the decoded frame, then the steps' results in turn
+	Target half[2];           // the frame at half size, smoothed in two directions
 	Target lumaOut;           // Y of an I420 output
 	Target chromaOut;         // U and V of an I420 output (two attachments)
 	unsigned chromaSecond = 0;

@@ -98,13 +98,46 @@ void main()
 }
 )";
 
-// Blends the smoothed picture in on skin, then sharpens, whitens, adds rosiness and
-// applies the colour look. A level of zero leaves its step out exactly.
-const char *const BeautyShaderTone = R"(
+// Half the size in each direction, each texel the mean of a 2 x 2 block: skin is smoothed
+// at that size, as the texture to smooth away is larger than a pixel anyway.
+const char *const BeautyShaderHalve = R"(
+uniform sampler2D picture;
+out vec4 color;
+
+void main()
+{
+	ivec2 pixel = ivec2(gl_FragCoord.xy) * 2;
+	ivec2 last = textureSize(picture, 0) - 1;
+	color = (texelFetch(picture, pixel, 0) + texelFetch(picture, min(pixel + ivec2(1, 0), last), 0) +
+		 texelFetch(picture, min(pixel + ivec2(0, 1), last), 0) +
+		 texelFetch(picture, min(pixel + ivec2(1, 1), last), 0)) * 0.25;
+}
+)";
+
+// Blends the smoothed picture (half size, read with linear filtering) in, on skin only
+// when skin detection is on.
+const char *const BeautyShaderBlend = R"(
 uniform sampler2D original;
 uniform sampler2D smoothed;
 uniform float blurAmount;
 uniform bool skinDetect;
+out vec4 color;
+
+void main()
+{
+	ivec2 pixel = ivec2(gl_FragCoord.xy);
+	vec4 source = texelFetch(original, pixel, 0);
+	vec3 even = texture(smoothed, gl_FragCoord.xy / vec2(textureSize(original, 0))).rgb;
+	float amount = blurAmount * (skinDetect ? SkinWeight(source.rgb) : 1.0);
+	color = vec4(mix(source.rgb, even, amount), source.a);
+}
+)";
+
+// Sharpens, whitens, adds rosiness and applies the colour look, each only when its level
+// is above zero.
+const char *const BeautyShaderTone = R"(
+uniform sampler2D base;
+uniform sampler2D original;
 uniform float sharpen;
 uniform float whiten;
 uniform float rosy;
@@ -113,31 +146,24 @@ uniform vec3 presetShape;
 uniform vec3 presetGain;
 out vec4 color;
 
-vec3 Base(ivec2 at)
-{
-	vec3 source = texelFetch(original, at, 0).rgb;
-	float amount = blurAmount * (skinDetect ? SkinWeight(source) : 1.0);
-	return mix(source, texelFetch(smoothed, at, 0).rgb, amount);
-}
-
 void main()
 {
 	ivec2 pixel = ivec2(gl_FragCoord.xy);
-	ivec2 last = textureSize(original, 0) - 1;
-	vec4 source = texelFetch(original, pixel, 0);
-	vec3 c = Base(pixel);
+	ivec2 last = textureSize(base, 0) - 1;
+	vec4 centre = texelFetch(base, pixel, 0);
+	vec3 c = centre.rgb;
 	if (sharpen > 0.0) {
-		vec3 around = Base(clamp(pixel + ivec2(1, 0), ivec2(0), last)) +
-			      Base(clamp(pixel - ivec2(1, 0), ivec2(0), last)) +
-			      Base(clamp(pixel + ivec2(0, 1), ivec2(0), last)) +
-			      Base(clamp(pixel - ivec2(0, 1), ivec2(0), last));
+		vec3 around = texelFetch(base, clamp(pixel + ivec2(1, 0), ivec2(0), last), 0).rgb +
+			      texelFetch(base, clamp(pixel - ivec2(1, 0), ivec2(0), last), 0).rgb +
+			      texelFetch(base, clamp(pixel + ivec2(0, 1), ivec2(0), last), 0).rgb +
+			      texelFetch(base, clamp(pixel - ivec2(0, 1), ivec2(0), last), 0).rgb;
 		c += sharpen * 1.5 * (c - around * 0.25);
 	}
 	if (whiten > 0.0)
 		c = log(1.0 + whiten * clamp(c, 0.0, 1.0)) / log(1.0 + whiten);
 	if (rosy > 0.0) {
 		vec3 tint = c * vec3(1.0 + 0.10 * rosy, 1.0 - 0.03 * rosy, 1.0 + 0.02 * rosy);
-		c = mix(c, tint, SkinWeight(source.rgb));
+		c = mix(c, tint, SkinWeight(texelFetch(original, pixel, 0).rgb));
 	}
 	if (presetLevel > 0.0) {
 		vec3 look = (c - 0.5) * presetShape.y + 0.5;
@@ -145,7 +171,7 @@ void main()
 		look = (look + presetShape.z * (1.0 - look)) * presetGain;
 		c = mix(c, look, presetLevel);
 	}
-	color = vec4(c, source.a);
+	color = vec4(c, centre.a);
 }
 )";
 

@@ -8,6 +8,8 @@ extern const char *const BeautyShaderFullFrame;
 extern const char *const BeautyShaderDecodeI420;
 extern const char *const BeautyShaderDecodePacked;
 extern const char *const BeautyShaderSmooth;
+extern const char *const BeautyShaderHalve;
+extern const char *const BeautyShaderBlend;
 extern const char *const BeautyShaderTone;
 extern const char *const BeautyShaderEncodeY;
 extern const char *const BeautyShaderEncodeUv;

@@ -162,7 +162,7 @@ void main()
 	if (whiten > 0.0)
 		c = log(1.0 + whiten * clamp(c, 0.0, 1.0)) / log(1.0 + whiten);
 	if (rosy > 0.0) {
-		vec3 tint = c * vec3(1.0 + 0.10 * rosy, 1.0 - 0.03 * rosy, 1.0 + 0.02 * rosy);
+		vec3 tint = c * vec3(1.0 + 0.07 * rosy, 1.0 - 0.02 * rosy, 1.0 + 0.01 * rosy);
 		c = mix(c, tint, SkinWeight(texelFetch(original, pixel, 0).rgb));
 	}
 	if (presetLevel > 0.0) {

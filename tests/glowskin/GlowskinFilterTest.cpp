@@ -131,49 +131,19 @@ void RegisterFace()
 	obs_register_source(&info);
 }
 
-// Luma of the canvas (BT.601 weights on its RGB), one value a pixel.
-struct CanvasLuma {
-	int width = 0, height = 0;
-	std::vector<double> values;
-
-	explicit CanvasLuma(const CanvasFrame &frame) : width(int(frame.width)), height(int(frame.height))
-	{
-		for (uint32_t y = 0; y < frame.height; ++y) {
-			for (uint32_t x = 0; x < frame.width; ++x) {
-				const uint8_t *p = frame.Pixel(x, y);
-				values.push_back(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
-			}
+// The canvas's luma (BT.601 weights on its RGB) as the Y plane of a test picture.
+TestPicture CanvasLuma(const CanvasFrame &frame)
+{
+	TestPicture picture(int(frame.width), int(frame.height));
+	for (uint32_t y = 0; y < frame.height; ++y) {
+		for (uint32_t x = 0; x < frame.width; ++x) {
+			const uint8_t *p = frame.Pixel(x, y);
+			picture.Set(0, int(x), int(y),
+				    uint8_t(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])));
 		}
 	}
-
-	double At(int x, int y) const { return values[size_t(y) * width + x]; }
-	double Mean(PictureRegion region) const
-	{
-		double sum = 0;
-		int count = 0;
-		for (int y = region.top; y < region.bottom; ++y)
-			for (int x = region.left; x < region.right; ++x, ++count)
-				sum += At(x, y);
-		return sum / count;
-	}
-	double LocalVariance(PictureRegion region) const
-	{
-		double total = 0;
-		int count = 0;
-		for (int y = region.top + 2; y < region.bottom - 2; ++y) {
-			for (int x = region.left + 2; x < region.right - 2; ++x, ++count) {
-				double sum = 0, squares = 0;
-				for (int dy = -2; dy <= 2; ++dy)
-					for (int dx = -2; dx <= 2; ++dx) {
-						sum += At(x + dx, y + dy);
-						squares += At(x + dx, y + dy) * At(x + dx, y + dy);
-					}
-				total += squares / 25 - (sum / 25) * (sum / 25);
-			}
-		}
-		return total / count;
-	}
-};
+	return picture;
+}
 
 const PictureRegion cheek = {88, 106, 145, 153};
 
@@ -243,10 +213,12 @@ protected:
 		obs_data_release(settings);
 	}
 
-	static CanvasLuma Canvas()
+	static TestPicture Canvas()
 	{
 		CanvasFrame frame = CaptureCanvas(6);
 		EXPECT_FALSE(frame.Empty());
+		if (frame.Empty())
+			return TestPicture(frameWidth, frameHeight);
 		return CanvasLuma(frame);
 	}
 
@@ -265,10 +237,9 @@ class GlowskinFilterFormatTest : public GlowskinFilterTest,
 TEST_P(GlowskinFilterFormatTest, CameraFramesComeOutSmoother)
 {
 	ShowCamera(GetParam());
-	const double before = Canvas().LocalVariance(cheek);
+	const double before = LocalLumaVariance(Canvas(), cheek);
 	AddFilter({{"blur_level", 100}});
-	const CanvasLuma after = Canvas();
-	EXPECT_LT(after.LocalVariance(cheek), 0.5 * before);
+	EXPECT_LT(LocalLumaVariance(Canvas(), cheek), 0.5 * before);
 	EXPECT_GT(NamaProbeRenderCount(), 0);
 }
 
@@ -284,12 +255,11 @@ TEST_F(GlowskinFilterTest, SettingsReachTheFrames)
 {
 	ShowCamera(VIDEO_FORMAT_I420);
 	AddFilter({});
-	const CanvasLuma plain = Canvas();
+	const double plain = PlaneMean(Canvas(), 0, cheek);
 	SetLevel("color_level", 100);
-	const CanvasLuma whiter = Canvas();
-	EXPECT_GT(whiter.Mean(cheek), plain.Mean(cheek) + 10);
+	EXPECT_GT(PlaneMean(Canvas(), 0, cheek), plain + 10);
 	SetLevel("color_level", 0);
-	EXPECT_NEAR(plain.Mean(cheek), Canvas().Mean(cheek), 1.0);
+	EXPECT_NEAR(plain, PlaneMean(Canvas(), 0, cheek), 1.0);
 }
 
 TEST_F(GlowskinFilterTest, DefaultsAndPropertiesMatchThePanel)
@@ -317,14 +287,14 @@ TEST_F(GlowskinFilterTest, DefaultsAndPropertiesMatchThePanel)
 TEST_F(GlowskinFilterTest, FramesPassThroughWhenTheLibraryFails)
 {
 	ShowCamera(VIDEO_FORMAT_I420);
-	const CanvasLuma before = Canvas();
+	const TestPicture before = Canvas();
 	NamaProbeFailCall("fuSetup", true);
 	AddFilter({{"blur_level", 100}, {"color_level", 100}});
 	NamaProbeFailCall("fuSetup", false);
-	const CanvasLuma after = Canvas();
-	EXPECT_NEAR(before.Mean(cheek), after.Mean(cheek), 0.5);
-	EXPECT_NEAR(before.LocalVariance(cheek), after.LocalVariance(cheek),
-		    0.05 * before.LocalVariance(cheek));
+	const TestPicture after = Canvas();
+	EXPECT_NEAR(PlaneMean(before, 0, cheek), PlaneMean(after, 0, cheek), 0.5);
+	EXPECT_NEAR(LocalLumaVariance(before, cheek), LocalLumaVariance(after, cheek),
+		    0.05 * LocalLumaVariance(before, cheek));
 	EXPECT_EQ(0, NamaProbeRenderCount());
 }
 

@@ -20,8 +20,8 @@ const int levelDefaults[5] = {70, 30, 20, 20, 50};
 
 // The colour looks of the beauty bundle; the list entry's name and value are both the
 // look's name, and the face-beauty panel turns the name into its caption.
-const char *const presets[] = {"origin", "natural",   "beautiful",  "fresh",      "nostalgia",
-			       "fade",   "cool",      "grey",       "personality"};
+const char *const presets[] = {"origin", "natural", "beautiful", "fresh",      "nostalgia",
+			       "fade",   "cool",    "grey",      "personality"};
 const int presetCount = int(sizeof(presets) / sizeof(*presets));
 
 int PresetIndex(const char *name)
@@ -40,8 +40,7 @@ size_t I420Size(uint32_t width, uint32_t height)
 }
 
 // Plane pointers and strides of a whole I420 frame with rows back to back.
-void SplitI420(uint8_t *bytes, uint32_t width, uint32_t height, uint8_t *planes[3],
-	       int strides[3])
+void SplitI420(uint8_t *bytes, uint32_t width, uint32_t height, uint8_t *planes[3], int strides[3])
 {
 	const int chromaWidth = int((width + 1) / 2), chromaHeight = int((height + 1) / 2);
 	planes[0] = bytes;
@@ -170,8 +169,8 @@ bool GlowskinFilter::BeautifyPacked(obs_source_frame *frame, int format)
 			   int(frame->width), int(frame->height)) != 0)
 		return false;
 	for (uint32_t y = 0; y < frame->height; ++y)
-		std::memcpy(frame->data[0] + y * size_t(frame->linesize[0]), output.data() + y * row,
-			    row);
+		std::memcpy(frame->data[0] + y * size_t(frame->linesize[0]),
+			    output.data() + y * row, row);
 	return true;
 }
 
@@ -212,7 +211,8 @@ bool GlowskinFilter::BeautifyPlanar(obs_source_frame *frame)
 		const int rows = plane ? (height + 1) / 2 : height;
 		for (int y = 0; y < rows; ++y)
 			std::memcpy(frameTarget[plane] + size_t(y) * frameStrides[plane],
-				    out[plane] + size_t(y) * outStrides[plane], size_t(outStrides[plane]));
+				    out[plane] + size_t(y) * outStrides[plane],
+				    size_t(outStrides[plane]));
 	}
 	return true;
 }
@@ -249,9 +249,8 @@ obs_properties *GlowskinFilter::GetProperties(void *)
 	obs_properties_t *properties = obs_properties_create();
 	for (int i = 0; i < 4; ++i)
 		obs_properties_add_int_slider(properties, levelKeys[i], levelNames[i], 0, 100, 1);
-	obs_property_t *list = obs_properties_add_list(properties, "filter_name", "Colour look",
-						       OBS_COMBO_TYPE_LIST,
-						       OBS_COMBO_FORMAT_STRING);
+	obs_property_t *list = obs_properties_add_list(
+	    properties, "filter_name", "Colour look", OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
 	for (const char *preset : presets)
 		obs_property_list_add_string(list, preset, preset);
 	obs_properties_add_int_slider(properties, levelKeys[4], levelNames[4], 0, 100, 1);

@@ -15,7 +15,8 @@ struct obs_source_frame;
 // when the library does not start, frames pass through untouched. Settings: the integers
 // "blur_level", "color_level", "red_level", "sharpen" and "filter_level" (0..100) and the
 // colour look "filter_name".
-class GlowskinFilter {
+class GlowskinFilter
+{
 public:
 	static void Register();
 
@@ -45,8 +46,8 @@ private:
 
 	// Written by Update (any thread), applied by the frame thread before its next frame.
 	std::atomic<int> levels[5];
-	std::atomic<int> preset {0};
-	std::atomic<bool> changed {true};
+	std::atomic<int> preset{0};
+	std::atomic<bool> changed{true};
 
 	// The frame thread's own: the last frame's shape, and whole-frame buffers kept
 	// between frames (they grow only when the frame does).

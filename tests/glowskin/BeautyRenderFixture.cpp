@@ -50,8 +50,8 @@ std::vector<uint8_t> ToPacked(const TestPicture &picture, bool bgra)
 	const int *strides = picture.Strides();
 	// libyuv names formats by the order within a little-endian word.
 	auto convert = bgra ? libyuv::I420ToARGB : libyuv::I420ToABGR;
-	convert(planes[0], strides[0], planes[1], strides[1], planes[2], strides[2],
-		packed.data(), width * 4, width, height);
+	convert(planes[0], strides[0], planes[1], strides[1], planes[2], strides[2], packed.data(),
+		width * 4, width, height);
 	for (size_t i = 3; i < packed.size(); i += 4)
 		packed[i] = uint8_t((i / 4) % 251);
 	return packed;

@@ -11,7 +11,8 @@ struct BeautyGlContext;
 
 // A beauty handle and the library's GL context, with every level at zero and the
 // colour look "origin", for tests that render.
-class BeautyRenderFixture : public testing::Test {
+class BeautyRenderFixture : public testing::Test
+{
 protected:
 	void SetUp() override;
 	void TearDown() override;

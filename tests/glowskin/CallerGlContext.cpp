@@ -13,7 +13,8 @@ CallerGlContext::CallerGlContext()
 		return;
 	eglBindAPI(EGL_OPENGL_API);
 	const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-					   EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_NONE};
+					   EGL_OPENGL_BIT,   EGL_RED_SIZE,    8,
+					   EGL_NONE};
 	EGLConfig config = nullptr;
 	EGLint count = 0;
 	if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1)
@@ -22,9 +23,13 @@ CallerGlContext::CallerGlContext()
 	const EGLint readSize[] = {EGL_WIDTH, 8, EGL_HEIGHT, 8, EGL_NONE};
 	draw = eglCreatePbufferSurface(display, config, drawSize);
 	read = eglCreatePbufferSurface(display, config, readSize);
-	const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+	const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION,
+				  3,
+				  EGL_CONTEXT_MINOR_VERSION,
+				  3,
 				  EGL_CONTEXT_OPENGL_PROFILE_MASK,
-				  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+				  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+				  EGL_NONE};
 	if (draw != EGL_NO_SURFACE && read != EGL_NO_SURFACE)
 		context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
 }

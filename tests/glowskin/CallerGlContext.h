@@ -6,7 +6,8 @@ typedef struct _XDisplay Display;
 
 // A GL context of the test's own, as the media core has one on its graphics thread: on
 // the X11 EGL platform, with different draw and read pbuffers, current on this thread.
-class CallerGlContext {
+class CallerGlContext
+{
 public:
 	CallerGlContext();
 	~CallerGlContext();

@@ -66,11 +66,12 @@ void FillFace(FaceSource &face)
 	if (face.format == VIDEO_FORMAT_I420) {
 		for (int i = 0; i < 3; ++i)
 			for (int y = 0; y < picture.PlaneHeight(i); ++y)
-				std::memcpy(targets[i] + y * strides[i], source[i] + y * sourceStrides[i],
+				std::memcpy(targets[i] + y * strides[i],
+					    source[i] + y * sourceStrides[i],
 					    size_t(picture.PlaneWidth(i)));
 	} else if (face.format == VIDEO_FORMAT_RGBA || face.format == VIDEO_FORMAT_BGRA) {
-		auto convert = face.format == VIDEO_FORMAT_BGRA ? libyuv::I420ToARGB
-							       : libyuv::I420ToABGR;
+		auto convert =
+		    face.format == VIDEO_FORMAT_BGRA ? libyuv::I420ToARGB : libyuv::I420ToABGR;
 		convert(source[0], sourceStrides[0], source[1], sourceStrides[1], source[2],
 			sourceStrides[2], targets[0], strides[0], frameWidth, frameHeight);
 	} else {
@@ -138,8 +139,9 @@ TestPicture CanvasLuma(const CanvasFrame &frame)
 	for (uint32_t y = 0; y < frame.height; ++y) {
 		for (uint32_t x = 0; x < frame.width; ++x) {
 			const uint8_t *p = frame.Pixel(x, y);
-			picture.Set(0, int(x), int(y),
-				    uint8_t(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])));
+			picture.Set(
+			    0, int(x), int(y),
+			    uint8_t(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])));
 		}
 	}
 	return picture;
@@ -147,7 +149,8 @@ TestPicture CanvasLuma(const CanvasFrame &frame)
 
 const PictureRegion cheek = {88, 106, 145, 153};
 
-class GlowskinFilterTest : public testing::Test {
+class GlowskinFilterTest : public testing::Test
+{
 protected:
 	static void SetUpTestSuite()
 	{
@@ -195,8 +198,8 @@ protected:
 	void AddFilter(const std::vector<std::pair<const char *, int>> &levels)
 	{
 		obs_data_t *settings = obs_data_create();
-		for (const char *key : {"blur_level", "color_level", "red_level", "sharpen",
-					"filter_level"})
+		for (const char *key :
+		     {"blur_level", "color_level", "red_level", "sharpen", "filter_level"})
 			obs_data_set_int(settings, key, 0);
 		for (const auto &level : levels)
 			obs_data_set_int(settings, level.first, level.second);
@@ -231,7 +234,8 @@ protected:
 std::unique_ptr<ObsTestRuntime> GlowskinFilterTest::runtime;
 
 class GlowskinFilterFormatTest : public GlowskinFilterTest,
-				 public testing::WithParamInterface<video_format> {
+				 public testing::WithParamInterface<video_format>
+{
 };
 
 TEST_P(GlowskinFilterFormatTest, CameraFramesComeOutSmoother)
@@ -270,7 +274,8 @@ TEST_F(GlowskinFilterTest, DefaultsAndPropertiesMatchThePanel)
 	obs_data_release(defaults);
 
 	obs_properties_t *properties = obs_get_source_properties("glowskin_filter");
-	for (const char *key : {"blur_level", "color_level", "red_level", "sharpen", "filter_level"}) {
+	for (const char *key :
+	     {"blur_level", "color_level", "red_level", "sharpen", "filter_level"}) {
 		obs_property_t *property = obs_properties_get(properties, key);
 		ASSERT_NE(nullptr, property) << key;
 		EXPECT_EQ(0, obs_property_int_min(property));

@@ -22,7 +22,8 @@ namespace
 
 const char bundleRelative[] = "../../data/glowskin/graphics/face_beautification_v2.bundle";
 
-class SkinwellBeautyTest : public testing::Test {
+class SkinwellBeautyTest : public testing::Test
+{
 protected:
 	void SetUp() override { NamaProbeClear(); }
 	void TearDown() override
@@ -62,18 +63,17 @@ TEST_F(SkinwellBeautyTest, InitSetsUpLoadsTheBundleAndSetsTheItemDefaults)
 	EXPECT_EQ(QDir(roots.dataRoot() + "/korvolive-studio/logs").absolutePath(),
 		  logFile.absolutePath());
 	EXPECT_TRUE(logFile.fileName().contains(
-		QRegularExpression("^fu_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.log$")))
-		<< logFile.fileName().toStdString();
+	    QRegularExpression("^fu_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.log$")))
+	    << logFile.fileName().toStdString();
 	EXPECT_TRUE(logFile.exists());
 	EXPECT_EQ((std::vector<std::string>{calls[1].args[0], "2088960", "2"}), calls[1].args);
 	EXPECT_EQ("fuSetLogLevel", calls[2].name);
 	EXPECT_EQ(std::vector<std::string>{"2"}, calls[2].args);
 
 	EXPECT_EQ("fuCreateItemFromPackage", calls[3].name);
-	const qint64 bundleSize =
-		QFileInfo(qEnvironmentVariable("KORVO_SOURCE_DIR") +
-			  "/data/glowskin/graphics/face_beautification_v2.bundle")
-			.size();
+	const qint64 bundleSize = QFileInfo(qEnvironmentVariable("KORVO_SOURCE_DIR") +
+					    "/data/glowskin/graphics/face_beautification_v2.bundle")
+				      .size();
 	ASSERT_GT(bundleSize, 0);
 	EXPECT_EQ(std::to_string(bundleSize), calls[3].args[1]);
 
@@ -95,13 +95,13 @@ TEST_F(SkinwellBeautyTest, SetparamSendsTheScaledLevel)
 		double sent;
 	};
 	const Case cases[] = {
-		{1, 50, "blur_level", 3.0},
-		{1, 100, "blur_level", 6.0},
-		{2, 50, "color_level", 1.0},
-		{3, 100, "red_level", 2.0},
-		{3, 0, "red_level", 0.0},
-		{4, 33, "sharpen", 0.33000001311302185},
-		{5, 70, "filter_level", double(70 / 100.0f)},
+	    {1, 50, "blur_level", 3.0},
+	    {1, 100, "blur_level", 6.0},
+	    {2, 50, "color_level", 1.0},
+	    {3, 100, "red_level", 2.0},
+	    {3, 0, "red_level", 0.0},
+	    {4, 33, "sharpen", 0.33000001311302185},
+	    {5, 70, "filter_level", double(70 / 100.0f)},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name + std::string(" ") + std::to_string(c.value));
@@ -225,10 +225,10 @@ TEST_F(SkinwellBeautyTest, BundleFailuresReleaseTheEngineData)
 		std::string line;
 	};
 	const Case cases[] = {
-		{"empty bundle", QByteArray(),
-		 std::string("[Glowskin]: read file error! ") + bundleRelative},
-		{"not a bundle", QByteArray("PK\x03\x04 zipped something"),
-		 "[Glowskin]: fuCreateItemFromPackage error!"},
+	    {"empty bundle", QByteArray(),
+	     std::string("[Glowskin]: read file error! ") + bundleRelative},
+	    {"not a bundle", QByteArray("PK\x03\x04 zipped something"),
+	     "[Glowskin]: fuCreateItemFromPackage error!"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

@@ -12,7 +12,8 @@
 namespace
 {
 
-class SkinwellContextTest : public BeautyRenderFixture {
+class SkinwellContextTest : public BeautyRenderFixture
+{
 protected:
 	void SetUp() override
 	{
@@ -78,15 +79,15 @@ TEST_F(SkinwellContextTest, RefusalsLeaveTheContextAlone)
 		int inFormat, outFormat, width, height;
 	};
 	const Case cases[] = {
-		{"output BGRX", handle, true, true, true, 1, 8, 32, 16},
-		{"input BGRX", handle, true, true, true, 8, 1, 32, 16},
-		{"input NV12", handle, true, true, true, 2, 6, 32, 16},
-		{"width 0", handle, true, true, true, 1, 1, 0, 16},
-		{"negative height", handle, true, true, true, 1, 1, 32, -1},
-		{"null input", handle, true, false, true, 1, 1, 32, 16},
-		{"null output", handle, true, true, false, 1, 1, 32, 16},
-		{"null handle", nullptr, true, true, true, 1, 1, 32, 16},
-		{"null context", handle, false, true, true, 1, 1, 32, 16},
+	    {"output BGRX", handle, true, true, true, 1, 8, 32, 16},
+	    {"input BGRX", handle, true, true, true, 8, 1, 32, 16},
+	    {"input NV12", handle, true, true, true, 2, 6, 32, 16},
+	    {"width 0", handle, true, true, true, 1, 1, 0, 16},
+	    {"negative height", handle, true, true, true, 1, 1, 32, -1},
+	    {"null input", handle, true, false, true, 1, 1, 32, 16},
+	    {"null output", handle, true, true, false, 1, 1, 32, 16},
+	    {"null handle", nullptr, true, true, true, 1, 1, 32, 16},
+	    {"null context", handle, false, true, true, 1, 1, 32, 16},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);

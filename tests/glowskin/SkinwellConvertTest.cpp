@@ -54,7 +54,8 @@ struct RoundTrip {
 	const char *name;
 };
 
-class ConvertRoundTrip : public testing::TestWithParam<RoundTrip> {
+class ConvertRoundTrip : public testing::TestWithParam<RoundTrip>
+{
 };
 
 // Every format there and back: each sample within one of the picture's, at even, odd
@@ -67,7 +68,8 @@ TEST_P(ConvertRoundTrip, KeepsEverySampleWithinOne)
 	};
 	for (Size size : {Size{64, 48, 0}, Size{63, 37, 5}, Size{854, 480, 42}}) {
 		SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-		const TestPicture source = TestPicture::Gradient(size.width, size.height, size.padding);
+		const TestPicture source =
+		    TestPicture::Gradient(size.width, size.height, size.padding);
 		FormatFrame frame(format, size.width, size.height, size.padding);
 		ASSERT_EQ(0, SkinwellFromI420(source.Planes(), source.Strides(), frame.planes,
 					      frame.strides, format, size.width, size.height));
@@ -137,17 +139,17 @@ TEST(SkinwellConvert, RefusesBadArgumentsWithoutWriting)
 		bool nullSource, nullSourceStrides, nullTarget, nullTargetStrides;
 	};
 	const Case cases[] = {
-		{"width 0", GLOWSKIN_FORMAT_I444, 0, 16, false, false, false, false},
-		{"negative height", GLOWSKIN_FORMAT_I444, 16, -2, false, false, false, false},
-		{"null source planes", GLOWSKIN_FORMAT_I444, 16, 16, true, false, false, false},
-		{"null source strides", GLOWSKIN_FORMAT_I444, 16, 16, false, true, false, false},
-		{"null target planes", GLOWSKIN_FORMAT_I444, 16, 16, false, false, true, false},
-		{"null target strides", GLOWSKIN_FORMAT_I444, 16, 16, false, false, false, true},
-		{"I420 itself", GLOWSKIN_FORMAT_I420, 16, 16, false, false, false, false},
-		{"RGBA", GLOWSKIN_FORMAT_RGBA, 16, 16, false, false, false, false},
-		{"BGRA", GLOWSKIN_FORMAT_BGRA, 16, 16, false, false, false, false},
-		{"BGRX", 8, 16, 16, false, false, false, false},
-		{"unknown", 42, 16, 16, false, false, false, false},
+	    {"width 0", GLOWSKIN_FORMAT_I444, 0, 16, false, false, false, false},
+	    {"negative height", GLOWSKIN_FORMAT_I444, 16, -2, false, false, false, false},
+	    {"null source planes", GLOWSKIN_FORMAT_I444, 16, 16, true, false, false, false},
+	    {"null source strides", GLOWSKIN_FORMAT_I444, 16, 16, false, true, false, false},
+	    {"null target planes", GLOWSKIN_FORMAT_I444, 16, 16, false, false, true, false},
+	    {"null target strides", GLOWSKIN_FORMAT_I444, 16, 16, false, false, false, true},
+	    {"I420 itself", GLOWSKIN_FORMAT_I420, 16, 16, false, false, false, false},
+	    {"RGBA", GLOWSKIN_FORMAT_RGBA, 16, 16, false, false, false, false},
+	    {"BGRA", GLOWSKIN_FORMAT_BGRA, 16, 16, false, false, false, false},
+	    {"BGRX", 8, 16, 16, false, false, false, false},
+	    {"unknown", 42, 16, 16, false, false, false, false},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -158,10 +160,10 @@ TEST(SkinwellConvert, RefusesBadArgumentsWithoutWriting)
 					       c.format, c.width, c.height));
 		TestPicture back(16, 16);
 		EXPECT_EQ(-1, SkinwellToI420(c.nullSource ? nullptr : frame.planes,
-					     c.nullSourceStrides ? nullptr : frame.strides, c.format,
-					     c.nullTarget ? nullptr : back.Planes(),
-					     c.nullTargetStrides ? nullptr : back.Strides(), c.width,
-					     c.height));
+					     c.nullSourceStrides ? nullptr : frame.strides,
+					     c.format, c.nullTarget ? nullptr : back.Planes(),
+					     c.nullTargetStrides ? nullptr : back.Strides(),
+					     c.width, c.height));
 		for (const std::vector<uint8_t> &plane : frame.storage)
 			for (uint8_t byte : plane)
 				ASSERT_EQ(0, byte);

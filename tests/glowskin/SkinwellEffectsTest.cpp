@@ -19,7 +19,8 @@ namespace
 const PictureRegion cheek = {88, 106, 145, 153};
 const PictureRegion background = {4, 4, 40, 60};
 
-class SkinwellEffectsTest : public BeautyRenderFixture {
+class SkinwellEffectsTest : public BeautyRenderFixture
+{
 protected:
 	const TestPicture face = TestPicture::NoisyFace(320, 240);
 };
@@ -72,7 +73,8 @@ TEST_F(SkinwellEffectsTest, ConvertsBetweenI420AndPackedFormats)
 		TestPicture reference(face.Width(), face.Height());
 		uint8_t *const *planes = reference.Planes();
 		const int *strides = reference.Strides();
-		auto toI420 = format == GLOWSKIN_FORMAT_BGRA ? libyuv::ARGBToI420 : libyuv::ABGRToI420;
+		auto toI420 =
+		    format == GLOWSKIN_FORMAT_BGRA ? libyuv::ARGBToI420 : libyuv::ABGRToI420;
 		toI420(out.data(), face.Width() * 4, planes[0], strides[0], planes[1], strides[1],
 		       planes[2], strides[2], face.Width(), face.Height());
 		EXPECT_LE(LargestDifference(reference, TestPicture::FromPacked(back, face.Width(),

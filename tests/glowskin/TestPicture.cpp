@@ -6,7 +6,7 @@
 #include <cstring>
 
 TestPicture::TestPicture(int widthIn, int heightIn, int paddingIn)
-	: width(widthIn), height(heightIn), padding(paddingIn)
+    : width(widthIn), height(heightIn), padding(paddingIn)
 {
 	size_t size = 0;
 	for (int plane = 0; plane < 3; ++plane) {
@@ -18,7 +18,7 @@ TestPicture::TestPicture(int widthIn, int heightIn, int paddingIn)
 }
 
 TestPicture::TestPicture(const TestPicture &other)
-	: width(other.width), height(other.height), padding(other.padding), bytes(other.bytes)
+    : width(other.width), height(other.height), padding(other.padding), bytes(other.bytes)
 {
 	std::memcpy(strides, other.strides, sizeof(strides));
 	PointPlanes();
@@ -40,9 +40,9 @@ TestPicture TestPicture::Gradient(int width, int height, int padding)
 		for (int y = 0; y < picture.PlaneHeight(plane); ++y) {
 			for (int x = 0; x < picture.PlaneWidth(plane); ++x) {
 				const int value =
-					plane == 0 ? 40 + (x * 150) / width + y % 8
-						   : 90 + (x * 60) / picture.PlaneWidth(plane) +
-							     (y * plane * 20) / picture.PlaneHeight(plane);
+				    plane == 0 ? 40 + (x * 150) / width + y % 8
+					       : 90 + (x * 60) / picture.PlaneWidth(plane) +
+						     (y * plane * 20) / picture.PlaneHeight(plane);
 				picture.Set(plane, x, y, uint8_t(value));
 			}
 		}
@@ -69,10 +69,10 @@ TestPicture TestPicture::NoisyFace(int width, int height)
 			int luma = 70; // background
 			if (inside(x, y, cx, cy, rx, ry)) {
 				luma = 170;
-				const bool eye = inside(x, y, cx - rx * 0.4, cy - ry * 0.3, rx * 0.15,
-							ry * 0.08) ||
-						 inside(x, y, cx + rx * 0.4, cy - ry * 0.3, rx * 0.15,
-							ry * 0.08);
+				const bool eye = inside(x, y, cx - rx * 0.4, cy - ry * 0.3,
+							rx * 0.15, ry * 0.08) ||
+						 inside(x, y, cx + rx * 0.4, cy - ry * 0.3,
+							rx * 0.15, ry * 0.08);
 				if (eye || inside(x, y, cx, cy + ry * 0.5, rx * 0.35, ry * 0.06))
 					luma = 50;
 			}
@@ -104,7 +104,8 @@ std::vector<uint8_t> TestPicture::Packed() const
 TestPicture TestPicture::FromPacked(const std::vector<uint8_t> &packed, int width, int height)
 {
 	TestPicture picture(width, height);
-	std::memcpy(picture.bytes.data(), packed.data(), std::min(packed.size(), picture.bytes.size()));
+	std::memcpy(picture.bytes.data(), packed.data(),
+		    std::min(packed.size(), picture.bytes.size()));
 	return picture;
 }
 
@@ -150,7 +151,8 @@ int LargestDifference(const TestPicture &a, const TestPicture &b)
 	for (int plane = 0; plane < 3; ++plane) {
 		for (int y = 0; y < a.PlaneHeight(plane); ++y) {
 			for (int x = 0; x < a.PlaneWidth(plane); ++x)
-				largest = std::max(largest, std::abs(a.At(plane, x, y) - b.At(plane, x, y)));
+				largest = std::max(largest,
+						   std::abs(a.At(plane, x, y) - b.At(plane, x, y)));
 		}
 	}
 	return largest;

@@ -5,7 +5,8 @@
 
 // An I420 picture for the beauty and conversion tests. `padding` bytes follow each row of
 // every plane, so the planes are not back to back as in a media-core frame.
-class TestPicture {
+class TestPicture
+{
 public:
 	TestPicture(int width, int height, int padding = 0);
 
@@ -23,7 +24,10 @@ public:
 	uint8_t *const *Planes() const { return planes; }
 	const int *Strides() const { return strides; }
 	uint8_t At(int plane, int x, int y) const { return planes[plane][y * strides[plane] + x]; }
-	void Set(int plane, int x, int y, uint8_t value) { planes[plane][y * strides[plane] + x] = value; }
+	void Set(int plane, int x, int y, uint8_t value)
+	{
+		planes[plane][y * strides[plane] + x] = value;
+	}
 
 	// Y, U and V rows back to back, as the beauty engine takes an I420 frame.
 	std::vector<uint8_t> Packed() const;

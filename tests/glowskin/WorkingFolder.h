@@ -6,7 +6,8 @@
 
 // A temporary folder "<tmp>/run/bin" as the working directory for the life of the object,
 // so "../../data/..." from it lies inside the temporary folder; the old one comes back.
-class WorkingFolder {
+class WorkingFolder
+{
 public:
 	WorkingFolder();
 	~WorkingFolder();

@@ -63,9 +63,9 @@ GLOWSKIN_API void SkinwellOpenglUninit(BeautyGlContext *context);
 GLOWSKIN_API int SkinwellFromI420(const uint8_t *const src[3], const int srcStride[3],
 				  uint8_t *const dst[3], const int dstStride[3], int format,
 				  int width, int height);
-GLOWSKIN_API int SkinwellToI420(const uint8_t *const src[3], const int srcStride[3],
-				int format, uint8_t *const dst[3], const int dstStride[3],
-				int width, int height);
+GLOWSKIN_API int SkinwellToI420(const uint8_t *const src[3], const int srcStride[3], int format,
+				uint8_t *const dst[3], const int dstStride[3], int width,
+				int height);
 
 #ifdef __cplusplus
 }

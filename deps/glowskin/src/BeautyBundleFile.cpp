@@ -39,7 +39,8 @@ ReadResult ReadWhole(const char *path, char **buffer, long *size)
 	long got = 0;
 	if (secondSize > 0 && secondSize <= firstSize && std::fseek(file, 0, SEEK_SET) == 0) {
 		while (got < secondSize) {
-			const size_t read = std::fread(bytes + got, 1, size_t(secondSize - got), file);
+			const size_t read =
+			    std::fread(bytes + got, 1, size_t(secondSize - got), file);
 			got += long(read);
 			if (read == 0 || std::ferror(file))
 				break;
@@ -66,8 +67,7 @@ bool LibraryBundlePath(char *path, size_t size)
 	if (!slash)
 		return false;
 	const int written = std::snprintf(path, size, "%.*s/data/glowskin/%s",
-					  int(slash - info.dli_fname), info.dli_fname,
-					  bundleName);
+					  int(slash - info.dli_fname), info.dli_fname, bundleName);
 	return written > 0 && size_t(written) < size;
 }
 

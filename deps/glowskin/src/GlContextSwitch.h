@@ -8,7 +8,8 @@ struct BeautyGlContext;
 // notes the bound client API and the current OpenGL display, draw and read surfaces and
 // context; Enter makes the library's context current; Restore (or the destructor) puts
 // the caller's display, surfaces, context and API back, also after a failure.
-class GlContextSwitch {
+class GlContextSwitch
+{
 public:
 	GlContextSwitch();
 	~GlContextSwitch();

@@ -27,7 +27,7 @@ int liveHandles = 0;
 void OpenEngineLog()
 {
 	const std::time_t now = std::time(nullptr);
-	std::tm local {};
+	std::tm local{};
 	localtime_r(&now, &local);
 	char name[256];
 	std::snprintf(name, sizeof(name), "/fu_%d-%02d-%02d_%02d-%02d-%02d.log",

@@ -8,8 +8,8 @@
 namespace
 {
 
-bool ValidArguments(const void *src, const void *srcStride, const void *dst,
-		    const void *dstStride, int width, int height)
+bool ValidArguments(const void *src, const void *srcStride, const void *dst, const void *dstStride,
+		    int width, int height)
 {
 	return src && srcStride && dst && dstStride && width > 0 && height > 0;
 }
@@ -24,8 +24,8 @@ int SkinwellFromI420(const uint8_t *const src[3], const int srcStride[3], uint8_
 	switch (format) {
 	case GLOWSKIN_FORMAT_NV12:
 		return libyuv::I420ToNV12(src[0], srcStride[0], src[1], srcStride[1], src[2],
-					  srcStride[2], dst[0], dstStride[0], dst[1],
-					  dstStride[1], width, height);
+					  srcStride[2], dst[0], dstStride[0], dst[1], dstStride[1],
+					  width, height);
 	case GLOWSKIN_FORMAT_YVYU:
 		// YVYU is YUY2 with the chroma samples the other way round.
 		return libyuv::I420ToYUY2(src[0], srcStride[0], src[2], srcStride[2], src[1],
@@ -41,8 +41,8 @@ int SkinwellFromI420(const uint8_t *const src[3], const int srcStride[3], uint8_
 					  srcStride[2], dst[0], dstStride[0], width, height);
 	case GLOWSKIN_FORMAT_I444:
 		return libyuv::I420ToI444(src[0], srcStride[0], src[1], srcStride[1], src[2],
-					  srcStride[2], dst[0], dstStride[0], dst[1],
-					  dstStride[1], dst[2], dstStride[2], width, height);
+					  srcStride[2], dst[0], dstStride[0], dst[1], dstStride[1],
+					  dst[2], dstStride[2], width, height);
 	default:
 		return -1;
 	}
@@ -56,8 +56,8 @@ int SkinwellToI420(const uint8_t *const src[3], const int srcStride[3], int form
 	switch (format) {
 	case GLOWSKIN_FORMAT_NV12:
 		return libyuv::NV12ToI420(src[0], srcStride[0], src[1], srcStride[1], dst[0],
-					  dstStride[0], dst[1], dstStride[1], dst[2],
-					  dstStride[2], width, height);
+					  dstStride[0], dst[1], dstStride[1], dst[2], dstStride[2],
+					  width, height);
 	case GLOWSKIN_FORMAT_YVYU:
 		// Read as YUY2 with the chroma planes swapped: the caller's frame stays as it is.
 		return libyuv::YUY2ToI420(src[0], srcStride[0], dst[0], dstStride[0], dst[2],
@@ -73,8 +73,8 @@ int SkinwellToI420(const uint8_t *const src[3], const int srcStride[3], int form
 					  dstStride[1], dst[2], dstStride[2], width, height);
 	case GLOWSKIN_FORMAT_I444:
 		return libyuv::I444ToI420(src[0], srcStride[0], src[1], srcStride[1], src[2],
-					  srcStride[2], dst[0], dstStride[0], dst[1],
-					  dstStride[1], dst[2], dstStride[2], width, height);
+					  srcStride[2], dst[0], dstStride[0], dst[1], dstStride[1],
+					  dst[2], dstStride[2], width, height);
 	default:
 		return -1;
 	}

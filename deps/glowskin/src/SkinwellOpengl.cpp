@@ -36,9 +36,8 @@ EGLDisplay OpenDisplay()
 {
 	if (HasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS),
 			 "EGL_MESA_platform_surfaceless")) {
-		EGLDisplay display =
-			eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY,
-					      nullptr);
+		EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
+							   EGL_DEFAULT_DISPLAY, nullptr);
 		if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr))
 			return display;
 	}
@@ -52,13 +51,36 @@ EGLDisplay OpenDisplay()
 // the Windows build asks; depth and stencil are dropped where no such config exists.
 bool ChooseConfig(EGLDisplay display, EGLConfig &config)
 {
-	const EGLint full[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-			       EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-			       EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
-			       EGL_STENCIL_SIZE, 8, EGL_NONE};
-	const EGLint colourOnly[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-				     EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-				     EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+	const EGLint full[] = {EGL_SURFACE_TYPE,
+			       EGL_PBUFFER_BIT,
+			       EGL_RENDERABLE_TYPE,
+			       EGL_OPENGL_BIT,
+			       EGL_RED_SIZE,
+			       8,
+			       EGL_GREEN_SIZE,
+			       8,
+			       EGL_BLUE_SIZE,
+			       8,
+			       EGL_ALPHA_SIZE,
+			       8,
+			       EGL_DEPTH_SIZE,
+			       24,
+			       EGL_STENCIL_SIZE,
+			       8,
+			       EGL_NONE};
+	const EGLint colourOnly[] = {EGL_SURFACE_TYPE,
+				     EGL_PBUFFER_BIT,
+				     EGL_RENDERABLE_TYPE,
+				     EGL_OPENGL_BIT,
+				     EGL_RED_SIZE,
+				     8,
+				     EGL_GREEN_SIZE,
+				     8,
+				     EGL_BLUE_SIZE,
+				     8,
+				     EGL_ALPHA_SIZE,
+				     8,
+				     EGL_NONE};
 	for (const EGLint *attributes : {full, colourOnly}) {
 		EGLint count = 0;
 		if (eglChooseConfig(display, attributes, &config, 1, &count) && count > 0)
@@ -105,9 +127,13 @@ BeautyGlContext *SkinwellOpenglInit(void)
 			return nullptr;
 		}
 	}
-	const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+	const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION,
+				  3,
+				  EGL_CONTEXT_MINOR_VERSION,
+				  3,
 				  EGL_CONTEXT_OPENGL_PROFILE_MASK,
-				  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+				  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+				  EGL_NONE};
 	EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
 	if (context == EGL_NO_CONTEXT) {
 		blog(LOG_ERROR, "[Glowskin]: eglCreateContext error!, code:%#x", eglGetError());

@@ -42,9 +42,9 @@ struct CodeRange {
 	uintptr_t begin = 0, end = 0;
 };
 CodeRange ourCode[2];
-std::atomic<bool> counting {false};
-std::atomic<long> ourAllocations {0};
-std::atomic<long> otherAllocations {0};
+std::atomic<bool> counting{false};
+std::atomic<long> ourAllocations{0};
+std::atomic<long> otherAllocations{0};
 
 void Count(void *caller)
 {
@@ -140,8 +140,9 @@ std::pair<double, double> BestOfRounds(const std::function<void()> &ours,
 			for (int i = 0; i < calls; ++i)
 				run();
 			const double each =
-				std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
-				calls;
+			    std::chrono::duration<double, std::milli>(Clock::now() - start)
+				.count() /
+			    calls;
 			best[which] = std::min(best[which], each);
 		}
 	}
@@ -183,92 +184,96 @@ void BenchConversions()
 		std::function<void(Packed &)> to;
 	};
 	Format formats[] = {
-		{"NV12", GLOWSKIN_FORMAT_NV12, Packed(width, height, width, ch),
-		 [&](Packed &f) {
-			 libyuv::I420ToNV12(s[0], ss[0], s[1], ss[1], s[2], ss[2], f.planes[0],
-					    f.strides[0], f.planes[1], f.strides[1], width, height);
-		 },
-		 [&](Packed &f) {
-			 libyuv::NV12ToI420(f.planes[0], f.strides[0], f.planes[1], f.strides[1],
-					    b[0], bs[0], b[1], bs[1], b[2], bs[2], width, height);
-		 }},
-		{"YVYU", GLOWSKIN_FORMAT_YVYU, Packed(width * 2, height),
-		 [&](Packed &f) {
-			 libyuv::I420ToYUY2(s[0], ss[0], s[2], ss[2], s[1], ss[1], f.planes[0],
-					    f.strides[0], width, height);
-		 },
-		 [&](Packed &f) {
-			 libyuv::YUY2ToI420(f.planes[0], f.strides[0], b[0], bs[0], b[2], bs[2], b[1],
-					    bs[1], width, height);
-		 }},
-		{"YUY2", GLOWSKIN_FORMAT_YUY2, Packed(width * 2, height),
-		 [&](Packed &f) {
-			 libyuv::I420ToYUY2(s[0], ss[0], s[1], ss[1], s[2], ss[2], f.planes[0],
-					    f.strides[0], width, height);
-		 },
-		 [&](Packed &f) {
-			 libyuv::YUY2ToI420(f.planes[0], f.strides[0], b[0], bs[0], b[1], bs[1], b[2],
-					    bs[2], width, height);
-		 }},
-		{"UYVY", GLOWSKIN_FORMAT_UYVY, Packed(width * 2, height),
-		 [&](Packed &f) {
-			 libyuv::I420ToUYVY(s[0], ss[0], s[1], ss[1], s[2], ss[2], f.planes[0],
-					    f.strides[0], width, height);
-		 },
-		 [&](Packed &f) {
-			 libyuv::UYVYToI420(f.planes[0], f.strides[0], b[0], bs[0], b[1], bs[1], b[2],
-					    bs[2], width, height);
-		 }},
-		{"Y800", GLOWSKIN_FORMAT_Y800, Packed(width, height),
-		 [&](Packed &f) {
-			 libyuv::I420ToI400(s[0], ss[0], s[1], ss[1], s[2], ss[2], f.planes[0],
-					    f.strides[0], width, height);
-		 },
-		 [&](Packed &f) {
-			 libyuv::I400ToI420(f.planes[0], f.strides[0], b[0], bs[0], b[1], bs[1], b[2],
-					    bs[2], width, height);
-		 }},
-		{"I444", GLOWSKIN_FORMAT_I444,
-		 Packed(width, height, width, height, width, height),
-		 [&](Packed &f) {
-			 libyuv::I420ToI444(s[0], ss[0], s[1], ss[1], s[2], ss[2], f.planes[0],
-					    f.strides[0], f.planes[1], f.strides[1], f.planes[2],
-					    f.strides[2], width, height);
-		 },
-		 [&](Packed &f) {
-			 libyuv::I444ToI420(f.planes[0], f.strides[0], f.planes[1], f.strides[1],
-					    f.planes[2], f.strides[2], b[0], bs[0], b[1], bs[1], b[2],
-					    bs[2], width, height);
-		 }},
+	    {"NV12", GLOWSKIN_FORMAT_NV12, Packed(width, height, width, ch),
+	     [&](Packed &f) {
+		     libyuv::I420ToNV12(s[0], ss[0], s[1], ss[1], s[2], ss[2], f.planes[0],
+					f.strides[0], f.planes[1], f.strides[1], width, height);
+	     },
+	     [&](Packed &f) {
+		     libyuv::NV12ToI420(f.planes[0], f.strides[0], f.planes[1], f.strides[1], b[0],
+					bs[0], b[1], bs[1], b[2], bs[2], width, height);
+	     }},
+	    {"YVYU", GLOWSKIN_FORMAT_YVYU, Packed(width * 2, height),
+	     [&](Packed &f) {
+		     libyuv::I420ToYUY2(s[0], ss[0], s[2], ss[2], s[1], ss[1], f.planes[0],
+					f.strides[0], width, height);
+	     },
+	     [&](Packed &f) {
+		     libyuv::YUY2ToI420(f.planes[0], f.strides[0], b[0], bs[0], b[2], bs[2], b[1],
+					bs[1], width, height);
+	     }},
+	    {"YUY2", GLOWSKIN_FORMAT_YUY2, Packed(width * 2, height),
+	     [&](Packed &f) {
+		     libyuv::I420ToYUY2(s[0], ss[0], s[1], ss[1], s[2], ss[2], f.planes[0],
+					f.strides[0], width, height);
+	     },
+	     [&](Packed &f) {
+		     libyuv::YUY2ToI420(f.planes[0], f.strides[0], b[0], bs[0], b[1], bs[1], b[2],
+					bs[2], width, height);
+	     }},
+	    {"UYVY", GLOWSKIN_FORMAT_UYVY, Packed(width * 2, height),
+	     [&](Packed &f) {
+		     libyuv::I420ToUYVY(s[0], ss[0], s[1], ss[1], s[2], ss[2], f.planes[0],
+					f.strides[0], width, height);
+	     },
+	     [&](Packed &f) {
+		     libyuv::UYVYToI420(f.planes[0], f.strides[0], b[0], bs[0], b[1], bs[1], b[2],
+					bs[2], width, height);
+	     }},
+	    {"Y800", GLOWSKIN_FORMAT_Y800, Packed(width, height),
+	     [&](Packed &f) {
+		     libyuv::I420ToI400(s[0], ss[0], s[1], ss[1], s[2], ss[2], f.planes[0],
+					f.strides[0], width, height);
+	     },
+	     [&](Packed &f) {
+		     libyuv::I400ToI420(f.planes[0], f.strides[0], b[0], bs[0], b[1], bs[1], b[2],
+					bs[2], width, height);
+	     }},
+	    {"I444", GLOWSKIN_FORMAT_I444, Packed(width, height, width, height, width, height),
+	     [&](Packed &f) {
+		     libyuv::I420ToI444(s[0], ss[0], s[1], ss[1], s[2], ss[2], f.planes[0],
+					f.strides[0], f.planes[1], f.strides[1], f.planes[2],
+					f.strides[2], width, height);
+	     },
+	     [&](Packed &f) {
+		     libyuv::I444ToI420(f.planes[0], f.strides[0], f.planes[1], f.strides[1],
+					f.planes[2], f.strides[2], b[0], bs[0], b[1], bs[1], b[2],
+					bs[2], width, height);
+	     }},
 	};
 	(void)cw;
 	for (Format &f : formats) {
 		const auto from = BestOfRounds(
-			[&] {
-				SkinwellFromI420(s, ss, f.frame.planes, f.frame.strides, f.format,
-						 width, height);
-			},
-			[&] { f.from(f.frame); }, 40, 15);
-		std::printf("ratio SkinwellFromI420 %s against libyuv at 1280x720: %.3f (goal <= 1.05)\n",
-			    f.name, from.first / from.second);
+		    [&] {
+			    SkinwellFromI420(s, ss, f.frame.planes, f.frame.strides, f.format,
+					     width, height);
+		    },
+		    [&] { f.from(f.frame); }, 40, 15);
+		std::printf(
+		    "ratio SkinwellFromI420 %s against libyuv at 1280x720: %.3f (goal <= 1.05)\n",
+		    f.name, from.first / from.second);
 		const auto to = BestOfRounds(
-			[&] {
-				SkinwellToI420(f.frame.planes, f.frame.strides, f.format, b, bs,
-					       width, height);
-			},
-			[&] { f.to(f.frame); }, 40, 15);
-		std::printf("ratio SkinwellToI420 %s against libyuv at 1280x720: %.3f (goal <= 1.05)\n",
-			    f.name, to.first / to.second);
+		    [&] {
+			    SkinwellToI420(f.frame.planes, f.frame.strides, f.format, b, bs, width,
+					   height);
+		    },
+		    [&] { f.to(f.frame); }, 40, 15);
+		std::printf(
+		    "ratio SkinwellToI420 %s against libyuv at 1280x720: %.3f (goal <= 1.05)\n",
+		    f.name, to.first / to.second);
 	}
 }
 
 // The floor: the same three planes uploaded into textures and read back from them.
-class UploadReadBack {
+class UploadReadBack
+{
 public:
 	explicit UploadReadBack(BeautyGlContext *context) : context(context)
 	{
-		eglMakeCurrent(context->display, context->surface, context->surface, context->context);
-		const int sizes[3][2] = {{width, height}, {width / 2, height / 2}, {width / 2, height / 2}};
+		eglMakeCurrent(context->display, context->surface, context->surface,
+			       context->context);
+		const int sizes[3][2] = {
+		    {width, height}, {width / 2, height / 2}, {width / 2, height / 2}};
 		glGenTextures(3, textures);
 		glGenFramebuffers(3, framebuffers);
 		for (int i = 0; i < 3; ++i) {
@@ -286,8 +291,10 @@ public:
 	// Switches to the context and back, as SkinwellBeauty does.
 	void Run(const uint8_t *in, uint8_t *out)
 	{
-		eglMakeCurrent(context->display, context->surface, context->surface, context->context);
-		const int sizes[3][2] = {{width, height}, {width / 2, height / 2}, {width / 2, height / 2}};
+		eglMakeCurrent(context->display, context->surface, context->surface,
+			       context->context);
+		const int sizes[3][2] = {
+		    {width, height}, {width / 2, height / 2}, {width / 2, height / 2}};
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 		glPixelStorei(GL_PACK_ALIGNMENT, 1);
 		size_t offset = 0;
@@ -317,8 +324,10 @@ int BenchBeauty()
 		std::fprintf(stderr, "the beauty library did not start\n");
 		return 1;
 	}
-	const int levels[][2] = {{GLOWSKIN_PARAM_BLUR, 70}, {GLOWSKIN_PARAM_COLOR, 30},
-				 {GLOWSKIN_PARAM_RED, 30}, {GLOWSKIN_PARAM_SHARPEN, 20},
+	const int levels[][2] = {{GLOWSKIN_PARAM_BLUR, 70},
+				 {GLOWSKIN_PARAM_COLOR, 30},
+				 {GLOWSKIN_PARAM_RED, 30},
+				 {GLOWSKIN_PARAM_SHARPEN, 20},
 				 {GLOWSKIN_PARAM_FILTER_LEVEL, 60}};
 	for (const auto &level : levels)
 		SkinwellBeautySetparam(handle, level[0], level[1]);
@@ -334,7 +343,8 @@ int BenchBeauty()
 	beauty(); // the first frame makes the textures
 	floor.Run(in.data(), out.data());
 
-	const auto times = BestOfRounds(beauty, [&] { floor.Run(in.data(), out.data()); }, 5, 6);
+	const auto times = BestOfRounds(
+	    beauty, [&] { floor.Run(in.data(), out.data()); }, 5, 6);
 	// No goal is set for the render itself: printed for the record.
 	std::printf("SkinwellBeauty at 1280x720 I420, every effect on: %.2f ms per frame; bare "
 		    "upload and read-back: %.2f ms per frame; ratio %.1f\n",

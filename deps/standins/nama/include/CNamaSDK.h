@@ -33,9 +33,8 @@ FU_API int fuItemSetParams(int item, const char *name, const char *value);
 
 // Renders the items over one frame: reads `in` (inFormat), writes `out` (outFormat), both
 // width x height. `itemMasks` points to one int per item (or is null). Non-zero on success.
-FU_API int fuRenderItemsEx2(int outFormat, void *out, int inFormat, void *in, int width,
-			    int height, int frameId, int *items, int itemCount, int flags,
-			    void *itemMasks);
+FU_API int fuRenderItemsEx2(int outFormat, void *out, int inFormat, void *in, int width, int height,
+			    int frameId, int *items, int itemCount, int flags, void *itemMasks);
 
 // The camera changed: temporal state starts over.
 FU_API void fuOnCameraChange(void);

@@ -81,7 +81,7 @@ bool BeautyBundle::ParseLine(const std::vector<std::string> &words, std::string 
 		BeautyPreset preset;
 		preset.name = words[1];
 		float *fields[] = {&preset.saturation, &preset.contrast, &preset.lift,
-				   &preset.gain[0], &preset.gain[1], &preset.gain[2]};
+				   &preset.gain[0],    &preset.gain[1],  &preset.gain[2]};
 		for (int i = 0; i < 6; ++i) {
 			if (!ParseFloat(words[2 + i], *fields[i])) {
 				error = "bad number in preset " + preset.name;

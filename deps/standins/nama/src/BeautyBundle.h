@@ -24,7 +24,8 @@ struct BeautyPreset {
 //   preset <name> <saturation> <contrast> <lift> <gain r> <gain g> <gain b>
 //
 // '#' starts a comment line. The first other line must be the format line.
-class BeautyBundle {
+class BeautyBundle
+{
 public:
 	// False with the reason in `error` when the bytes are not a bundle of this format.
 	bool Parse(const char *data, size_t size, std::string &error);

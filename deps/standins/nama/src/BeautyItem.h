@@ -4,19 +4,20 @@
 
 // What one render needs of an item; effects that the item's bundle lacks stay at zero.
 struct BeautyLevels {
-	float blur = 0.0f;        // "blur_level", 0..6
-	float color = 0.0f;       // "color_level", 0..2
-	float red = 0.0f;         // "red_level", 0..2
-	float sharpen = 0.0f;     // "sharpen", 0..1
-	float filterLevel = 1.0f; // "filter_level", 0..1
-	bool skinDetect = true;   // "skin_detect": smooth skin only
-	bool heavyBlur = false;   // "heavy_blur": a wider smoothing reach
-	int blurType = 2;         // "blur_type": 0 clear, 1 heavy, 2 fine
+	float blur = 0.0f;                    // "blur_level", 0..6
+	float color = 0.0f;                   // "color_level", 0..2
+	float red = 0.0f;                     // "red_level", 0..2
+	float sharpen = 0.0f;                 // "sharpen", 0..1
+	float filterLevel = 1.0f;             // "filter_level", 0..1
+	bool skinDetect = true;               // "skin_detect": smooth skin only
+	bool heavyBlur = false;               // "heavy_blur": a wider smoothing reach
+	int blurType = 2;                     // "blur_type": 0 clear, 1 heavy, 2 fine
 	const BeautyPreset *preset = nullptr; // "filter_name"; null: no colour look
 };
 
 // One face-beauty item: its bundle and the parameters set on it.
-class BeautyItem {
+class BeautyItem
+{
 public:
 	explicit BeautyItem(BeautyBundle bundle);
 	BeautyItem(const BeautyItem &) = delete;

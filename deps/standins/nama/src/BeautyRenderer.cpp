@@ -33,9 +33,8 @@ GLuint CompileShader(GLenum kind, const char *common, const char *body, std::str
 GLuint BuildProgram(const char *fragmentBody, std::string &error)
 {
 	GLuint vertex = CompileShader(GL_VERTEX_SHADER, nullptr, BeautyShaderFullFrame, error);
-	GLuint fragment = vertex ? CompileShader(GL_FRAGMENT_SHADER, BeautyShaderCommon,
-						 fragmentBody, error)
-				 : 0;
+	GLuint fragment =
+	    vertex ? CompileShader(GL_FRAGMENT_SHADER, BeautyShaderCommon, fragmentBody, error) : 0;
 	if (!fragment) {
 		glDeleteShader(vertex);
 		return 0;
@@ -106,15 +105,15 @@ bool BeautyRenderer::Create()
 		unsigned *program;
 		const char *body;
 	} builds[] = {
-		{&programs.decodeI420, BeautyShaderDecodeI420},
-		{&programs.decodePacked, BeautyShaderDecodePacked},
-		{&programs.smooth, BeautyShaderSmooth},
-		{&programs.halve, BeautyShaderHalve},
-		{&programs.blend, BeautyShaderBlend},
-		{&programs.tone, BeautyShaderTone},
-		{&programs.encodeY, BeautyShaderEncodeY},
-		{&programs.encodeUv, BeautyShaderEncodeUv},
-		{&programs.encodePacked, BeautyShaderEncodePacked},
+	    {&programs.decodeI420, BeautyShaderDecodeI420},
+	    {&programs.decodePacked, BeautyShaderDecodePacked},
+	    {&programs.smooth, BeautyShaderSmooth},
+	    {&programs.halve, BeautyShaderHalve},
+	    {&programs.blend, BeautyShaderBlend},
+	    {&programs.tone, BeautyShaderTone},
+	    {&programs.encodeY, BeautyShaderEncodeY},
+	    {&programs.encodeUv, BeautyShaderEncodeUv},
+	    {&programs.encodePacked, BeautyShaderEncodePacked},
 	};
 	for (auto &build : builds) {
 		*build.program = BuildProgram(build.body, error);
@@ -176,11 +175,12 @@ void BeautyRenderer::ForgetSized()
 
 void BeautyRenderer::DeleteSized()
 {
-	GLuint textures[] = {planes[0], planes[1], planes[2], packed, work[0].texture,
-			     work[1].texture, work[2].texture, half[0].texture, half[1].texture,
-			     lumaOut.texture, chromaOut.texture, chromaSecond, packedOut.texture};
-	GLuint framebuffers[] = {work[0].framebuffer, work[1].framebuffer, work[2].framebuffer,
-				 half[0].framebuffer, half[1].framebuffer, lumaOut.framebuffer,
+	GLuint textures[] = {planes[0],        planes[1],       planes[2],         packed,
+			     work[0].texture,  work[1].texture, work[2].texture,   half[0].texture,
+			     half[1].texture,  lumaOut.texture, chromaOut.texture, chromaSecond,
+			     packedOut.texture};
+	GLuint framebuffers[] = {work[0].framebuffer,   work[1].framebuffer,  work[2].framebuffer,
+				 half[0].framebuffer,   half[1].framebuffer,  lumaOut.framebuffer,
 				 chromaOut.framebuffer, packedOut.framebuffer};
 	glDeleteTextures(sizeof(textures) / sizeof(*textures), textures);
 	glDeleteFramebuffers(sizeof(framebuffers) / sizeof(*framebuffers), framebuffers);
@@ -222,12 +222,13 @@ bool BeautyRenderer::Resize(int newWidth, int newHeight)
 	return glGetError() == GL_NO_ERROR;
 }
 
-bool BeautyRenderer::Render(const BeautyLevels &levels, int inFormat, const void *in,
-			    int outFormat, void *out, int frameWidth, int frameHeight)
+bool BeautyRenderer::Render(const BeautyLevels &levels, int inFormat, const void *in, int outFormat,
+			    void *out, int frameWidth, int frameHeight)
 {
 	if (!programs.tone || frameWidth > maxSize || frameHeight > maxSize)
 		return false;
-	while (glGetError() != GL_NO_ERROR) {
+	// Earlier errors of this context are not this frame's.
+	for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
 	}
 	if (!Resize(frameWidth, frameHeight)) {
 		error = "cannot make the frame's textures";
@@ -256,7 +257,7 @@ void BeautyRenderer::Upload(int inFormat, const void *in)
 		const auto *bytes = static_cast<const unsigned char *>(in);
 		const unsigned char *starts[] = {bytes, bytes + size_t(width) * height,
 						 bytes + size_t(width) * height +
-							 size_t(chromaWidth) * chromaHeight};
+						     size_t(chromaWidth) * chromaHeight};
 		for (int i = 0; i < 3; ++i) {
 			BindTexture(i, planes[i]);
 			glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, i ? chromaWidth : width,
@@ -286,7 +287,8 @@ bool BeautyRenderer::Smooth(const BeautyLevels &levels)
 
 	GLuint program = programs.smooth;
 	glUseProgram(program);
-	glUniform1f(Uniform(program, "stepSize"), 1.0f + strength * (levels.heavyBlur ? 1.5f : 0.75f));
+	glUniform1f(Uniform(program, "stepSize"),
+		    1.0f + strength * (levels.heavyBlur ? 1.5f : 0.75f));
 	glUniform1f(Uniform(program, "rangeScale"), 1.0f / (2.0f * sigma * sigma));
 	const GLint direction = Uniform(program, "direction");
 	glUniform2i(direction, 1, 0);

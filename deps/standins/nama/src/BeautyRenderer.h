@@ -8,7 +8,8 @@
 // Forget needs that context current on the calling thread. Textures and framebuffers are
 // made for the first frame size and reused until the size changes, so a steady stream of
 // frames allocates nothing.
-class BeautyRenderer {
+class BeautyRenderer
+{
 public:
 	BeautyRenderer() = default;
 	BeautyRenderer(const BeautyRenderer &) = delete;
@@ -34,7 +35,8 @@ private:
 		unsigned framebuffer = 0;
 	};
 	struct Programs {
-		unsigned decodeI420 = 0, decodePacked = 0, halve = 0, smooth = 0, blend = 0, tone = 0;
+		unsigned decodeI420 = 0, decodePacked = 0, halve = 0, smooth = 0, blend = 0,
+			 tone = 0;
 		unsigned encodeY = 0, encodeUv = 0, encodePacked = 0;
 	};
 
@@ -53,12 +55,12 @@ private:
 	unsigned vertexArray = 0;
 	int maxSize = 0;
 	int width = 0, height = 0;
-	unsigned planes[3] = {};  // Y, U, V of an I420 input
-	unsigned packed = 0;      // an RGBA or BGRA input
-	Target work[3];           // the decoded frame, then the steps' results in turn
-	Target half[2];           // the frame at half size, smoothed in two directions
-	Target lumaOut;           // Y of an I420 output
-	Target chromaOut;         // U and V of an I420 output (two attachments)
+	unsigned planes[3] = {}; // Y, U, V of an I420 input
+	unsigned packed = 0;     // an RGBA or BGRA input
+	Target work[3];          // the decoded frame, then the steps' results in turn
+	Target half[2];          // the frame at half size, smoothed in two directions
+	Target lumaOut;          // Y of an I420 output
+	Target chromaOut;        // U and V of an I420 output (two attachments)
 	unsigned chromaSecond = 0;
-	Target packedOut;         // an RGBA or BGRA output
+	Target packedOut; // an RGBA or BGRA output
 };

@@ -9,7 +9,8 @@
 
 // The record of the engine's calls that the test probe reads, and the calls that are to
 // report failure. The engine guards it with its own lock.
-class NamaCallLog {
+class NamaCallLog
+{
 public:
 	void Record(const char *name, std::vector<std::string> args);
 	// A render changes only fixed fields: no allocation per frame.

@@ -72,9 +72,9 @@ int fuSetup(float *data, int dataSize, float *reserved, void *auth, int authSize
 {
 	NamaState &state = State();
 	Lock lock(state.mutex);
-	state.calls.Record("fuSetup", {Text(static_cast<const void *>(data)), Text(dataSize),
-				       Text(static_cast<const void *>(reserved)), Text(auth),
-				       Text(authSize)});
+	state.calls.Record("fuSetup",
+			   {Text(static_cast<const void *>(data)), Text(dataSize),
+			    Text(static_cast<const void *>(reserved)), Text(auth), Text(authSize)});
 	if (state.calls.ShouldFail("fuSetup"))
 		return 0;
 	if (!state.setUp)
@@ -111,8 +111,8 @@ int fuCreateItemFromPackage(void *data, int size)
 {
 	NamaState &state = State();
 	Lock lock(state.mutex);
-	state.calls.Record("fuCreateItemFromPackage", {Text(static_cast<const void *>(data)),
-						       Text(size)});
+	state.calls.Record("fuCreateItemFromPackage",
+			   {Text(static_cast<const void *>(data)), Text(size)});
 	if (!state.setUp || !data || size <= 0 || state.calls.ShouldFail("fuCreateItemFromPackage"))
 		return 0;
 	BeautyBundle bundle;
@@ -187,8 +187,8 @@ int fuRenderItemsEx2(int outFormat, void *out, int inFormat, void *in, int width
 		return 0;
 	return renderer->Render(found->second->Levels(), inFormat, in, outFormat, out, width,
 				height)
-		       ? 1
-		       : 0;
+		   ? 1
+		   : 0;
 }
 
 void fuOnCameraChange(void)

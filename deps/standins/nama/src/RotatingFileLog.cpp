@@ -32,7 +32,7 @@ void RotatingFileLog::Write(const char *level, const std::string &message)
 		return;
 	char stamp[32];
 	std::time_t now = std::time(nullptr);
-	std::tm local {};
+	std::tm local{};
 	localtime_r(&now, &local);
 	std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
 	const long lineBytes = long(message.size()) + 48;

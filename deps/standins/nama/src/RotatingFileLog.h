@@ -5,7 +5,8 @@
 
 // A log file that starts over in a new file past a size, keeping a number of files:
 // "<path>" is the newest, "<path>.1" the one before, and so on.
-class RotatingFileLog {
+class RotatingFileLog
+{
 public:
 	~RotatingFileLog();
 

@@ -9,3 +9,12 @@ find_package(Boost 1.74 REQUIRED COMPONENTS system)
 pkg_check_modules(JANSSON REQUIRED IMPORTED_TARGET jansson)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
+
+# GL through libglvnd: EGL contexts of our own and the GL calls made on them.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+# libyuv ships no CMake or pkg-config file in Debian.
+find_path(LIBYUV_INCLUDE_DIR libyuv.h REQUIRED)
+find_library(LIBYUV_LIBRARY yuv REQUIRED)
+add_library(Korvo::yuv UNKNOWN IMPORTED)
+set_target_properties(Korvo::yuv PROPERTIES IMPORTED_LOCATION ${LIBYUV_LIBRARY}
+	INTERFACE_INCLUDE_DIRECTORIES ${LIBYUV_INCLUDE_DIR})

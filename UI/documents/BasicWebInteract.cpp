@@ -69,7 +69,7 @@ void BasicWebInteract::BuildTitle()
 	background->setObjectName(QStringLiteral("titleBg"));
 	titleLabel = new QLabel(background);
 	titleLabel->setObjectName(QStringLiteral("titleLabel"));
-	auto *close = new QPushButton(background);
+	auto *close = new QPushButton(QStringLiteral("\u2715"), background);
 	close->setObjectName(QStringLiteral("close"));
 	close->setFixedSize(24, 24);
 	close->setToolTip(QTStr("Close"));

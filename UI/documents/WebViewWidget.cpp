@@ -26,8 +26,15 @@ const qint64 maxPendingLoadMs = 30000;
 
 } // namespace
 
+// The library's resources (the loading animation) are linked in only when asked for.
+static void InitDocumentsResources()
+{
+	Q_INIT_RESOURCE(documents);
+}
+
 WebViewWidget::WebViewWidget(QWidget *parent) : QWidget(parent)
 {
+	InitDocumentsResources();
 	loadingLabel = new QLabel(this);
 	loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
 	loadingMovie = new QMovie(QStringLiteral(":/res/images/gif/loading.gif"), QByteArray(),

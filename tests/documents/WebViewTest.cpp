@@ -57,6 +57,8 @@ protected:
 TEST_F(WebViewTest, ChatPageLoadsWithTheProgramsUserAgent)
 {
 	EXPECT_FALSE(widget->IsWebPageShown());
+	QTest::qWait(200);
+	SaveScreenshot(widget.get(), "web_view_loading_page");
 	widget->LoadUrl(PageUrl(service, "/teacher/pptClient?channelId=100001&hash=x&ts=1"));
 	ASSERT_TRUE(WaitForLoads(1));
 	EXPECT_TRUE(widget->IsWebPageShown());

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -158,15 +159,23 @@ TEST_F(WebViewTest, RefreshShowsTheLoadingPageAndReloadsAfterTheInterval)
 	widget->LoadUrl(PageUrl(service, "/standin/pages/bridge"));
 	ASSERT_TRUE(WaitForLoads(1));
 
+	// A right click on the page asks the page, which answers with the view's menu.
 	CustomWebView *view = widget->GetView();
-	view->ContextMenu(view->mapToGlobal(QPoint(20, 20)));
-	auto *menu = view->findChild<QMenu *>("webContextMenu");
-	ASSERT_NE(menu, nullptr);
+	QTest::mouseClick(view->focusProxy(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+	QMenu *menu = nullptr;
+	ASSERT_TRUE(WaitUntil([&]() {
+		menu = view->findChild<QMenu *>("webContextMenu");
+		return menu && menu->isVisible();
+	}));
 	ASSERT_EQ(menu->actions().size(), 1);
 	QAction *refresh = menu->actions().first();
 	EXPECT_EQ(refresh->text(), "Refresh");
+	QTest::qWait(100);
+	SaveScreenshot(widget.get(), "web_view_context_menu");
+	QPointer<QMenu> shown(menu);
 	refresh->trigger();
 	menu->close();
+	EXPECT_TRUE(WaitUntil([&]() { return shown.isNull(); }));
 
 	// The hook ran: the loading page shows and nothing reloaded yet.
 	EXPECT_FALSE(widget->IsWebPageShown());

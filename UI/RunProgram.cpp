@@ -2,6 +2,7 @@
 #include "InitialConfig.h"
 #include "OBSApp.h"
 #include "OBSTranslator.h"
+#include "WebEngineSetup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +81,7 @@ int run_program(std::fstream &logStream, int argc, char *argv[])
 	QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 	QApplication::setStyle("Fusion");
 	QNetworkProxyFactory::setUseSystemConfiguration(false);
+	const std::string webEngineNote = PrepareWebEngineProcess();
 
 	{
 		std::unique_ptr<OBSTranslator> translator;
@@ -93,6 +95,8 @@ int run_program(std::fstream &logStream, int argc, char *argv[])
 			// The run's log opens before the initialisation, so that its failures are
 			// kept in the file too, not only on a console nobody sees.
 			SetEngineLogFile(logStream, 50);
+			if (!webEngineNote.empty())
+				blog(LOG_INFO, "%s", webEngineNote.c_str());
 			app->AppInit();
 			translator = InstallTranslator(*app);
 

@@ -1,7 +1,8 @@
 # Every outside dependency is found once, here. All are Debian packages.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Quick)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Quick WebEngineWidgets
+	WebChannel Test)
 find_package(libobs REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL 3 REQUIRED)

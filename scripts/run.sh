@@ -10,7 +10,8 @@ build="${BUILD_DIR:-$root/build}"
 
 state="$build/local-service-run"
 bundle="$build/bin/cacert.pem"
-"$root/tools/local-service/start.sh" "$state" >/dev/null
+KORVO_WEB_CHANNEL_SCRIPT="$build/share/qwebchannel.js" \
+	"$root/tools/local-service/start.sh" "$state" >/dev/null
 # At the end the program trusts the system's CAs alone again.
 trap 'cp /etc/ssl/certs/ca-certificates.crt "$bundle" || true; "$root/tools/local-service/stop.sh" "$state"' EXIT
 echo "Local service running; its state and log are in $state"
@@ -18,6 +19,16 @@ echo "Local service running; its state and log are in $state"
 # For this run the client trusts the system's CAs and the local service's own.
 cat /etc/ssl/certs/ca-certificates.crt "$state/ca.pem" >"$bundle"
 export KORVOLIVE_ENDPOINTS="$state/endpoints.ini"
+# The web engine trusts the CAs of $HOME/.pki/nssdb: a HOME of this run whose database
+# trusts the service's CA, with the program's own folders where they always are.
+export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$HOME/.config}"
+export XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
+export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
+web_home="$state/web-home"
+mkdir -p "$web_home/.pki"
+rm -rf "$web_home/.pki/nssdb"
+cp -r "$state/nssdb" "$web_home/.pki/nssdb"
+export HOME="$web_home"
 
 program="$build/bin/korvolive64"
 status=0

@@ -7,7 +7,8 @@ set(_korvo_service_tools ${CMAKE_SOURCE_DIR}/tools/local-service)
 add_test(NAME local_service_start
 	COMMAND ${_korvo_service_tools}/start.sh ${KORVO_LOCAL_SERVICE_DIR})
 set_tests_properties(local_service_start PROPERTIES
-	FIXTURES_SETUP local_service LABELS local_service TIMEOUT 60)
+	FIXTURES_SETUP local_service LABELS local_service TIMEOUT 60
+	ENVIRONMENT "KORVO_WEB_CHANNEL_SCRIPT=${KORVO_WEB_CHANNEL_SCRIPT}")
 add_test(NAME local_service_stop
 	COMMAND ${_korvo_service_tools}/stop.sh ${KORVO_LOCAL_SERVICE_DIR})
 set_tests_properties(local_service_stop PROPERTIES

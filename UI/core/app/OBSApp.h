@@ -34,6 +34,9 @@ public:
 	const std::string &GetTheme() const { return theme; }
 	profiler_name_store_t *GetProfilerNameStore() const { return profilerStrings; }
 	lookup_t *GetTextLookup() const { return textLookup; }
+	// The mode main window; null before it exists and once it is gone.
+	QWidget *GetMainWindow() const { return mainWindow; }
+	void SetMainWindow(QWidget *window) { mainWindow = window; }
 
 private:
 	void CreateDataFolders();

@@ -22,10 +22,11 @@ SIGN_REJECTION = {"code": 403, "status": "fail", "msg": "sign mismatch"}
 
 
 class Listener:
-    def __init__(self, name, app, use_tls):
+    def __init__(self, name, app, use_tls, ssl_context=None):
         self.name = name
         self.app = app
         self.use_tls = use_tls
+        self.ssl_context = ssl_context
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.sock.bind(("127.0.0.1", 0))
@@ -63,9 +64,10 @@ class Service:
         return web.Application(middlewares=[self._middleware(listener_name)],
                                client_max_size=64 * 1024 * 1024)
 
-    def add_listener(self, name, app, use_tls=True):
-        """Binds an ephemeral port on 127.0.0.1 for app at once; returns the port."""
-        listener = Listener(name, app, use_tls)
+    def add_listener(self, name, app, use_tls=True, ssl_context=None):
+        """Binds an ephemeral port on 127.0.0.1 for app at once; returns the port. TLS uses
+        the service's certificate unless ssl_context brings another one."""
+        listener = Listener(name, app, use_tls, ssl_context)
         self.listeners[name] = listener
         return listener.port
 
@@ -143,8 +145,9 @@ class Service:
             listener.runner = web.AppRunner(listener.app, access_log=None,
                                             handle_signals=False)
             await listener.runner.setup()
+            own = listener.ssl_context or context
             site = web.SockSite(listener.runner, listener.sock,
-                                ssl_context=context if listener.use_tls else None)
+                                ssl_context=own if listener.use_tls else None)
             await site.start()
         self._write_files()
 

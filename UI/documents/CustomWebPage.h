@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+// The page of every web view of the program. The engine would hand a navigation to a
+// scheme it does not load itself (mailto:, a custom scheme) to the desktop; such
+// navigations are refused here with a log line. Certificate errors keep the engine's
+// default: the page does not load.
+class CustomWebPage : public QWebEnginePage {
+	Q_OBJECT
+
+public:
+	CustomWebPage(QWebEngineProfile *profile, QObject *parent);
+
+	// True once after a main-frame navigation was refused: the engine then reports the
+	// load as failed although the page shown is still the one before.
+	bool TakeRefusedNavigation();
+
+protected:
+	bool acceptNavigationRequest(const QUrl &url, NavigationType type,
+				     bool isMainFrame) override;
+
+private:
+	bool refusedNavigation = false;
+};

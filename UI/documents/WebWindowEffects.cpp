@@ -1,0 +1,50 @@
+#include "WebWindowEffects.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+#include "OBSApp.h"
+
+void ShakeWindow(QWidget *window)
+{
+	if (!window)
+		return;
+	static const int offsets[][2] = {{-2, -2}, {2, 2},   {-2, 2}, {2, -2}, {-2, -2}, {2, 2},
+					 {-2, 2},  {2, -2}, {-2, -2}, {2, 2},  {-2, -2}};
+	const QPoint origin = window->geometry().topLeft();
+	auto *animation = new QPropertyAnimation(window, "pos", window);
+	animation->setDuration(300);
+	animation->setLoopCount(1);
+	for (int i = 0; i <= 10; ++i) {
+		animation->setKeyValueAt(i / 10.0,
+					 origin + QPoint(offsets[i][0], offsets[i][1]));
+	}
+	animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FlashMainWindow()
+{
+	QWidget *mainWindow = App()->GetMainWindow();
+	if (mainWindow)
+		QApplication::alert(mainWindow, 400);
+}
+
+void ShowOverMainWindow(QWidget *dialog)
+{
+	QWidget *mainWindow = App()->GetMainWindow();
+	if (mainWindow &&
+	    QMetaObject::invokeMethod(mainWindow, "LayoutWebView", Qt::DirectConnection,
+				      Q_ARG(QWidget *, dialog)))
+		return;
+
+	QScreen *screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
+	if (screen) {
+		dialog->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+							dialog->size(), screen->availableGeometry()));
+	}
+	dialog->show();
+}

@@ -1,0 +1,212 @@
+#include "CustomWebView.h"
+#include "LocalService.h"
+#include "LogCapture.h"
+#include "WebTestSupport.h"
+#include "WebViewWidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const int fastRetryMs = 300;
+
+class WebViewTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
+		service.Reset();
+		widget = std::make_unique<WebViewWidget>();
+		widget->resize(300, 600);
+		widget->show();
+		ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+		loaded = std::make_unique<QSignalSpy>(widget.get(), &WebViewWidget::LoadCompleteSignal);
+	}
+
+	void TearDown() override
+	{
+		loaded.reset();
+		widget.reset();
+	}
+
+	bool WaitForLoads(int count, int timeoutMs = 15000)
+	{
+		return WaitUntil([&]() { return loaded->count() >= count; }, timeoutMs);
+	}
+
+	QTimer *ReloadTimer() const { return widget->findChild<QTimer *>("reloadTimer"); }
+
+	LocalService service;
+	std::unique_ptr<WebViewWidget> widget;
+	std::unique_ptr<QSignalSpy> loaded;
+};
+
+TEST_F(WebViewTest, ChatPageLoadsWithTheProgramsUserAgent)
+{
+	EXPECT_FALSE(widget->IsWebPageShown());
+	QTest::qWait(200);
+	SaveScreenshot(widget.get(), "web_view_loading_page");
+	widget->LoadUrl(PageUrl(service, "/teacher/pptClient?channelId=100001&hash=x&ts=1"));
+	ASSERT_TRUE(WaitForLoads(1));
+	EXPECT_TRUE(widget->IsWebPageShown());
+	EXPECT_FALSE(ReloadTimer()->isActive());
+
+	QJsonObject request = service.WaitForRequest("/teacher/pptClient", 5000);
+	EXPECT_EQ(request.value("headers").toObject().value("user-agent").toString(),
+		  "zavoridevu/4.3.1 (pc;windows;qtwebengine)(customize:broadcast)");
+
+	// The page of the users tab switches its panel and its font on the program's word.
+	ASSERT_TRUE(WaitForPageTexts(service, "chat", "load", 1));
+	widget->SendWebMessage(R"({"EVENT":"SWITCH_WEB_PANEL","type":"chat"})");
+	widget->SendWebMessage(R"({"EVENT":"SWITCH_WEB_FONT","size":"md"})");
+	ASSERT_TRUE(WaitForPageTexts(service, "chat", "recv", 2));
+	EXPECT_EQ(PageTexts(service, "chat", "recv"),
+		  QStringList({R"({"EVENT":"SWITCH_WEB_PANEL","type":"chat"})",
+			       R"({"EVENT":"SWITCH_WEB_FONT","size":"md"})"}));
+	QTest::qWait(300);
+	SaveScreenshot(widget.get(), "web_view_chat_page");
+}
+
+TEST_F(WebViewTest, TwoFailedLoadsThenSuccessCompleteOnce)
+{
+	widget->SetRetryInterval(fastRetryMs);
+	service.AddRule({{"path", "/standin/pages/bridge"}, {"action", "reset"}, {"times", 2}});
+	QSignalSpy finished(widget->GetView(), &QWebEngineView::loadFinished);
+
+	widget->LoadUrl(PageUrl(service, "/standin/pages/bridge"));
+	ASSERT_TRUE(WaitUntil([&]() { return finished.count() >= 1; }));
+	EXPECT_FALSE(finished.at(0).at(0).toBool());
+	EXPECT_FALSE(widget->IsWebPageShown());
+	EXPECT_TRUE(ReloadTimer()->isActive());
+
+	ASSERT_TRUE(WaitForLoads(1));
+	EXPECT_TRUE(widget->IsWebPageShown());
+	EXPECT_FALSE(ReloadTimer()->isActive());
+	QTest::qWait(3 * fastRetryMs);
+	EXPECT_EQ(loaded->count(), 1);
+	EXPECT_EQ(finished.count(), 3);
+	EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 3);
+}
+
+TEST_F(WebViewTest, RetryWaitsForASlowPageInsteadOfRestartingIt)
+{
+	widget->SetRetryInterval(fastRetryMs);
+	service.AddRule({{"path", "/standin/pages/bridge"}, {"action", "reset"}, {"times", 1}});
+	service.AddRule({{"path", "/standin/pages/bridge"},
+			 {"action", "pass"},
+			 {"delay_ms", 6 * fastRetryMs},
+			 {"times", 1}});
+
+	widget->LoadUrl(PageUrl(service, "/standin/pages/bridge"));
+	ASSERT_TRUE(WaitForLoads(1));
+	EXPECT_TRUE(widget->IsWebPageShown());
+	// The failed load and the slow one; the retry timer never cut the slow one short.
+	EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 2);
+}
+
+TEST_F(WebViewTest, KilledRendererReloadsThePage)
+{
+	widget->SetRetryInterval(fastRetryMs);
+	widget->LoadUrl(PageUrl(service, "/standin/pages/bridge"));
+	ASSERT_TRUE(WaitForLoads(1));
+	const qint64 pid = widget->GetView()->page()->renderProcessPid();
+	ASSERT_GT(pid, 0);
+
+	LogCapture log;
+	ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+	ASSERT_TRUE(WaitUntil([&]() { return log.Contains("[webview] web render terminal"); }));
+	EXPECT_EQ(log.LevelOf("[webview] web render terminal"), 300);
+	EXPECT_FALSE(widget->IsWebPageShown());
+
+	ASSERT_TRUE(WaitForLoads(2));
+	EXPECT_TRUE(widget->IsWebPageShown());
+	EXPECT_NE(widget->GetView()->page()->renderProcessPid(), pid);
+	EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 2);
+}
+
+TEST_F(WebViewTest, PageOfAnUntrustedAuthorityDoesNotLoad)
+{
+	widget->SetRetryInterval(fastRetryMs);
+	QSignalSpy finished(widget->GetView(), &QWebEngineView::loadFinished);
+	widget->LoadUrl(PageUrl(service, "/standin/pages/bridge", "untrusted"));
+	ASSERT_TRUE(WaitUntil([&]() { return finished.count() >= 2; }));
+	for (const QList<QVariant> &result : finished)
+		EXPECT_FALSE(result.at(0).toBool());
+	EXPECT_FALSE(widget->IsWebPageShown());
+	EXPECT_EQ(loaded->count(), 0);
+	// The handshake failed: no request reached the page.
+	EXPECT_TRUE(service.Requests("/standin/pages/bridge").isEmpty());
+	EXPECT_TRUE(PageLog(service, "bridge", "load").isEmpty());
+}
+
+TEST_F(WebViewTest, RefreshShowsTheLoadingPageAndReloadsAfterTheInterval)
+{
+	widget->SetRetryInterval(fastRetryMs);
+	widget->LoadUrl(PageUrl(service, "/standin/pages/bridge"));
+	ASSERT_TRUE(WaitForLoads(1));
+
+	// A right click on the page asks the page, which answers with the view's menu.
+	CustomWebView *view = widget->GetView();
+	QTest::mouseClick(view->focusProxy(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+	QMenu *menu = nullptr;
+	ASSERT_TRUE(WaitUntil([&]() {
+		menu = view->findChild<QMenu *>("webContextMenu");
+		return menu && menu->isVisible();
+	}));
+	ASSERT_EQ(menu->actions().size(), 1);
+	QAction *refresh = menu->actions().first();
+	EXPECT_EQ(refresh->text(), "Refresh");
+	QTest::qWait(100);
+	SaveScreenshot(widget.get(), "web_view_context_menu");
+	QPointer<QMenu> shown(menu);
+	refresh->trigger();
+	menu->close();
+	EXPECT_TRUE(WaitUntil([&]() { return shown.isNull(); }));
+
+	// The hook ran: the loading page shows and nothing reloaded yet.
+	EXPECT_FALSE(widget->IsWebPageShown());
+	EXPECT_TRUE(ReloadTimer()->isActive());
+	EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 1);
+	ASSERT_TRUE(WaitForLoads(2));
+	EXPECT_TRUE(widget->IsWebPageShown());
+	EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 2);
+}
+
+TEST_F(WebViewTest, HoverMessagesOnlyWhileThePageShowsAndTheFlagIsSet)
+{
+	widget->LoadUrl(PageUrl(service, "/standin/pages/bridge"));
+	ASSERT_TRUE(WaitForLoads(1));
+	ASSERT_TRUE(WaitForPageTexts(service, "bridge", "load", 1));
+
+	QEvent enter(QEvent::Enter);
+	QEvent leave(QEvent::Leave);
+	QApplication::sendEvent(widget.get(), &enter); // flag clear: nothing
+	widget->SetHoverNotify(true);
+	QApplication::sendEvent(widget.get(), &enter);
+	QApplication::sendEvent(widget.get(), &leave);
+	widget->ShowLoadingPage(); // loading page: nothing
+	QApplication::sendEvent(widget.get(), &enter);
+	widget->SendWebMessage("{\"marker\":1}");
+
+	ASSERT_TRUE(WaitForPageTexts(service, "bridge", "recv", 3));
+	QTest::qWait(200);
+	EXPECT_EQ(PageTexts(service, "bridge", "recv"),
+		  QStringList({R"({"slideEvent":"mouseenter"})", R"({"slideEvent":"mouseleave"})",
+			       R"({"marker":1})"}));
+}
+
+} // namespace

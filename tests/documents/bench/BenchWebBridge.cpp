@@ -1,0 +1,160 @@
+// bench_web_bridge: the round trip of a message from the program into a page and back
+// through the bridge object "context", against a bare runJavaScript round trip on the
+// same page; median of 1,000 each. Starts a local service of its own under Xvfb or any
+// X display (QT_QPA_PLATFORM=xcb).
+#include "CustomWebView.h"
+#include "LocalService.h"
+#include "WebEngineSetup.h"
+#include "WebScriptText.h"
+#include "WebTrustHome.h"
+#include "WebViewWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <functional>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int rounds = 1000;
+const QString message = QStringLiteral(
+	R"({"slideEvent":"changeSlide","index":12,"toSend":true,"note":"it's a \"quote\""})");
+
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+
+// Runs the event loop until done() or the time-out.
+bool Spin(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+	QElapsedTimer clock;
+	clock.start();
+	while (!done() && clock.elapsed() < timeoutMs)
+		QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+	return done();
+}
+
+// One round trip through the bridge: into the page, back through context.onMsg.
+bool BridgeRoundTrip(WebViewWidget &widget, const int &received, double &ms)
+{
+	const int expected = received + 1;
+	QElapsedTimer clock;
+	clock.start();
+	widget.SendWebMessage(message);
+	if (!Spin([&]() { return received == expected; }))
+		return false;
+	ms = clock.nsecsElapsed() / 1e6;
+	return true;
+}
+
+// One bare round trip: the same text evaluated on the same page, its result returned.
+bool BareRoundTrip(QWebEnginePage *page, double &ms)
+{
+	static const QString script = QStringLiteral("'%1'").arg(JsStringLiteralBody(message));
+	bool done = false;
+	QElapsedTimer clock;
+	clock.start();
+	page->runJavaScript(script, [&done](const QVariant &) { done = true; });
+	if (!Spin([&]() { return done; }))
+		return false;
+	ms = clock.nsecsElapsed() / 1e6;
+	return true;
+}
+
+// Both kinds in alternating blocks, so that both see the same load of the machine and
+// neither inherits much of the other's trailing work in the page.
+bool Measure(WebViewWidget &widget, int count, std::vector<double> &bridge,
+	     std::vector<double> &bare)
+{
+	const int block = 50;
+	int received = 0;
+	QMetaObject::Connection counting =
+		QObject::connect(&widget, &WebViewWidget::WebMsgSignal, &widget,
+				 [&received](const QString &) { ++received; });
+	bool ok = true;
+	for (int done = 0; ok && done < count; done += block) {
+		double ms = 0;
+		for (int i = 0; ok && i < block; ++i) {
+			ok = BridgeRoundTrip(widget, received, ms);
+			bridge.push_back(ms);
+		}
+		for (int i = 0; ok && i < block; ++i) {
+			ok = BareRoundTrip(widget.GetView()->page(), ms);
+			bare.push_back(ms);
+		}
+	}
+	QObject::disconnect(counting);
+	return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+	QTemporaryDir state;
+	qputenv("KORVO_WEB_CHANNEL_SCRIPT", KORVO_WEB_CHANNEL_SCRIPT_PATH);
+	const QString tools = QStringLiteral(KORVO_SOURCE_PATH "/tools/local-service");
+	if (QProcess::execute(tools + "/start.sh", {state.path()}) != 0) {
+		std::fprintf(stderr, "the local service did not start\n");
+		return 1;
+	}
+	qputenv("KORVO_LOCAL_SERVICE_DIR", state.path().toUtf8());
+	int result = 1;
+	{
+		LocalService service;
+		WebTrustHome home(state.path());
+		PrepareWebEngineProcess();
+		QApplication app(argc, argv);
+
+		WebViewWidget widget;
+		widget.resize(400, 300);
+		widget.InitWebChannel();
+		widget.show();
+		bool loaded = false;
+		QObject::connect(&widget, &WebViewWidget::LoadCompleteSignal, &widget,
+				 [&loaded]() { loaded = true; });
+		widget.LoadUrl(
+			"https://127.0.0.1:" + std::to_string(service.ApiPort()) +
+			"/standin/pages/bridge?echo=onMsg&record=0");
+		// The page has its bridge once its first message comes back.
+		bool bridged = Spin([&]() { return loaded; });
+		int echoes = 0;
+		QMetaObject::Connection counting =
+			QObject::connect(&widget, &WebViewWidget::WebMsgSignal, &widget,
+					 [&echoes](const QString &) { ++echoes; });
+		for (int i = 0; bridged && i < 100 && echoes == 0; ++i) {
+			widget.SendWebMessage(QStringLiteral("{}"));
+			Spin([&]() { return echoes > 0; }, 100);
+		}
+		QObject::disconnect(counting);
+		if (!bridged || echoes == 0) {
+			std::fprintf(stderr, "the bridge page did not load or answer\n");
+		} else {
+			std::vector<double> bridge, bare;
+			bool ok = Measure(widget, 100, bridge, bare); // warm-up
+			bridge.clear();
+			bare.clear();
+			if (ok && Measure(widget, rounds, bridge, bare)) {
+				std::printf("bare runJavaScript round trip: median %.3f ms\n", Median(bare));
+				std::printf("bridge round trip: median %.3f ms\n", Median(bridge));
+				std::printf("ratio web bridge round trip: %.3f (goal <= 1.5)\n",
+					    Median(bridge) / Median(bare));
+				result = 0;
+			}
+		}
+	}
+	QProcess::execute(tools + "/stop.sh", {state.path()});
+	return result;
+}

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,17 @@ void Stop(pid_t pid)
 	waitpid(pid, nullptr, 0);
 }
 
+// In the child after fork: no output into the test's log (CTest waits for every holder of
+// the pipe to close it), and gone with the test process however it ends.
+void QuietChild()
+{
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	int null = open("/dev/null", O_WRONLY);
+	dup2(null, STDOUT_FILENO);
+	dup2(null, STDERR_FILENO);
+	close(null);
+}
+
 } // namespace
 
 PrivateXServer::PrivateXServer(int width, int height)
@@ -41,6 +53,7 @@ PrivateXServer::PrivateXServer(int width, int height)
 	pid = fork();
 	if (pid == 0) {
 		close(fds[0]);
+		QuietChild();
 		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
 		       "-nolisten", "local", "+extension", "Composite", "-noreset", (char *)nullptr);
 		_exit(127);
@@ -80,9 +93,7 @@ PrivatePulseServer::PrivatePulseServer()
 		setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 		setenv("PULSE_RUNTIME_PATH", folder.c_str(), 1);
 		unsetenv("DISPLAY");
-		int null = open("/dev/null", 1);
-		dup2(null, 1);
-		dup2(null, 2);
+		QuietChild();
 		execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
 		       "-L", native.c_str(), "-L", "module-null-sink sink_name=korvo_sink", "-L",
 		       "module-null-source source_name=korvo_mic", (char *)nullptr);

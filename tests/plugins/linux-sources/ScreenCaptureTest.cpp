@@ -1,5 +1,8 @@
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include "LogCapture.h"
 #include "ObsTestRuntime.h"
@@ -190,6 +193,91 @@ TEST_F(ScreenCaptureTest, WindowCaptureFollowsTheWindowAndWaitsForItToReturn)
 	EXPECT_TRUE(WaitUntil([&] { return obs_source_get_width(capture) == 200; }));
 	expectWindowPicture("returned");
 	env->windows->Destroy(again);
+}
+
+void Place(TestScene &scene, obs_source_t *source, float x, float y, float scale)
+{
+	obs_sceneitem_t *item = scene.ItemOf(source);
+	vec2 position, size;
+	vec2_set(&position, x, y);
+	vec2_set(&size, scale, scale);
+	obs_sceneitem_set_pos(item, &position);
+	obs_sceneitem_set_scale(item, &size);
+}
+
+// One scene with a camera, the screen, a window, an image and a text, saved as
+// artefacts/linux-sources-scene.png for a person to look at.
+TEST_F(ScreenCaptureTest, ASceneHoldingEachSourceShowsThemAll)
+{
+	xcb_window_t desk = env->windows->Create(0, 0, 1280, 360, 0x303640);
+	env->windows->AddChild(desk, 40, 40, 500, 280, 0x4A90D9);
+	xcb_window_t board = env->windows->Create(700, 60, 400, 240, 0xF2F2F2, "Class board", "Board");
+	env->windows->AddChild(board, 20, 20, 120, 80, 0xE05030);
+	env->windows->AddChild(board, 160, 20, 220, 200, 0x40A060);
+
+	QTemporaryDir dir;
+	QImage picture(240, 160, QImage::Format_RGB32);
+	picture.fill(QColor(0xF5, 0xC5, 0x42));
+	QPainter painter(&picture);
+	painter.setBrush(QColor(0x8E, 0x44, 0xAD));
+	painter.drawEllipse(60, 20, 120, 120);
+	painter.end();
+	QString path = dir.filePath("badge.png");
+	ASSERT_TRUE(picture.save(path));
+
+	TestScene scene;
+	obs_data_t *camera = obs_data_create();
+	obs_data_set_string(camera, "video_device_id", "test_camera");
+	obs_source_t *cameraSource = scene.Add("dshow_input", camera);
+	obs_data_release(camera);
+	obs_data_t *monitor = MonitorSettings(0);
+	obs_source_t *monitorSource = scene.Add("monitor_capture", monitor);
+	obs_data_release(monitor);
+	obs_data_t *window = obs_data_create();
+	char id[16];
+	snprintf(id, sizeof(id), "0x%x", board);
+	obs_data_set_string(window, "window", id);
+	obs_data_set_string(window, "owner_name", "Board");
+	obs_data_set_string(window, "window_name", "Class board");
+	obs_source_t *windowSource = scene.Add("window_capture", window);
+	obs_data_release(window);
+	obs_data_t *image = obs_data_create();
+	obs_data_set_string(image, "file", path.toUtf8().constData());
+	obs_source_t *imageSource = scene.Add("image_source", image);
+	obs_data_release(image);
+	obs_data_t *text = obs_data_create();
+	obs_data_set_string(text, "text", "Korvo Live class");
+	obs_data_set_int(text, "color", 0xFFFFFFFF);
+	obs_data_set_bool(text, "outline", true);
+	obs_data_t *font = obs_data_create();
+	obs_data_set_string(font, "face", "DejaVu Sans");
+	obs_data_set_int(font, "size", 56);
+	obs_data_set_int(font, "flags", 1);
+	obs_data_set_obj(text, "font", font);
+	obs_data_release(font);
+	obs_source_t *textSource = scene.Add("text_gdiplus", text);
+	obs_data_release(text);
+
+	Place(scene, monitorSource, 0, 0, 0.5f);
+	Place(scene, cameraSource, 660, 0, 0.5f);
+	Place(scene, windowSource, 0, 200, 1.0f);
+	Place(scene, imageSource, 440, 220, 1.0f);
+	Place(scene, textSource, 700, 420, 1.0f);
+	ASSERT_TRUE(WaitUntil([&] {
+		return obs_source_get_width(cameraSource) && obs_source_get_width(monitorSource) &&
+		       obs_source_get_width(windowSource) && obs_source_get_width(textSource);
+	}));
+	CanvasFrame frame = CaptureCanvas(6);
+	ASSERT_FALSE(frame.Empty());
+	std::string saved = SaveArtefact(frame, "linux-sources-scene");
+	std::printf("scene screenshot: %s\n", saved.c_str());
+	EXPECT_TRUE(Near(AverageColour(frame, 30, 30, 40, 40), 0x4A90D9, 16)) << "screen";
+	EXPECT_TRUE(Near(AverageColour(frame, 30, 230, 60, 40), 0xE05030, 16)) << "window";
+	EXPECT_TRUE(Near(AverageColour(frame, 445, 225, 30, 30), 0xF5C542, 16)) << "image";
+	Rgb cameraBars = AverageColour(frame, 660, 0, 640, 120);
+	EXPECT_GT(cameraBars.r + cameraBars.g + cameraBars.b, 150.0) << "camera";
+	env->windows->Destroy(board);
+	env->windows->Destroy(desk);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ uint64_t FrameIntervalNs()
 CaptureSource::CaptureSource(obs_source_t *source, const char *kind) : source(source), log(kind)
 {
 	proc_handler_add(obs_source_get_proc_handler(source),
-			 "void get_capture_stats(out int frames, out int cpu_ns)", GetStats, this);
+			 "void get_capture_stats(out int frames, out int cpu_ns, out int upload_ns)", GetStats, this);
 }
 
 CaptureSource::~CaptureSource()
@@ -47,6 +47,7 @@ void CaptureSource::GetStats(void *data, calldata_t *cd)
 	auto *capture = static_cast<CaptureSource *>(data);
 	calldata_set_int(cd, "frames", capture->framesGrabbed.load());
 	calldata_set_int(cd, "cpu_ns", capture->cpuNs.load());
+	calldata_set_int(cd, "upload_ns", capture->uploadNs.load());
 }
 
 void CaptureSource::StartThread()
@@ -144,7 +145,7 @@ void CaptureSource::Tick()
 	if (texture)
 		gs_texture_set_image(texture, image->Data(), image->Stride(), false);
 	obs_leave_graphics();
-	cpuNs += ThreadCpuNs() - before;
+	uploadNs += ThreadCpuNs() - before;
 }
 
 // Graphics thread.

@@ -64,7 +64,9 @@ private:
 	uint32_t height = 0;
 	bool showBlack = false;
 
-	// Statistics for the benchmark: frames grabbed and CPU time spent on them.
+	// Statistics for the benchmark: frames grabbed, CPU time of the grabs on the capture
+	// thread, and CPU time of the texture uploads on the graphics thread.
 	std::atomic<long long> framesGrabbed{0};
 	std::atomic<long long> cpuNs{0};
+	std::atomic<long long> uploadNs{0};
 };

@@ -43,6 +43,7 @@ protected:
 		static int argc = 1;
 		static char name[] = "linux_sources_screen_test";
 		static char *argv[] = {name, nullptr};
+		qputenv("QT_QPA_PLATFORM", "xcb"); // Qt's screens are those of this X server
 		env->app = std::make_unique<QGuiApplication>(argc, argv);
 		ObsTestRuntime::Options options;
 		options.width = 1280;

@@ -72,6 +72,8 @@ int main(int argc, char **argv)
 	windows.AddChild(desk, 100, 100, 800, 600, 0x4A90D9);
 	windows.AddChild(desk, 1000, 200, 700, 700, 0xE05030);
 
+	setenv("QT_QPA_PLATFORM", "xcb", 1);
+	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
 	QGuiApplication app(argc, argv);
 	ObsTestRuntime::Options options;
 	options.width = kWidth;

@@ -70,3 +70,17 @@ private:
 	std::atomic<long long> cpuNs{0};
 	std::atomic<long long> uploadNs{0};
 };
+
+// The libobs callbacks of a capture kind T (a CaptureSource with a constructor from the
+// source and its settings, and Update(settings)).
+template<class T> void SetCaptureCallbacks(obs_source_info &info)
+{
+	info.type = OBS_SOURCE_TYPE_INPUT;
+	info.create = [](obs_data_t *settings, obs_source_t *source) -> void * { return new T(source, settings); };
+	info.destroy = [](void *data) { delete static_cast<T *>(data); };
+	info.update = [](void *data, obs_data_t *settings) { static_cast<T *>(data)->Update(settings); };
+	info.get_width = [](void *data) { return static_cast<T *>(data)->Width(); };
+	info.get_height = [](void *data) { return static_cast<T *>(data)->Height(); };
+	info.video_tick = [](void *data, float) { static_cast<T *>(data)->Tick(); };
+	info.video_render = [](void *data, gs_effect_t *) { static_cast<T *>(data)->Render(); };
+}

@@ -61,41 +61,6 @@ const char *MonitorName(void *)
 	return obs_module_text("MonitorCapture");
 }
 
-void *MonitorCreate(obs_data_t *settings, obs_source_t *source)
-{
-	return new MonitorCapture(source, settings);
-}
-
-void MonitorDestroy(void *data)
-{
-	delete static_cast<MonitorCapture *>(data);
-}
-
-void MonitorUpdate(void *data, obs_data_t *settings)
-{
-	static_cast<MonitorCapture *>(data)->Update(settings);
-}
-
-uint32_t MonitorWidth(void *data)
-{
-	return static_cast<MonitorCapture *>(data)->Width();
-}
-
-uint32_t MonitorHeight(void *data)
-{
-	return static_cast<MonitorCapture *>(data)->Height();
-}
-
-void MonitorTick(void *data, float)
-{
-	static_cast<MonitorCapture *>(data)->Tick();
-}
-
-void MonitorRender(void *data, gs_effect_t *)
-{
-	static_cast<MonitorCapture *>(data)->Render();
-}
-
 // Values are the monitors' places in the list, 0 to n - 1, in the order of Qt's screens.
 obs_properties_t *MonitorProperties(void *)
 {
@@ -124,17 +89,10 @@ void RegisterMonitorCapture()
 {
 	obs_source_info info = {};
 	info.id = "monitor_capture";
-	info.type = OBS_SOURCE_TYPE_INPUT;
+	SetCaptureCallbacks<MonitorCapture>(info);
 	info.output_flags = OBS_SOURCE_VIDEO | OBS_SOURCE_CUSTOM_DRAW | OBS_SOURCE_DO_NOT_DUPLICATE;
 	info.icon_type = OBS_ICON_TYPE_DESKTOP_CAPTURE;
 	info.get_name = MonitorName;
-	info.create = MonitorCreate;
-	info.destroy = MonitorDestroy;
-	info.update = MonitorUpdate;
-	info.get_width = MonitorWidth;
-	info.get_height = MonitorHeight;
-	info.video_tick = MonitorTick;
-	info.video_render = MonitorRender;
 	info.get_defaults = MonitorDefaults;
 	info.get_properties = MonitorProperties;
 	obs_register_source(&info);

@@ -164,41 +164,6 @@ const char *WindowName(void *)
 	return obs_module_text("WindowCapture");
 }
 
-void *WindowCreate(obs_data_t *settings, obs_source_t *source)
-{
-	return new WindowCapture(source, settings);
-}
-
-void WindowDestroy(void *data)
-{
-	delete static_cast<WindowCapture *>(data);
-}
-
-void WindowUpdate(void *data, obs_data_t *settings)
-{
-	static_cast<WindowCapture *>(data)->Update(settings);
-}
-
-uint32_t WindowWidth(void *data)
-{
-	return static_cast<WindowCapture *>(data)->Width();
-}
-
-uint32_t WindowHeight(void *data)
-{
-	return static_cast<WindowCapture *>(data)->Height();
-}
-
-void WindowTick(void *data, float)
-{
-	static_cast<WindowCapture *>(data)->Tick();
-}
-
-void WindowRender(void *data, gs_effect_t *)
-{
-	static_cast<WindowCapture *>(data)->Render();
-}
-
 // Entries are "[owner] title" with the window id ("0x…") as the value.
 obs_properties_t *WindowProperties(void *)
 {
@@ -224,17 +189,10 @@ void RegisterWindowCapture()
 {
 	obs_source_info info = {};
 	info.id = "window_capture";
-	info.type = OBS_SOURCE_TYPE_INPUT;
+	SetCaptureCallbacks<WindowCapture>(info);
 	info.output_flags = OBS_SOURCE_VIDEO | OBS_SOURCE_CUSTOM_DRAW;
 	info.icon_type = OBS_ICON_TYPE_WINDOW_CAPTURE;
 	info.get_name = WindowName;
-	info.create = WindowCreate;
-	info.destroy = WindowDestroy;
-	info.update = WindowUpdate;
-	info.get_width = WindowWidth;
-	info.get_height = WindowHeight;
-	info.video_tick = WindowTick;
-	info.video_render = WindowRender;
 	info.get_defaults = WindowDefaults;
 	info.get_properties = WindowProperties;
 	obs_register_source(&info);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <string>
+
+// One connection to the X server libobs renders on, owned by the thread that uses it.
+class XcbConnection
+{
+public:
+	XcbConnection();
+	~XcbConnection();
+	XcbConnection(const XcbConnection &) = delete;
+	XcbConnection &operator=(const XcbConnection &) = delete;
+
+	bool Ok() const { return connection && !xcb_connection_has_error(connection); }
+	xcb_connection_t *Get() const { return connection; }
+	xcb_window_t Root() const { return root; }
+	xcb_atom_t Atom(const char *name);
+
+	bool HasShm() const { return shm; }
+	bool HasComposite() const { return composite; }
+
+	// The display name libobs was given (or $DISPLAY).
+	static std::string DisplayName();
+
+private:
+	xcb_connection_t *connection = nullptr;
+	xcb_window_t root = 0;
+	bool shm = false;
+	bool composite = false;
+};

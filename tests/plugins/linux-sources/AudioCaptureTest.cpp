@@ -1,0 +1,220 @@
+#include "LogCapture.h"
+#include "ObsTestRuntime.h"
+#include "PrivateServers.h"
+#include "SourceTestSupport.h"
+
+#include <obs.h>
+#include <pulse/simple.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+std::unique_ptr<PrivatePulseServer> pulse;
+std::unique_ptr<ObsTestRuntime> runtime;
+
+class AudioCaptureTest : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		pulse = std::make_unique<PrivatePulseServer>();
+		runtime = std::make_unique<ObsTestRuntime>();
+	}
+	static void TearDownTestSuite()
+	{
+		runtime.reset();
+		pulse.reset();
+	}
+	void SetUp() override
+	{
+		ASSERT_TRUE(pulse->Started()) << pulse->Error();
+		ASSERT_TRUE(runtime->Started()) << runtime->Error();
+	}
+};
+
+// The loudest level a volume meter saw, in dB.
+class LevelProbe
+{
+public:
+	explicit LevelProbe(obs_source_t *source) : meter(obs_volmeter_create(OBS_FADER_LOG))
+	{
+		obs_volmeter_add_callback(meter, OnLevels, this);
+		obs_volmeter_attach_source(meter, source);
+	}
+	~LevelProbe()
+	{
+		obs_volmeter_remove_callback(meter, OnLevels, this);
+		obs_volmeter_destroy(meter);
+	}
+	float Peak() const { return peak.load(); }
+	int Updates() const { return updates.load(); }
+	void Reset() { peak = -200.0f; }
+
+private:
+	// Audio thread.
+	static void OnLevels(void *data, const float[MAX_AUDIO_CHANNELS], const float peaks[MAX_AUDIO_CHANNELS],
+			     const float[MAX_AUDIO_CHANNELS])
+	{
+		auto *probe = static_cast<LevelProbe *>(data);
+		float loudest = std::max(peaks[0], peaks[1]);
+		if (loudest > probe->peak)
+			probe->peak = loudest;
+		++probe->updates;
+	}
+	obs_volmeter_t *meter;
+	std::atomic<float> peak{-200.0f};
+	std::atomic<int> updates{0};
+};
+
+// Plays a 440 Hz sine into the null sink until stopped.
+class SinePlayer
+{
+public:
+	SinePlayer()
+	{
+		thread = std::thread([this] {
+			pa_sample_spec spec = {PA_SAMPLE_FLOAT32LE, 48000, 1};
+			int error = 0;
+			pa_simple *stream = pa_simple_new(nullptr, "sine", PA_STREAM_PLAYBACK, "korvo_sink", "test tone",
+							  &spec, nullptr, nullptr, &error);
+			if (!stream)
+				return;
+			float samples[480];
+			double phase = 0;
+			while (!stop) {
+				for (float &sample : samples) {
+					sample = float(0.5 * std::sin(phase));
+					phase += 2 * M_PI * 440 / 48000;
+				}
+				if (pa_simple_write(stream, samples, sizeof(samples), &error) < 0)
+					break;
+			}
+			pa_simple_free(stream);
+		});
+	}
+	~SinePlayer()
+	{
+		stop = true;
+		thread.join();
+	}
+
+private:
+	std::atomic<bool> stop{false};
+	std::thread thread;
+};
+
+std::vector<ListEntry> DeviceList(const char *kind)
+{
+	obs_properties_t *props = obs_get_source_properties(kind);
+	std::vector<ListEntry> entries = ListEntries(obs_properties_get(props, "device_id"));
+	obs_properties_destroy(props);
+	return entries;
+}
+
+bool HasValue(const std::vector<ListEntry> &entries, const std::string &value)
+{
+	for (const ListEntry &entry : entries)
+		if (entry.value == value)
+			return true;
+	return false;
+}
+
+obs_source_t *CreateAudio(const char *kind, const char *device)
+{
+	obs_data_t *settings = obs_data_create();
+	obs_data_set_string(settings, "device_id", device);
+	obs_source_t *source = obs_source_create(kind, kind, settings, nullptr);
+	obs_data_release(settings);
+	return source;
+}
+
+TEST_F(AudioCaptureTest, DeviceListsHoldTheServersSourcesAndMonitors)
+{
+	std::vector<ListEntry> microphones;
+	ASSERT_TRUE(WaitUntil([&] {
+		microphones = DeviceList("pulse_input_capture");
+		return HasValue(microphones, "korvo_mic");
+	}));
+	EXPECT_EQ(microphones.front(), (ListEntry{"Default", "default"}));
+	EXPECT_FALSE(HasValue(microphones, "korvo_sink.monitor"));
+
+	std::vector<ListEntry> outputs = DeviceList("pulse_output_capture");
+	EXPECT_EQ(outputs.front(), (ListEntry{"Default", "default"}));
+	EXPECT_TRUE(HasValue(outputs, "korvo_sink.monitor"));
+	EXPECT_FALSE(HasValue(outputs, "korvo_mic"));
+}
+
+TEST_F(AudioCaptureTest, ASinePlayedIntoTheSinkMovesTheDesktopAudioLevel)
+{
+	obs_source_t *desktop = CreateAudio("pulse_output_capture", "default");
+	obs_set_output_source(1, desktop);
+	LevelProbe probe(desktop);
+	ASSERT_TRUE(WaitUntil([&] { return probe.Updates() > 20; }));
+	EXPECT_LT(probe.Peak(), -60.0f) << "the idle sink is not silent";
+	{
+		SinePlayer sine;
+		EXPECT_TRUE(WaitUntil([&] { return probe.Peak() > -12.0f; })) << "peak " << probe.Peak();
+	}
+	obs_set_output_source(1, nullptr);
+	obs_source_release(desktop);
+}
+
+TEST_F(AudioCaptureTest, MuteRaisesTheMuteSignal)
+{
+	obs_source_t *microphone = CreateAudio("pulse_input_capture", "korvo_mic");
+	struct Seen {
+		std::atomic<int> calls{0};
+		std::atomic<bool> muted{false};
+	} seen;
+	auto handler = [](void *data, calldata_t *cd) {
+		auto *s = static_cast<Seen *>(data);
+		s->muted = calldata_bool(cd, "muted");
+		++s->calls;
+	};
+	signal_handler_connect(obs_source_get_signal_handler(microphone), "mute", handler, &seen);
+	obs_source_set_muted(microphone, true);
+	EXPECT_TRUE(WaitUntil([&] { return seen.calls == 1 && seen.muted; }));
+	obs_source_set_muted(microphone, false);
+	EXPECT_TRUE(WaitUntil([&] { return seen.calls == 2 && !seen.muted; }));
+	signal_handler_disconnect(obs_source_get_signal_handler(microphone), "mute", handler, &seen);
+	obs_source_release(microphone);
+}
+
+TEST_F(AudioCaptureTest, AnUnknownDeviceIsSilentAndLogged)
+{
+	LogCapture log;
+	obs_source_t *microphone = CreateAudio("pulse_input_capture", "no_such_microphone");
+	EXPECT_TRUE(log.WaitForLine("cannot record 'no_such_microphone'"));
+	LevelProbe probe(microphone);
+	ASSERT_TRUE(WaitUntil([&] { return probe.Updates() > 5; }));
+	EXPECT_LT(probe.Peak(), -60.0f);
+	obs_source_release(microphone);
+}
+
+TEST_F(AudioCaptureTest, WithoutAServerTestAudioKeepsTheChannelGoing)
+{
+	const char *server = getenv("PULSE_SERVER");
+	std::string saved = server ? server : "";
+	UseMissingPulseServer();
+	setenv("KORVO_TEST_AUDIO_TONE_HZ", "440", 1);
+
+	EXPECT_EQ(DeviceList("pulse_input_capture"), (std::vector<ListEntry>{{"Test Audio", "test_audio"}}));
+	EXPECT_EQ(DeviceList("pulse_output_capture"), (std::vector<ListEntry>{{"Test Audio", "test_audio"}}));
+	obs_source_t *microphone = CreateAudio("pulse_input_capture", "default");
+	LevelProbe probe(microphone);
+	EXPECT_TRUE(WaitUntil([&] { return probe.Peak() > -12.0f; })) << "peak " << probe.Peak();
+	obs_source_release(microphone);
+
+	unsetenv("KORVO_TEST_AUDIO_TONE_HZ");
+	setenv("PULSE_SERVER", saved.c_str(), 1);
+}
+
+} // namespace

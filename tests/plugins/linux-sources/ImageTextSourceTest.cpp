@@ -1,0 +1,169 @@
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "LogCapture.h"
+#include "ObsTestRuntime.h"
+#include "SourceTestSupport.h"
+
+#include <obs.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+std::unique_ptr<QGuiApplication> app;
+std::unique_ptr<ObsTestRuntime> runtime;
+
+class ImageTextSourceTest : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		static int argc = 1;
+		static char name[] = "linux_sources_image_text_test";
+		static char *argv[] = {name, nullptr};
+		app = std::make_unique<QGuiApplication>(argc, argv);
+		runtime = std::make_unique<ObsTestRuntime>();
+	}
+	static void TearDownTestSuite()
+	{
+		runtime.reset();
+		app.reset();
+	}
+	void SetUp() override { ASSERT_TRUE(runtime->Started()) << runtime->Error(); }
+};
+
+long long RenderCount(obs_source_t *text)
+{
+	calldata_t cd = {};
+	proc_handler_call(obs_source_get_proc_handler(text), "get_render_count", &cd);
+	long long count = calldata_int(&cd, "count");
+	calldata_free(&cd);
+	return count;
+}
+
+obs_data_t *TextSettings(const char *text, uint32_t abgr, int size, bool vertical = false, bool outline = false)
+{
+	obs_data_t *settings = obs_data_create();
+	obs_data_set_string(settings, "text", text);
+	obs_data_set_int(settings, "color", abgr);
+	obs_data_set_bool(settings, "vertical", vertical);
+	obs_data_set_bool(settings, "outline", outline);
+	obs_data_t *font = obs_data_create();
+	obs_data_set_string(font, "face", "DejaVu Sans");
+	obs_data_set_string(font, "style", "Bold");
+	obs_data_set_int(font, "size", size);
+	obs_data_set_int(font, "flags", 1);
+	obs_data_set_obj(settings, "font", font);
+	obs_data_release(font);
+	return settings;
+}
+
+TEST_F(ImageTextSourceTest, AnImageShowsItsPixelsAtItsSize)
+{
+	QTemporaryDir dir;
+	QImage picture(80, 40, QImage::Format_RGB32);
+	picture.fill(QColor(0xE0, 0x40, 0x20));
+	for (int y = 0; y < 40; ++y)
+		for (int x = 40; x < 80; ++x)
+			picture.setPixelColor(x, y, QColor(0x20, 0x40, 0xE0));
+	QString path = dir.filePath("picture.png");
+	ASSERT_TRUE(picture.save(path));
+
+	TestScene scene;
+	obs_data_t *settings = obs_data_create();
+	obs_data_set_string(settings, "file", path.toUtf8().constData());
+	obs_source_t *image = scene.Add("image_source", settings, 100, 50);
+	obs_data_release(settings);
+	EXPECT_EQ(obs_source_get_width(image), 80u);
+	EXPECT_EQ(obs_source_get_height(image), 40u);
+	CanvasFrame frame = CaptureCanvas();
+	ASSERT_FALSE(frame.Empty());
+	EXPECT_TRUE(Near(AverageColour(frame, 104, 54, 32, 32), 0xE04020));
+	EXPECT_TRUE(Near(AverageColour(frame, 144, 54, 32, 32), 0x2040E0));
+	EXPECT_TRUE(Near(AverageColour(frame, 100, 95, 80, 20), 0x000000, 4));
+}
+
+TEST_F(ImageTextSourceTest, AMissingOrUnreadableImageShowsNothingAndLogsOneLine)
+{
+	QTemporaryDir dir;
+	QString broken = dir.filePath("broken.png");
+	QFile file(broken);
+	ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+	file.write("not a picture");
+	file.close();
+	for (QString path : {dir.filePath("missing.png"), broken}) {
+		LogCapture log;
+		TestScene scene;
+		obs_data_t *settings = obs_data_create();
+		obs_data_set_string(settings, "file", path.toUtf8().constData());
+		obs_source_t *image = scene.Add("image_source", settings);
+		obs_data_release(settings);
+		EXPECT_EQ(obs_source_get_width(image), 0u);
+		EXPECT_FALSE(CaptureCanvas().Empty());
+		int lines = 0;
+		for (const std::string &line : log.Lines())
+			lines += line.find("cannot read the image") != std::string::npos;
+		EXPECT_EQ(lines, 1) << path.toStdString();
+	}
+}
+
+TEST_F(ImageTextSourceTest, TextIsDrawnInItsColourAndOnlyAgainWhenASettingChanges)
+{
+	TestScene scene;
+	obs_data_t *settings = TextSettings("Korvo", 0xFF2020E0 /* red E0 */, 48);
+	obs_source_t *text = scene.Add("text_gdiplus", settings);
+	obs_data_release(settings);
+	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(text) > 0; }));
+	uint32_t width = obs_source_get_width(text), height = obs_source_get_height(text);
+	EXPECT_GT(width, 100u);
+	EXPECT_GT(height, 48u);
+	EXPECT_LT(height, 90u);
+
+	CanvasFrame frame = CaptureCanvas();
+	ASSERT_FALSE(frame.Empty());
+	size_t red = 0, other = 0;
+	for (uint32_t y = 0; y < height; ++y) {
+		for (uint32_t x = 0; x < width; ++x) {
+			const uint8_t *p = frame.Pixel(x, y);
+			if (p[0] > 200 && p[1] < 60 && p[2] < 60)
+				++red;
+			else if (p[1] > 60 || p[2] > 60)
+				++other;
+		}
+	}
+	EXPECT_GT(red, size_t(width * height / 20));
+	EXPECT_LT(other, size_t(width * height / 200)); // only chroma bleeding at the glyphs' edges
+	EXPECT_TRUE(Near(AverageColour(frame, width + 10, 0, 100, 100), 0x000000, 2));
+
+	long long renders = RenderCount(text);
+	obs_data_t *same = TextSettings("Korvo", 0xFF2020E0, 48);
+	obs_source_update(text, same);
+	obs_data_release(same);
+	CaptureCanvas(5);
+	EXPECT_EQ(RenderCount(text), renders) << "unchanged settings drew the text again";
+
+	obs_data_t *vertical = TextSettings("Korvo", 0xFF2020E0, 48, true, true);
+	obs_source_update(text, vertical);
+	obs_data_release(vertical);
+	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_height(text) > obs_source_get_width(text); }));
+	EXPECT_EQ(RenderCount(text), renders + 1);
+}
+
+TEST_F(ImageTextSourceTest, TextPropertiesExistWithoutASource)
+{
+	obs_properties_t *props = obs_get_source_properties("text_gdiplus");
+	ASSERT_NE(props, nullptr);
+	EXPECT_EQ(PropertyNames(props),
+		  (std::vector<std::string>{"text", "font", "color", "outline", "vertical"}));
+	obs_properties_destroy(props);
+	props = obs_get_source_properties("image_source");
+	EXPECT_EQ(PropertyNames(props), (std::vector<std::string>{"file"}));
+	obs_properties_destroy(props);
+}
+
+} // namespace

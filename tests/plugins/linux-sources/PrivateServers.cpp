@@ -1,0 +1,128 @@
+#include "PrivateServers.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+void Stop(pid_t pid)
+{
+	if (pid <= 0)
+		return;
+	kill(pid, SIGTERM);
+	for (int i = 0; i < 200; ++i) {
+		if (waitpid(pid, nullptr, WNOHANG) == pid)
+			return;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	kill(pid, SIGKILL);
+	waitpid(pid, nullptr, 0);
+}
+
+// In the child after fork: no output into the test's log (CTest waits for every holder of
+// the pipe to close it), and gone with the test process however it ends.
+void QuietChild()
+{
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	int null = open("/dev/null", O_WRONLY);
+	dup2(null, STDOUT_FILENO);
+	dup2(null, STDERR_FILENO);
+	close(null);
+}
+
+} // namespace
+
+PrivateXServer::PrivateXServer(int width, int height)
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		return;
+	std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+	std::string fd = std::to_string(fds[1]);
+	pid = fork();
+	if (pid == 0) {
+		close(fds[0]);
+		QuietChild();
+		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+		       "-nolisten", "local", "+extension", "Composite", "-noreset", (char *)nullptr);
+		_exit(127);
+	}
+	close(fds[1]);
+	pollfd pfd = {fds[0], POLLIN, 0};
+	char buffer[16] = {};
+	if (pid > 0 && poll(&pfd, 1, 10000) == 1) {
+		ssize_t n = read(fds[0], buffer, sizeof(buffer) - 1);
+		if (n > 0) {
+			buffer[strcspn(buffer, "\n")] = 0;
+			display = std::string(":") + buffer;
+			setenv("DISPLAY", display.c_str(), 1);
+		}
+	}
+	close(fds[0]);
+}
+
+PrivateXServer::~PrivateXServer()
+{
+	Stop(pid);
+}
+
+PrivatePulseServer::PrivatePulseServer()
+{
+	char pattern[] = "/tmp/korvo-pulse-XXXXXX";
+	if (!mkdtemp(pattern)) {
+		error = "no temporary folder";
+		return;
+	}
+	folder = pattern;
+	std::string socket = folder + "/native";
+	std::string native = "module-native-protocol-unix socket=" + socket + " auth-anonymous=1";
+	pid = fork();
+	if (pid == 0) {
+		setenv("HOME", folder.c_str(), 1);
+		setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+		setenv("PULSE_RUNTIME_PATH", folder.c_str(), 1);
+		unsetenv("DISPLAY");
+		QuietChild();
+		execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+		       "-L", native.c_str(), "-L", "module-null-sink sink_name=korvo_sink", "-L",
+		       "module-null-source source_name=korvo_mic", (char *)nullptr);
+		_exit(127);
+	}
+	for (int i = 0; i < 500 && pid > 0; ++i) {
+		if (std::filesystem::exists(socket)) {
+			started = true;
+			break;
+		}
+		if (waitpid(pid, nullptr, WNOHANG) == pid) {
+			pid = -1;
+			break;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	if (!started)
+		error = "pulseaudio did not start";
+	setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+}
+
+PrivatePulseServer::~PrivatePulseServer()
+{
+	Stop(pid);
+	if (!folder.empty())
+		std::filesystem::remove_all(folder);
+}
+
+void UseMissingPulseServer()
+{
+	setenv("PULSE_SERVER", "unix:/nonexistent/korvo-no-pulse", 1);
+}

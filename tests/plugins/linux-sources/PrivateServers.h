@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// An Xvfb of the test's own, for tests that read the screen back: nothing else draws on
+// it. The constructor points $DISPLAY at it; the destructor ends it.
+class PrivateXServer
+{
+public:
+	PrivateXServer(int width, int height);
+	~PrivateXServer();
+	bool Started() const { return pid > 0 && !display.empty(); }
+	const std::string &Display() const { return display; }
+
+private:
+	pid_t pid = -1;
+	std::string display;
+};
+
+// A PulseAudio server of the test's own with a null sink ("korvo_sink", the default) and
+// a null source ("korvo_mic"), reached through $PULSE_SERVER.
+class PrivatePulseServer
+{
+public:
+	PrivatePulseServer();
+	~PrivatePulseServer();
+	bool Started() const { return started; }
+	const std::string &Error() const { return error; }
+
+private:
+	pid_t pid = -1;
+	std::string folder;
+	std::string error;
+	bool started = false;
+};
+
+// Points $PULSE_SERVER at a socket where nothing listens, for the no-server case.
+void UseMissingPulseServer();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Plain X windows filled with one colour, for capture tests: the server paints their
+// background itself, so they need no event loop.
+class TestWindows
+{
+public:
+	TestWindows();
+	~TestWindows();
+	bool Ok() const { return connection && !xcb_connection_has_error(connection); }
+
+	xcb_window_t Create(int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t rgb,
+			    const std::string &title = std::string(), const std::string &owner = "KorvoTest");
+	xcb_window_t AddChild(xcb_window_t parent, int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t rgb);
+	void Move(xcb_window_t window, int16_t x, int16_t y);
+	void Resize(xcb_window_t window, uint16_t width, uint16_t height);
+	void Destroy(xcb_window_t window);
+	// Round trip: everything sent so far has reached the server.
+	void Sync();
+
+private:
+	xcb_connection_t *connection = nullptr;
+	xcb_screen_t *screen = nullptr;
+};

@@ -6,6 +6,7 @@
 #include "RoomTestAccess.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QThread>
 #include <QTimer>
@@ -239,8 +240,13 @@ TEST_F(RoomServiceTest, CancelledSignInDeliversNoResult)
 			ASSERT_TRUE(WaitFor([&] { return Requests(c.slowPath) == 1; })) << c.what;
 		} else {
 			// The reply arrives while the GUI thread is busy: its result waits in the
-			// queue when the dialog closes.
-			QThread::msleep(500);
+			// queue when the dialog closes. No event is handled while waiting for it.
+			QElapsedTimer clock;
+			clock.start();
+			while (!RoomTestAccess::SignInRequestEnded(room) && clock.elapsed() < 5000)
+				QThread::msleep(5);
+			ASSERT_TRUE(RoomTestAccess::SignInRequestEnded(room)) << c.what;
+			EXPECT_EQ(Count("OnLoginResult"), 0) << c.what;
 		}
 		room->CancelPendingRequests();
 		WaitFor([] { return false; }, 300);
@@ -506,6 +512,9 @@ TEST_F(RoomServiceTest, RoomStartAndTeardown)
 	EngineProbe::ClearCalls();
 	recorder->clear();
 
+	// The module list fails every time: it is tried three times before it gives up.
+	service.AddRule({{"path", "/client/module/list"}, {"status", 503}});
+	LogCapture log;
 	room->InitRoom(nullptr, nullptr);
 	EXPECT_TRUE(room->IsRoomStarted());
 	ASSERT_NE(room->GetDocuments(), nullptr);
@@ -538,6 +547,11 @@ TEST_F(RoomServiceTest, RoomStartAndTeardown)
 	room->RecvOpenDocuemt(page);
 	json_decref(page);
 	EXPECT_EQ(Count("OnLoadDocument"), 1);
+
+	ASSERT_TRUE(WaitFor(
+	    [&] { return log.Contains("[Interaction]:interactions module list failed-"); },
+	    10000));
+	EXPECT_EQ(Requests("/client/module/list"), 3);
 
 	EngineProbe::ClearCalls();
 	RoomManager::DestroyInstance();

@@ -32,6 +32,11 @@ void RoomTestAccess::ClearRequests(RoomManager *room)
 	room->requestQueue.clear();
 }
 
+bool RoomTestAccess::SignInRequestEnded(RoomManager *room)
+{
+	return HttpManager::Instance()->RemoveTask(room->loginTask, false);
+}
+
 uint32_t RoomTestAccess::ConnectListTask(RoomManager *room)
 {
 	return room->connectListTask;

@@ -18,6 +18,9 @@ public:
 	// text; false when the queue is empty.
 	static bool AckFront(RoomManager *room, const std::string &text);
 	static void ClearRequests(RoomManager *room);
+	// True once the asynchronous sign-in request has ended: its completion has queued
+	// the result. The request is reaped, as the next sign-in would do.
+	static bool SignInRequestEnded(RoomManager *room);
 	static uint32_t ConnectListTask(RoomManager *room);
 	static uint32_t ResetAccessTask(RoomManager *room);
 	static uint32_t LiveStatusEndTask(RoomManager *room);

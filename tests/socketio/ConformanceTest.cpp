@@ -271,18 +271,19 @@ TEST_P(ConformanceTest, EmitBeforeOpenIsSentOnceOpen)
 TEST_P(ConformanceTest, AcknowledgementsOfADroppedConnectionNeverRun)
 {
 	Open();
-	std::atomic<int> late{0};
-	// The server cuts the link 5 ms after its own acknowledgement of the command; the
-	// echoes sent behind the command may or may not make it before the cut.
+	// Shared with the acknowledgements, which may outlive this body on the network thread.
+	auto ran = std::make_shared<std::atomic<int>>(0);
+	// The server cuts the link 5 ms after its own acknowledgement of the command. It
+	// never answers "unanswered", so no acknowledgement of these may run: not at the
+	// drop, not on the next connection.
 	client.socket()->emit("admin", AdminCommand("cut"));
 	for (int i = 0; i < 50; ++i)
-		client.socket()->emit("echo", sio::int_message::create(i),
-				      [&](const sio::message::list &) { ++late; });
+		client.socket()->emit("unanswered", sio::int_message::create(i),
+				      [ran](const sio::message::list &) { ++*ran; });
 	ASSERT_TRUE(log.WaitFor("socket_open /", 2));
-	int before = late.load();
 	ExpectEcho(client.socket());
 	std::this_thread::sleep_for(100ms);
-	EXPECT_EQ(late.load(), before);
+	EXPECT_EQ(ran->load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ConformanceTest, ::testing::Values(Kind::Python, Kind::Node),

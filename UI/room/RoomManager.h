@@ -301,6 +301,10 @@ private:
 	// Runs fn on the GUI thread unless the client it came from has been replaced.
 	void PostForClient(uint64_t generation, std::function<void()> fn);
 	void OnClientNamespaceClose();
+	// A connect attempt failed in a way waiting does not mend (a certificate that does not
+	// verify, a refused namespace or token): the host hears of it once per outage.
+	void ReportConnectFailure(const std::string &why);
+	void ScheduleTokenRetry();
 	void RequestLoginLists();
 	static void OnLoginListDone(bool ok, std::string text, void *user);
 	void OnLoginListReply(uint64_t round, int which, bool ok, const QString &text);
@@ -325,6 +329,13 @@ private:
 	};
 	std::vector<ClientCloser> clientClosers;
 	void JoinClientClosers(bool all);
+	bool failureReported = false;
+	// Token retries since the last login; a retry is dropped when its generation is stale.
+	int tokenRetries = 0;
+	uint64_t tokenRetryGeneration = 0;
+	// Reconnect back-off of the socket; 0 keeps the socket library's own.
+	unsigned reconnectDelay = 0;
+	unsigned reconnectDelayMax = 0;
 	uint32_t loginUsersTask = 0;
 	uint32_t loginConnectTask = 0;
 	std::vector<uint32_t> staleLoginTasks;

@@ -7,10 +7,12 @@
 #include "SignedRequests.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include <obs.h>
 #include <sio/client.h>
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -78,14 +80,52 @@ void RoomManager::OnSocketTokenComlete(bool success, const QString &result)
 		json_decref(root);
 		return;
 	}
+	// A token of another type is as unusable as no reply: connecting without it would
+	// only be refused by the room.
+	json_t *tokenValue = json_object_get(data, "token");
+	bool mistyped = tokenValue && !json_is_string(tokenValue) && !json_is_null(tokenValue);
 	std::string token = JsonGetString(data, "token");
 	json_decref(root);
+	if (mistyped) {
+		blog(LOG_ERROR, "socket token faild-%s", "token is not a text");
+		ReportConnectFailure("chat token is not a text");
+		ScheduleTokenRetry();
+		return;
+	}
 	ConnectRoom(token);
+}
+
+// Back-off as the socket's own: the base delay doubled per retry up to its maximum.
+void RoomManager::ScheduleTokenRetry()
+{
+	const unsigned base = reconnectDelay ? reconnectDelay : 1000;
+	const unsigned most = reconnectDelayMax ? reconnectDelayMax : 5000;
+	unsigned delay = base;
+	for (int i = 0; i < tokenRetries && delay < most; ++i)
+		delay *= 2;
+	delay = std::min(delay, most);
+	tokenRetries++;
+	const uint64_t generation = tokenRetryGeneration;
+	QTimer::singleShot(int(delay), this, [this, generation] {
+		if (!stopped && generation == tokenRetryGeneration)
+			RequestSocketToken();
+	});
+}
+
+void RoomManager::ReportConnectFailure(const std::string &why)
+{
+	std::string line = FormatSocketLog(3090001, "client connect faild: " + why);
+	LogSocketLine(line);
+	if (failureReported || !eventHandler)
+		return;
+	failureReported = true;
+	eventHandler->PostClientFailed(line);
 }
 
 void RoomManager::ConnectRoom(std::string token)
 {
 	CloseClient();
+	++tokenRetryGeneration;
 	{
 		std::lock_guard<std::mutex> lock(clientMutex);
 		socketClient.reset(new sio::client());
@@ -95,6 +135,10 @@ void RoomManager::ConnectRoom(std::string token)
 	SetClientListeners();
 	BindRoomEvents();
 	socketClient->set_reconnect_attempts(-1);
+	if (reconnectDelay)
+		socketClient->set_reconnect_delay(reconnectDelay);
+	if (reconnectDelayMax)
+		socketClient->set_reconnect_delay_max(reconnectDelayMax);
 	// The socket verifies its peer against the same bundle as every HTTPS request.
 	socketClient->set_ca_file(HttpTask::CaBundlePath());
 
@@ -201,10 +245,24 @@ void RoomManager::SetClientListeners()
 		LogSocketLine(FormatSocketLog(3090005, "socket closed already"));
 		PostForClient(generation, [this] { OnClientNamespaceClose(); });
 	});
+	client->set_connect_error_listener(
+	    [this, generation](sio::client::connect_error kind, const std::string &why) {
+		    if (kind != sio::client::connect_error_certificate &&
+			kind != sio::client::connect_error_refused)
+			    return;
+		    PostForClient(generation, [this, why] {
+			    connected = false;
+			    AbandonLoginLists();
+			    ReportConnectFailure(why);
+		    });
+	    });
+	// A refusal of the namespace carries an object: it is logged as its JSON text.
 	client->socket("")->on_error([](const sio::message::ptr &message) {
 		std::string text;
 		if (message && message->get_flag() == sio::message::flag_string)
 			text = message->get_string();
+		else if (message)
+			text = sio::to_json(message);
 		LogSocketLine(FormatSocketLog(3090004, text));
 	});
 }

@@ -125,6 +125,8 @@ void RoomManager::OnLoginSuccess(bool success1, const QString &userList, bool su
 		return;
 	}
 	connected = true;
+	failureReported = false;
+	tokenRetries = 0;
 	OnUsersListComplete(success1, userList);
 	// The connect list reply belongs to the participant handling, reached by name.
 	QMetaObject::invokeMethod(this, "OnConnectListComplete", Qt::DirectConnection,

@@ -24,4 +24,10 @@ public:
 		return room->requestQueue.size();
 	}
 	static void SetSessionId(RoomManager *room, const std::string &id) { room->sessionId = id; }
+	// The socket's back-off (and the chat token's retries) for the next connect.
+	static void SetReconnectDelays(RoomManager *room, unsigned delay, unsigned delayMax)
+	{
+		room->reconnectDelay = delay;
+		room->reconnectDelayMax = delayMax;
+	}
 };

@@ -220,8 +220,14 @@ TEST_P(ConformanceTest, SecondNamespaceOpensAndCloses)
 
 TEST_P(ConformanceTest, RefusedNamespaceReportsTheError)
 {
+	// A refusal is a failed attempt: with none left, the client fails.
+	client.set_reconnect_attempts(0);
 	std::promise<sio::message::ptr> error;
 	client.socket()->on_error([&](const sio::message::ptr &m) { error.set_value(m); });
+	ListenerLog errors;
+	client.set_connect_error_listener([&](sio::client::connect_error kind, const std::string &why) {
+		errors.Add(std::to_string(kind) + " " + why);
+	});
 	client.connect(Server().url(), {{"reject", "1"}});
 	auto got = error.get_future();
 	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
@@ -229,6 +235,11 @@ TEST_P(ConformanceTest, RefusedNamespaceReportsTheError)
 	ASSERT_EQ(m->get_flag(), sio::message::flag_object);
 	EXPECT_EQ(m->get_map().at("message")->get_string(), "rejected");
 	EXPECT_EQ(log.Count("socket_open /"), 0u);
+	ASSERT_TRUE(log.WaitFor("fail")) << Join(log.Entries());
+	EXPECT_EQ(errors.Entries(),
+		  std::vector<std::string>{
+		      std::to_string(sio::client::connect_error_refused) + " rejected"});
+	EXPECT_EQ(log.Count("close normal") + log.Count("close drop"), 0u);
 }
 
 TEST_P(ConformanceTest, ConnectionEndsAsEachPeerEndsIt)
@@ -316,27 +327,35 @@ TEST_F(TransportTest, TlsAcceptsOnlyTheTrustedServerUnderItsName)
 		std::string caFile;
 		std::string url;
 		const char *outcome;
+		const char *reason; // the verification's, for a refused certificate
 	};
 	const Case cases[] = {
-	    {TestCa::Shared().caFile, good, "socket_open /"},
+	    {TestCa::Shared().caFile, good, "socket_open /", ""},
 	    {TestCa::Shared().caFile,
 	     "https://localhost:" + std::to_string(PeerServer::Shared(Kind::Node).port()),
-	     "socket_open /"},
-	    {TestCa::Shared().strangerCaFile, good, "fail"},
-	    {TestCa::Shared().caFile, misnamed.url(), "fail"},
-	    {"/nonexistent/cacert.pem", good, "fail"},
+	     "socket_open /", ""},
+	    {TestCa::Shared().strangerCaFile, good, "fail", "unable to get local issuer certificate"},
+	    {TestCa::Shared().caFile, misnamed.url(), "fail", "host name mismatch"},
+	    {"/nonexistent/cacert.pem", good, "fail", "unable to get local issuer certificate"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.caFile + " " + c.url);
-		sio::client probe;
 		ListenerLog probeLog;
+		ListenerLog errors;
+		sio::client probe;
 		probeLog.Attach(probe);
+		probe.set_connect_error_listener(
+		    [&](sio::client::connect_error kind, const std::string &why) {
+			    if (kind == sio::client::connect_error_certificate)
+				    errors.Add(why.substr(why.rfind(": ") + 2));
+		    });
 		probe.set_reconnect_attempts(0);
 		probe.set_ca_file(c.caFile);
 		probe.connect(c.url);
 		ASSERT_TRUE(probeLog.WaitFor(c.outcome)) << Join(probeLog.Entries());
 		probe.close();
 		EXPECT_EQ(probeLog.Count("open"), std::string(c.outcome) == "fail" ? 0u : 1u);
+		EXPECT_EQ(Join(errors.Entries()), c.reason);
 	}
 }
 

@@ -5,18 +5,13 @@
 #include <climits>
 #include <cstdlib>
 
-json_t *ParseRoomText(const std::string &text)
+JsonRef ParseRoomText(const std::string &text)
 {
-	json_error_t error;
-	json_t *root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error);
-	if (root && !json_is_object(root)) {
-		json_decref(root);
-		return nullptr;
-	}
-	return root;
+	JsonRef root = JsonRef::Load(text);
+	return json_is_object(root.get()) ? std::move(root) : JsonRef();
 }
 
-json_t *ParseRoomText(const QString &text)
+JsonRef ParseRoomText(const QString &text)
 {
 	return ParseRoomText(text.toStdString());
 }

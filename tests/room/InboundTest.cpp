@@ -1,5 +1,6 @@
 #include "LogCapture.h"
-#include "RoomStateFixture.h"
+#include "RoomFixture.h"
+#include "RoomHelpers.h"
 
 #include <enginekit/testing/EngineProbe.h>
 

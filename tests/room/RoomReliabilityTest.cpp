@@ -1,7 +1,7 @@
 #include "HttpTask.h"
 #include "PeerServer.h"
-#include "RoomManagerProbe.h"
-#include "RoomSocketFixture.h"
+#include "RoomHelpers.h"
+#include "RoomFixture.h"
 #include "TestCa.h"
 
 #include <QElapsedTimer>
@@ -27,7 +27,7 @@ TEST_F(RoomReliabilityTest, DropsWhileRequestsAreQueued)
 {
 	// A connection cut right after its login has not become established: reconnects back
 	// off, here quickly.
-	RoomManagerProbe::SetReconnectDelays(room, 20, 100);
+	SetReconnectDelays(20, 100);
 	StartSender();
 	room->RequestSocketToken();
 	ASSERT_TRUE(WaitLoggedIn());
@@ -56,7 +56,7 @@ TEST_F(RoomReliabilityTest, DropsWhileRequestsAreQueued)
 	for (const auto &call : calls)
 		acknowledged.push_back(call.first);
 	EXPECT_EQ(acknowledged, pushed);
-	EXPECT_EQ(RoomManagerProbe::QueueLength(room), 0u);
+	EXPECT_EQ(Helpers(*room).queue.Length(), 0u);
 
 	// The room saw each request at least once, first sightings in push order.
 	std::vector<std::string> firstSeen;
@@ -105,7 +105,7 @@ protected:
 			out << std::ifstream(ca).rdbuf();
 		out.close();
 		HttpTask::SetCaBundlePath(bundle);
-		RoomManagerProbe::SetReconnectDelays(room, 20, 160);
+		SetReconnectDelays(20, 160);
 	}
 
 	static PeerServer::Options Hostile()
@@ -167,7 +167,7 @@ protected:
 		std::vector<std::string> seen = QueuedSeen();
 		seen.erase(seen.begin(), seen.begin() + int(seenBase));
 		EXPECT_EQ(seen, pushed);
-		EXPECT_EQ(RoomManagerProbe::QueueLength(room), 0u);
+		EXPECT_EQ(Helpers(*room).queue.Length(), 0u);
 	}
 	// The texts of the hub's reconnect notices.
 	std::vector<std::string> Notices() const

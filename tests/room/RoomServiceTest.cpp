@@ -2,8 +2,8 @@
 #include "InteractionsManager.h"
 #include "LogCapture.h"
 #include "RoomManager.h"
-#include "RoomServiceFixture.h"
-#include "RoomTestAccess.h"
+#include "RoomFixture.h"
+#include "RoomHelpers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -243,9 +243,9 @@ TEST_F(RoomServiceTest, CancelledSignInDeliversNoResult)
 			// queue when the dialog closes. No event is handled while waiting for it.
 			QElapsedTimer clock;
 			clock.start();
-			while (!RoomTestAccess::SignInRequestEnded(room) && clock.elapsed() < 5000)
+			while (!SignInRequestEnded() && clock.elapsed() < 5000)
 				QThread::msleep(5);
-			ASSERT_TRUE(RoomTestAccess::SignInRequestEnded(room)) << c.what;
+			ASSERT_TRUE(SignInRequestEnded()) << c.what;
 			EXPECT_EQ(Count("OnLoginResult"), 0) << c.what;
 		}
 		room->CancelPendingRequests();
@@ -379,7 +379,7 @@ TEST_F(RoomServiceTest, UsersListTicks)
 		if (t.offset == 21) {
 			// Let the slow reply finish before the next multiple of twenty.
 			ASSERT_TRUE(
-			    WaitFor([&] { return RoomTestAccess::StatusRequestsIdle(room); }));
+			    WaitFor([&] { return StatusRequestsIdle(); }));
 		}
 	}
 	QJsonObject request = service.Requests("/front/listUsers").first().toObject();
@@ -419,7 +419,7 @@ TEST_F(RoomServiceTest, LiveStatusOnlyForGuestsInRtcMode)
 				WaitFor([&] { return Requests("/live_status/query") == expected; });
 				// The reply arrives before the next multiple of five.
 				ASSERT_TRUE(WaitFor(
-				    [&] { return RoomTestAccess::StatusRequestsIdle(room); }));
+				    [&] { return StatusRequestsIdle(); }));
 			}
 			EXPECT_EQ(Requests("/live_status/query"), expected)
 			    << c.password << " mode " << c.mode << " tick +" << tick;
@@ -449,7 +449,7 @@ TEST_F(RoomServiceTest, RunningLiveStatusQuerySuppressesTheNext)
 	WaitFor([] { return false; }, 200);
 	EXPECT_EQ(Requests("/live_status/query"), 1) << "a second query while the first runs";
 
-	ASSERT_TRUE(WaitFor([&] { return RoomTestAccess::StatusRequestsIdle(room); }));
+	ASSERT_TRUE(WaitFor([&] { return StatusRequestsIdle(); }));
 	for (int tick = 7; tick <= 10; tick++)
 		room->OnUpdateUsersStatus();
 	WaitFor([] { return false; }, 200);

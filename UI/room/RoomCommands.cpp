@@ -167,28 +167,28 @@ void RoomCommands::OnKickUser(const QString &uniqueId)
 
 void RoomCommands::MuteUserAudio(SharedUserPtr user, bool mute)
 {
-	if (IsNullParameter(s.eventHandler, "MuteUserAudio"))
-		return;
-	if (!user)
-		return;
-	user->SetAudioMute(mute);
-	std::string payload = user->GenMuteMediaMsg(s.loginData.channelId, "audio", mute);
-	blog(LOG_INFO, "[Socket.io]:send mute user audio %s-%s", user->UserUniqueId().c_str(),
-	     payload.c_str());
-	room.PushRequest("message", payload, RequestAcks::MuteUserAudio());
+	MuteUserMedia(std::move(user), false, mute);
 }
 
 void RoomCommands::MuteUserVideo(SharedUserPtr user, bool mute)
 {
-	if (IsNullParameter(s.eventHandler, "MuteUserVideo"))
+	MuteUserMedia(std::move(user), true, mute);
+}
+
+void RoomCommands::MuteUserMedia(SharedUserPtr user, bool video, bool mute)
+{
+	if (IsNullParameter(s.eventHandler, video ? "MuteUserVideo" : "MuteUserAudio") || !user)
 		return;
-	if (!user)
-		return;
-	user->SetVideoMute(mute);
-	std::string payload = user->GenMuteMediaMsg(s.loginData.channelId, "video", mute);
-	blog(LOG_INFO, "[Socket.io]:send mute user video %s-%s", user->UserUniqueId().c_str(),
+	if (video)
+		user->SetVideoMute(mute);
+	else
+		user->SetAudioMute(mute);
+	const char *kind = video ? "video" : "audio";
+	std::string payload = user->GenMuteMediaMsg(s.loginData.channelId, kind, mute);
+	blog(LOG_INFO, "[Socket.io]:send mute user %s %s-%s", kind, user->UserUniqueId().c_str(),
 	     payload.c_str());
-	room.PushRequest("message", payload, RequestAcks::MuteUserVideo());
+	room.PushRequest("message", payload,
+			 video ? RequestAcks::MuteUserVideo() : RequestAcks::MuteUserAudio());
 }
 
 namespace

@@ -58,6 +58,8 @@ public:
 	uint32_t &LiveStatusEndTask() { return liveStatusEndTask; }
 
 private:
+	void MuteUserMedia(SharedUserPtr user, bool video, bool mute);
+
 	RoomManager &room;
 	RoomShared &s;
 	RoomConnection &connection;

@@ -158,16 +158,10 @@ void RoomConnectList::ApplyJoinListRights(SharedUserPtr user, json_t *element, j
 void RoomConnectList::OnConnectListComplete(bool success, const QString &result)
 {
 	std::string text = result.toStdString();
-	if (!success) {
-		blog(LOG_INFO, "requset connect list faild:%s", text.c_str());
-		return;
-	}
 	RoomManager::UserMap onStage = participants.RtcUsers();
-	JsonRef root = ParseRoomText(text);
-	if (!root) {
-		blog(LOG_INFO, "parse connect list faild:%s", text.c_str());
+	JsonRef root = ParseListReply(success, text, "connect");
+	if (!root)
 		return;
-	}
 
 	// The rights of users already on stage come from the reply's own "classStatus".
 	json_t *rights = JsonGetObject(root.get(), "classStatus");
@@ -238,15 +232,9 @@ void RoomConnectList::OnRecoverUserInfo(bool success, const QString &result,
 				    const QString &findRtcUid)
 {
 	std::string text = result.toStdString();
-	if (!success) {
-		blog(LOG_INFO, "requset connect list faild:%s", text.c_str());
+	JsonRef root = ParseListReply(success, text, "connect");
+	if (!root)
 		return;
-	}
-	JsonRef root = ParseRoomText(text);
-	if (!root) {
-		blog(LOG_INFO, "parse connect list faild:%s", text.c_str());
-		return;
-	}
 	std::string wanted = findRtcUid.toStdString();
 	size_t index;
 	json_t *element;

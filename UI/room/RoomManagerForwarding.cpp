@@ -477,12 +477,12 @@ void RoomManager::OnRtcUserLeave(const QString &rtcId)
 
 void RoomManager::OnRtcMuteAudio(const QString &rtcId, bool muted)
 {
-	helpers->stage.OnRtcMuteAudio(rtcId, muted);
+	helpers->stage.OnRtcMute(rtcId, muted, false);
 }
 
 void RoomManager::OnRtcMuteVideo(const QString &rtcId, bool muted)
 {
-	helpers->stage.OnRtcMuteVideo(rtcId, muted);
+	helpers->stage.OnRtcMute(rtcId, muted, true);
 }
 
 void RoomManager::OnRtcAudioVolume(const QString &rtcId, unsigned int volume)

@@ -11,6 +11,18 @@ JsonRef ParseRoomText(const std::string &text)
 	return json_is_object(root.get()) ? std::move(root) : JsonRef();
 }
 
+JsonRef ParseListReply(bool success, const std::string &text, const char *what)
+{
+	if (!success) {
+		blog(LOG_INFO, "requset %s list faild:%s", what, text.c_str());
+		return JsonRef();
+	}
+	JsonRef root = ParseRoomText(text);
+	if (!root)
+		blog(LOG_INFO, "parse %s list faild:%s", what, text.c_str());
+	return root;
+}
+
 JsonRef ParseRoomText(const QString &text)
 {
 	return ParseRoomText(text.toStdString());

@@ -14,6 +14,11 @@
 JsonRef ParseRoomText(const std::string &text);
 JsonRef ParseRoomText(const QString &text);
 
+// A list reply (the connect list, the user search) as an object: empty, after the line
+// "requset <what> list faild:<text>" or "parse <what> list faild:<text>", when the request
+// failed or the reply is not one JSON object.
+JsonRef ParseListReply(bool success, const std::string &text, const char *what);
+
 // A participant record as a LOGIN carries it: its texts and its chat ban, where present,
 // of their own types.
 bool IsUserRecord(json_t *user);

@@ -192,15 +192,9 @@ void RoomParticipants::OnSearchUserComplete(bool success, const QString &result)
 	if (IsNullParameter(s.eventHandler, "OnSearchUserComplete"))
 		return;
 	std::string text = result.toStdString();
-	if (!success) {
-		blog(LOG_INFO, "requset serarh list faild:%s", text.c_str());
+	JsonRef root = ParseListReply(success, text, "serarh");
+	if (!root)
 		return;
-	}
-	JsonRef root = ParseRoomText(text);
-	if (!root) {
-		blog(LOG_INFO, "parse serarh list faild:%s", text.c_str());
-		return;
-	}
 	ClearSearchMarks();
 	json_t *data = json_object_get(root.get(), "data");
 	size_t index;

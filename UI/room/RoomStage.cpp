@@ -294,26 +294,20 @@ void RoomStage::OnRtcUserLeave(const QString &rtcIdText)
 	blog(LOG_DEBUG, "OnRtcUserLeave:%lld", (long long)(GetCurrentTimestampMS() - start));
 }
 
-void RoomStage::OnRtcMuteAudio(const QString &rtcId, bool muted)
+void RoomStage::OnRtcMute(const QString &rtcId, bool muted, bool video)
 {
-	if (IsNullParameter(s.eventHandler, "OnRtcMuteAudio"))
+	if (IsNullParameter(s.eventHandler, video ? "OnRtcMuteVideo" : "OnRtcMuteAudio"))
 		return;
 	auto found = participants.RtcUsers().find(rtcId.toStdString());
 	if (found == participants.RtcUsers().end() || !found->second)
 		return;
-	found->second->SetAudioMute(muted);
-	s.eventHandler->PostRemoteMuteAudio(found->second, muted);
-}
-
-void RoomStage::OnRtcMuteVideo(const QString &rtcId, bool muted)
-{
-	if (IsNullParameter(s.eventHandler, "OnRtcMuteVideo"))
-		return;
-	auto found = participants.RtcUsers().find(rtcId.toStdString());
-	if (found == participants.RtcUsers().end() || !found->second)
-		return;
-	found->second->SetVideoMute(muted);
-	s.eventHandler->PostRemoteMuteVideo(found->second, muted);
+	if (video) {
+		found->second->SetVideoMute(muted);
+		s.eventHandler->PostRemoteMuteVideo(found->second, muted);
+	} else {
+		found->second->SetAudioMute(muted);
+		s.eventHandler->PostRemoteMuteAudio(found->second, muted);
+	}
 }
 
 void RoomStage::OnRtcAudioVolume(const QString &rtcId, unsigned int volume)

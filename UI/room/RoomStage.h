@@ -29,8 +29,8 @@ public:
 
 	void OnRtcUserJoin(const QString &rtcId);
 	void OnRtcUserLeave(const QString &rtcId);
-	void OnRtcMuteAudio(const QString &rtcId, bool muted);
-	void OnRtcMuteVideo(const QString &rtcId, bool muted);
+	// A remote user's microphone (video false) or camera muted or back.
+	void OnRtcMute(const QString &rtcId, bool muted, bool video);
 	void OnRtcAudioVolume(const QString &rtcId, unsigned int volume);
 	void OnClearRtcUsers();
 

@@ -169,27 +169,21 @@ protected:
 		EXPECT_EQ(seen, pushed);
 		EXPECT_EQ(Helpers(*room).queue.Length(), 0u);
 	}
-	// The texts of the hub's reconnect notices.
-	std::vector<std::string> Notices() const
+	// The texts the hub's events of that name carried, in order.
+	std::vector<std::string> EventTexts(const char *event) const
 	{
 		std::vector<std::string> texts;
 		for (const EventRecorder::Call &call : recorder->calls())
-			if (call.event == "OnClientDisconnect")
+			if (call.event == event)
 				texts.push_back(call.args.value(0).mid(2).toStdString());
 		return texts;
 	}
+	std::vector<std::string> Notices() const { return EventTexts("OnClientDisconnect"); }
+	std::vector<std::string> Failures() const { return EventTexts("OnClientFailed"); }
 	static std::string Notice(int attempt, int delay)
 	{
 		return "[Socket.IO]:3090004-client on reconnecting : try " + std::to_string(attempt) +
 		       " times, delay " + std::to_string(delay);
-	}
-	std::vector<std::string> Failures() const
-	{
-		std::vector<std::string> texts;
-		for (const EventRecorder::Call &call : recorder->calls())
-			if (call.event == "OnClientFailed")
-				texts.push_back(call.args.value(0).mid(2).toStdString());
-		return texts;
 	}
 
 	PeerServer hostile{Hostile()};

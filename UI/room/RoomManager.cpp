@@ -2,8 +2,16 @@
 #include "DocumentList.h"
 #include "EngineEventObserve.h"
 #include "HttpManager.h"
+#include "HttpTask.h"
 #include "InteractionsManager.h"
+#include "JsonAccessors.h"
+#include "JsonRef.h"
+#include "NullParameter.h"
+#include "RoomHelpers.h"
+#include "RoomHttpCompletions.h"
+#include "RoomMessageJson.h"
 #include "ServiceEndpoints.h"
+#include "SignedRequests.h"
 
 #include <QTimer>
 
@@ -15,8 +23,27 @@ namespace
 {
 
 RoomManager *instance = nullptr;
+// Ticks since the program started; never reset, also not by a new room client.
+int32_t updateTick = 0;
+
+std::string TeacherPageQuery(const std::string &account, int64_t ts)
+{
+	std::string stamp = std::to_string(ts);
+	std::string hash = GenerateMd5("teacher" + account + stamp, false);
+	return "?channelId=" + urlEncode(account) + "&hash=" + hash + "&ts=" + stamp;
+}
 
 } // namespace
+
+RoomHelpers &Helpers(const RoomManager &room)
+{
+	return *room.helpers;
+}
+
+RoomClient *RoomClient::Instance()
+{
+	return RoomManager::GetInstance();
+}
 
 RoomManager *RoomManager::GetInstance()
 {
@@ -31,49 +58,43 @@ void RoomManager::DestroyInstance()
 	instance = nullptr;
 }
 
-RoomManager::RoomManager()
+RoomManager::RoomManager() : helpers(std::make_unique<RoomHelpers>(*this))
 {
-	eventHandler = EngineEventObserve::Instance();
-	eventHandler->Subscribe("OnStreamingStart", this);
-	eventHandler->Subscribe("OnStreamingStop", this);
-	sending.exchange(true);
+	helpers->shared.eventHandler = EngineEventObserve::Instance();
+	helpers->shared.eventHandler->Subscribe("OnStreamingStart", this);
+	helpers->shared.eventHandler->Subscribe("OnStreamingStop", this);
 	AlibabaCloud::OSS::InitializeSdk();
 }
 
 RoomManager::~RoomManager()
 {
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (loginData.raceAnswerEnabled)
+	if (GetLoginData().raceAnswerEnabled)
 		engine->RemoveNlsSpeechFilter();
 	if (usersTimer)
 		delete usersTimer.data();
 	if (documents) {
-		ClearDocuments(documents);
-		delete documents;
-		documents = nullptr;
+		ClearDocuments(documents.get());
+		documents.reset();
 	}
 	if (interactionsManager) {
 		interactionsManager->Stop();
-		delete interactionsManager;
-		interactionsManager = nullptr;
+		interactionsManager.reset();
 	}
-	RemoveAllTasks();
+	// Each forced removal joins its worker: no completion runs after it.
+	RoomHelpers &h = *helpers;
+	HttpManager *http = HttpManager::Instance();
+	for (uint32_t *task : {&h.signIn.Task(), &h.connection.TokenTask(),
+			       &h.commands.LiveStatusEndTask(), &h.streamQueryTask, &h.rtc.Task(),
+			       &h.usersListTask, &h.participants.SearchTask(), &h.connectList.Task(),
+			       &h.commands.ResetAccessTask()}) {
+		http->RemoveTask(*task, true);
+		*task = 0;
+	}
 	engine->CloseEngine();
 	StopSendThread();
 	UploadLog();
 	AlibabaCloud::OSS::ShutdownSdk();
-}
-
-// Each forced removal joins its worker: no completion runs after it.
-void RoomManager::RemoveAllTasks()
-{
-	HttpManager *http = HttpManager::Instance();
-	for (uint32_t *task : {&loginTask, &socketTokenTask, &notifyStreamTask, &liveStatusEndTask,
-			       &streamQueryTask, &rtcTokenTask, &docStatusTask, &usersListTask,
-			       &searchTask, &connectListTask, &resetAccessTask}) {
-		http->RemoveTask(*task, true);
-		*task = 0;
-	}
 }
 
 void RoomManager::InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoadParam)
@@ -82,6 +103,7 @@ void RoomManager::InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoad
 	engine->LoadAudioSources();
 	engine->LoadSceneSources(sceneLoadCallback, sceneLoadParam);
 
+	const LoginData &loginData = GetLoginData();
 	std::string appKey = loginData.appKey;
 	std::string accessKeyId = loginData.accessKeyId;
 	std::string accessKeySecret = loginData.accesskeySecret;
@@ -97,10 +119,10 @@ void RoomManager::InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoad
 
 	ApplyRtcConfig();
 
-	sendThread = new std::thread(&RoomManager::SendLoop, this);
+	helpers->queue.Start();
 	RequestSocketToken();
 
-	documents = new DocumentList();
+	documents = std::make_unique<DocumentList>();
 	RequestDocumentList(-1, -1, -1);
 
 	QTimer *timer = new QTimer(this);
@@ -108,7 +130,7 @@ void RoomManager::InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoad
 	connect(timer, SIGNAL(timeout()), this, SLOT(OnUpdateUsersStatus()));
 	timer->start(1000);
 
-	interactionsManager = new InteractionsManager();
+	interactionsManager = std::make_unique<InteractionsManager>();
 	interactionsManager->RequestModuleList(this);
 }
 
@@ -116,14 +138,7 @@ std::string RoomManager::GetInteractionUrl(int index) const
 {
 	if (!interactionsManager)
 		return std::string();
-	return interactionsManager->MakeActionUrl(index, loginData.account);
-}
-
-std::string RoomManager::TeacherPageQuery(int64_t ts) const
-{
-	std::string stamp = std::to_string(ts);
-	std::string hash = GenerateMd5("teacher" + loginData.account + stamp, false);
-	return "?channelId=" + urlEncode(loginData.account) + "&hash=" + hash + "&ts=" + stamp;
+	return interactionsManager->MakeActionUrl(index, GetLoginData().account);
 }
 
 std::string RoomManager::GetQuestionnaireUrl(const std::string &page) const
@@ -131,13 +146,14 @@ std::string RoomManager::GetQuestionnaireUrl(const std::string &page) const
 	std::string path = page == "questionnaire" ? "/teacher/questionnaire/list"
 						   : "/teacher/pptClient/" + urlEncode(page);
 	return "https://" + ServiceEndpoints::Current().liveWebHost + path +
-	       TeacherPageQuery(GetCurrentTimestampMS());
+	       TeacherPageQuery(GetLoginData().account, GetCurrentTimestampMS());
 }
 
 std::string RoomManager::GetPptClientUrl() const
 {
 	return "https://" + ServiceEndpoints::Current().liveWebHost + "/teacher/pptClient" +
-	       TeacherPageQuery(GetCurrentTimestampMS()) + "&isCombinedApp=1";
+	       TeacherPageQuery(GetLoginData().account, GetCurrentTimestampMS()) +
+	       "&isCombinedApp=1";
 }
 
 // Touches only the media core's sources, never the room client.
@@ -181,4 +197,106 @@ void RoomManager::OnStreamingStart()
 void RoomManager::OnStreamingStop(int code)
 {
 	blog(LOG_INFO, "[room]:streaming stopped-%d", code);
+}
+
+int32_t RoomManager::GetUpdateTick()
+{
+	return updateTick;
+}
+
+void RoomManager::OnUpdateUsersStatus()
+{
+	updateTick += 1;
+	HttpManager *http = HttpManager::Instance();
+
+	// A request of a kind still running means that kind sends nothing on this tick.
+	if (updateTick % 20 == 0 && http->RemoveTask(helpers->usersListTask, false)) {
+		std::string url =
+		    MakeListUsersUrl(GetLoginData().chatApiDomain, GetLoginData().channelId, GetSessionId(), 1,
+				     200, GetLoginData().isTransmitChannel, true);
+		helpers->usersListTask =
+		    http->AddTask(new HttpTask(url, HttpMethod::Get), UsersListCompletion, this);
+	}
+
+	if (updateTick % 7200 == 0)
+		RequestRtcToken("OnUpdateRTCToken");
+
+	bool rtcGuest = LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC &&
+			GetLocalUser() && GetLocalUser()->GetUserRole() != RoleMaster;
+	if (rtcGuest && updateTick % 5 == 0 && http->RemoveTask(helpers->streamQueryTask, false)) {
+		std::string url = MakeLiveStatusQueryUrl(GetLoginData().currentStream);
+		helpers->streamQueryTask =
+		    http->AddTask(new HttpTask(url, HttpMethod::Get), StreamQueryCompletion, this);
+	}
+}
+
+void RoomManager::OnQueryStreamComplete(bool success, const QString &result)
+{
+	if (!success)
+		blog(LOG_INFO, "[Socket.IO]:live status query failed-%s",
+		     result.toUtf8().constData());
+}
+
+void RoomManager::RequestDocumentList(int32_t autoId, int32_t pageId, int32_t stepId)
+{
+	if (IsNullParameter(documents.get(), "RequestDocumentList", "documents"))
+		return;
+	HttpManager *http = HttpManager::Instance();
+	http->RemoveTask(documents->listTask, true);
+	auto *request = new DocumentListRequest{this, autoId, pageId, stepId};
+	std::string url = MakeDocumentListUrl(GetLoginData().channelId);
+	documents->listTask =
+	    http->AddTask(new HttpTask(url, HttpMethod::Get), DocumentListCompletion, request);
+}
+
+void RoomManager::ClearDocuments(DocumentList *list)
+{
+	HttpManager *http = HttpManager::Instance();
+	http->RemoveTask(list->listTask, true);
+	http->RemoveTask(list->deleteTask, true);
+	list->listTask = list->deleteTask = 0;
+	list->files.clear();
+}
+
+void RoomManager::RecvOpenDocuemt(json_t *data)
+{
+	EngineEventObserve *eventHandler = GetEventHandler();
+	if (IsNullParameter(eventHandler, "RecvOpenDocuemt"))
+		return;
+	// The callers log a mistyped position once; it must not read as the blank board.
+	if (!data || !IsDocumentPosition(data))
+		return;
+	int32_t autoId = int32_t(JsonGetInt(data, "autoId"));
+	int32_t pageId = int32_t(JsonGetInt(data, "pageId"));
+	int32_t stepId = int32_t(JsonGetInt(data, "step"));
+
+	if (autoId == 0) {
+		JsonRef content(json_object());
+		json_object_set_new(content.get(), "autoId", json_integer(0));
+		json_object_set_new(content.get(), "pageId", json_integer(pageId));
+		json_object_set_new(content.get(), "stepId", json_integer(stepId));
+		json_object_set_new(content.get(), "master", json_false());
+		char *text = json_dumps(content.get(), JSON_PRESERVE_ORDER | JSON_COMPACT);
+		eventHandler->PostLoadDocument(text ? text : "");
+		free(text);
+		return;
+	}
+	DocumentFile *known = documents ? documents->Find(autoId) : nullptr;
+	if (known) {
+		known->SetPosition(pageId, stepId);
+		known->PreparePageFolder();
+		return;
+	}
+	RequestDocumentList(autoId, pageId, stepId);
+}
+
+void RoomManager::OnRequestListComplete(bool success, const QString &result, int autoId, int pageId,
+					int stepId)
+{
+	if (!success) {
+		blog(LOG_INFO, "[document]:document list failed-%s", result.toUtf8().constData());
+		return;
+	}
+	if (EngineEventObserve *eventHandler = GetEventHandler())
+		eventHandler->PostUpdateListComplete(0, result.toStdString());
 }

@@ -5,18 +5,25 @@
 #include <climits>
 #include <cstdlib>
 
-json_t *ParseRoomText(const std::string &text)
+JsonRef ParseRoomText(const std::string &text)
 {
-	json_error_t error;
-	json_t *root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error);
-	if (root && !json_is_object(root)) {
-		json_decref(root);
-		return nullptr;
+	JsonRef root = JsonRef::Load(text);
+	return json_is_object(root.get()) ? std::move(root) : JsonRef();
+}
+
+JsonRef ParseListReply(bool success, const std::string &text, const char *what)
+{
+	if (!success) {
+		blog(LOG_INFO, "requset %s list faild:%s", what, text.c_str());
+		return JsonRef();
 	}
+	JsonRef root = ParseRoomText(text);
+	if (!root)
+		blog(LOG_INFO, "parse %s list faild:%s", what, text.c_str());
 	return root;
 }
 
-json_t *ParseRoomText(const QString &text)
+JsonRef ParseRoomText(const QString &text)
 {
 	return ParseRoomText(text.toStdString());
 }

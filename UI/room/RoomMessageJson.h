@@ -1,18 +1,23 @@
 #pragma once
 
-#include <QString>
+#include "JsonRef.h"
 
-#include <jansson.h>
+#include <QString>
 
 #include <cstdint>
 #include <string>
 
 // Reading and writing the JSON texts of room messages and list replies.
 
-// A parsed object (duplicate keys rejected), or null for text that is not one JSON
-// object. The caller releases it with json_decref.
-json_t *ParseRoomText(const std::string &text);
-json_t *ParseRoomText(const QString &text);
+// A parsed object (duplicate keys rejected), or empty for text that is not one JSON
+// object.
+JsonRef ParseRoomText(const std::string &text);
+JsonRef ParseRoomText(const QString &text);
+
+// A list reply (the connect list, the user search) as an object: empty, after the line
+// "requset <what> list faild:<text>" or "parse <what> list faild:<text>", when the request
+// failed or the reply is not one JSON object.
+JsonRef ParseListReply(bool success, const std::string &text, const char *what);
 
 // A participant record as a LOGIN carries it: its texts and its chat ban, where present,
 // of their own types.

@@ -1,5 +1,5 @@
-#include "RoomStateFixture.h"
-#include "RoomTestAccess.h"
+#include "RoomFixture.h"
+#include "RoomHelpers.h"
 
 #include <enginekit/testing/EngineProbe.h>
 
@@ -7,6 +7,9 @@ namespace {
 
 using Events = std::vector<std::string>;
 using Texts = std::vector<std::string>;
+
+const char kDocumentStatusReply[] = R"({"code": 200, "data": {"pptAndVedioPosition": 1,
+		"data": {"sessionId": "s42", "duration": 9000, "autoId": 0, "pageId": 3, "step": 1}}})";
 
 class CommandsTest : public RoomStateFixture {
 protected:
@@ -172,10 +175,10 @@ TEST_F(CommandsTest, MasterOnlyAndLevelThreeOnlyCommands)
 	room->GetLocalUser()->SetMasterAccess(true);
 	room->SendVideoPptPosition(1);
 	EXPECT_EQ(Sent(), (Texts{R"(message:{"EVENT": "changeVideoAndPPTPosition", "roomId": "c100002", "status": 1, "emitMode": 1})"}));
-	RoomTestAccess::ClearRequests(room);
+}
 
-	TearDown();
-	SetUp();
+TEST_F(CommandsTest, MasterOnlyCommandsOfAGuestSendNothing)
+{
 	SignIn("guest");
 	room->SendOpenMicrophone(2, true);
 	room->FinishClass();
@@ -185,9 +188,7 @@ TEST_F(CommandsTest, MasterOnlyAndLevelThreeOnlyCommands)
 
 TEST_F(CommandsTest, DocumentStatusReply)
 {
-	const char *reply = R"({"code": 200, "data": {"pptAndVedioPosition": 1,
-		"data": {"sessionId": "s42", "duration": 9000, "autoId": 0, "pageId": 3, "step": 1}}})";
-	room->OnQueryDocStatusComplete(true, reply);
+	room->OnQueryDocStatusComplete(true, kDocumentStatusReply);
 	EXPECT_EQ(room->GetSessionId(), "");
 	EXPECT_EQ(room->GetLiveDuration(), 9000);
 	Events trace = Trace();
@@ -201,10 +202,11 @@ TEST_F(CommandsTest, DocumentStatusReply)
 	room->OnQueryDocStatusComplete(false, "[HTTP]:3100007-response:0()");
 	room->OnQueryDocStatusComplete(true, "{oops");
 	EXPECT_TRUE(Trace().empty());
+}
 
-	TearDown();
-	SetUp();
+TEST_F(CommandsTest, DocumentStatusReplyGivesAGuestTheSession)
+{
 	SignIn("guest");
-	room->OnQueryDocStatusComplete(true, reply);
+	room->OnQueryDocStatusComplete(true, kDocumentStatusReply);
 	EXPECT_EQ(room->GetSessionId(), "s42");
 }

@@ -411,6 +411,7 @@ TEST_F(EventHubTest, ReceiversComeAndGoWhileAnEngineThreadRaisesEvents)
 	Drain();
 
 	ASSERT_FALSE(steady.calls().isEmpty());
+	EXPECT_EQ(steady.calls().size(), raised.load());
 	int previous = -1;
 	for (const EventRecorder::Call &call : steady.calls()) {
 		const int code = call.args[0].mid(2).toInt();

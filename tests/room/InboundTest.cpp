@@ -1,5 +1,6 @@
 #include "LogCapture.h"
-#include "RoomStateFixture.h"
+#include "RoomFixture.h"
+#include "RoomHelpers.h"
 
 #include <enginekit/testing/EngineProbe.h>
 
@@ -56,31 +57,39 @@ TEST_F(InboundTest, LoginAndLogout)
 
 TEST_F(InboundTest, MessageTable)
 {
-	AddUser("g1", "guest", "Gus");
+	SharedUserPtr g1 = AddUser("g1", "guest", "Gus");
+	// What the rows leave in g1's record: its nick and its chat ban.
 	struct Case {
 		const char *message;
 		Events events;
+		const char *nick = "Gus";
+		bool banned = false;
 	} cases[] = {
 		{R"({"EVENT": "RELOGIN", "user": {"userId": "g1"}})", {}},
 		{R"({"EVENT": "KICK", "user": {"userId": "g1"}})", {}},
 		{R"({"EVENT": "KICK", "user": {"userId": "self"}})", {"OnRoomExit(0)"}},
 		{R"({"EVENT": "RELOGIN", "user": {"userId": "self"}})", {"OnRoomExit(1)"}},
 		{R"({"EVENT": "SET_NICK", "userId": "g1", "nick": "Gil"})",
-		 {"OnNicknameChanged(g1,Gil)"}},
-		{R"({"EVENT": "SET_NICK", "userId": "nobody", "nick": "N"})", {}},
-		{R"({"EVENT": "ADD_SHIELD", "data": {"userId": "g1"}})", {"OnForbitSpeak(g1,true)"}},
+		 {"OnNicknameChanged(g1,Gil)"}, "Gil"},
+		{R"({"EVENT": "SET_NICK", "userId": "nobody", "nick": "N"})", {}, "Gil"},
+		{R"({"EVENT": "ADD_SHIELD", "data": {"userId": "g1"}})", {"OnForbitSpeak(g1,true)"},
+		 "Gil", true},
 		{R"({"EVENT": "REMOVE_SHIELD", "data": {"userId": "g1"}})",
-		 {"OnForbitSpeak(g1,false)"}},
+		 {"OnForbitSpeak(g1,false)"}, "Gil", false},
 		{R"({"EVENT": "S_QUESTION", "user": {"userId": "g1"}})",
-		 {"OnUserActive(g1,S_QUESTION)"}},
-		{R"({"EVENT": "onSliceOpen", "data": {"autoId": 0, "pageId": 1, "step": 0}})", {}},
-		{R"({"EVENT": "onSliceDraw"})", {}},
-		{R"({"EVENT": "onSliceID", "data": {"pptAndVedioPosition": 1}})", {}},
-		{R"({"EVENT": "changeVideoAndPPTPosition", "status": 0})", {"OnRoomCenterView(0)"}},
-		{R"({"EVENT": "LOGOUT_EXCEED"})", {}},
+		 {"OnUserActive(g1,S_QUESTION)"}, "Gil"},
+		{R"({"EVENT": "onSliceOpen", "data": {"autoId": 0, "pageId": 1, "step": 0}})", {}, "Gil"},
+		{R"({"EVENT": "onSliceDraw"})", {}, "Gil"},
+		{R"({"EVENT": "onSliceID", "data": {"pptAndVedioPosition": 1}})", {}, "Gil"},
+		{R"({"EVENT": "changeVideoAndPPTPosition", "status": 0})", {"OnRoomCenterView(0)"},
+		 "Gil"},
+		{R"({"EVENT": "LOGOUT_EXCEED"})", {}, "Gil"},
 	};
-	for (const Case &c : cases)
+	for (const Case &c : cases) {
 		EXPECT_EQ(Deliver(c.message), c.events) << c.message;
+		EXPECT_EQ(g1->UserNickName(), c.nick) << c.message;
+		EXPECT_EQ(g1->IsUserForbit(), c.banned) << c.message;
+	}
 }
 
 // Page messages wait for the engine, except the start of a document, which opens it.

@@ -1,5 +1,5 @@
-#include "RoomStateFixture.h"
-#include "RoomTestAccess.h"
+#include "RoomFixture.h"
+#include "RoomHelpers.h"
 
 #include <enginekit/testing/EngineProbe.h>
 
@@ -150,29 +150,33 @@ TEST_F(ParticipantsTest, SearchMarksFollowTheLastSearch)
 	EXPECT_TRUE(Trace().empty());
 }
 
-TEST_F(ParticipantsTest, ConnectLimitCountsStagePlaces)
+struct ConnectLimitCase {
+	int limit;
+	std::vector<int> states;
+	bool reached;
+};
+
+class ConnectLimitTest : public RoomStateFixture,
+			 public ::testing::WithParamInterface<ConnectLimitCase>
 {
-	struct Case {
-		int limit;
-		std::vector<int> states;
-		bool reached;
-	} cases[] = {
-		{2, {ConnectInvited, ConnectOnStage}, true},
-		{2, {ConnectWaiting, ConnectOnStage}, false},
-		{2, {ConnectClosing, ConnectOnStage, ConnectNone}, true},
-		{0, {}, true},
-		{1, {}, false},
-	};
-	for (const Case &c : cases) {
-		TearDown();
-		SetUp();
-		SignIn("teacher", c.limit);
-		int n = 0;
-		for (int state : c.states)
-			AddUser("u" + std::to_string(n++), "student")->SetConnectStaus(state);
-		EXPECT_EQ(room->IsConnectLimitReached(), c.reached) << c.limit << " " << n;
-	}
+};
+
+TEST_P(ConnectLimitTest, CountsStagePlaces)
+{
+	const ConnectLimitCase &c = GetParam();
+	SignIn("teacher", c.limit);
+	int n = 0;
+	for (int state : c.states)
+		AddUser("u" + std::to_string(n++), "student")->SetConnectStaus(state);
+	EXPECT_EQ(room->IsConnectLimitReached(), c.reached) << c.limit << " " << n;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+	Participants, ConnectLimitTest,
+	::testing::Values(ConnectLimitCase{2, {ConnectInvited, ConnectOnStage}, true},
+			  ConnectLimitCase{2, {ConnectWaiting, ConnectOnStage}, false},
+			  ConnectLimitCase{2, {ConnectClosing, ConnectOnStage, ConnectNone}, true},
+			  ConnectLimitCase{0, {}, true}, ConnectLimitCase{1, {}, false}));
 
 TEST_F(ParticipantsTest, WaitListFollowsTheConnectList)
 {
@@ -219,7 +223,7 @@ TEST_F(ParticipantsTest, JoinListMovesTheRtcRecordToItsLoginId)
 {
 	AddUser("L9", "guest", "Old");
 	room->OnRtcUserJoin("r9");
-	EXPECT_NE(RoomTestAccess::ConnectListTask(room), 0u);
+	EXPECT_NE(Helpers(*room).connectList.Task(), 0u);
 	ClearTrace();
 
 	ConnectList(R"({"joinList": [{"loginId": "L9", "userId": "r9", "nick": "Nina",

@@ -1,5 +1,5 @@
-#include "RoomManagerProbe.h"
-#include "RoomSocketFixture.h"
+#include "RoomHelpers.h"
+#include "RoomFixture.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -26,7 +26,7 @@ protected:
 // "OnClientLogin"; the queue may send from then on.
 TEST_F(RoomConnectionTest, TokenConnectAndLoginFireOnClientLogin)
 {
-	RoomManagerProbe::SetSessionId(room, "sess-9");
+	Helpers(*room).shared.sessionId = "sess-9";
 	room->RequestSocketToken();
 	ASSERT_TRUE(WaitLoggedIn());
 	EXPECT_EQ(Count("OnClientLogin"), 1);

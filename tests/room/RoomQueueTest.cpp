@@ -1,7 +1,7 @@
 #include "EngineEventObserve.h"
-#include "RoomManagerProbe.h"
+#include "RoomHelpers.h"
 #include "RoomRequestAcks.h"
-#include "RoomSocketFixture.h"
+#include "RoomFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,7 +43,7 @@ TEST_F(RoomQueueTest, PushedBeforeLoginGoOutInOrderAfterIt)
 	room->PushRequest("joinRequest", "{\"n\":2}", Recording("2"));
 	room->PushRequest("message", "{\"n\":3}", Recording("3"));
 	QThread::msleep(200);
-	EXPECT_EQ(RoomManagerProbe::QueueLength(room), 3u);
+	EXPECT_EQ(Helpers(*room).queue.Length(), 3u);
 
 	room->RequestSocketToken();
 	ASSERT_TRUE(WaitLoggedIn());
@@ -51,7 +51,7 @@ TEST_F(RoomQueueTest, PushedBeforeLoginGoOutInOrderAfterIt)
 	EXPECT_EQ(AckCalls(), (Calls{{"1", "ok"}, {"2", "ok"}, {"3", "ok"}}));
 	EXPECT_EQ(Sent(), (std::vector<std::string>{"{\"n\":1}", "{\"n\":3}"}));
 	EXPECT_EQ(ReceivedData("joinRequest"), (std::vector<std::string>{"{\"n\":2}"}));
-	EXPECT_EQ(RoomManagerProbe::QueueLength(room), 0u);
+	EXPECT_EQ(Helpers(*room).queue.Length(), 0u);
 }
 
 // The request's function gets the acknowledgement's text, or "success" for anything else.
@@ -128,7 +128,7 @@ TEST_F(RoomQueueTest, EmissionHeldAcrossAReconnectGoesOutAgainAfterTheLogin)
 	Connect();
 	Drop("cut");
 	ASSERT_TRUE(WaitFor([&] { return log->Contains("client on reconnecting"); }));
-	RoomManagerProbe::SetConnected(room, true);
+	Helpers(*room).connection.SetConnected(true);
 	room->PushRequest("message", "\"held\"", Recording("held"));
 	ASSERT_TRUE(WaitLoggedIn(2));
 	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() == 1; }, 10000));
@@ -143,7 +143,7 @@ TEST_F(RoomQueueTest, EmissionHeldAcrossAReconnectGoesOutAgainAfterTheLogin)
 	});
 	ASSERT_NE(lastLogin, texts.rend());
 	EXPECT_NE(lastLogin, texts.rbegin());
-	EXPECT_EQ(RoomManagerProbe::QueueLength(room), 0u);
+	EXPECT_EQ(Helpers(*room).queue.Length(), 0u);
 }
 
 // A push while a request waits for its acknowledgement returns at once.
@@ -158,7 +158,7 @@ TEST_F(RoomQueueTest, PushDoesNotWaitForTheRequestInFlight)
 	for (int i = 0; i < 20; ++i)
 		room->PushRequest("message", "\"more\"", nullptr);
 	EXPECT_LT(clock.elapsed(), 1000);
-	EXPECT_EQ(RoomManagerProbe::QueueLength(room), 21u);
+	EXPECT_EQ(Helpers(*room).queue.Length(), 21u);
 }
 
 // The stop drops what is queued without calling a function and ends the sender while it
@@ -176,8 +176,8 @@ TEST_F(RoomQueueTest, StopDropsTheQueueSilently)
 	clock.start();
 	room->StopSendThread();
 	EXPECT_LT(clock.elapsed(), 2000) << "the stop waited out the acknowledgement";
-	EXPECT_EQ(RoomManagerProbe::QueueLength(room), 0u);
-	EXPECT_FALSE(RoomManagerProbe::HasClient(room));
+	EXPECT_EQ(Helpers(*room).queue.Length(), 0u);
+	EXPECT_FALSE(Helpers(*room).connection.HasClient());
 	QThread::msleep(300);
 	QCoreApplication::processEvents();
 	EXPECT_TRUE(AckCalls().empty());

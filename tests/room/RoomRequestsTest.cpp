@@ -1,7 +1,6 @@
 #include "RoomManager.h"
-#include "RoomServiceFixture.h"
-#include "RoomManagerProbe.h"
-#include "RoomTestAccess.h"
+#include "RoomFixture.h"
+#include "RoomHelpers.h"
 
 #include <QJsonArray>
 
@@ -25,7 +24,7 @@ protected:
 		QJsonObject changes{{"role", role},
 				    {"chatApiDomain", QString::fromStdString(service.ApiHost())}};
 		ASSERT_EQ(room->ParseLoginData(Text(LoginReply(changes)), message), 0);
-		RoomManagerProbe::SetSessionId(room, "sess-9");
+		Helpers(*room).shared.sessionId = "sess-9";
 	}
 
 	QJsonArray Recorded(const QString &path) const { return service.Requests(path); }
@@ -161,11 +160,11 @@ TEST_F(RoomRequestsTest, FinishClassOfTheHost)
 {
 	SignIn("teacher");
 	room->FinishClass();
-	uint32_t resetTask = RoomTestAccess::ResetAccessTask(room);
-	uint32_t endTask = RoomTestAccess::LiveStatusEndTask(room);
+	uint32_t resetTask = Helpers(*room).commands.ResetAccessTask();
+	uint32_t endTask = Helpers(*room).commands.LiveStatusEndTask();
 	EXPECT_NE(resetTask, 0u);
 	EXPECT_GT(endTask, resetTask);
-	auto queued = RoomTestAccess::Requests(room);
+	auto queued = Helpers(*room).queue.Requests();
 	ASSERT_EQ(queued.size(), 1u);
 	EXPECT_EQ(queued[0].first, "message");
 	EXPECT_EQ(queued[0].second,
@@ -188,7 +187,7 @@ TEST_F(RoomRequestsTest, FinishClassOfAGuestSendsNothing)
 {
 	SignIn("guest");
 	room->FinishClass();
-	EXPECT_TRUE(RoomTestAccess::Requests(room).empty());
+	EXPECT_TRUE(Helpers(*room).queue.Requests().empty());
 	WaitFor([] { return false; }, 500);
 	EXPECT_TRUE(Recorded("/front/deletePermission").isEmpty());
 	EXPECT_TRUE(Recorded("/live/client/livestatus/end").isEmpty());

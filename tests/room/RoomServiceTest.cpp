@@ -2,10 +2,11 @@
 #include "InteractionsManager.h"
 #include "LogCapture.h"
 #include "RoomManager.h"
-#include "RoomServiceFixture.h"
-#include "RoomTestAccess.h"
+#include "RoomFixture.h"
+#include "RoomHelpers.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QThread>
 #include <QTimer>
@@ -239,8 +240,13 @@ TEST_F(RoomServiceTest, CancelledSignInDeliversNoResult)
 			ASSERT_TRUE(WaitFor([&] { return Requests(c.slowPath) == 1; })) << c.what;
 		} else {
 			// The reply arrives while the GUI thread is busy: its result waits in the
-			// queue when the dialog closes.
-			QThread::msleep(500);
+			// queue when the dialog closes. No event is handled while waiting for it.
+			QElapsedTimer clock;
+			clock.start();
+			while (!SignInRequestEnded() && clock.elapsed() < 5000)
+				QThread::msleep(5);
+			ASSERT_TRUE(SignInRequestEnded()) << c.what;
+			EXPECT_EQ(Count("OnLoginResult"), 0) << c.what;
 		}
 		room->CancelPendingRequests();
 		WaitFor([] { return false; }, 300);
@@ -373,7 +379,7 @@ TEST_F(RoomServiceTest, UsersListTicks)
 		if (t.offset == 21) {
 			// Let the slow reply finish before the next multiple of twenty.
 			ASSERT_TRUE(
-			    WaitFor([&] { return RoomTestAccess::StatusRequestsIdle(room); }));
+			    WaitFor([&] { return StatusRequestsIdle(); }));
 		}
 	}
 	QJsonObject request = service.Requests("/front/listUsers").first().toObject();
@@ -413,7 +419,7 @@ TEST_F(RoomServiceTest, LiveStatusOnlyForGuestsInRtcMode)
 				WaitFor([&] { return Requests("/live_status/query") == expected; });
 				// The reply arrives before the next multiple of five.
 				ASSERT_TRUE(WaitFor(
-				    [&] { return RoomTestAccess::StatusRequestsIdle(room); }));
+				    [&] { return StatusRequestsIdle(); }));
 			}
 			EXPECT_EQ(Requests("/live_status/query"), expected)
 			    << c.password << " mode " << c.mode << " tick +" << tick;
@@ -443,7 +449,7 @@ TEST_F(RoomServiceTest, RunningLiveStatusQuerySuppressesTheNext)
 	WaitFor([] { return false; }, 200);
 	EXPECT_EQ(Requests("/live_status/query"), 1) << "a second query while the first runs";
 
-	ASSERT_TRUE(WaitFor([&] { return RoomTestAccess::StatusRequestsIdle(room); }));
+	ASSERT_TRUE(WaitFor([&] { return StatusRequestsIdle(); }));
 	for (int tick = 7; tick <= 10; tick++)
 		room->OnUpdateUsersStatus();
 	WaitFor([] { return false; }, 200);
@@ -506,6 +512,9 @@ TEST_F(RoomServiceTest, RoomStartAndTeardown)
 	EngineProbe::ClearCalls();
 	recorder->clear();
 
+	// The module list fails every time: it is tried three times before it gives up.
+	service.AddRule({{"path", "/client/module/list"}, {"status", 503}});
+	LogCapture log;
 	room->InitRoom(nullptr, nullptr);
 	EXPECT_TRUE(room->IsRoomStarted());
 	ASSERT_NE(room->GetDocuments(), nullptr);
@@ -538,6 +547,11 @@ TEST_F(RoomServiceTest, RoomStartAndTeardown)
 	room->RecvOpenDocuemt(page);
 	json_decref(page);
 	EXPECT_EQ(Count("OnLoadDocument"), 1);
+
+	ASSERT_TRUE(WaitFor(
+	    [&] { return log.Contains("[Interaction]:interactions module list failed-"); },
+	    10000));
+	EXPECT_EQ(Requests("/client/module/list"), 3);
 
 	EngineProbe::ClearCalls();
 	RoomManager::DestroyInstance();

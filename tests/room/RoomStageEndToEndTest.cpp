@@ -1,7 +1,7 @@
 #include "LogCapture.h"
 #include "RoomManager.h"
-#include "RoomServiceFixture.h"
-#include "RoomTestAccess.h"
+#include "RoomFixture.h"
+#include "RoomHelpers.h"
 #include "SimulatedGuest.h"
 
 #include <QJsonArray>
@@ -42,10 +42,10 @@ protected:
 		ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("ZovodaRidud.ini"));
 		ASSERT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRTC);
 		room->ApplyRtcConfig();
-		RoomTestAccess::StartSender(room);
+		Helpers(*room).queue.Start();
 		room->RequestSocketToken();
 		ASSERT_TRUE(WaitFor([this] {
-			return Count("OnClientLogin") >= 1 && RoomTestAccess::IsConnected(room);
+			return Count("OnClientLogin") >= 1 && Helpers(*room).connection.IsConnected();
 		}, 20000));
 		guest = std::make_unique<SimulatedGuest>("g1", "rg1", "Gus");
 		ASSERT_TRUE(guest->Join(service.ApiHost(), roomHost, service.CaPath()));

@@ -1,5 +1,5 @@
-#include "RoomStateFixture.h"
-#include "RoomTestAccess.h"
+#include "RoomFixture.h"
+#include "RoomHelpers.h"
 
 #include <enginekit/testing/EngineProbe.h>
 
@@ -71,40 +71,45 @@ TEST_F(StageTest, InvitationAnswers)
 	}
 }
 
-TEST_F(StageTest, InvitationAtTheGuest)
+struct InvitationCase {
+	const char *response;
+	bool waiting;
+	int status;
+	Events events;
+	Texts sent;
+};
+
+class InvitationTest : public RoomStateFixture, public ::testing::WithParamInterface<InvitationCase>
 {
-	struct Case {
-		const char *response;
-		bool waiting;
-		int status;
-		Events events;
-		Texts sent;
-	} cases[] = {
-		{R"({"needAnswer": 1, "user": {"userId": "self"}})", true, ConnectWaiting, {},
-		 {R"(joinAnswer:{"userId": "self", "status": 1})"}},
-		{R"({"needAnswer": 1, "user": {"userId": "self"}})", false, ConnectOnStage, {},
-		 {R"(joinAnswer:{"userId": "self", "status": 1})"}},
-		{R"({"needAnswer": 1, "user": {"userId": "self"}})", false, ConnectNone,
-		 {"OnLocalInviteRequest()"}, {}},
-		{R"({"needAnswer": 0, "user": {"userId": "self"}})", false, ConnectNone,
-		 {"OnLocalConnectResponse()"},
-		 {R"(joinRequest:{"user": {"loginId": "self", "userId": "self", "nick": "Self"}, "status": 0})"}},
-		{R"({"needAnswer": 1, "user": {"userId": "someone"}})", true, ConnectWaiting, {}, {}},
-	};
-	for (const Case &c : cases) {
-		TearDown();
-		SetUp();
-		SignIn("guest");
-		AddUser("someone", "guest");
-		SharedUserPtr self = room->GetLocalUser();
-		self->SetGuestWait(c.waiting);
-		self->SetConnectStaus(c.status);
-		ClearTrace();
-		room->OnJoinResponse(c.response);
-		EXPECT_EQ(Trace(), c.events) << c.response << c.status;
-		EXPECT_EQ(Sent(), c.sent) << c.response << c.status;
-	}
+};
+
+TEST_P(InvitationTest, AtTheGuest)
+{
+	const InvitationCase &c = GetParam();
+	SignIn("guest");
+	AddUser("someone", "guest");
+	SharedUserPtr self = room->GetLocalUser();
+	self->SetGuestWait(c.waiting);
+	self->SetConnectStaus(c.status);
+	ClearTrace();
+	room->OnJoinResponse(c.response);
+	EXPECT_EQ(Trace(), c.events) << c.response << c.status;
+	EXPECT_EQ(Sent(), c.sent) << c.response << c.status;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+	Stage, InvitationTest,
+	::testing::Values(
+		InvitationCase{R"({"needAnswer": 1, "user": {"userId": "self"}})", true, ConnectWaiting, {},
+			       {R"(joinAnswer:{"userId": "self", "status": 1})"}},
+		InvitationCase{R"({"needAnswer": 1, "user": {"userId": "self"}})", false, ConnectOnStage, {},
+			       {R"(joinAnswer:{"userId": "self", "status": 1})"}},
+		InvitationCase{R"({"needAnswer": 1, "user": {"userId": "self"}})", false, ConnectNone,
+			       {"OnLocalInviteRequest()"}, {}},
+		InvitationCase{R"({"needAnswer": 0, "user": {"userId": "self"}})", false, ConnectNone,
+			       {"OnLocalConnectResponse()"},
+			       {R"(joinRequest:{"user": {"loginId": "self", "userId": "self", "nick": "Self"}, "status": 0})"}},
+		InvitationCase{R"({"needAnswer": 1, "user": {"userId": "someone"}})", true, ConnectWaiting, {}, {}}));
 
 TEST_F(StageTest, SendingOperationsSetTheirStatesAndQueueTheirMessages)
 {
@@ -164,14 +169,14 @@ TEST_F(StageTest, ClientRoleSwitchesOnlyForTheLocalRecord)
 TEST_F(StageTest, UnknownRtcUserIsCreatedOnStageAndLookedUp)
 {
 	SignIn("teacher");
-	EXPECT_EQ(RoomTestAccess::ConnectListTask(room), 0u);
+	EXPECT_EQ(Helpers(*room).connectList.Task(), 0u);
 	room->OnRtcUserJoin("r7");
 	SharedUserPtr user = room->GetRtcUsers().at("r7");
 	EXPECT_EQ(Room("r7"), user);
 	EXPECT_EQ(user->UserConnectStatus(), ConnectOnStage);
 	EXPECT_EQ(Trace(), (Events{"OnConnectStatusChanged(r7,4)", "OnAddLiveUser(r7)",
 				  "OnAddRtcUser(r7)"}));
-	EXPECT_NE(RoomTestAccess::ConnectListTask(room), 0u);
+	EXPECT_NE(Helpers(*room).connectList.Task(), 0u);
 }
 
 TEST_F(StageTest, LeavingTheChannelAndComingBack)

@@ -220,8 +220,14 @@ TEST_P(ConformanceTest, SecondNamespaceOpensAndCloses)
 
 TEST_P(ConformanceTest, RefusedNamespaceReportsTheError)
 {
+	// A refusal is a failed attempt: with none left, the client fails.
+	client.set_reconnect_attempts(0);
 	std::promise<sio::message::ptr> error;
 	client.socket()->on_error([&](const sio::message::ptr &m) { error.set_value(m); });
+	ListenerLog errors;
+	client.set_connect_error_listener([&](sio::client::connect_error kind, const std::string &why) {
+		errors.Add(std::to_string(kind) + " " + why);
+	});
 	client.connect(Server().url(), {{"reject", "1"}});
 	auto got = error.get_future();
 	ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
@@ -229,6 +235,11 @@ TEST_P(ConformanceTest, RefusedNamespaceReportsTheError)
 	ASSERT_EQ(m->get_flag(), sio::message::flag_object);
 	EXPECT_EQ(m->get_map().at("message")->get_string(), "rejected");
 	EXPECT_EQ(log.Count("socket_open /"), 0u);
+	ASSERT_TRUE(log.WaitFor("fail")) << Join(log.Entries());
+	EXPECT_EQ(errors.Entries(),
+		  std::vector<std::string>{
+		      std::to_string(sio::client::connect_error_refused) + " rejected"});
+	EXPECT_EQ(log.Count("close normal") + log.Count("close drop"), 0u);
 }
 
 TEST_P(ConformanceTest, ConnectionEndsAsEachPeerEndsIt)
@@ -271,18 +282,19 @@ TEST_P(ConformanceTest, EmitBeforeOpenIsSentOnceOpen)
 TEST_P(ConformanceTest, AcknowledgementsOfADroppedConnectionNeverRun)
 {
 	Open();
-	std::atomic<int> late{0};
-	// The server cuts the link 5 ms after its own acknowledgement of the command; the
-	// echoes sent behind the command may or may not make it before the cut.
+	// Shared with the acknowledgements, which may outlive this body on the network thread.
+	auto ran = std::make_shared<std::atomic<int>>(0);
+	// The server cuts the link 5 ms after its own acknowledgement of the command. It
+	// never answers "unanswered", so no acknowledgement of these may run: not at the
+	// drop, not on the next connection.
 	client.socket()->emit("admin", AdminCommand("cut"));
 	for (int i = 0; i < 50; ++i)
-		client.socket()->emit("echo", sio::int_message::create(i),
-				      [&](const sio::message::list &) { ++late; });
+		client.socket()->emit("unanswered", sio::int_message::create(i),
+				      [ran](const sio::message::list &) { ++*ran; });
 	ASSERT_TRUE(log.WaitFor("socket_open /", 2));
-	int before = late.load();
 	ExpectEcho(client.socket());
 	std::this_thread::sleep_for(100ms);
-	EXPECT_EQ(late.load(), before);
+	EXPECT_EQ(ran->load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ConformanceTest, ::testing::Values(Kind::Python, Kind::Node),
@@ -315,27 +327,35 @@ TEST_F(TransportTest, TlsAcceptsOnlyTheTrustedServerUnderItsName)
 		std::string caFile;
 		std::string url;
 		const char *outcome;
+		const char *reason; // the verification's, for a refused certificate
 	};
 	const Case cases[] = {
-	    {TestCa::Shared().caFile, good, "socket_open /"},
+	    {TestCa::Shared().caFile, good, "socket_open /", ""},
 	    {TestCa::Shared().caFile,
 	     "https://localhost:" + std::to_string(PeerServer::Shared(Kind::Node).port()),
-	     "socket_open /"},
-	    {TestCa::Shared().strangerCaFile, good, "fail"},
-	    {TestCa::Shared().caFile, misnamed.url(), "fail"},
-	    {"/nonexistent/cacert.pem", good, "fail"},
+	     "socket_open /", ""},
+	    {TestCa::Shared().strangerCaFile, good, "fail", "unable to get local issuer certificate"},
+	    {TestCa::Shared().caFile, misnamed.url(), "fail", "host name mismatch"},
+	    {"/nonexistent/cacert.pem", good, "fail", "unable to get local issuer certificate"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.caFile + " " + c.url);
-		sio::client probe;
 		ListenerLog probeLog;
+		ListenerLog errors;
+		sio::client probe;
 		probeLog.Attach(probe);
+		probe.set_connect_error_listener(
+		    [&](sio::client::connect_error kind, const std::string &why) {
+			    if (kind == sio::client::connect_error_certificate)
+				    errors.Add(why.substr(why.rfind(": ") + 2));
+		    });
 		probe.set_reconnect_attempts(0);
 		probe.set_ca_file(c.caFile);
 		probe.connect(c.url);
 		ASSERT_TRUE(probeLog.WaitFor(c.outcome)) << Join(probeLog.Entries());
 		probe.close();
 		EXPECT_EQ(probeLog.Count("open"), std::string(c.outcome) == "fail" ? 0u : 1u);
+		EXPECT_EQ(Join(errors.Entries()), c.reason);
 	}
 }
 

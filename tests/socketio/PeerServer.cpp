@@ -24,7 +24,8 @@ PeerServer::PeerServer(const Options &o)
 	if (o.kind == Kind::Node)
 		args = {"node", peers + "server.js"};
 	else
-		args = {"/usr/bin/python3", peers + "server.py"};
+		args = {"/usr/bin/python3",
+			peers + (o.kind == Kind::Python ? "server.py" : "hostile.py")};
 	args.insert(args.end(), {"--cert", o.cert.empty() ? ca.serverCert : o.cert, "--key",
 				 o.key.empty() ? ca.serverKey : o.key, "--max-payload",
 				 std::to_string(o.maxPayload), "--ping-interval",
@@ -62,8 +63,10 @@ PeerServer::PeerServer(const Options &o)
 			break;
 		seen.append(buffer, static_cast<size_t>(n));
 		size_t at = seen.find("PORT ");
-		if (at != std::string::npos && seen.find('\n', at) != std::string::npos) {
+		size_t end = at == std::string::npos ? at : seen.find('\n', at);
+		if (end != std::string::npos) {
 			listenPort = std::stoi(seen.substr(at + 5));
+			unread = seen.substr(end + 1);
 			return;
 		}
 	}
@@ -82,6 +85,30 @@ PeerServer::~PeerServer()
 	}
 	kill(pid, SIGKILL);
 	waitpid(pid, nullptr, 0);
+}
+
+std::string PeerServer::Command(const std::string &line)
+{
+	std::string out = line + "\n";
+	if (write(stdinFd, out.data(), out.size()) != static_cast<ssize_t>(out.size()))
+		return std::string();
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (unread.find('\n') == std::string::npos) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return std::string();
+		pollfd p{stdoutFd, POLLIN, 0};
+		if (poll(&p, 1, 200) <= 0)
+			continue;
+		char buffer[4096];
+		ssize_t n = read(stdoutFd, buffer, sizeof(buffer));
+		if (n <= 0)
+			return std::string();
+		unread.append(buffer, static_cast<size_t>(n));
+	}
+	size_t end = unread.find('\n');
+	std::string answer = unread.substr(0, end);
+	unread.erase(0, end + 1);
+	return answer;
 }
 
 void PeerServer::SetFrozen(bool frozen)

@@ -4,13 +4,13 @@
 #include <sys/types.h>
 
 // A test server process on 127.0.0.1 (the python-socketio or the npm socket.io peer in
-// peers/), serving TLS with the shared test CA's server certificate. It lives as long as
-// this object; it also exits by itself when the test process dies, since its standard
-// input is a pipe from here.
+// peers/, or our own misbehaving one, peers/hostile.py), serving TLS with the shared test
+// CA's server certificate. It lives as long as this object; it also exits by itself when
+// the test process dies, since its standard input is a pipe from here.
 class PeerServer
 {
 public:
-	enum class Kind { Python, Node };
+	enum class Kind { Python, Node, Hostile };
 
 	struct Options {
 		Kind kind = Kind::Node;
@@ -31,8 +31,14 @@ public:
 	// Stops the process where it stands (its kernel still accepts bytes, nothing answers)
 	// or lets it go on.
 	void SetFrozen(bool frozen);
+	// The hostile server's commands (see peers/hostile.py): one line out, its one-line
+	// answer back; empty when none came in time.
+	std::string Command(const std::string &line);
 
-	static const char *KindName(Kind kind) { return kind == Kind::Node ? "node" : "python"; }
+	static const char *KindName(Kind kind)
+	{
+		return kind == Kind::Node ? "node" : kind == Kind::Python ? "python" : "hostile";
+	}
 	// The same server for every test of one kind, started on first use.
 	static PeerServer &Shared(Kind kind);
 
@@ -41,4 +47,5 @@ private:
 	int stdinFd = -1;
 	int stdoutFd = -1;
 	int listenPort = 0;
+	std::string unread; // what the server printed and no one has read yet
 };

@@ -190,6 +190,109 @@ TEST_P(ReliabilityTest, EmitsUpToTheServersLimitGoOutLargerOnesAreRefused)
 INSTANTIATE_TEST_SUITE_P(Servers, ReliabilityTest, ::testing::Values(Kind::Python, Kind::Node),
 			 [](const auto &info) { return PeerServer::KindName(info.param); });
 
+// Our own misbehaving server: connections that never become established are failed
+// attempts, so the back-off grows to its maximum and the attempt limit ends the client.
+class HostileServerTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Configure(client, log);
+		client.set_connect_error_listener(
+		    [this](sio::client::connect_error kind, const std::string &why) {
+			    const char *names[] = {"network", "certificate", "refused", "unstable"};
+			    errors.Add(std::string(names[kind]) + " " + why);
+		    });
+	}
+	static PeerServer::Options Hostile()
+	{
+		PeerServer::Options o;
+		o.kind = Kind::Hostile;
+		o.pingInterval = 200;
+		return o;
+	}
+	void Mode(const std::string &mode) { ASSERT_EQ(server.Command("mode " + mode), "OK"); }
+	// The delays the reconnect notices announced, in order.
+	std::vector<unsigned> Delays() const
+	{
+		std::vector<unsigned> delays;
+		for (const std::string &entry : log.Entries()) {
+			unsigned attempt = 0, delay = 0;
+			if (sscanf(entry.c_str(), "reconnect %u %u", &attempt, &delay) == 2)
+				delays.push_back(delay);
+		}
+		return delays;
+	}
+
+	PeerServer server{Hostile()};
+	ListenerLog log;
+	ListenerLog errors;
+	sio::client client;
+};
+
+TEST_F(HostileServerTest, BacksOffToTheMaximumAndRecoversOnceTheServerBehaves)
+{
+	struct Case {
+		const char *mode;
+		const char *error; // what each failed attempt reports
+	};
+	const Case cases[] = {
+	    {"flap-close", "unstable connection lost (1011, going away at once) before the "
+			   "connection was established"},
+	    {"flap-reset", "unstable connection lost (1006"},
+	    {"refuse", "refused token rejected"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.mode);
+		Mode(c.mode);
+		size_t reconnects = Delays().size();
+		size_t twentieth = log.Count("reconnect 20 20");
+		auto start = std::chrono::steady_clock::now();
+		client.connect(server.url());
+		ASSERT_TRUE(log.WaitFor("reconnect 20 20", twentieth + 1)) << Join(log.Entries());
+		// The first nineteen waits lay between the connect and the twentieth notice.
+		EXPECT_GE(std::chrono::steady_clock::now() - start, (5 + 10 + 17 * 20) * 1ms);
+		std::vector<unsigned> delays = Delays();
+		delays.erase(delays.begin(), delays.begin() + reconnects);
+		delays.resize(20);
+		std::vector<unsigned> expected(20, 20);
+		expected[0] = 5;
+		expected[1] = 10;
+		EXPECT_EQ(delays, expected);
+		ASSERT_GE(errors.Size(), 20u);
+		EXPECT_EQ(errors.Entries().back().rfind(c.error, 0), 0u) << errors.Entries().back();
+
+		// The server behaves again: an attempt stays, and what is emitted is answered.
+		Mode("good");
+		bool answered = false;
+		for (int i = 0; i < 10 && !answered; ++i) {
+			auto ack = EmitAndWait(client.socket(), "echo", sio::message::list("x"), 2s);
+			answered = ack && ToJson(*ack) == "[\"ok\"]";
+		}
+		EXPECT_TRUE(answered);
+		EXPECT_EQ(log.Count("fail"), 0u);
+		EXPECT_EQ(log.Count("close drop"), 0u);
+		client.close();
+	}
+}
+
+TEST_F(HostileServerTest, GivesUpWithTheFailureCallbackWhenNoAttemptIsLeft)
+{
+	for (const char *mode : {"flap-close", "flap-reset", "refuse"}) {
+		SCOPED_TRACE(mode);
+		Mode(mode);
+		size_t failed = log.Count("fail");
+		size_t errorsBefore = errors.Size();
+		client.set_reconnect_attempts(2);
+		client.connect(server.url());
+		ASSERT_TRUE(log.WaitFor("fail", failed + 1)) << Join(log.Entries());
+		EXPECT_EQ(errors.Size() - errorsBefore, 3u);
+		EXPECT_EQ(log.Count("close drop"), 0u);
+		EXPECT_EQ(log.Count("reconnect 3 20"), 0u);
+		client.close();
+	}
+}
+
 // close() from any thread returns and leaves no thread behind.
 class CloseTest : public ::testing::Test
 {

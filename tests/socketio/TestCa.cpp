@@ -37,6 +37,8 @@ TestCa::TestCa()
 
 	Run(script + " " + dir + "/stranger >/dev/null");
 	strangerCaFile = dir + "/stranger/ca.pem";
+	strangerServerCert = dir + "/stranger/server.pem";
+	strangerServerKey = dir + "/stranger/server.key";
 
 	otherNameCert = dir + "/other.pem";
 	otherNameKey = dir + "/other.key";

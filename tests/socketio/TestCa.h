@@ -17,8 +17,11 @@ public:
 	// A certificate from the same CA for a name the tests never connect to.
 	std::string otherNameCert;
 	std::string otherNameKey;
-	// A CA that signed nothing the servers present.
+	// A CA that signed nothing the servers present, and a 127.0.0.1 certificate of its
+	// own that a client trusting caFile refuses.
 	std::string strangerCaFile;
+	std::string strangerServerCert;
+	std::string strangerServerKey;
 
 	~TestCa();
 

@@ -14,6 +14,8 @@ namespace
 {
 
 constexpr unsigned handshakeTimeoutMs = 10000;
+// A namespace open this long makes the connection established even without a ping.
+constexpr unsigned stableAfterMs = 3000;
 constexpr unsigned closeTimeoutMs = 1500;
 constexpr auto closeWait = std::chrono::seconds(3);
 
@@ -108,6 +110,7 @@ void ClientCore::BeginAttempt()
 		return;
 	}
 	state = State::Connecting;
+	established = false;
 	serverSentClose = false;
 	transport->Open(settings.url, settings.transport);
 }
@@ -123,7 +126,7 @@ void ClientCore::OnTransportOpen()
 		if (state != State::Handshaking)
 			return;
 		transport->Abort();
-		HandleConnectFailure("no engine handshake");
+		HandleConnectFailure(client::connect_error_network, "no engine handshake");
 	});
 }
 
@@ -152,8 +155,11 @@ void ClientCore::OnTransportMessage(std::string &&text, bool binary)
 		}
 		break;
 	case '2':
-		if (state == State::Open)
+		if (state == State::Open) {
 			transport->Send("3" + text.substr(1));
+			if (!established && AnyNamespaceOpen())
+				MarkEstablished();
+		}
 		break;
 	case '3':
 	case '5':
@@ -182,7 +188,7 @@ void ClientCore::HandleEngineOpen(const char *json, size_t length)
 	if (newSid.empty()) {
 		LogWarning("malformed engine handshake");
 		transport->Abort();
-		HandleConnectFailure("malformed engine handshake");
+		HandleConnectFailure(client::connect_error_network, "malformed engine handshake");
 		return;
 	}
 	transport->CancelTimer(handshakeTimer);
@@ -201,7 +207,6 @@ void ClientCore::HandleEngineOpen(const char *json, size_t length)
 	}
 
 	state = State::Open;
-	attemptsMade = 0;
 	isOpen = true;
 	ArmWatchdog(pingLimit);
 	LogInfo("connected");
@@ -253,10 +258,12 @@ void ClientCore::BeginCleanClose()
 	});
 }
 
-void ClientCore::OnTransportFail(const std::string &why)
+void ClientCore::OnTransportFail(const std::string &why, bool certificate)
 {
 	if (state == State::Connecting)
-		HandleConnectFailure(why);
+		HandleConnectFailure(certificate ? client::connect_error_certificate
+						 : client::connect_error_network,
+				     why);
 	else if (state == State::Closing)
 		FinishClose(client::close_reason_normal);
 }
@@ -268,7 +275,8 @@ void ClientCore::OnTransportClose(int remoteCode, const std::string &why)
 		FinishClose(client::close_reason_normal);
 		break;
 	case State::Handshaking:
-		HandleConnectFailure("closed during the engine handshake");
+		HandleConnectFailure(client::connect_error_network,
+				     "closed during the engine handshake");
 		break;
 	case State::Open:
 		if (serverSentClose || remoteCode == 1000 || remoteCode == 1005) {
@@ -284,15 +292,21 @@ void ClientCore::OnTransportClose(int remoteCode, const std::string &why)
 	}
 }
 
-void ClientCore::HandleConnectFailure(const std::string &why)
+void ClientCore::HandleConnectFailure(client::connect_error kind, const std::string &why)
 {
 	LogWarning("connect failed: " + why);
 	CancelTimers();
-	if (ScheduleReconnect())
+	transport->Abort();
+	isOpen = false;
+	state = State::WaitingToReconnect;
+	CloseNamespaces();
+	if (state != State::WaitingToReconnect)
+		return;
+	if (auto connectError = listeners->Get(&ClientListeners::connectError))
+		connectError(kind, why);
+	if (state != State::WaitingToReconnect || ScheduleReconnect())
 		return;
 	state = State::Closed;
-	isOpen = false;
-	CloseNamespaces();
 	for (auto &entry : namespaces)
 		entry.second.sendBuffer.clear();
 	if (auto fail = listeners->Get(&ClientListeners::fail))
@@ -302,6 +316,11 @@ void ClientCore::HandleConnectFailure(const std::string &why)
 
 void ClientCore::HandleDrop(const std::string &why)
 {
+	if (!established) {
+		HandleConnectFailure(client::connect_error_unstable,
+				     why + " before the connection was established");
+		return;
+	}
 	LogWarning(why);
 	CancelTimers();
 	isOpen = false;
@@ -311,6 +330,25 @@ void ClientCore::HandleDrop(const std::string &why)
 		return;
 	if (!ScheduleReconnect())
 		FinishClose(client::close_reason_drop);
+}
+
+void ClientCore::ArmStableTimer()
+{
+	if (established || stableTimer)
+		return;
+	stableTimer = transport->StartTimer(stableAfterMs, [this] {
+		stableTimer = 0;
+		if (state == State::Open && AnyNamespaceOpen())
+			MarkEstablished();
+	});
+}
+
+void ClientCore::MarkEstablished()
+{
+	established = true;
+	attemptsMade = 0;
+	transport->CancelTimer(stableTimer);
+	stableTimer = 0;
 }
 
 bool ClientCore::ScheduleReconnect()
@@ -392,7 +430,8 @@ void ClientCore::OnWatchdog()
 
 void ClientCore::CancelTimers()
 {
-	for (uint64_t *timer : {&reconnectTimer, &handshakeTimer, &watchdogTimer, &closeTimer}) {
+	for (uint64_t *timer :
+	     {&reconnectTimer, &handshakeTimer, &watchdogTimer, &closeTimer, &stableTimer}) {
 		if (*timer)
 			transport->CancelTimer(*timer);
 		*timer = 0;

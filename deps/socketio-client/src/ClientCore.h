@@ -3,6 +3,7 @@
 #include "PacketCodec.h"
 #include "WebSocketTransport.h"
 
+#include <sio/client.h>
 #include <sio/socket.h>
 
 #include <atomic>
@@ -50,7 +51,7 @@ public:
 	// The network thread, from the transport.
 	void OnTransportOpen() override;
 	void OnTransportMessage(std::string &&text, bool binary) override;
-	void OnTransportFail(const std::string &why) override;
+	void OnTransportFail(const std::string &why, bool certificate) override;
 	void OnTransportClose(int remoteCode, const std::string &why) override;
 
 private:
@@ -92,8 +93,13 @@ private:
 	void CloseOnLoop();
 	void BeginCleanClose();
 
-	void HandleConnectFailure(const std::string &why);
+	// An attempt failed, whether it never opened, was refused or dropped before it was
+	// established: the next one follows with back-off, or fail ends the client.
+	void HandleConnectFailure(client::connect_error kind, const std::string &why);
 	void HandleDrop(const std::string &why);
+	void HandleNamespaceRefused(Namespace &ns, const message::ptr &data);
+	void ArmStableTimer();
+	void MarkEstablished();
 	bool ScheduleReconnect();
 	void CloseNamespaces();
 	void FinishClose(int reason);
@@ -102,6 +108,7 @@ private:
 	void OnWatchdog();
 	void CancelTimers();
 	bool AnyNamespaceLive() const;
+	bool AnyNamespaceOpen() const;
 
 	CoreSettings settings;
 	std::shared_ptr<ClientListeners> listeners;
@@ -111,6 +118,8 @@ private:
 	State state = State::Idle;
 	std::map<std::string, Namespace> namespaces;
 	unsigned attemptsMade = 0;
+	// The connection has stayed up long enough to reset the back-off and the attempts.
+	bool established = false;
 	bool serverSentClose = false;
 	size_t serverMaxPayload = 1000000;
 	std::chrono::milliseconds pingLimit{45000};
@@ -119,6 +128,7 @@ private:
 	uint64_t handshakeTimer = 0;
 	uint64_t watchdogTimer = 0;
 	uint64_t closeTimer = 0;
+	uint64_t stableTimer = 0;
 
 	// Shared with other threads.
 	std::atomic<int> reconnectAttempts{-1};

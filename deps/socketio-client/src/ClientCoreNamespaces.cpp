@@ -73,22 +73,39 @@ void ClientCore::HandleSocketPacket(const char *text, size_t length)
 			listener(message::list(packet.data->get_vector()));
 		break;
 	}
-	case PacketType::ConnectError: {
-		ns.requested = false;
-		LogWarning("namespace '" + packet.nsp + "' refused");
-		if (auto onError = ns.sock->ErrorListener())
-			onError(packet.data ? packet.data : null_message::create());
+	case PacketType::ConnectError:
+		if (ns.requested && !ns.open)
+			HandleNamespaceRefused(ns, packet.data ? packet.data : null_message::create());
 		break;
-	}
 	default:
 		break;
 	}
+}
+
+// The server refused the namespace (a token it does not take, say). Its error listener
+// hears the server's data; with nothing else left open the connection is of no use, and
+// the attempt counts as failed.
+void ClientCore::HandleNamespaceRefused(Namespace &ns, const message::ptr &data)
+{
+	ns.requested = false;
+	std::string why = data->get_flag() == message::flag_string ? data->get_string()
+								 : MessageToJson(data);
+	auto member = data->get_map().find("message");
+	if (member != data->get_map().end() && member->second &&
+	    member->second->get_flag() == message::flag_string)
+		why = member->second->get_string();
+	LogWarning("namespace '" + ns.sock->get_namespace() + "' refused: " + MessageToJson(data));
+	if (auto onError = ns.sock->ErrorListener())
+		onError(data);
+	if (state == State::Open && !AnyNamespaceLive())
+		HandleConnectFailure(client::connect_error_refused, why);
 }
 
 void ClientCore::HandleNamespaceOpen(Namespace &ns)
 {
 	ns.requested = false;
 	ns.open = true;
+	ArmStableTimer();
 	const std::string nsp = ns.sock->get_namespace();
 	if (auto socketOpen = listeners->Get(&ClientListeners::socketOpen))
 		socketOpen(nsp);
@@ -223,6 +240,15 @@ void ClientCore::CloseNamespaces()
 				socketClose(ns.sock->get_namespace());
 		}
 	}
+}
+
+bool ClientCore::AnyNamespaceOpen() const
+{
+	for (const auto &entry : namespaces) {
+		if (entry.second.open)
+			return true;
+	}
+	return false;
 }
 
 bool ClientCore::AnyNamespaceLive() const

@@ -19,6 +19,7 @@ struct ClientListeners {
 	client::close_listener close;
 	client::socket_listener socketOpen;
 	client::socket_listener socketClose;
+	client::connect_error_listener connectError;
 
 	template <typename Listener> Listener Get(Listener ClientListeners::*member)
 	{

@@ -8,6 +8,8 @@
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <openssl/x509.h>
+
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -39,6 +41,8 @@ struct WebSocketTransport::Impl {
 	std::atomic<std::thread::id> threadId{};
 
 	TransportSettings settings;
+	// Why the current connection's server certificate was refused; empty when it was not.
+	std::string verifyError;
 	websocketpp::connection_hdl current;
 	std::map<uint64_t, std::unique_ptr<boost::asio::steady_timer>> timers;
 	uint64_t lastTimer = 0;
@@ -56,8 +60,30 @@ struct WebSocketTransport::Impl {
 			// Peer and host name are checked on every handshake.
 			stream.set_verify_mode(boost::asio::ssl::verify_peer);
 			stream.set_verify_callback(
-			    boost::asio::ssl::host_name_verification(settings.host));
+			    [this, check = boost::asio::ssl::host_name_verification(settings.host)](
+				bool preverified, boost::asio::ssl::verify_context &context) {
+				    return Verify(check, preverified, context);
+			    });
 		});
+	}
+
+	// The network thread, during a TLS handshake. Keeps the first reason a certificate
+	// of the chain was refused for.
+	bool Verify(const boost::asio::ssl::host_name_verification &check, bool preverified,
+		    boost::asio::ssl::verify_context &context)
+	{
+		if (!preverified) {
+			if (verifyError.empty())
+				verifyError = X509_verify_cert_error_string(
+				    X509_STORE_CTX_get_error(context.native_handle()));
+			return false;
+		}
+		if (!check(preverified, context)) {
+			if (verifyError.empty())
+				verifyError = "host name mismatch";
+			return false;
+		}
+		return true;
 	}
 
 	std::shared_ptr<SslContext> MakeTlsContext()
@@ -155,12 +181,13 @@ void WebSocketTransport::Open(const std::string &url, const TransportSettings &s
 {
 	Abort();
 	impl->settings = settings;
+	impl->verifyError.clear();
 
 	websocketpp::lib::error_code ec;
 	WsClient::connection_ptr con = impl->ws.get_connection(url, ec);
 	if (ec) {
 		std::string why = "bad address: " + ec.message();
-		Post([this, why] { impl->listener->OnTransportFail(why); });
+		Post([this, why] { impl->listener->OnTransportFail(why, false); });
 		return;
 	}
 	con->set_max_message_size(settings.maxMessageSize);
@@ -181,7 +208,10 @@ void WebSocketTransport::Open(const std::string &url, const TransportSettings &s
 		auto c = impl->CurrentConnection();
 		impl->current.reset();
 		std::string why = c ? c->get_ec().message() : "connection failed";
-		impl->listener->OnTransportFail(why);
+		bool certificate = !impl->verifyError.empty();
+		if (certificate)
+			why += ": " + impl->verifyError;
+		impl->listener->OnTransportFail(why, certificate);
 	});
 	con->set_close_handler([this](websocketpp::connection_hdl h) {
 		if (!SameConnection(h, impl->current))

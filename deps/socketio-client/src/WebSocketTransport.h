@@ -16,8 +16,9 @@ public:
 	virtual ~TransportListener() = default;
 	virtual void OnTransportOpen() = 0;
 	virtual void OnTransportMessage(std::string &&text, bool binary) = 0;
-	// The connection never opened (resolve, TCP, TLS, upgrade or timeout).
-	virtual void OnTransportFail(const std::string &why) = 0;
+	// The connection never opened (resolve, TCP, TLS, upgrade or timeout). certificate:
+	// the server's certificate did not verify; why then ends with the reason.
+	virtual void OnTransportFail(const std::string &why, bool certificate) = 0;
 	// An opened connection ended. remoteCode is the close code the peer sent (1005 for a
 	// close frame without code, 1006 when no close frame came at all).
 	virtual void OnTransportClose(int remoteCode, const std::string &why) = 0;

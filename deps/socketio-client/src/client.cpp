@@ -76,9 +76,15 @@ void client::set_socket_close_listener(const socket_listener &l)
 	listeners->Set(&detail::ClientListeners::socketClose, l);
 }
 
+void client::set_connect_error_listener(const connect_error_listener &l)
+{
+	listeners->Set(&detail::ClientListeners::connectError, l);
+}
+
 void client::clear_con_listeners()
 {
 	std::lock_guard<std::mutex> guard(listeners->lock);
+	listeners->connectError = nullptr;
 	listeners->open = nullptr;
 	listeners->fail = nullptr;
 	listeners->reconnecting = nullptr;

@@ -1,6 +1,8 @@
 #include <sio/message.h>
 #include <sio/message_kinds.h>
 
+#include "PacketCodec.h"
+
 namespace sio
 {
 
@@ -79,6 +81,11 @@ message::ptr message::list::to_array_message() const
 	auto array = array_message::create();
 	array->get_vector() = items;
 	return array;
+}
+
+std::string to_json(const message::ptr &datum)
+{
+	return detail::MessageToJson(datum);
 }
 
 } // namespace sio

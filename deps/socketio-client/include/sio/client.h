@@ -34,15 +34,33 @@ struct ClientListeners;
 //   close(reason)          an open connection ended for good: normal after close(), after a
 //                          clean close by the server, or when the server disconnected the
 //                          last open namespace; drop when it was cut and no attempt is left
+//   connect_error(kind, why)
+//                          one attempt failed; reconnect or fail follows
+//
+// A connection counts as established once a namespace is open and the server's ping has
+// been answered, or the namespace has stayed open for a few seconds. Until then a drop or a
+// refused namespace is a failed attempt: the back-off grows and the attempt limit counts
+// on, so a server that accepts and drops at once cannot make the client hammer it.
 class client
 {
 public:
 	enum close_reason { close_reason_normal, close_reason_drop };
+	// Why an attempt failed: the network or the server went away (network), the server's
+	// certificate did not verify (certificate), the server refused the namespace
+	// (refused; why is the server's message), or the connection ended before it was
+	// established (unstable).
+	enum connect_error {
+		connect_error_network,
+		connect_error_certificate,
+		connect_error_refused,
+		connect_error_unstable
+	};
 
 	using con_listener = std::function<void()>;
 	using close_listener = std::function<void(const close_reason &reason)>;
 	using reconnect_listener = std::function<void(unsigned attempt, unsigned delay)>;
 	using socket_listener = std::function<void(const std::string &nsp)>;
+	using connect_error_listener = std::function<void(connect_error kind, const std::string &why)>;
 
 	client();
 	~client();
@@ -56,6 +74,7 @@ public:
 	void set_close_listener(const close_listener &l);
 	void set_socket_open_listener(const socket_listener &l);
 	void set_socket_close_listener(const socket_listener &l);
+	void set_connect_error_listener(const connect_error_listener &l);
 	void clear_con_listeners();
 	void clear_socket_listeners();
 

@@ -79,4 +79,7 @@ private:
 	flag kind;
 };
 
+// The JSON text of a datum ("null" for none), for logs and the like.
+std::string to_json(const message::ptr &datum);
+
 } // namespace sio

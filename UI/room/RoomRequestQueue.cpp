@@ -1,7 +1,5 @@
-#include "RoomManager.h"
-
-#include <obs.h>
-#include <sio/client.h>
+#include "RoomRequestQueue.h"
+#include "RoomConnection.h"
 
 #include <chrono>
 
@@ -11,18 +9,17 @@ namespace
 constexpr auto ackWait = std::chrono::milliseconds(2500);
 constexpr auto passPause = std::chrono::milliseconds(50);
 
-// The acknowledgement's first datum when it is a string; anything else, no datum
-// included, reads as "success".
-std::string AckText(const sio::message::list &ack)
-{
-	if (!ack.empty() && ack[0] && ack[0]->get_flag() == sio::message::flag_string)
-		return ack[0]->get_string();
-	return "success";
-}
-
 } // namespace
 
-bool RoomManager::PushRequest(const std::string &name, const std::string &data, AckFunction ack)
+RoomRequestQueue::RoomRequestQueue(RoomConnection &connection) : connection(connection) {}
+
+RoomRequestQueue::~RoomRequestQueue()
+{
+	Stop();
+}
+
+bool RoomRequestQueue::Push(const std::string &name, const std::string &data,
+			    RoomManager::AckFunction ack)
 {
 	auto req = std::make_shared<request>(request{name, data, std::move(ack)});
 	std::lock_guard<std::mutex> lock(queueMutex);
@@ -31,7 +28,7 @@ bool RoomManager::PushRequest(const std::string &name, const std::string &data, 
 }
 
 // The sender thread.
-void RoomManager::SendLoop()
+void RoomRequestQueue::SendLoop()
 {
 	while (sending.load())
 		SendNextRequest();
@@ -40,13 +37,13 @@ void RoomManager::SendLoop()
 // The sender thread. One request is in flight at a time: the front of the queue, emitted
 // again after each wait that ends without its acknowledgement. The wait holds no lock
 // that PushRequest or the acknowledgement needs.
-void RoomManager::SendNextRequest()
+void RoomRequestQueue::SendNextRequest()
 {
 	std::shared_ptr<request> req;
 	uint64_t emission = 0;
 	{
 		std::lock_guard<std::mutex> lock(queueMutex);
-		if (connected.load() && !requestQueue.empty() && requestQueue.front()) {
+		if (connection.IsConnected() && !requestQueue.empty() && requestQueue.front()) {
 			req = requestQueue.front();
 			emission = ++lastEmission;
 			inFlight = req;
@@ -54,8 +51,14 @@ void RoomManager::SendNextRequest()
 		}
 	}
 
+	// ackMutex is held while emitting, so an acknowledgement cannot be missed between the
+	// emission and the wait.
 	std::unique_lock<std::mutex> ackLock(ackMutex);
-	if (req && EmitRequest(req, emission)) {
+	std::weak_ptr<request> weak = req;
+	if (req && connection.EmitWithAck(req->name, req->data,
+					  [this, weak, emission](const std::string &text) {
+						  OnRequestAck(weak.lock(), emission, text);
+					  })) {
 		ackSignal.wait_for(ackLock, ackWait,
 				   [&] { return ackedEmission >= emission || !sending.load(); });
 	}
@@ -71,38 +74,13 @@ void RoomManager::SendNextRequest()
 	}
 }
 
-// The sender thread; ackMutex is held, so an acknowledgement cannot be missed between the
-// emission and the wait.
-bool RoomManager::EmitRequest(const std::shared_ptr<request> &req, uint64_t emission)
-{
-	std::lock_guard<std::mutex> lock(clientMutex);
-	if (!socketClient || !connected.load())
-		return false;
-	std::weak_ptr<request> weak = req;
-	std::shared_ptr<std::atomic<uint64_t>> epochs = connectionEpoch;
-	const uint64_t epoch = epochs->load();
-	socketClient->socket("")->emit(
-	    req->name, sio::message::list(req->data),
-	    [this, weak, emission, epochs, epoch](const sio::message::list &ack) {
-		    // The emission crossed a drop: it went out before the new connection's
-		    // login, so the room may not have taken it. The request goes out again.
-		    if (epochs->load() != epoch) {
-			    blog(LOG_INFO,
-				 "[Socket.io]:acknowledgement across a reconnect ignored");
-			    return;
-		    }
-		    OnRequestAck(weak.lock(), emission, AckText(ack));
-	    });
-	return true;
-}
-
 // On the socket's network thread. Completes the request only when this acknowledgement
 // answers the emission in flight; the request's function runs outside the locks, so it
 // may queue further requests.
-void RoomManager::OnRequestAck(const std::shared_ptr<request> &req, uint64_t emission,
+void RoomRequestQueue::OnRequestAck(const std::shared_ptr<request> &req, uint64_t emission,
 			       const std::string &text)
 {
-	AckFunction ack;
+	RoomManager::AckFunction ack;
 	bool completed = false;
 	{
 		std::lock_guard<std::mutex> lock(queueMutex);
@@ -125,27 +103,59 @@ void RoomManager::OnRequestAck(const std::shared_ptr<request> &req, uint64_t emi
 		ack(text);
 }
 
-void RoomManager::StopSendThread()
+void RoomRequestQueue::Start()
 {
-	{
-		std::lock_guard<std::mutex> lock(queueMutex);
-		requestQueue.clear();
-		inFlight.reset();
-		inFlightEmission = 0;
-	}
-	if (sendThread) {
+	if (!sendThread.joinable())
+		sendThread = std::thread(&RoomRequestQueue::SendLoop, this);
+}
+
+void RoomRequestQueue::Stop()
+{
+	Clear();
+	if (sendThread.joinable()) {
 		{
 			std::lock_guard<std::mutex> lock(ackMutex);
 			sending.store(false);
 		}
 		ackSignal.notify_all();
-		sendThread->join();
-		delete sendThread;
-		sendThread = nullptr;
+		sendThread.join();
 	}
-	stopped = true;
-	CloseClient();
-	// The login lists' requests, including those of clients closed earlier, end here.
-	CancelLoginLists();
-	JoinClientClosers(true);
+}
+
+void RoomRequestQueue::Clear()
+{
+	std::lock_guard<std::mutex> lock(queueMutex);
+	requestQueue.clear();
+	inFlight.reset();
+	inFlightEmission = 0;
+}
+
+std::vector<std::pair<std::string, std::string>> RoomRequestQueue::Requests() const
+{
+	std::vector<std::pair<std::string, std::string>> result;
+	std::lock_guard<std::mutex> lock(queueMutex);
+	for (const auto &item : requestQueue)
+		result.emplace_back(item->name, item->data);
+	return result;
+}
+
+size_t RoomRequestQueue::Length() const
+{
+	std::lock_guard<std::mutex> lock(queueMutex);
+	return requestQueue.size();
+}
+
+bool RoomRequestQueue::AckFront(const std::string &text)
+{
+	std::shared_ptr<request> front;
+	{
+		std::lock_guard<std::mutex> lock(queueMutex);
+		if (requestQueue.empty())
+			return false;
+		front = requestQueue.front();
+		requestQueue.pop_front();
+	}
+	if (front->ack)
+		front->ack(text);
+	return true;
 }

@@ -1,9 +1,13 @@
-#include "RoomManager.h"
+#include "RoomSignIn.h"
 #include "EngineEventObserve.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
 #include "JsonAccessors.h"
+#include "JsonRef.h"
 #include "RoomHttpCompletions.h"
+#include "RoomManager.h"
+#include "RoomParticipants.h"
+#include "RoomShared.h"
 #include "SignedRequests.h"
 
 #include <obs.h>
@@ -57,18 +61,23 @@ const char *UnusableMember(json_t *root)
 
 } // namespace
 
-void RoomManager::RequestTeacherLogin(std::string channel, std::string password,
+RoomSignIn::RoomSignIn(RoomManager &room, RoomShared &shared, RoomParticipants &participants)
+    : room(room), s(shared), participants(participants)
+{
+}
+
+void RoomSignIn::RequestTeacherLogin(std::string channel, std::string password,
 				      std::string nickname)
 {
 	HttpManager *http = HttpManager::Instance();
 	if (!http->RemoveTask(loginTask, false))
 		return;
 	std::string url = MakeTeacherLoginUrl(channel, password, clientVersion, nickname);
-	loginTask = http->AddTask(new HttpTask(url, HttpMethod::Get), LoginCompletion, this);
+	loginTask = http->AddTask(new HttpTask(url, HttpMethod::Get), LoginCompletion, &room);
 	loginResultDue = true;
 }
 
-void RoomManager::OnLoginResult(bool success, const QString &result)
+void RoomSignIn::OnLoginResult(bool success, const QString &result)
 {
 	if (droppedLoginResults > 0) {
 		droppedLoginResults--;
@@ -77,75 +86,72 @@ void RoomManager::OnLoginResult(bool success, const QString &result)
 	loginResultDue = false;
 	std::string text = result.toStdString();
 	if (!success) {
-		loginResult = 2;
+		s.loginResult = 2;
 		blog(LOG_INFO, "[login]:client async login failed-%s", text.c_str());
-		if (eventHandler)
-			eventHandler->PostLoginResult(2, text);
+		if (s.eventHandler)
+			s.eventHandler->PostLoginResult(2, text);
 		return;
 	}
 
 	std::string message;
-	loginResult = ParseLoginData(text, message);
-	if (loginResult != 0) {
-		if (eventHandler)
-			eventHandler->PostLoginResult(loginResult, message);
+	s.loginResult = ParseLoginData(text, message);
+	if (s.loginResult != 0) {
+		if (s.eventHandler)
+			s.eventHandler->PostLoginResult(s.loginResult, message);
 		return;
 	}
 	// In RTC mode the credential reply gives the final result.
 	if (LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC) {
-		RequestRtcToken("OnRTCTokenComplete");
+		room.RequestRtcToken("OnRTCTokenComplete");
 		return;
 	}
-	if (eventHandler)
-		eventHandler->PostLoginResult(0, std::string());
+	if (s.eventHandler)
+		s.eventHandler->PostLoginResult(0, std::string());
 }
 
-int RoomManager::SyncLogin(const std::string &channel, const std::string &password,
+int RoomSignIn::SyncLogin(const std::string &channel, const std::string &password,
 			   const std::string &nickname, std::string &message)
 {
 	HttpTask task(MakeTeacherLoginUrl(channel, password, clientVersion, nickname),
 		      HttpMethod::Get);
 	std::string reply;
 	if (!task.Perform(reply)) {
-		loginResult = 2;
+		s.loginResult = 2;
 		blog(LOG_INFO, "[login]:client sync login failed-%s", reply.c_str());
-		return loginResult;
+		return s.loginResult;
 	}
-	loginResult = ParseLoginData(reply, message);
-	if (loginResult == 0 && LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC)
-		RequestRtcToken();
-	return loginResult;
+	s.loginResult = ParseLoginData(reply, message);
+	if (s.loginResult == 0 && LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC)
+		room.RequestRtcToken();
+	return s.loginResult;
 }
 
 // Nothing of the login data changes unless the reply is JSON with status "ok", no update
 // demand and usable members.
-int RoomManager::ParseLoginData(const std::string &text, std::string &message)
+int RoomSignIn::ParseLoginData(const std::string &text, std::string &message)
 {
-	json_error_t error;
-	json_t *root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error);
+	JsonRef parsed = JsonRef::Load(text);
+	json_t *root = parsed.get();
 	if (!root) {
 		blog(LOG_INFO, "[login]:login data parse error-[http]:3100100");
 		return 3;
 	}
 	if (strcmp(JsonGetString(root, "status"), "ok") != 0) {
 		message = JsonGetString(root, "msg");
-		json_decref(root);
 		blog(LOG_INFO, "[login]:login refused by the service");
 		return 4;
 	}
 	if (strcmp(JsonGetString(root, "needUpdate"), "Y") == 0) {
-		json_decref(root);
 		blog(LOG_INFO, "[login]:login needs a newer client");
 		return 2;
 	}
 	if (const char *member = UnusableMember(root)) {
 		blog(LOG_INFO, "[login]:login data parse error-[http]:3100100-member %s", member);
-		json_decref(root);
 		return 3;
 	}
 
 	std::string rtcType = JsonGetString(root, "rtcType");
-	LoginData &d = loginData;
+	LoginData &d = s.loginData;
 	d.liveScene = JsonGetString(root, "liveScene");
 	d.account = JsonGetString(root, "account");
 	d.channelId = JsonGetString(root, "channelId");
@@ -217,40 +223,41 @@ int RoomManager::ParseLoginData(const std::string &text, std::string &message)
 	d.portraitEnabled = FlagY(root, "portraitEnabled");
 
 	// A repeated sign-in replaces the local user; its old entry must not linger.
-	if (localUser) {
-		auto old = roomUsers.find(localUser->UserUniqueId());
-		if (old != roomUsers.end() && old->second == localUser)
-			roomUsers.erase(old);
+	if (s.localUser) {
+		auto old = participants.RoomUsers().find(s.localUser->UserUniqueId());
+		if (old != participants.RoomUsers().end() && old->second == s.localUser)
+			participants.RoomUsers().erase(old);
 	}
-	localUser = CreateLiveUser();
-	localUser->SetUniqueId(JsonGetString(root, "InteractUid"));
-	localUser->SetRtcUid(JsonGetString(root, "InteractUid"));
-	localUser->SetUserType(JsonGetString(root, "role"));
-	localUser->SetSocketId(std::string());
-	localUser->SetNickName(JsonGetString(root, "teacherNickname"));
-	localUser->SetUserAvatar(JsonGetString(root, "teacherAvatar"));
-	localUser->SetUserActor(JsonGetString(root, "teacherActor"));
-	localUser->SetForbitSpeak(false);
-	localUser->SetSelf(true);
-	roomUsers[localUser->UserUniqueId()] = localUser;
+	s.localUser = CreateLiveUser();
+	s.localUser->SetUniqueId(JsonGetString(root, "InteractUid"));
+	s.localUser->SetRtcUid(JsonGetString(root, "InteractUid"));
+	s.localUser->SetUserType(JsonGetString(root, "role"));
+	s.localUser->SetSocketId(std::string());
+	s.localUser->SetNickName(JsonGetString(root, "teacherNickname"));
+	s.localUser->SetUserAvatar(JsonGetString(root, "teacherAvatar"));
+	s.localUser->SetUserActor(JsonGetString(root, "teacherActor"));
+	s.localUser->SetForbitSpeak(false);
+	s.localUser->SetSelf(true);
+	participants.RoomUsers()[s.localUser->UserUniqueId()] = s.localUser;
 
 	d.pushSharingEnabled = FlagY(root, "pushSharingEnabled");
 	d.preview = JsonGetString(root, "preview");
 	d.qrCode = JsonGetString(root, "qrCode");
-	json_decref(root);
 
 	bool pureRtc = d.pureRtcEnabled && d.rtcOutputId == "zephyr_link";
-	int role = localUser->GetUserRole();
+	int role = s.localUser->GetUserRole();
 	bool mayPublishRtc = role == 1 || role == 2 || role == 3;
 	LiveCoreEngine::GetEngine()->ResetOutputMode(
 	    (d.InteractNumLimit >= 1 || pureRtc) && mayPublishRtc ? OutputModeRTC : OutputModeCDN);
 	return 0;
 }
 
-void RoomManager::SetUserCommonFields(const SharedUserPtr &user, json_t *object)
+bool RoomSignIn::CancelSignInRequest()
 {
-	user->SetUserType(JsonGetString(object, "userType"));
-	user->SetSocketId(JsonGetString(object, "uid"));
-	user->SetUserAvatar(JsonGetString(object, "pic"));
-	user->SetUserActor(JsonGetString(object, "actor"));
+	bool removed = HttpManager::Instance()->RemoveTask(loginTask, true);
+	if (loginResultDue) {
+		loginResultDue = false;
+		droppedLoginResults++;
+	}
+	return removed;
 }

@@ -1,13 +1,15 @@
-#include "RoomManager.h"
+#include "RtcCredentials.h"
 #include "EngineEventObserve.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
 #include "JsonAccessors.h"
+#include "JsonRef.h"
+#include "NullParameter.h"
 #include "RoomHttpCompletions.h"
+#include "RoomManager.h"
+#include "RoomShared.h"
 #include "RtcCipher.h"
 #include "SignedRequests.h"
-
-#include <obs.h>
 
 #include <cstring>
 
@@ -57,11 +59,13 @@ CredentialKeys KeysOf(const std::string &rtcOutputId)
 
 } // namespace
 
-std::string RoomManager::MakeRtcTokenUrl() const
+RtcCredentials::RtcCredentials(RoomManager &room, RoomShared &shared) : room(room), s(shared) {}
+
+std::string RtcCredentials::MakeRtcTokenUrl() const
 {
-	const LoginData &d = loginData;
-	std::string uid = localUser ? localUser->GetRtcUid() : std::string();
-	std::string userType = localUser ? localUser->GetUserType() : std::string();
+	const LoginData &d = s.loginData;
+	std::string uid = s.localUser ? s.localUser->GetRtcUid() : std::string();
+	std::string userType = s.localUser ? s.localUser->GetUserType() : std::string();
 	if (d.rtcOutputId == "brisk_link")
 		return MakeMicAuthUrl(d.appSecret, d.appId, d.liveScene, d.channelId, uid, userType,
 				      clientVersion);
@@ -74,48 +78,48 @@ std::string RoomManager::MakeRtcTokenUrl() const
 	return std::string();
 }
 
-void RoomManager::RequestRtcToken(const char *slotName)
+void RtcCredentials::RequestRtcToken(const char *slotName)
 {
 	HttpManager *http = HttpManager::Instance();
 	if (!http->RemoveTask(rtcTokenTask, false))
 		return;
-	auto *record = new PostHttpResultRecord{slotName, this};
+	auto *record = new PostHttpResultRecord{slotName, &room};
 	rtcTokenTask =
 	    http->AddTask(new HttpTask(MakeRtcTokenUrl(), HttpMethod::Get), PostHttpResult, record);
-	rtcSignInResultDue = strcmp(slotName, "OnRTCTokenComplete") == 0;
+	signInResultDue = strcmp(slotName, "OnRTCTokenComplete") == 0;
 }
 
-void RoomManager::RequestRtcToken()
+void RtcCredentials::RequestRtcTokenNow()
 {
 	HttpTask task(MakeRtcTokenUrl(), HttpMethod::Get);
 	std::string reply;
 	if (!task.Perform(reply)) {
-		loginResult = 2;
+		s.loginResult = 2;
 		blog(LOG_INFO, "[login]:client sync rtc token failed-%s", reply.c_str());
 		return;
 	}
-	loginResult = ParseRtcToken(reply) ? 0 : 5;
+	s.loginResult = ParseRtcToken(reply) ? 0 : 5;
 }
 
-void RoomManager::OnRTCTokenComplete(bool success, const QString &result)
+void RtcCredentials::OnRTCTokenComplete(bool success, const QString &result)
 {
-	if (droppedRtcSignInResults > 0) {
-		droppedRtcSignInResults--;
+	if (droppedSignInResults > 0) {
+		droppedSignInResults--;
 		return;
 	}
-	rtcSignInResultDue = false;
+	signInResultDue = false;
 	if (success) {
-		loginResult = ParseRtcToken(result.toStdString()) ? 0 : 5;
-		if (eventHandler)
-			eventHandler->PostLoginResult(loginResult, std::string());
+		s.loginResult = ParseRtcToken(result.toStdString()) ? 0 : 5;
+		if (s.eventHandler)
+			s.eventHandler->PostLoginResult(s.loginResult, std::string());
 	} else {
-		loginResult = 2;
-		if (eventHandler)
-			eventHandler->PostLoginResult(2, result.toStdString());
+		s.loginResult = 2;
+		if (s.eventHandler)
+			s.eventHandler->PostLoginResult(2, result.toStdString());
 	}
 }
 
-void RoomManager::OnUpdateRTCToken(bool success, const QString &result)
+void RtcCredentials::OnUpdateRTCToken(bool success, const QString &result)
 {
 	if (success)
 		ParseRtcToken(result.toStdString());
@@ -125,102 +129,89 @@ void RoomManager::OnUpdateRTCToken(bool success, const QString &result)
 }
 
 // All or nothing: the credentials change only when the whole reply could be read.
-bool RoomManager::ParseRtcToken(const std::string &text)
+bool RtcCredentials::ParseRtcToken(const std::string &text)
 {
-	json_error_t error;
-	json_t *root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error);
-	if (!root || JsonGetInt(root, "code") != 200) {
-		json_decref(root);
+	JsonRef root = JsonRef::Load(text);
+	if (!root || JsonGetInt(root.get(), "code") != 200) {
 		blog(LOG_INFO, "[login]:rtc token reply refused-[http]:3100100");
 		return false;
 	}
-	std::string data = JsonGetString(root, "data");
-	json_decref(root);
-
-	std::string plain = DecryptRtcCredentials(data);
-	json_t *credentials =
-	    json_loadb(plain.data(), plain.size(), JSON_REJECT_DUPLICATES, &error);
+	std::string plain = DecryptRtcCredentials(JsonGetString(root.get(), "data"));
+	JsonRef credentials = JsonRef::Load(plain);
 	if (!credentials) {
 		blog(LOG_INFO, "[login]:rtc token data unreadable-[http]:3100100");
 		return false;
 	}
-	CredentialKeys keys = KeysOf(loginData.rtcOutputId);
-	const char *unusable = json_is_object(credentials) ? nullptr : "(not an object)";
+	CredentialKeys keys = KeysOf(s.loginData.rtcOutputId);
+	const char *unusable = json_is_object(credentials.get()) ? nullptr : "(not an object)";
 	for (const CredentialKey *key = keys.begin; key != keys.end && !unusable; ++key) {
-		json_t *value = json_object_get(credentials, key->replyKey);
+		json_t *value = json_object_get(credentials.get(), key->replyKey);
 		if (value && !json_is_string(value))
 			unusable = key->replyKey;
 	}
 	if (unusable) {
 		blog(LOG_INFO, "[login]:rtc token data unreadable-[http]:3100100-member %s",
 		     unusable);
-		json_decref(credentials);
 		return false;
 	}
 	for (const CredentialKey *key = keys.begin; key != keys.end; ++key)
-		loginData.*(key->field) = JsonGetString(credentials, key->replyKey);
-	json_decref(credentials);
+		s.loginData.*(key->field) = JsonGetString(credentials.get(), key->replyKey);
 	return true;
 }
 
-void RoomManager::ApplyRtcConfig()
+void RtcCredentials::ApplyRtcConfig()
 {
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
 	config_t *profile = engine->Config();
 	int mode = engine->GetOutputMode();
 	if (mode < OutputModeCDN || mode > OutputModeRecord)
 		return;
-	if (!localUser || !profile) {
-		blog(LOG_DEBUG, "%s: Null '%s' parameter", "ApplyRtcConfig",
-		     localUser ? "profile" : "localUser");
+	if (IsNullParameter(s.localUser.get(), "ApplyRtcConfig", "localUser") ||
+	    IsNullParameter(profile, "ApplyRtcConfig", "profile"))
 		return;
-	}
 
 	if (mode == OutputModeRTC) {
-		CredentialKeys keys = KeysOf(loginData.rtcOutputId);
+		CredentialKeys keys = KeysOf(s.loginData.rtcOutputId);
 		for (const CredentialKey *key = keys.begin; key != keys.end; ++key)
 			config_set_default_string(profile, "RtcOutput", key->profileKey,
-						  (loginData.*(key->field)).c_str());
+						  (s.loginData.*(key->field)).c_str());
 		config_set_default_string(profile, "RtcOutput", "ChannelId",
-					  loginData.channelId.c_str());
+					  s.loginData.channelId.c_str());
 		config_set_default_string(profile, "RtcOutput", "rtcStreamPath",
-					  loginData.rtcStreamPath.c_str());
+					  s.loginData.rtcStreamPath.c_str());
 		config_set_default_string(profile, "RtcOutput", "RTCUid",
-					  localUser->UserUniqueId().c_str());
+					  s.localUser->UserUniqueId().c_str());
 		config_set_default_string(profile, "RtcOutput", "UserType",
-					  localUser->GetUserType().c_str());
+					  s.localUser->GetUserType().c_str());
 		config_set_default_bool(profile, "RtcOutput", "MixStreamEnabled",
-					loginData.multiplexingEnabled);
+					s.loginData.multiplexingEnabled);
 		config_set_default_string(profile, "RtcOutput", "RTCSupply",
-					  loginData.rtcOutputId.c_str());
+					  s.loginData.rtcOutputId.c_str());
 		config_save_safe(profile, "tmp", nullptr);
 
 		engine->RemoveAudioFilter();
-		engine->ResetOutput(RoomManager::OnRtcOutputCallback, this);
-		localUser->SetMasterAccess(localUser->GetUserRole() == RoleMaster);
+		engine->ResetOutput(RtcCredentials::OnRtcOutputCallback, &room);
+		s.localUser->SetMasterAccess(s.localUser->GetUserRole() == RoleMaster);
 	} else {
-		localUser->SetMasterAccess(true);
+		s.localUser->SetMasterAccess(true);
 		if (mode == OutputModeCDN)
 			config_set_default_bool(profile, "SimpleOutput", "UseRTS",
-						loginData.rtsEnabled);
+						s.loginData.rtsEnabled);
 		engine->LoadAudioFilter();
 		engine->ResetOutput(nullptr, nullptr);
 	}
-	ResetLocalMutes();
-	if (eventHandler)
-		eventHandler->PostOutputModeChanged(mode);
+	room.ResetLocalMutes();
+	if (s.eventHandler)
+		s.eventHandler->PostOutputModeChanged(mode);
 }
 
 // On the RTC output's thread: reads only the calldata and the hub pointer.
-void RoomManager::OnRtcOutputCallback(void *context, calldata_t *data)
+void RtcCredentials::OnRtcOutputCallback(void *context, calldata_t *data)
 {
 	auto *room = static_cast<RoomManager *>(context);
 	EngineEventObserve *hub = room->GetEventHandler();
-	if (!hub) {
-		blog(LOG_DEBUG, "%s: Null '%s' parameter", "OnStreamingStart",
-		     "Manager->GetEventHandler()");
+	if (IsNullParameter(hub, "OnStreamingStart", "Manager->GetEventHandler()"))
 		return;
-	}
 	int32_t code = int32_t(calldata_int(data, "callback"));
 	const char *uidText = calldata_string(data, "uid");
 	QString uid = QString::fromUtf8(uidText ? uidText : "");
@@ -262,5 +253,14 @@ void RoomManager::OnRtcOutputCallback(void *context, calldata_t *data)
 		break;
 	default:
 		break; // 3, 8 and codes outside 0..10 carry nothing for the room
+	}
+}
+
+void RtcCredentials::CancelSignInRequest()
+{
+	HttpManager::Instance()->RemoveTask(rtcTokenTask, true);
+	if (signInResultDue) {
+		signInResultDue = false;
+		droppedSignInResults++;
 	}
 }

@@ -1,18 +1,20 @@
-#include "RoomManager.h"
+#include "RoomInbound.h"
 #include "EngineEventObserve.h"
 #include "JsonAccessors.h"
+#include "NullParameter.h"
 #include "RoomMessageJson.h"
+#include "RoomParticipants.h"
+#include "RoomShared.h"
 
 #include <obs.h>
 
 #include <cstring>
 
-// Room messages from the service ("message", "MuteUserMedia", "switchView",
-// "assistantSliceControl"), posted to these slots by the socket's listeners. GUI thread.
-// A message without the members its kind needs, or with members of the wrong JSON type,
-// is dropped with one log line and changes nothing.
+// Room messages from the service, posted to the room client's slots by the socket's
+// listeners.
 
-namespace {
+namespace
+{
 
 bool IsLocal(const SharedUserPtr &localUser, const char *userId)
 {
@@ -42,152 +44,153 @@ bool IsPermissionChange(json_t *root)
 
 } // namespace
 
-void RoomManager::OnMessage(const QString &message)
+RoomInbound::RoomInbound(RoomManager &room, RoomShared &shared, RoomParticipants &participants)
+    : room(room), s(shared), participants(participants)
 {
-	if (!eventHandler) {
-		blog(LOG_DEBUG, "%s: Null '%s' parameter", "OnMessage", "eventHandler");
+}
+
+void RoomInbound::OnMessage(const QString &message)
+{
+	if (IsNullParameter(s.eventHandler, "OnMessage"))
 		return;
-	}
 	std::string text = message.toStdString();
-	json_t *root = ParseRoomText(text);
-	std::string kind = JsonGetString(root, "EVENT");
+	JsonRef root = ParseRoomText(text);
+	std::string kind = JsonGetString(root.get(), "EVENT");
 	if (kind.empty()) {
 		LogIgnoredRoomText("room message", text);
-		json_decref(root);
 		return;
 	}
 	bool active = LiveCoreEngine::GetEngine()->IsActive();
 	const char *malformed = nullptr;
 
 	if (kind == "LOGIN") {
-		json_t *user = JsonGetObject(root, "user");
-		const char *userId = NestedUserId(root, "user");
+		json_t *user = JsonGetObject(root.get(), "user");
+		const char *userId = NestedUserId(root.get(), "user");
 		if (!userId || !*userId || !IsUserRecord(user) ||
-		    !JsonIntegerOrMissing(root, "onlineUserNumber")) {
+		    !JsonIntegerOrMissing(root.get(), "onlineUserNumber")) {
 			malformed = "LOGIN";
 		} else {
-			onlineUserCount = int32_t(JsonGetInt(root, "onlineUserNumber"));
+			participants.SetOnlineUserCount(int32_t(JsonGetInt(root.get(), "onlineUserNumber")));
 			if (strcmp(JsonGetString(user, "userSource"), "chatroom") != 0 &&
-			    !IsLocal(localUser, userId))
-				ParseUser(userId, user);
+			    !IsLocal(s.localUser, userId))
+				room.ParseUser(userId, user);
 		}
 	} else if (kind == "LOGOUT") {
-		if (!JsonHasString(root, "userId") ||
-		    !JsonIntegerOrMissing(root, "onlineUserNumber")) {
+		if (!JsonHasString(root.get(), "userId") ||
+		    !JsonIntegerOrMissing(root.get(), "onlineUserNumber")) {
 			malformed = "LOGOUT";
 		} else {
-			onlineUserCount = int32_t(JsonGetInt(root, "onlineUserNumber"));
-			RemoveUser(JsonGetString(root, "userId"));
+			participants.SetOnlineUserCount(int32_t(JsonGetInt(root.get(), "onlineUserNumber")));
+			room.RemoveUser(JsonGetString(root.get(), "userId"));
 		}
 	} else if (kind == "LOGOUT_EXCEED") {
 		blog(LOG_INFO, "[socket.io]:LOGOUT_EXCEED-%s", text.c_str());
 	} else if (kind == "RELOGIN" || kind == "KICK") {
 		// A malformed one leaves only the line that says it was ignored.
-		const char *userId = NestedUserId(root, "user");
+		const char *userId = NestedUserId(root.get(), "user");
 		if (!userId) {
 			malformed = kind == "KICK" ? "KICK" : "RELOGIN";
 		} else {
 			if (kind == "RELOGIN")
 				blog(LOG_INFO, "[Socket.io]:RELOGIN-%s", text.c_str());
-			if (IsLocal(localUser, userId))
-				eventHandler->PostRoomExit(kind == "KICK" ? 0 : 1);
+			if (IsLocal(s.localUser, userId))
+				s.eventHandler->PostRoomExit(kind == "KICK" ? 0 : 1);
 		}
 	} else if (kind == "TOKEN_EXPIRED") {
-		RequestSocketToken();
+		room.RequestSocketToken();
 	} else if (kind == "SET_NICK") {
-		if (!JsonHasString(root, "userId") || !JsonHasString(root, "nick")) {
+		if (!JsonHasString(root.get(), "userId") || !JsonHasString(root.get(), "nick")) {
 			malformed = "SET_NICK";
-		} else if (SharedUserPtr user = FindUser(JsonGetString(root, "userId"))) {
-			std::string nick = JsonGetString(root, "nick");
+		} else if (SharedUserPtr user = room.FindUser(JsonGetString(root.get(), "userId"))) {
+			std::string nick = JsonGetString(root.get(), "nick");
 			user->SetNickName(nick);
-			eventHandler->PostNicknameChanged(user, nick);
+			s.eventHandler->PostNicknameChanged(user, nick);
 		}
 	} else if (kind == "ADD_SHIELD" || kind == "REMOVE_SHIELD") {
-		const char *userId = NestedUserId(root, "data");
+		const char *userId = NestedUserId(root.get(), "data");
 		bool forbid = kind == "ADD_SHIELD";
 		if (!userId) {
 			malformed = "shield";
-		} else if (SharedUserPtr user = FindUser(userId)) {
+		} else if (SharedUserPtr user = room.FindUser(userId)) {
 			user->SetForbitSpeak(forbid);
-			eventHandler->PostForbitSpeak(user, forbid);
+			s.eventHandler->PostForbitSpeak(user, forbid);
 		}
 	} else if (kind == "TEACHER_SET_PERMISSION") {
-		if (!IsPermissionChange(root)) {
+		if (!IsPermissionChange(root.get())) {
 			malformed = "permission";
 		} else {
 			blog(LOG_INFO, "[socket.io]:permisson-%s", text.c_str());
-			ApplyPermission(root);
+			ApplyPermission(root.get());
 		}
 	} else if (kind == "SPEAK" || kind == "S_QUESTION" || kind == "T_ANSWER") {
-		const char *userId = NestedUserId(root, "user");
+		const char *userId = NestedUserId(root.get(), "user");
 		if (!userId)
 			malformed = "activity";
-		else if (SharedUserPtr user = FindUser(userId))
-			eventHandler->PostUserActive(user, kind);
+		else if (SharedUserPtr user = room.FindUser(userId))
+			s.eventHandler->PostUserActive(user, kind);
 	} else if (kind == "onSliceID") {
-		json_t *data = json_object_get(root, "data");
+		json_t *data = json_object_get(root.get(), "data");
 		if (data &&
 		    (!json_is_object(data) || !JsonIntegerOrMissing(data, "pptAndVedioPosition"))) {
 			malformed = "onSliceID";
 		} else if (active) {
-			eventHandler->PostRecvDocSockMsg(text);
+			s.eventHandler->PostRecvDocSockMsg(text);
 			if (data)
-				eventHandler->PostRoomCenterView(
+				s.eventHandler->PostRoomCenterView(
 					int(JsonGetInt(data, "pptAndVedioPosition")));
 		}
 	} else if (kind == "onSliceStart" || kind == "onSliceOpen") {
-		json_t *data = json_object_get(root, "data");
+		json_t *data = json_object_get(root.get(), "data");
 		if (!IsDocumentPosition(data)) {
 			malformed = "document";
 		} else if (kind == "onSliceStart" || active) {
-			eventHandler->PostRecvDocSockMsg(text);
+			s.eventHandler->PostRecvDocSockMsg(text);
 			if (data)
-				RecvOpenDocuemt(data);
+				room.RecvOpenDocuemt(data);
 		}
 	} else if (kind == "onSliceDraw" || kind == "onSliceControl") {
 		if (active)
-			eventHandler->PostRecvDocSockMsg(text);
+			s.eventHandler->PostRecvDocSockMsg(text);
 	} else if (kind == "changeVideoAndPPTPosition") {
-		if (!json_is_integer(json_object_get(root, "status")))
+		if (!json_is_integer(json_object_get(root.get(), "status")))
 			malformed = "position";
 		else
-			eventHandler->PostRoomCenterView(int(JsonGetInt(root, "status")));
+			s.eventHandler->PostRoomCenterView(int(JsonGetInt(root.get(), "status")));
 	} else {
 		malformed = "unknown EVENT";
 	}
 
 	if (malformed)
 		LogIgnoredRoomText(malformed, text);
-	json_decref(root);
 }
 
-void RoomManager::ApplyPermission(json_t *root)
+void RoomInbound::ApplyPermission(json_t *root)
 {
-	SharedUserPtr user = FindUser(JsonGetString(root, "userId"));
+	SharedUserPtr user = room.FindUser(JsonGetString(root, "userId"));
 	if (!user)
 		return;
 	std::string type = JsonGetString(root, "type");
 	uint32_t value = ReadStatusNumber(JsonGetString(root, "status"));
 
 	if (type == "voice") {
-		ApplyMasterAccess(user, false);
-		SwitchRtcClientRole(user, int(value));
+		room.ApplyMasterAccess(user, false);
+		room.SwitchRtcClientRole(user, int(value));
 	} else if (type == "speaker") {
-		SetSpeakerUser(user->UserUniqueId(), value == 1);
+		room.SetSpeakerUser(user->UserUniqueId(), value == 1);
 	} else if (type == "paint") {
-		UpdateDrawAccess(user, value == 1);
+		room.UpdateDrawAccess(user, value == 1);
 	} else if (type == "specialRaiseHand") {
 		if (user->GetUserRole() == RoleGuest)
 			ApplyRaiseHand(user, JsonGetString(root, "userId"), value);
 	} else if (type == "inWaitVoice") {
 		if (value == 0 && user->GetUserRole() == RoleGuest && user->GuestWait()) {
 			user->SetGuestWait(false);
-			eventHandler->PostConnectStatusChanged(user, user->UserConnectStatus());
+			s.eventHandler->PostConnectStatusChanged(user, user->UserConnectStatus());
 		}
 	}
 }
 
-void RoomManager::ApplyRaiseHand(SharedUserPtr user, const std::string &rtcId, uint32_t value)
+void RoomInbound::ApplyRaiseHand(SharedUserPtr user, const std::string &rtcId, uint32_t value)
 {
 	int status = user->UserConnectStatus();
 	if (value == 1) {
@@ -195,71 +198,63 @@ void RoomManager::ApplyRaiseHand(SharedUserPtr user, const std::string &rtcId, u
 			return;
 		user->SetRtcUid(rtcId);
 		user->SetGuestWait(true);
-		eventHandler->PostConnectStatusChanged(user, status);
-		if (localUser && localUser->GetUserRole() == RoleMaster)
-			eventHandler->PostUserActive(user, "WAIT");
+		s.eventHandler->PostConnectStatusChanged(user, status);
+		if (s.localUser && s.localUser->GetUserRole() == RoleMaster)
+			s.eventHandler->PostUserActive(user, "WAIT");
 		return;
 	}
 	if (!user->GuestWait())
 		return;
 	user->SetGuestWait(false);
-	if (status == ConnectWaiting && user == localUser)
-		eventHandler->PostLocalConnectFailed();
-	eventHandler->PostConnectStatusChanged(user, status);
+	if (status == ConnectWaiting && user == s.localUser)
+		s.eventHandler->PostLocalConnectFailed();
+	s.eventHandler->PostConnectStatusChanged(user, status);
 }
 
-void RoomManager::OnMuteUserMedia(const QString &message)
+void RoomInbound::OnMuteUserMedia(const QString &message)
 {
 	std::string text = message.toStdString();
-	json_t *root = ParseRoomText(text);
-	std::string type = JsonGetString(root, "type");
-	if (!JsonHasString(root, "userId") || !json_is_boolean(json_object_get(root, "mute")) ||
+	JsonRef root = ParseRoomText(text);
+	std::string type = JsonGetString(root.get(), "type");
+	if (!JsonHasString(root.get(), "userId") || !json_is_boolean(json_object_get(root.get(), "mute")) ||
 	    (type != "video" && type != "audio")) {
 		LogIgnoredRoomText("MuteUserMedia", text);
-		json_decref(root);
 		return;
 	}
-	bool mute = JsonGetBool(root, "mute");
-	bool local = IsLocal(localUser, JsonGetString(root, "userId"));
-	json_decref(root);
+	bool mute = JsonGetBool(root.get(), "mute");
+	bool local = IsLocal(s.localUser, JsonGetString(root.get(), "userId"));
 	if (!local)
 		return;
 	if (type == "video") {
-		LiveCoreEngine::GetEngine()->MuteLocalVideoSource(localUser->UserNickName(), mute);
-		MuteLocalVideo(mute);
+		LiveCoreEngine::GetEngine()->MuteLocalVideoSource(s.localUser->UserNickName(), mute);
+		room.MuteLocalVideo(mute);
 	} else if (type == "audio") {
-		MuteUserAudio(mute);
+		room.MuteUserAudio(mute);
 	}
 }
 
-void RoomManager::OnSwicthView(const QString &message)
+void RoomInbound::OnSwicthView(const QString &message)
 {
 	std::string text = message.toStdString();
-	json_t *root = ParseRoomText(text);
-	if (!JsonHasString(root, "userId")) {
+	JsonRef root = ParseRoomText(text);
+	if (!JsonHasString(root.get(), "userId")) {
 		LogIgnoredRoomText("switchView", text);
-		json_decref(root);
 		return;
 	}
-	std::string rtcUid = JsonGetString(root, "userId");
-	json_decref(root);
-	CheckMainView(rtcUid);
+	std::string rtcUid = JsonGetString(root.get(), "userId");
+	room.CheckMainView(rtcUid);
 }
 
-void RoomManager::OnSwitchPage(const QString &message)
+void RoomInbound::OnSwitchPage(const QString &message)
 {
-	if (!eventHandler) {
-		blog(LOG_DEBUG, "%s: Null '%s' parameter", "OnSwitchDocPage", "eventHandler");
+	if (IsNullParameter(s.eventHandler, "OnSwitchDocPage"))
 		return;
-	}
 	std::string text = message.toStdString();
-	json_t *root = ParseRoomText(text);
-	json_t *data = JsonGetObject(root, "data");
+	JsonRef root = ParseRoomText(text);
+	json_t *data = JsonGetObject(root.get(), "data");
 	if (!data || !JsonIntegerOrMissing(data, "pageId")) {
 		LogIgnoredRoomText("assistantSliceControl", text);
-		json_decref(root);
 		return;
 	}
-	eventHandler->PostSwitchDocPage(int(JsonGetInt(data, "pageId")));
-	json_decref(root);
+	s.eventHandler->PostSwitchDocPage(int(JsonGetInt(data, "pageId")));
 }

@@ -1,10 +1,12 @@
-#include "RoomManager.h"
+#include "RoomParticipants.h"
 #include "EngineEventObserve.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
 #include "JsonAccessors.h"
+#include "NullParameter.h"
 #include "RoomHttpCompletions.h"
 #include "RoomMessageJson.h"
+#include "RoomShared.h"
 #include "SignedRequests.h"
 
 #include <obs.h>
@@ -13,9 +15,19 @@
 
 #include <unordered_set>
 
-// Participant records and the users list, search and their replies. GUI thread.
+RoomParticipants::RoomParticipants(RoomManager &room, RoomShared &shared) : room(room), s(shared)
+{
+}
 
-SharedUserPtr RoomManager::ParseUser(const std::string &id, json_t *user)
+void RoomParticipants::SetUserCommonFields(const SharedUserPtr &user, json_t *object)
+{
+	user->SetUserType(JsonGetString(object, "userType"));
+	user->SetSocketId(JsonGetString(object, "uid"));
+	user->SetUserAvatar(JsonGetString(object, "pic"));
+	user->SetUserActor(JsonGetString(object, "actor"));
+}
+
+SharedUserPtr RoomParticipants::ParseUser(const std::string &id, json_t *user)
 {
 	std::string nick = JsonGetString(user, "nick");
 	json_t *classStatus = JsonGetObject(user, "classStatus");
@@ -25,15 +37,15 @@ SharedUserPtr RoomManager::ParseUser(const std::string &id, json_t *user)
 	if (known != roomUsers.end() && known->second) {
 		SharedUserPtr record = known->second;
 		SetUserCommonFields(record, user);
-		if (record->SetNickName(nick) && eventHandler)
-			eventHandler->PostNicknameChanged(record, nick);
-		if (classStatus && record->SetForbitSpeak(banned) && eventHandler)
-			eventHandler->PostForbitSpeak(record, banned);
+		if (record->SetNickName(nick) && s.eventHandler)
+			s.eventHandler->PostNicknameChanged(record, nick);
+		if (classStatus && record->SetForbitSpeak(banned) && s.eventHandler)
+			s.eventHandler->PostForbitSpeak(record, banned);
 		if (record->GetUserRole() == RoleGuest &&
 		    record->UserConnectStatus() == ConnectNone) {
 			record->SetConnectStaus(ConnectWaiting);
-			if (eventHandler)
-				eventHandler->PostConnectStatusChanged(record, ConnectWaiting);
+			if (s.eventHandler)
+				s.eventHandler->PostConnectStatusChanged(record, ConnectWaiting);
 		}
 		return record;
 	}
@@ -48,49 +60,48 @@ SharedUserPtr RoomManager::ParseUser(const std::string &id, json_t *user)
 	if (record->GetUserRole() == RoleGuest && record->UserConnectStatus() == ConnectNone)
 		record->SetConnectStaus(ConnectWaiting);
 	roomUsers[id] = record;
-	if (eventHandler)
-		eventHandler->PostAddLiveUser(record);
+	if (s.eventHandler)
+		s.eventHandler->PostAddLiveUser(record);
 	return record;
 }
 
-SharedUserPtr RoomManager::FindUser(const std::string &uniqueId) const
+SharedUserPtr RoomParticipants::FindUser(const std::string &uniqueId) const
 {
 	auto found = roomUsers.find(uniqueId);
 	return found != roomUsers.end() ? found->second : SharedUserPtr();
 }
 
-void RoomManager::RemoveUser(const std::string &uniqueId)
+void RoomParticipants::RemoveUser(const std::string &uniqueId)
 {
 	auto found = roomUsers.find(uniqueId);
 	if (found == roomUsers.end() || !found->second || !found->second->CheckUserLogout())
 		return;
 	SharedUserPtr record = found->second;
 	DropWaitingEntry(record);
-	if (eventHandler)
-		eventHandler->PostRemoveLiveUser(record);
+	if (s.eventHandler)
+		s.eventHandler->PostRemoveLiveUser(record);
 	roomUsers.erase(uniqueId);
 	blog(LOG_DEBUG, "remove  user success -%s-%lu", uniqueId.c_str(),
 	     (unsigned long)roomUsers.size());
 }
 
-void RoomManager::DropWaitingEntry(const SharedUserPtr &record)
+void RoomParticipants::DropWaitingEntry(const SharedUserPtr &record)
 {
 	auto waiting = waitingUsers.find(record->GetRtcUid());
 	if (waiting != waitingUsers.end() && waiting->second == record)
 		waitingUsers.erase(waiting);
 }
 
-void RoomManager::GetUsers(std::vector<SharedUserPtr> &users, std::string &mainView) const
+void RoomParticipants::GetUsers(std::vector<SharedUserPtr> &users) const
 {
 	users.clear();
 	users.resize(rtcUsers.size());
 	size_t slot = 0;
 	for (const auto &entry : rtcUsers)
 		users[slot++] = entry.second;
-	mainView = mainViewUid;
 }
 
-bool RoomManager::IsConnectLimitReached() const
+bool RoomParticipants::IsConnectLimitReached() const
 {
 	int occupied = 0;
 	for (const auto &entry : roomUsers) {
@@ -98,22 +109,20 @@ bool RoomManager::IsConnectLimitReached() const
 		if (status == ConnectInvited || status == ConnectClosing || status == ConnectOnStage)
 			occupied += 1;
 	}
-	return occupied >= loginData.InteractNumLimit;
+	return occupied >= s.loginData.InteractNumLimit;
 }
 
-bool RoomManager::IsManualMicTeacher() const
+bool RoomParticipants::IsManualMicTeacher() const
 {
-	if (loginData.colinMicAuto)
+	if (s.loginData.colinMicAuto)
 		return false;
-	return localUser && localUser->GetUserRole() == RoleGuest;
+	return s.localUser && s.localUser->GetUserRole() == RoleGuest;
 }
 
-void RoomManager::OnUsersListComplete(bool success, const QString &result)
+void RoomParticipants::OnUsersListComplete(bool success, const QString &result)
 {
-	if (!eventHandler) {
-		blog(LOG_DEBUG, "%s: Null '%s' parameter", "OnUsersListComplete", "eventHandler");
+	if (IsNullParameter(s.eventHandler, "OnUsersListComplete"))
 		return;
-	}
 	std::string text = result.toStdString();
 	if (!success) {
 		blog(LOG_INFO, "requset users list faild:%s", text.c_str());
@@ -128,21 +137,20 @@ void RoomManager::OnUsersListComplete(bool success, const QString &result)
 		if (!entry.second->IsSearchUser())
 			unlisted.insert(entry.first);
 		if (entry.second->CheckConnectTimeout())
-			eventHandler->PostConnectStatusChanged(entry.second,
+			s.eventHandler->PostConnectStatusChanged(entry.second,
 							       entry.second->UserConnectStatus());
 	}
 
-	json_t *root = ParseRoomText(text);
+	JsonRef root = ParseRoomText(text);
 	if (!root)
 		return;
 	// An error reply has no list: it must not empty the room.
-	json_t *list = json_object_get(root, "userlist");
+	json_t *list = json_object_get(root.get(), "userlist");
 	if (!json_is_array(list)) {
 		LogIgnoredRoomText("users list without userlist", text);
-		json_decref(root);
 		return;
 	}
-	onlineUserCount = int32_t(JsonGetInt(root, "count"));
+	onlineUserCount = int32_t(JsonGetInt(root.get(), "count"));
 	size_t index;
 	json_t *element;
 	json_array_foreach (list, index, element) {
@@ -154,7 +162,6 @@ void RoomManager::OnUsersListComplete(bool success, const QString &result)
 		unlisted.erase(id);
 		ParseUser(id, element);
 	}
-	json_decref(root);
 	for (const std::string &id : unlisted)
 		RemoveUser(id);
 
@@ -162,16 +169,16 @@ void RoomManager::OnUsersListComplete(bool success, const QString &result)
 	blog(LOG_DEBUG, "OnUsersListComplete:%lld", (long long)(GetCurrentTimestampMS() - start));
 }
 
-void RoomManager::SearchUser(const std::string &text)
+void RoomParticipants::SearchUser(const std::string &text)
 {
 	HttpManager *http = HttpManager::Instance();
 	if (!http->RemoveTask(searchTask, false))
 		return;
-	std::string url = MakeSearchUserListUrl(loginData.chatApiDomain, loginData.channelId, text);
-	searchTask = http->AddTask(new HttpTask(url, HttpMethod::Get), SearchUserCompletion, this);
+	std::string url = MakeSearchUserListUrl(s.loginData.chatApiDomain, s.loginData.channelId, text);
+	searchTask = http->AddTask(new HttpTask(url, HttpMethod::Get), SearchUserCompletion, &room);
 }
 
-void RoomManager::ClearSearchMarks()
+void RoomParticipants::ClearSearchMarks()
 {
 	for (const std::string &id : searchHits) {
 		if (SharedUserPtr record = FindUser(id))
@@ -180,41 +187,31 @@ void RoomManager::ClearSearchMarks()
 	searchHits.clear();
 }
 
-void RoomManager::OnSearchUserComplete(bool success, const QString &result)
+void RoomParticipants::OnSearchUserComplete(bool success, const QString &result)
 {
-	if (!eventHandler) {
-		blog(LOG_DEBUG, "%s: Null '%s' parameter", "OnSearchUserComplete", "eventHandler");
+	if (IsNullParameter(s.eventHandler, "OnSearchUserComplete"))
 		return;
-	}
 	std::string text = result.toStdString();
-	if (!success) {
-		blog(LOG_INFO, "requset serarh list faild:%s", text.c_str());
+	JsonRef root = ParseListReply(success, text, "serarh");
+	if (!root)
 		return;
-	}
-	json_t *root = ParseRoomText(text);
-	if (!root) {
-		blog(LOG_INFO, "parse serarh list faild:%s", text.c_str());
-		return;
-	}
 	ClearSearchMarks();
-	json_t *data = json_object_get(root, "data");
+	json_t *data = json_object_get(root.get(), "data");
 	size_t index;
 	json_t *element;
 	json_array_foreach (data, index, element) {
 		if (!json_is_string(element))
 			continue;
-		json_t *user = ParseRoomText(std::string(json_string_value(element),
-							 json_string_length(element)));
-		std::string id = JsonGetString(user, "userId");
+		JsonRef user = ParseRoomText(
+		    std::string(json_string_value(element), json_string_length(element)));
+		std::string id = JsonGetString(user.get(), "userId");
 		if (user && !id.empty()) {
-			SharedUserPtr record = ParseUser(id, user);
+			SharedUserPtr record = ParseUser(id, user.get());
 			if (record && !record->IsSearchUser()) {
 				record->SetUserSearch(true);
 				searchHits.push_back(record->UserUniqueId());
 			}
 		}
-		json_decref(user);
 	}
-	eventHandler->PostSearchUser();
-	json_decref(root);
+	s.eventHandler->PostSearchUser();
 }

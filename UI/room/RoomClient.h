@@ -1,0 +1,82 @@
+#pragma once
+
+#include "LoginData.h"
+
+#include <enginekit/LiveEngineUser.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class InteractionsManager;
+
+// What widgets and dialogs call on the room client, by the names they know. They include
+// this header, not RoomManager.h, so the room client's internals can change without
+// rebuilding them. Every call is made on the GUI thread; what the room then does reaches
+// the widgets as named events of the hub.
+class RoomClient
+{
+public:
+	// The process-wide room client, created on first use.
+	static RoomClient *Instance();
+
+	// Sign-in (the sign-in dialog). Result codes: 0 signed in, 2 transport failure or
+	// update required, 3 reply not JSON, 4 refused by the service (message = its text),
+	// 5 RTC credentials unreadable.
+	virtual void RequestTeacherLogin(std::string channel, std::string password,
+					 std::string nickname) = 0;
+	virtual int SyncLogin(const std::string &channel, const std::string &password,
+			      const std::string &nickname, std::string &message) = 0;
+	virtual bool CancelPendingRequests() = 0;
+	virtual int32_t GetLoginResult() const = 0;
+	virtual const LoginData &GetLoginData() const = 0;
+	virtual int32_t GetLiveScene() const = 0;
+	virtual SharedUserPtr GetLocalUser() const = 0;
+
+	// Participants.
+	virtual void GetUsers(std::vector<SharedUserPtr> &users, std::string &mainView) const = 0;
+	virtual SharedUserPtr FindUser(const std::string &uniqueId) const = 0;
+	virtual int32_t GetRoomStatus() const = 0;
+	virtual bool IsConnectLimitReached() const = 0;
+	bool HasPendingConnect() const { return IsConnectLimitReached(); }
+	virtual bool IsManualMicTeacher() const = 0;
+	virtual void SearchUser(const std::string &text) = 0;
+	virtual void ClearSearchMarks() = 0;
+	void MarkSearchUser() { ClearSearchMarks(); }
+	virtual const std::vector<std::string> &GetSearchHits() const = 0;
+
+	// The stage.
+	virtual void RequestConnect(SharedUserPtr user, bool flag) = 0;
+	virtual void SendConnect(SharedUserPtr user, bool flag) = 0;
+	virtual void AnswerConnect(SharedUserPtr user, bool accept) = 0;
+	virtual void HangupConnect(SharedUserPtr user) = 0;
+	virtual void CloseConnect(SharedUserPtr user) = 0;
+
+	// Rights, mutes and commands to the room.
+	virtual void SendMainView(SharedUserPtr user) = 0;
+	virtual void SetUserDrawAccess(SharedUserPtr user, bool on) = 0;
+	virtual void SetUserMasterAccess(SharedUserPtr user, bool on) = 0;
+	virtual void ForbitUser(SharedUserPtr user, bool forbid) = 0;
+	virtual void KickUser(SharedUserPtr user) = 0;
+	virtual void MuteUserAudio(SharedUserPtr user, bool mute) = 0;
+	virtual void MuteUserVideo(SharedUserPtr user, bool mute) = 0;
+	virtual void MuteUserAudio(bool mute) = 0;
+	virtual void MuteLocalPlayback(bool mute) = 0;
+	virtual void MuteLocalVideo(bool mute) = 0;
+	virtual void MuteRoomVideoAudio(int mode, bool mute) = 0;
+	virtual void SendOpenMicrophone(int type, bool open, bool acknowledged = true) = 0;
+	virtual void SendVideoPptPosition(int status) = 0;
+	virtual void FinishClass() = 0;
+	virtual const std::string &GetMainViewUid() const = 0;
+	virtual int32_t GetConnectMediaType() const = 0;
+	virtual int32_t GetLiveDuration() const = 0;
+
+	// Teacher web pages and interaction modules.
+	virtual std::string GetInteractionUrl(int index) const = 0;
+	virtual std::string GetQuestionnaireUrl(const std::string &page) const = 0;
+	virtual std::string GetPptClientUrl() const = 0;
+	virtual InteractionsManager *GetInteractionsManager() const = 0;
+
+protected:
+	~RoomClient() = default;
+};

@@ -5,15 +5,12 @@
 #include "RoomManager.h"
 #include "WidgetHelpers.h"
 
-#include <QBitmap>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMovie>
-#include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QToolButton>
@@ -81,7 +78,8 @@ BasicLogin::BasicLogin(QWidget *parent)
 	ShowMessage(QString());
 
 	EngineEventObserve::Instance()->Subscribe("OnLoginResult", this);
-	SetWindowShape();
+	// The window's shape: a rectangle rounded by 2 pixels.
+	SetRoundedWindowShape(this, 2.0);
 }
 
 BasicLogin::~BasicLogin()
@@ -109,19 +107,6 @@ void BasicLogin::LoadHistory()
 		ui->channelEdit->setCurrentIndex(-1);
 		ui->channelEdit->setEditText(QString());
 	}
-}
-
-void BasicLogin::SetWindowShape()
-{
-	QPixmap shape(size());
-	shape.fill(Qt::black);
-	QPainter painter(&shape);
-	painter.setRenderHint(QPainter::Antialiasing);
-	QPainterPath path;
-	path.addRoundedRect(QRectF(shape.rect()), 2.0, 2.0);
-	painter.fillPath(path, Qt::white);
-	painter.end();
-	setMask(shape.createMaskFromColor(Qt::white, Qt::MaskOutColor));
 }
 
 void BasicLogin::FillPassword(const QString &channel)

@@ -63,7 +63,6 @@ private:
 	void StartSignIn(const QString &channel, const QString &password, const QString &nickname,
 			 bool automatic);
 	void ShowFailure(int code, const QString &message);
-	void SetWindowShape();
 
 	QToolButton *visibleBtn = nullptr;
 	Ui::BasicLogin *ui;

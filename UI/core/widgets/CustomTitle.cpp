@@ -1,12 +1,11 @@
 #include "CustomTitle.h"
 #include "OBSApp.h"
+#include "WidgetHelpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyleOption>
 #include <QVBoxLayout>
 
 CustomTitle::CustomTitle(QWidget *parent) : QWidget(parent), owner(parent)
@@ -67,8 +66,13 @@ void CustomTitle::mousePressEvent(QMouseEvent *event)
 
 void CustomTitle::mouseMoveEvent(QMouseEvent *event)
 {
-	if (owner && pressed && (event->buttons() & Qt::LeftButton))
-		owner->move(event->globalPos() - pressOffset);
+	if (owner && pressed && (event->buttons() & Qt::LeftButton)) {
+		// A window manager takes the drag over (and keeps the release to itself).
+		if (TryStartSystemMove(owner->window()))
+			pressed = false;
+		else
+			owner->move(event->globalPos() - pressOffset);
+	}
 	QWidget::mouseMoveEvent(event);
 }
 
@@ -81,8 +85,5 @@ void CustomTitle::mouseReleaseEvent(QMouseEvent *event)
 // Lets the style sheet paint the strip's own background and border.
 void CustomTitle::paintEvent(QPaintEvent *)
 {
-	QStyleOption option;
-	option.initFrom(this);
-	QPainter painter(this);
-	style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+	PaintStyleSheetBackground(this);
 }

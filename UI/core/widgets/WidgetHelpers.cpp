@@ -3,8 +3,14 @@
 #include <QComboBox>
 #include <QLayout>
 #include <QListWidget>
+#include <QBitmap>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
+#include <QWindow>
 
 QSize GetWidgetPixelSize(const QWidget *widget)
 {
@@ -82,6 +88,27 @@ QListWidgetItem *TakeListItem(QListWidget *list, int row)
 	return list->takeItem(row);
 }
 
+void PaintStyleSheetBackground(QWidget *widget)
+{
+	QStyleOption option;
+	option.initFrom(widget);
+	QPainter painter(widget);
+	widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
+}
+
+void SetRoundedWindowShape(QWidget *window, double radius)
+{
+	QPixmap shape(window->size());
+	shape.fill(Qt::black);
+	QPainter painter(&shape);
+	painter.setRenderHint(QPainter::Antialiasing);
+	QPainterPath path;
+	path.addRoundedRect(QRectF(shape.rect()), radius, radius);
+	painter.fillPath(path, Qt::white);
+	painter.end();
+	window->setMask(shape.createMaskFromColor(Qt::white, Qt::MaskOutColor));
+}
+
 void RepolishWidget(QWidget *widget)
 {
 	widget->style()->unpolish(widget);
@@ -117,6 +144,18 @@ void AttachListViewToComboBox(QComboBox *combo)
 	list->setAttribute(Qt::WA_MacShowFocusRect, false);
 	combo->setModel(list->model());
 	combo->setView(list);
+}
+
+bool TryStartSystemMove(QWidget *window)
+{
+	QWindow *handle = window ? window->windowHandle() : nullptr;
+	return handle && handle->startSystemMove();
+}
+
+bool TryStartSystemResize(QWidget *window, Qt::Edges edges)
+{
+	QWindow *handle = window ? window->windowHandle() : nullptr;
+	return handle && handle->startSystemResize(edges);
 }
 
 void SetAlwaysOnTop(QWidget *window, bool enable)

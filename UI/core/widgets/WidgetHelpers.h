@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <Qt>
 #include <QString>
 
 class QComboBox;
@@ -43,6 +44,14 @@ inline QListWidgetItem *TakeListItemWidget(QListWidget *list, int row)
 	return TakeListItem(list, row);
 }
 
+// For paintEvent of a QWidget subclass: lets the style sheet paint its background and
+// border, as it does for a plain QWidget.
+void PaintStyleSheetBackground(QWidget *widget);
+
+// Cuts a window to a rounded rectangle of its size, so that rounded corners look right
+// without a compositor (the pixels outside are not part of the window).
+void SetRoundedWindowShape(QWidget *window, double radius);
+
 // Applies the style sheet again after a dynamic property or the object name changed.
 void RepolishWidget(QWidget *widget);
 // The end of the parent chain; null for null.
@@ -52,6 +61,12 @@ QObject *GetTopLevelParent(QObject *object);
 QComboBox *CreateListViewComboBox(QWidget *parent, const QString &objectName);
 void MakeListViewComboBox(QComboBox *combo);
 void AttachListViewToComboBox(QComboBox *combo);
+
+// Hands a drag of the window to the window manager, which then moves or resizes it (with
+// its snapping and the like). False when no window manager offers it (as under Xvfb): the
+// caller moves or resizes the window itself.
+bool TryStartSystemMove(QWidget *window);
+bool TryStartSystemResize(QWidget *window, Qt::Edges edges);
 
 // Keeps the window above the others (or not) without moving or activating it.
 void SetAlwaysOnTop(QWidget *window, bool enable);

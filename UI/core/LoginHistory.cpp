@@ -16,7 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 const char loginSection[] = "Login";
 
@@ -77,7 +78,7 @@ void LoginHistory::Load()
 }
 
 LoginHistory::Password LoginHistory::RememberedPassword(const std::string &channel,
-							 QString &password) const
+							QString &password) const
 {
 	password.clear();
 	if (!IsValidChannel(channel))

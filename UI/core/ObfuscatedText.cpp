@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QTextCodec>
 
-namespace {
+namespace
+{
 
 const char obfuscationKey[] = "wendr_kox";
 const int obfuscationKeyLength = sizeof(obfuscationKey) - 1;
@@ -40,8 +41,8 @@ bool DecodeObfuscatedTextStrict(const QString &text, QString &plain)
 	Scramble(bytes);
 
 	QTextCodec::ConverterState state;
-	QString result = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(),
-								       bytes.size(), &state);
+	QString result =
+	    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
 	if (state.invalidChars > 0 || state.remainingChars > 0)
 		return false;
 	for (QChar character : result) {

@@ -13,7 +13,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 // global.ini in fresh XDG folders, opened as the program opens it.
 class LoginHistoryTest : public ::testing::Test
@@ -73,7 +74,8 @@ TEST(ObfuscatedText, RoundTripsAnyText)
 TEST(ObfuscatedText, StrictDecodingRefusesDamagedValues)
 {
 	QString plain = "unchanged";
-	for (const char *damaged : {"Fg=", "F*g==", "%%%%", "ABCD" /* no UTF-8 once unscrambled */}) {
+	for (const char *damaged :
+	     {"Fg=", "F*g==", "%%%%", "ABCD" /* no UTF-8 once unscrambled */}) {
 		EXPECT_FALSE(DecodeObfuscatedTextStrict(damaged, plain)) << damaged;
 		EXPECT_EQ(plain, "unchanged");
 	}
@@ -103,11 +105,15 @@ TEST_F(LoginHistoryTest, CountsThatLieAreHarmless)
 		int read;
 		size_t entries;
 	} cases[] = {
-	    {"-4", 0, 0}, {"abc", 0, 0}, {"1", 1, 1}, {"99999999999", LoginHistory::maxCount, 2},
+	    {"-4", 0, 0},
+	    {"abc", 0, 0},
+	    {"1", 1, 1},
+	    {"99999999999", LoginHistory::maxCount, 2},
 	};
 	for (const Case &c : cases) {
 		config.Close();
-		Open(QByteArray("[Login]\nchannel1=100001\nchannel2=100002\nCountChannel=") + c.count);
+		Open(QByteArray("[Login]\nchannel1=100001\nchannel2=100002\nCountChannel=") +
+		     c.count);
 		LoginHistory history(config);
 		history.Load();
 		EXPECT_EQ(history.CountChannel(), c.read) << c.count;

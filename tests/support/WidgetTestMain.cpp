@@ -12,8 +12,8 @@
 
 // One application object for the widget tests: the program's own OBSApp, initialised in
 // fresh XDG folders with the English texts and the Dark theme of the data folder, so
-// widgets see what they see in the program: texts, form translations, theme. Tests run in the build's bin folder, where
-// data/ lies.
+// widgets see what they see in the program: texts, form translations, theme. Tests run in the
+// build's bin folder, where data/ lies.
 int main(int argc, char **argv)
 {
 	ScopedXdgRoots roots;

@@ -5,7 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-namespace {
+namespace
+{
 
 uint32_t InteractionFlags(Qt::KeyboardModifiers modifiers)
 {

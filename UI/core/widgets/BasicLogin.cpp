@@ -17,7 +17,8 @@
 
 #include <util/config-file.h>
 
-namespace {
+namespace
+{
 
 const int inputPage = 0;
 const int waitingPage = 1;
@@ -26,7 +27,7 @@ const int maxPasswordLength = 16;
 } // namespace
 
 BasicLogin::BasicLogin(QWidget *parent)
-	: QDialog(parent), ui(new Ui::BasicLogin), history(App()->GetGlobalConfig())
+    : QDialog(parent), ui(new Ui::BasicLogin), history(App()->GetGlobalConfig())
 {
 	ui->setupUi(this);
 
@@ -102,8 +103,7 @@ void BasicLogin::LoadHistory()
 		}
 	}
 	// Without a last channel of the list the edit starts empty, not on the first entry.
-	if (history.Channels().empty() ||
-	    ui->channelEdit->currentText().toStdString() != last) {
+	if (history.Channels().empty() || ui->channelEdit->currentText().toStdString() != last) {
 		ui->channelEdit->setCurrentIndex(-1);
 		ui->channelEdit->setEditText(QString());
 	}
@@ -112,8 +112,7 @@ void BasicLogin::LoadHistory()
 void BasicLogin::FillPassword(const QString &channel)
 {
 	QString password;
-	LoginHistory::Password state =
-	    history.RememberedPassword(channel.toStdString(), password);
+	LoginHistory::Password state = history.RememberedPassword(channel.toStdString(), password);
 	ui->remberCode->setChecked(state == LoginHistory::Password::Remembered);
 	ui->passwdEdit->setText(password);
 	if (state == LoginHistory::Password::Damaged)
@@ -162,8 +161,8 @@ void BasicLogin::StartSignIn(const QString &channel, const QString &password,
 	pending.password = password;
 	pending.nickname = nickname;
 	pending.remember = ui->remberCode->isChecked();
-	RoomManager::GetInstance()->RequestTeacherLogin(
-	    pending.channel, password.toStdString(), nickname.toUtf8().toStdString());
+	RoomManager::GetInstance()->RequestTeacherLogin(pending.channel, password.toStdString(),
+							nickname.toUtf8().toStdString());
 }
 
 void BasicLogin::on_loginButton_clicked()

@@ -11,7 +11,8 @@ class QEventLoop;
 class QMovie;
 class QToolButton;
 
-namespace Ui {
+namespace Ui
+{
 class BasicLogin;
 }
 

@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 QString CountdownText(const QString &message, unsigned seconds)
 {
@@ -20,9 +21,7 @@ QString CountdownText(const QString &message, unsigned seconds)
 BasicMsgBox::BasicMsgBox(QWidget *parent, const QString &text, const QString &okText,
 			 const QString &cancelText, const QString &title, int type,
 			 unsigned countdownSeconds)
-	: QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-	  ui(new Ui::BasicMsgBox),
-	  message(text)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ui(new Ui::BasicMsgBox), message(text)
 {
 	ui->setupUi(this);
 

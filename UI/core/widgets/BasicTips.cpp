@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-BasicTips::BasicTips(QWidget *parent, const QString &text, int level, int position,
-		     int seconds, bool hoverPause, bool showClose, bool followWindow)
-	: QWidget(parent), hoverPause(hoverPause), position(position), durationMs(seconds * 1000)
+BasicTips::BasicTips(QWidget *parent, const QString &text, int level, int position, int seconds,
+		     bool hoverPause, bool showClose, bool followWindow)
+    : QWidget(parent), hoverPause(hoverPause), position(position), durationMs(seconds * 1000)
 {
 	setAttribute(Qt::WA_MouseTracking, true);
 	setAttribute(Qt::WA_DeleteOnClose, true);
@@ -59,6 +59,8 @@ BasicTips::BasicTips(QWidget *parent, const QString &text, int level, int positi
 		fadeAnimation = std::make_shared<QPropertyAnimation>(this, "windowOpacity");
 		if (!delayTimer)
 			delayTimer = new QTimer(this);
+		// A coarse timer may fire 50 ms early: the fade's timing is part of the look.
+		delayTimer->setTimerType(Qt::PreciseTimer);
 		connect(delayTimer, &QTimer::timeout, this, [this] {
 			delayTimer->stop();
 			StartFadeOut();
@@ -92,9 +94,8 @@ BasicTips *BasicTips::ShowTips(QWidget *parent, const QString &text, int level)
 	return ShowTipsEx(parent, text, level, 0, 1, false, false, false);
 }
 
-BasicTips *BasicTips::ShowTipsEx(QWidget *parent, const QString &text, int level,
-				 int position, int seconds, bool hoverPause, bool showClose,
-				 bool followWindow)
+BasicTips *BasicTips::ShowTipsEx(QWidget *parent, const QString &text, int level, int position,
+				 int seconds, bool hoverPause, bool showClose, bool followWindow)
 {
 	auto *tip = new BasicTips(parent, text, level, position, seconds, hoverPause, showClose,
 				  followWindow);
@@ -127,8 +128,8 @@ void BasicTips::UpdatePosition(int newPosition)
 
 bool BasicTips::eventFilter(QObject *watched, QEvent *event)
 {
-	bool watchedWindow = watched == parentWidget() ||
-			     (followedWindow && watched == followedWindow.data());
+	bool watchedWindow =
+	    watched == parentWidget() || (followedWindow && watched == followedWindow.data());
 	if (watchedWindow && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
 		UpdatePosition(position);
 	return QWidget::eventFilter(watched, event);

@@ -25,8 +25,8 @@ public:
 	// it closes: keep the pointer in a QPointer.
 	static BasicTips *ShowDefaultTips(QWidget *parent, const QString &text);
 	static BasicTips *ShowTips(QWidget *parent, const QString &text, int level);
-	static BasicTips *ShowTipsEx(QWidget *parent, const QString &text, int level,
-				     int position, int seconds, bool hoverPause, bool showClose,
+	static BasicTips *ShowTipsEx(QWidget *parent, const QString &text, int level, int position,
+				     int seconds, bool hoverPause, bool showClose,
 				     bool followWindow);
 
 	void UpdatePosition(int position);

@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 
-namespace {
+namespace
+{
 
 QString &LastImagePath()
 {
@@ -34,11 +35,10 @@ QString OpenImageFileDialog(QWidget *parent)
 
 QStringList OpenMediaFilesDialog(QWidget *parent)
 {
-	QString filter =
-	    QTStr("AllMediaFiles") +
-	    " (*.mp4 *.ts *.mov *.flv *.mkv *.avi *.mp3 *.ogg *.aac *.wav *.webm);;" +
-	    QTStr("VideoFiles") + " (*.mp4 *.ts *.mov *.flv *.mkv *.avi *.webm);;" +
-	    QTStr("AudioFiles") + " (*.mp3 *.aac *.ogg *.wav);;";
+	QString filter = QTStr("AllMediaFiles") +
+			 " (*.mp4 *.ts *.mov *.flv *.mkv *.avi *.mp3 *.ogg *.aac *.wav *.webm);;" +
+			 QTStr("VideoFiles") + " (*.mp4 *.ts *.mov *.flv *.mkv *.avi *.webm);;" +
+			 QTStr("AudioFiles") + " (*.mp3 *.aac *.ogg *.wav);;";
 	QStringList paths =
 	    QFileDialog::getOpenFileNames(parent, QTStr("MediaFiles"), LastMediaPath(), filter);
 	if (!paths.isEmpty())

@@ -7,10 +7,9 @@ StatusButton::StatusButton(QWidget *parent) : QPushButton(parent)
 	setCursor(Qt::PointingHandCursor);
 }
 
-StatusButton::StatusButton(QWidget *parent, const QString &objectName,
-			   const QString &uncheckedText, const QString &checkedText,
-			   const QSize &size)
-	: StatusButton(parent)
+StatusButton::StatusButton(QWidget *parent, const QString &objectName, const QString &uncheckedText,
+			   const QString &checkedText, const QSize &size)
+    : StatusButton(parent)
 {
 	setObjectName(objectName);
 	setCheckable(true);
@@ -23,7 +22,7 @@ StatusButton::StatusButton(QWidget *parent, const QString &objectName,
 
 StatusButton::StatusButton(QWidget *parent, const QString &objectName, const QString &toolTip,
 			   const QSize &size)
-	: StatusButton(parent)
+    : StatusButton(parent)
 {
 	setObjectName(objectName);
 	setToolTip(toolTip);

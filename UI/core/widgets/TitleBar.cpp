@@ -13,7 +13,8 @@
 
 #include <util/config-file.h>
 
-namespace {
+namespace
+{
 
 QPushButton *IconButton(QWidget *parent, const char *name, const char *toolTip)
 {
@@ -116,12 +117,12 @@ void TitleBar::BuildButtons(QHBoxLayout *row)
 	closeBtn = IconButton(background, "close", "Close");
 	closeBtn->setAutoDefault(false);
 
-	for (QWidget *widget : {static_cast<QWidget *>(recordLabel),
-				static_cast<QWidget *>(selectModeBtn), static_cast<QWidget *>(devicesBtn),
-				static_cast<QWidget *>(helperBtn), static_cast<QWidget *>(settingsBtn),
-				static_cast<QWidget *>(shareWatchBtn),
-				static_cast<QWidget *>(alwaysOnTopBtn), static_cast<QWidget *>(minimizeBtn),
-				static_cast<QWidget *>(maximizeBtn), static_cast<QWidget *>(closeBtn)})
+	for (QWidget *widget :
+	     {static_cast<QWidget *>(recordLabel), static_cast<QWidget *>(selectModeBtn),
+	      static_cast<QWidget *>(devicesBtn), static_cast<QWidget *>(helperBtn),
+	      static_cast<QWidget *>(settingsBtn), static_cast<QWidget *>(shareWatchBtn),
+	      static_cast<QWidget *>(alwaysOnTopBtn), static_cast<QWidget *>(minimizeBtn),
+	      static_cast<QWidget *>(maximizeBtn), static_cast<QWidget *>(closeBtn)})
 		buttons->addWidget(widget);
 
 	connect(alwaysOnTopBtn, &QPushButton::toggled, this, [this](bool checked) {

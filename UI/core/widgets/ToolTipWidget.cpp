@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
-namespace {
+namespace
+{
 
 // Where the arrow stands, from its side of the pop-up, and how wide it is.
 const int arrowInset = 12;
@@ -22,8 +23,7 @@ const int cornerRadius = 4;
 
 } // namespace
 
-ToolTipWidget::ToolTipWidget(int arrowKind, QWidget *parent)
-	: QWidget(parent), arrowKind(arrowKind)
+ToolTipWidget::ToolTipWidget(int arrowKind, QWidget *parent) : QWidget(parent), arrowKind(arrowKind)
 {
 	setAttribute(Qt::WA_TranslucentBackground, true);
 	setAttribute(Qt::WA_NoSystemBackground, true);
@@ -133,8 +133,8 @@ void ToolTipWidget::UpdateShape()
 	QPainter painter(&shape);
 	painter.setPen(Qt::NoPen);
 	painter.setBrush(Qt::color1);
-	painter.drawRoundedRect(QRect(0, arrowHeight, width(), height() - arrowHeight), cornerRadius,
-				cornerRadius);
+	painter.drawRoundedRect(QRect(0, arrowHeight, width(), height() - arrowHeight),
+				cornerRadius, cornerRadius);
 	int left = arrowKind == 0 ? arrowInset : width() - arrowInset - arrowWidth;
 	painter.drawPolygon(QPolygon({QPoint(left, arrowHeight), QPoint(left + arrowWidth / 2, 0),
 				      QPoint(left + arrowWidth, arrowHeight)}));

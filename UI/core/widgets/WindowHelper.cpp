@@ -22,7 +22,8 @@ struct WindowHelper::Private {
 	bool resizable = true;
 };
 
-namespace {
+namespace
+{
 
 Qt::Edges SystemEdges(int edges)
 {
@@ -69,9 +70,8 @@ void WindowHelper::ActivateOn(QWidget *widget)
 	d->widgets.insert(widget, state);
 	widget->installEventFilter(this);
 	// A window destroyed before the helper is forgotten, not restored.
-	connect(widget, &QObject::destroyed, this, [this, widget] {
-		delete d->widgets.take(widget);
-	});
+	connect(widget, &QObject::destroyed, this,
+		[this, widget] { delete d->widgets.take(widget); });
 }
 
 void WindowHelper::SetMovable(bool movable)

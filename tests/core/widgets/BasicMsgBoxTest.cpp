@@ -1,6 +1,7 @@
 #include "BasicMsgBox.h"
 #include "CustomTitle.h"
 #include "OBSEventFilter.h"
+#include "WidgetTestHelpers.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -15,7 +16,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 QPushButton *Ok(BasicMsgBox &box)
 {
@@ -32,17 +34,9 @@ QLabel *Message(BasicMsgBox &box)
 	return box.findChild<QLabel *>("label");
 }
 
-// Runs fn on the next modal box once it is up.
 void OnNextBox(const std::function<void(BasicMsgBox *)> &fn)
 {
-	QTimer::singleShot(0, [fn] {
-		auto *box = qobject_cast<BasicMsgBox *>(QApplication::activeModalWidget());
-		if (!box) {
-			ADD_FAILURE() << "no message box open";
-			return;
-		}
-		fn(box);
-	});
+	OnNextModal<BasicMsgBox>(fn);
 }
 
 } // namespace
@@ -144,7 +138,7 @@ TEST(BasicMsgBox, CountdownPressesTheDefaultButton)
 
 	QStringList shown;
 	QObject::connect(box.findChild<QTimer *>(), &QTimer::timeout, &box,
-		[&] { shown << Message(box)->text(); });
+			 [&] { shown << Message(box)->text(); });
 	QElapsedTimer clock;
 	clock.start();
 	EXPECT_EQ(box.exec(), QDialog::Accepted);
@@ -160,7 +154,8 @@ TEST(BasicMsgBox, CountdownEndsEachKindAsItsDefaultButtonDoes)
 		// Ticks every few milliseconds: the same steps, without waiting seconds each.
 		box.findChild<QTimer *>()->setInterval(5);
 		bool cancelDefault = type == 5 || type == 6;
-		EXPECT_EQ(box.exec(), cancelDefault ? QDialog::Rejected : QDialog::Accepted) << type;
+		EXPECT_EQ(box.exec(), cancelDefault ? QDialog::Rejected : QDialog::Accepted)
+		    << type;
 		EXPECT_EQ(Message(box)->text(), "Soon(1s)") << type;
 	}
 	BasicMsgBox none(nullptr, "Waits", "", "", "", 0, 0);

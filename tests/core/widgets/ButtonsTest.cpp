@@ -10,7 +10,8 @@
 
 #include <map>
 
-namespace {
+namespace
+{
 
 // One small icon file per state, each a colour of its own.
 class IconFiles
@@ -41,7 +42,7 @@ public:
 private:
 	QTemporaryDir dir;
 	const std::map<const char *, Qt::GlobalColor> colours = {
-	    {"normal", Qt::red},	{"hover", Qt::green},	 {"checked", Qt::blue},
+	    {"normal", Qt::red},        {"hover", Qt::green},   {"checked", Qt::blue},
 	    {"checkedHover", Qt::cyan}, {"disabled", Qt::gray},
 	};
 };

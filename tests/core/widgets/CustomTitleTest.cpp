@@ -1,4 +1,5 @@
 #include "CustomTitle.h"
+#include "WidgetTestHelpers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,18 +10,6 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-void SendMouse(QWidget *widget, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
-{
-	Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-	QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons,
-			  Qt::NoModifier);
-	QApplication::sendEvent(widget, &event);
-}
-
-} // namespace
 
 TEST(CustomTitle, Layout)
 {
@@ -68,13 +57,15 @@ TEST(CustomTitle, DraggingMovesTheOwner)
 	title->SetTitle(&dialog, "Drag me");
 
 	QPoint start = dialog.pos();
-	SendMouse(title, QEvent::MouseButtonPress, QPoint(50, 10), Qt::LeftButton);
-	SendMouse(title, QEvent::MouseMove, QPoint(90, 40), Qt::LeftButton);
+	SendMouse(title, QEvent::MouseButtonPress, title->mapToGlobal(QPoint(50, 10)),
+		  Qt::LeftButton);
+	SendMouse(title, QEvent::MouseMove, title->mapToGlobal(QPoint(90, 40)), Qt::LeftButton);
 	EXPECT_EQ(dialog.pos(), start + QPoint(40, 30));
-	SendMouse(title, QEvent::MouseButtonRelease, QPoint(90, 40), Qt::NoButton);
+	SendMouse(title, QEvent::MouseButtonRelease, title->mapToGlobal(QPoint(90, 40)),
+		  Qt::NoButton);
 
 	// Without a held button nothing moves.
 	QPoint after = dialog.pos();
-	SendMouse(title, QEvent::MouseMove, QPoint(10, 10), Qt::NoButton);
+	SendMouse(title, QEvent::MouseMove, title->mapToGlobal(QPoint(10, 10)), Qt::NoButton);
 	EXPECT_EQ(dialog.pos(), after);
 }

@@ -12,7 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 // Screenshots of the sign-in dialog in each state and of each kind of message box, in
 // the Dark theme under the test run's X server. Each is checked to show a dark window.

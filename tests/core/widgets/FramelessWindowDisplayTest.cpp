@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-
-namespace {
+namespace
+{
 
 // A frameless window on the X display (no window manager runs under the test Xvfb),
 // dragged with mouse events that come in through the window system as a user's do.
@@ -30,11 +30,13 @@ protected:
 	void Drag(QPoint from, QPoint to, bool halfway = true)
 	{
 		QWindow *handle = window.windowHandle();
-		QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(from));
+		QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier,
+				  handle->mapFromGlobal(from));
 		if (halfway)
 			QTest::mouseMove(handle, handle->mapFromGlobal((from + to) / 2));
 		QTest::mouseMove(handle, handle->mapFromGlobal(to));
-		QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(to));
+		QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier,
+				    handle->mapFromGlobal(to));
 	}
 
 	bool WaitForGeometry(const QRect &expected)
@@ -55,8 +57,8 @@ protected:
 TEST_F(FramelessWindowDisplayTest, MovedByADragInside)
 {
 	Drag(QPoint(300, 300), QPoint(400, 350));
-	EXPECT_TRUE(WaitForGeometry(QRect(300, 250, 640, 480))) << window.geometry().x() << ","
-								<< window.geometry().y();
+	EXPECT_TRUE(WaitForGeometry(QRect(300, 250, 640, 480)))
+	    << window.geometry().x() << "," << window.geometry().y();
 }
 
 TEST_F(FramelessWindowDisplayTest, ResizedAtItsBorders)

@@ -9,7 +9,8 @@
 #include <QTest>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 // Counts the paint events a window handles.
 class PaintCounter : public QObject
@@ -64,8 +65,8 @@ QImage ScreenshotFolder::Take(QWidget *window, const QString &name, const QRect 
 	if (!extra.isNull())
 		area = area.united(extra);
 	QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-	QImage image = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-			   .toImage();
+	QImage image =
+	    screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 	if (image.isNull() || !image.save(Path(name)))
 		return QImage();
 	return image;

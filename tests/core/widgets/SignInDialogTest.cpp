@@ -22,7 +22,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 class SignInDialogTest : public SignInFixture
 {
@@ -167,8 +168,8 @@ TEST_F(SignInDialogTest, EachResultShowsItsText)
 		const char *channel;
 		const char *message;
 	} cases[] = {
-	    {"100009", "密码错误 / wrong password"},   // 4: the service's own words
-	    {"100404", "频道不存在 / no such channel"}, // 4
+	    {"100009", "密码错误 / wrong password"},           // 4: the service's own words
+	    {"100404", "频道不存在 / no such channel"},        // 4
 	    {"200503", "Sign-in failed. Check your network."}, // 4 without words
 	    {"100010", "Sign-in failed. Check your network."}, // 2: a newer client is needed
 	    {"100011", "The service's answer is unreadable."}, // 3
@@ -254,8 +255,8 @@ TEST_F(SignInDialogTest, CancelDropsTheLateResultAndKeepsTheHistory)
 	Fill("100002", "top-t");
 	QTest::mouseClick(LoginButton(), Qt::LeftButton);
 	ASSERT_EQ(Page(), 1);
-	ASSERT_TRUE(service.WaitForRequest("/live/client/teacher_login.json", 5000)
-			.contains("path"));
+	ASSERT_TRUE(
+	    service.WaitForRequest("/live/client/teacher_login.json", 5000).contains("path"));
 	QTest::mouseClick(CancelButton(), Qt::LeftButton);
 	EXPECT_EQ(Page(), 0);
 
@@ -317,16 +318,17 @@ TEST_F(SignInDialogTest, EscapeKeepsTheDialogAndClosingCancels)
 			 {"times", 1}});
 	Create();
 	dialog->show();
-	for (QWidget *target : {static_cast<QWidget *>(dialog.data()),
-				static_cast<QWidget *>(Channel()), static_cast<QWidget *>(Password())})
+	for (QWidget *target :
+	     {static_cast<QWidget *>(dialog.data()), static_cast<QWidget *>(Channel()),
+	      static_cast<QWidget *>(Password())})
 		QTest::keyClick(target, Qt::Key_Escape);
 	ASSERT_TRUE(dialog);
 	EXPECT_TRUE(dialog->isVisible());
 
 	Fill("100001", "alone-t");
 	QTest::mouseClick(LoginButton(), Qt::LeftButton);
-	ASSERT_TRUE(service.WaitForRequest("/live/client/teacher_login.json", 5000)
-			.contains("path"));
+	ASSERT_TRUE(
+	    service.WaitForRequest("/live/client/teacher_login.json", 5000).contains("path"));
 	QTest::mouseClick(dialog->findChild<QPushButton *>("close"), Qt::LeftButton);
 	EXPECT_EQ(finishedResult, QDialog::Rejected);
 	SignInFixture::WaitFor([] { return false; }, 1500);

@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 // The sign-in as a user goes through it on a real X display: the dialog on screen, keys
 // typed into its fields and the mouse on its buttons.

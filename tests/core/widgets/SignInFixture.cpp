@@ -20,7 +20,8 @@
 
 #include <util/config-file.h>
 
-namespace {
+namespace
+{
 
 const char loginSection[] = "Login";
 // Every key a test of this suite writes into [Login].
@@ -55,8 +56,8 @@ void SignInFixture::SetLogin(const std::vector<std::pair<std::string, std::strin
 		config_remove_value(config, loginSection, ("channel" + std::to_string(n)).c_str());
 	for (const std::string &key : writtenKeys)
 		config_remove_value(config, loginSection, key.c_str());
-	for (const char *channel : {"100001", "100002", "100003", "100009", "100010", "100011",
-				    "100012", "100404"})
+	for (const char *channel :
+	     {"100001", "100002", "100003", "100009", "100010", "100011", "100012", "100404"})
 		config_remove_value(config, loginSection, channel);
 	for (const auto &value : values) {
 		config_set_string(config, loginSection, value.first.c_str(), value.second.c_str());
@@ -81,9 +82,8 @@ void SignInFixture::Create()
 {
 	dialog = new BasicLogin();
 	finishedResult = -1;
-	QObject::connect(dialog.data(), &QDialog::finished, [this](int result) {
-		finishedResult = result;
-	});
+	QObject::connect(dialog.data(), &QDialog::finished,
+			 [this](int result) { finishedResult = result; });
 }
 
 QComboBox *SignInFixture::Channel() const
@@ -131,8 +131,7 @@ int SignInFixture::Page() const
 	return dialog->findChild<QStackedWidget *>("stackedWidget")->currentIndex();
 }
 
-void SignInFixture::Fill(const QString &channel, const QString &password,
-			 const QString &nickname)
+void SignInFixture::Fill(const QString &channel, const QString &password, const QString &nickname)
 {
 	Channel()->lineEdit()->clear();
 	QTest::keyClicks(Channel()->lineEdit(), channel);

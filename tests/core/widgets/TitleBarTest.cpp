@@ -1,6 +1,7 @@
 #include "EngineEventObserve.h"
 #include "RoomManager.h"
 #include "TitleBar.h"
+#include "WidgetTestHelpers.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -18,7 +19,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // The main window as the bar sees it: the slots it is wired to, recorded.
 class FakeMainWindow : public QWidget
@@ -50,21 +52,20 @@ protected:
 	// Signs the room client in with a reply of these members.
 	static void SignIn(const QJsonObject &changes)
 	{
-		QJsonObject reply{{"status", "ok"},	   {"needUpdate", "N"},
-				  {"liveScene", "alone"},  {"account", "100001"},
-				  {"nickname", "Demo"},	   {"rtcType", "agora"},
-				  {"InteractUid", "20001"}, {"role", "teacher"},
-				  {"InteractNumLimit", 0}};
+		QJsonObject reply{
+		    {"status", "ok"},         {"needUpdate", "N"},  {"liveScene", "alone"},
+		    {"account", "100001"},    {"nickname", "Demo"}, {"rtcType", "agora"},
+		    {"InteractUid", "20001"}, {"role", "teacher"},  {"InteractNumLimit", 0}};
 		for (auto it = changes.begin(); it != changes.end(); ++it)
 			reply[it.key()] = it.value();
 		std::string message;
-		ASSERT_EQ(RoomManager::GetInstance()->ParseLoginData(
-			      QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString(),
-			      message),
-			  0);
+		ASSERT_EQ(
+		    RoomManager::GetInstance()->ParseLoginData(
+			QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString(), message),
+		    0);
 	}
 
-	template<typename T> static T *Part(TitleBar &bar, const char *name)
+	template <typename T> static T *Part(TitleBar &bar, const char *name)
 	{
 		return bar.findChild<T *>(name);
 	}
@@ -89,8 +90,8 @@ TEST_F(TitleBarTest, Parts)
 	EXPECT_EQ(Part<QLabel>(bar, "liveLabel")->text(), "Not live");
 	EXPECT_FALSE(Part<QLabel>(bar, "liveLabel")->property("live").toBool());
 	EXPECT_TRUE(Part<QLabel>(bar, "recordLabel")->isHidden());
-	for (const char *name : {"helper", "settings", "shareWatch", "alwaysOnTop", "minimize",
-				 "maximize", "close"}) {
+	for (const char *name :
+	     {"helper", "settings", "shareWatch", "alwaysOnTop", "minimize", "maximize", "close"}) {
 		auto *button = Part<QPushButton>(bar, name);
 		ASSERT_TRUE(button) << name;
 		EXPECT_EQ(button->size(), QSize(24, 24)) << name;
@@ -269,10 +270,7 @@ TEST_F(TitleBarTest, DraggingMovesTheOwnerUnlessMaximized)
 	bar->InitConnections(&owner, "Demo", "100001");
 
 	auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
-		QMouseEvent event(type, local, bar->mapToGlobal(local),
-				  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-				  Qt::NoModifier);
-		QApplication::sendEvent(bar, &event);
+		SendMouse(bar, type, bar->mapToGlobal(local), buttons);
 	};
 	send(QEvent::MouseButtonPress, QPoint(500, 20), Qt::LeftButton);
 	send(QEvent::MouseMove, QPoint(530, 60), Qt::LeftButton);

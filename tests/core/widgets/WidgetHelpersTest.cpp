@@ -1,5 +1,6 @@
 #include "FileDialogs.h"
 #include "WidgetHelpers.h"
+#include "WidgetTestHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +18,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 // A column of three labels in a parent widget, watched for deletion.
 struct ThreeLabels {
@@ -39,14 +41,7 @@ struct ThreeLabels {
 // Answers the next modal file dialog: checks where it opened, then picks files or cancels.
 void AnswerFileDialog(const std::function<void(QFileDialog *)> &answer)
 {
-	QTimer::singleShot(0, [answer] {
-		auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-		if (!dialog) {
-			ADD_FAILURE() << "no file dialog open";
-			return;
-		}
-		answer(dialog);
-	});
+	OnNextModal<QFileDialog>(answer);
 }
 
 } // namespace

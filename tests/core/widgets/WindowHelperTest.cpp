@@ -1,3 +1,4 @@
+#include "WidgetTestHelpers.h"
 #include "WindowHelper.h"
 
 #include <QApplication>
@@ -8,24 +9,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using Edge = WindowHelper::Edge;
-
-void Mouse(QWidget *window, QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
-{
-	Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-	QMouseEvent event(type, window->mapFromGlobal(global), global, button, buttons,
-			  Qt::NoModifier);
-	QApplication::sendEvent(window, &event);
-}
 
 // Press at from, move to to, release there (global coordinates).
 void Drag(QWidget *window, QPoint from, QPoint to)
 {
-	Mouse(window, QEvent::MouseButtonPress, from, Qt::LeftButton);
-	Mouse(window, QEvent::MouseMove, to, Qt::LeftButton);
-	Mouse(window, QEvent::MouseButtonRelease, to, Qt::NoButton);
+	SendMouse(window, QEvent::MouseButtonPress, from, Qt::LeftButton);
+	SendMouse(window, QEvent::MouseMove, to, Qt::LeftButton);
+	SendMouse(window, QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 void Hover(QWidget *window, QPoint global)
@@ -175,16 +169,16 @@ TEST(WindowHelper, ResizeCursors)
 		Hover(&window, c.point);
 		EXPECT_EQ(window.cursor().shape(), c.shape) << c.point.x() << "," << c.point.y();
 	}
-	Mouse(&window, QEvent::MouseMove, {500, 400}, Qt::NoButton);
+	SendMouse(&window, QEvent::MouseMove, {500, 400}, Qt::NoButton);
 	EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
 
 	// Leaving with the button held keeps the cursor; without, it goes.
 	Hover(&window, {102, 400});
-	Mouse(&window, QEvent::MouseButtonPress, {102, 400}, Qt::LeftButton);
+	SendMouse(&window, QEvent::MouseButtonPress, {102, 400}, Qt::LeftButton);
 	QEvent leave(QEvent::Leave);
 	QApplication::sendEvent(&window, &leave);
 	EXPECT_EQ(window.cursor().shape(), Qt::SizeHorCursor);
-	Mouse(&window, QEvent::MouseButtonRelease, {102, 400}, Qt::NoButton);
+	SendMouse(&window, QEvent::MouseButtonRelease, {102, 400}, Qt::NoButton);
 	QApplication::sendEvent(&window, &leave);
 	EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
 

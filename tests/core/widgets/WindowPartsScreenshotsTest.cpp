@@ -15,7 +15,8 @@
 
 #include <util/config-file.h>
 
-namespace {
+namespace
+{
 
 // Screenshots of the main windows' title bar for each demo channel (idle and live) and
 // of the tips and the tool tip, in the Dark theme under the test run's X server.
@@ -78,17 +79,17 @@ TEST_F(WindowPartsScreenshotsTest, TitleBarOfEachMode)
 
 	// Recording mode while live, with the recording label; a long title elided.
 	ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("RevaVeruvoviz.ini"));
-	config_set_bool(LiveCoreEngine::GetEngine()->Config(), "BasicWindow",
-			"RecordWhenStreaming", true);
+	config_set_bool(LiveCoreEngine::GetEngine()->Config(), "BasicWindow", "RecordWhenStreaming",
+			true);
 	BarHost host;
-	host.bar->InitConnections(&host.window,
-				  "Spring term, grade 8 physics: forces, motion and energy, lesson 12",
-				  "100001");
+	host.bar->InitConnections(
+	    &host.window, "Spring term, grade 8 physics: forces, motion and energy, lesson 12",
+	    "100001");
 	host.bar->UpdateForMode(2);
 	host.bar->OnLiveBegin();
 	Expect(shots.Take(&host.window, "title-bar-record-live"), "record");
-	config_set_bool(LiveCoreEngine::GetEngine()->Config(), "BasicWindow",
-			"RecordWhenStreaming", false);
+	config_set_bool(LiveCoreEngine::GetEngine()->Config(), "BasicWindow", "RecordWhenStreaming",
+			false);
 }
 
 TEST_F(WindowPartsScreenshotsTest, TipsAndToolTip)
@@ -116,8 +117,9 @@ TEST_F(WindowPartsScreenshotsTest, TipsAndToolTip)
 		BasicTips *tip = BasicTips::ShowTipsEx(&window, texts[level], level, level % 3, 0,
 						       false, level == 4, false);
 		ASSERT_TRUE(ScreenshotFolder::ShowPainted(tip));
-		Expect(shots.Take(&window, QString("tips-level%1").arg(level), tip->frameGeometry()),
-		       QString("tips-level%1").arg(level));
+		Expect(
+		    shots.Take(&window, QString("tips-level%1").arg(level), tip->frameGeometry()),
+		    QString("tips-level%1").arg(level));
 		tip->close();
 	}
 

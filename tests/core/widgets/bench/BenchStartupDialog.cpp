@@ -25,7 +25,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const int runs = 10;
 
@@ -156,8 +157,9 @@ int RunBenchmark(int argc, char **argv)
 		double a = TimeChild("sign-in", environment);
 		double b = TimeChild("bare", environment);
 		if (a < 0 || b < 0) {
-			std::fprintf(stderr, "a child did not paint its window; run one alone to see "
-					     "why: bin/bench_startup_dialog --child sign-in\n");
+			std::fprintf(stderr,
+				     "a child did not paint its window; run one alone to see "
+				     "why: bin/bench_startup_dialog --child sign-in\n");
 			return 1;
 		}
 		signIn.push_back(a);

@@ -5,8 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-namespace
-{
+namespace {
 
 uint32_t InteractionFlags(Qt::KeyboardModifiers modifiers)
 {

@@ -1,6 +1,7 @@
 #include "LaunchUrl.h"
 
 #include <cstring>
+#include <regex>
 
 std::string LaunchUrl;
 
@@ -12,4 +13,15 @@ std::string FindLaunchUrl(int argc, char **argv)
 			url = argv[i];
 	}
 	return url;
+}
+
+std::string GetQueryValue(const std::string &text, const std::string &key)
+{
+	// The key must start the text or follow a character no key name holds, so that
+	// "channelId" is not found inside "subchannelId".
+	std::regex pattern("(?:^|[^A-Za-z0-9_])" + key + "=([^&]*)", std::regex::ECMAScript);
+	std::smatch match;
+	if (!std::regex_search(text, match, pattern))
+		return std::string();
+	return match[1].str();
 }

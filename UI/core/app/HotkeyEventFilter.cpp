@@ -100,6 +100,10 @@ bool HotkeyForEvent(QObject *watched, QEvent *event, obs_key_combination_t &comb
 OBSEventFilter *CreateHotkeyEventFilter()
 {
 	return new OBSEventFilter([](QObject *watched, QEvent *event) {
+		// Windows such as the message box of a second start open before libobs runs;
+		// its key mapping needs the running core.
+		if (!obs_initialized())
+			return false;
 		obs_key_combination_t combination;
 		bool pressed = false;
 		if (!HotkeyForEvent(watched, event, combination, pressed))

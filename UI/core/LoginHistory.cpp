@@ -1,0 +1,136 @@
+#include "LoginHistory.h"
+#include "DataFiles.h"
+#include "ObfuscatedText.h"
+#include "PlatformCalls.h"
+
+#include <enginekit/EnginePaths.h>
+
+#include <util/base.h>
+#include <util/config-file.h>
+#include <util/platform.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+const char loginSection[] = "Login";
+
+// The form older versions stored: an MD5 digest, which cannot give the password back.
+bool IsHexDigest(const QString &value)
+{
+	if (value.size() != 32)
+		return false;
+	return std::all_of(value.begin(), value.end(), [](QChar c) {
+		return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+	});
+}
+
+// The temporary file that config_save_safe fills and renames over global.ini is created
+// here first with mode 0600, so the passwords are never readable by others, not even
+// between the write and the rename. libobs truncates it and keeps its mode.
+bool PrepareOwnerOnlyFile(const std::string &path)
+{
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+	if (fd < 0)
+		return false;
+	bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+	close(fd);
+	return ok;
+}
+
+} // namespace
+
+LoginHistory::LoginHistory(config_t *config) : config(config) {}
+
+bool LoginHistory::IsValidChannel(const std::string &channel)
+{
+	if (channel.empty() || channel.size() > size_t(maxChannelLength))
+		return false;
+	return std::all_of(channel.begin(), channel.end(),
+			   [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void LoginHistory::Load()
+{
+	channels.clear();
+	int64_t count = config_get_int(config, loginSection, "CountChannel");
+	countChannel = int(std::clamp<int64_t>(count, 0, maxCount));
+	const char *last = config_get_string(config, loginSection, "LastChannel");
+	lastChannel = last ? last : "";
+
+	for (int n = 1; n <= countChannel; n++) {
+		char key[32];
+		snprintf(key, sizeof(key), "channel%d", n);
+		const char *value = config_get_string(config, loginSection, key);
+		std::string channel = value ? value : "";
+		if (!IsValidChannel(channel))
+			continue;
+		if (std::find(channels.begin(), channels.end(), channel) != channels.end())
+			continue;
+		channels.push_back(channel);
+	}
+}
+
+LoginHistory::Password LoginHistory::RememberedPassword(const std::string &channel,
+							QString &password) const
+{
+	password.clear();
+	if (!IsValidChannel(channel))
+		return Password::None;
+	const char *stored = config_get_string(config, loginSection, channel.c_str());
+	QString value = QString::fromUtf8(stored ? stored : "");
+	if (value.isEmpty() || IsHexDigest(value))
+		return Password::None;
+	QString plain;
+	if (!DecodeObfuscatedTextStrict(value, plain) || plain.isEmpty())
+		return Password::Damaged;
+	password = plain;
+	return Password::Remembered;
+}
+
+bool LoginHistory::Save(const std::string &channel, const QString &password, bool remember)
+{
+	if (!IsValidChannel(channel))
+		return false;
+	if (std::find(channels.begin(), channels.end(), channel) == channels.end()) {
+		countChannel++;
+		char key[32];
+		snprintf(key, sizeof(key), "channel%d", countChannel);
+		config_set_string(config, loginSection, key, channel.c_str());
+		config_set_int(config, loginSection, "CountChannel", countChannel);
+		channels.push_back(channel);
+	}
+	lastChannel = channel;
+	config_set_string(config, loginSection, "LastChannel", channel.c_str());
+	QString stored = remember ? EncodeObfuscatedText(password) : QString();
+	config_set_string(config, loginSection, channel.c_str(), stored.toUtf8().constData());
+	return WriteFile();
+}
+
+bool LoginHistory::WriteFile()
+{
+	char path[512];
+	if (GetConfigPath(path, sizeof(path), "korvolive-studio/global.ini") <= 0)
+		return false;
+	// A global.ini that could not be read at start-up was left alone then; it stays so.
+	if (os_file_exists(path) && !IsReadableRegularFile(path)) {
+		blog(LOG_WARNING, "[login]:global.ini is not a readable file; history not saved");
+		return false;
+	}
+	std::string temporary = std::string(path) + ".tmp";
+	if (!PrepareOwnerOnlyFile(temporary)) {
+		blog(LOG_WARNING, "[login]:cannot prepare %s", temporary.c_str());
+		return false;
+	}
+	if (config_save_safe(config, "tmp", nullptr) != CONFIG_SUCCESS) {
+		blog(LOG_WARNING, "[login]:saving global.ini failed");
+		return false;
+	}
+	return MakeFileUserWritable(path) == 0;
+}

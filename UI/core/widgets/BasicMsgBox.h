@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Ui
+{
+class BasicMsgBox;
+}
+
+// The program's one modal message box: a frameless dialog with a title strip, a centred
+// message and one or two buttons whose look follows the type:
+// 0 OK; 1 OK red; 2 OK blue; 3 OK red + Cancel; 4 OK blue + Cancel;
+// 5 OK + Cancel red, Cancel default; 6 OK + Cancel blue, Cancel default.
+// With a countdown it presses its default button by itself after that many seconds.
+class BasicMsgBox : public QDialog
+{
+	Q_OBJECT
+
+public:
+	BasicMsgBox(QWidget *parent, const QString &text, const QString &okText = QString(),
+		    const QString &cancelText = QString(), const QString &title = QString(),
+		    int type = 0, unsigned countdownSeconds = 0);
+	~BasicMsgBox() override;
+
+	// Each runs a box modally and returns 1 when it ended accepted, else 0.
+	static int ShowMsgBox(QWidget *parent, const QString &text, const QString &okText,
+			      const QString &cancelText, const QString &title, int type);
+	static int ShowInfo(QWidget *parent, const QString &text,
+			    const QString &okText = QString());
+	static int ShowConfirm(QWidget *parent, const QString &text,
+			       const QString &okText = QString(),
+			       const QString &cancelText = QString());
+	static int ShowWarning(QWidget *parent, const QString &text,
+			       const QString &okText = QString(),
+			       const QString &cancelText = QString());
+
+private:
+	void ApplyType(int type, const QString &okText);
+	void OnCountdownTick();
+
+	Ui::BasicMsgBox *ui;
+	QString message;
+	class QTimer *countdown = nullptr;
+};

@@ -1,0 +1,204 @@
+#include "BasicTips.h"
+#include "OBSApp.h"
+#include "WidgetHelpers.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+
+BasicTips::BasicTips(QWidget *parent, const QString &text, int level, int position, int seconds,
+		     bool hoverPause, bool showClose, bool followWindow)
+    : QWidget(parent), hoverPause(hoverPause), position(position), durationMs(seconds * 1000)
+{
+	setAttribute(Qt::WA_MouseTracking, true);
+	setAttribute(Qt::WA_DeleteOnClose, true);
+	setAttribute(Qt::WA_TranslucentBackground, true);
+	setAttribute(Qt::WA_NoSystemBackground, false);
+	setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+	setMinimumHeight(32);
+
+	auto *panel = new QWidget(this);
+	panel->setObjectName(QString("%1%2").arg("tipWidget").arg(level));
+	auto *layout = new QHBoxLayout(this);
+	layout->setContentsMargins(0, 0, 0, 0);
+	layout->addWidget(panel);
+
+	auto *icon = new QLabel(panel);
+	icon->setObjectName("tipsIcon");
+	icon->setMinimumSize(16, 16);
+	icon->setProperty("level", level);
+	icon->setVisible(level != 0);
+
+	auto *label = new QLabel(text, panel);
+	label->setObjectName("tipsLabel");
+	label->setProperty("level", level);
+	label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+	label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+	auto *close = new QPushButton(panel);
+	close->setObjectName("closeButton");
+	close->setMinimumSize(16, 16);
+	close->setToolTip(QTStr("Close"));
+	close->setCursor(Qt::PointingHandCursor);
+	close->setVisible(showClose);
+	connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+	auto *row = new QHBoxLayout(panel);
+	row->setContentsMargins(16, 8, 16, 8);
+	row->setSpacing(8);
+	row->addWidget(icon);
+	row->addWidget(label);
+	row->addWidget(close);
+	setFixedWidth(sizeHint().width());
+
+	if (durationMs != 0) {
+		fadeAnimation = std::make_shared<QPropertyAnimation>(this, "windowOpacity");
+		if (!delayTimer)
+			delayTimer = new QTimer(this);
+		// A coarse timer may fire 50 ms early: the fade's timing is part of the look.
+		delayTimer->setTimerType(Qt::PreciseTimer);
+		connect(delayTimer, &QTimer::timeout, this, [this] {
+			delayTimer->stop();
+			StartFadeOut();
+		});
+		delayTimer->start(1000);
+	}
+
+	if (parent)
+		parent->installEventFilter(this);
+	if (followWindow) {
+		followedWindow = qobject_cast<QWidget *>(GetTopLevelParent(parent));
+		if (followedWindow)
+			followedWindow->installEventFilter(this);
+	}
+	UpdatePosition(position);
+}
+
+BasicTips::~BasicTips()
+{
+	StopFading();
+	fadeAnimation.reset();
+}
+
+BasicTips *BasicTips::ShowDefaultTips(QWidget *parent, const QString &text)
+{
+	return ShowTipsEx(parent, text, 1, 0, 1, false, false, false);
+}
+
+BasicTips *BasicTips::ShowTips(QWidget *parent, const QString &text, int level)
+{
+	return ShowTipsEx(parent, text, level, 0, 1, false, false, false);
+}
+
+BasicTips *BasicTips::ShowTipsEx(QWidget *parent, const QString &text, int level, int position,
+				 int seconds, bool hoverPause, bool showClose, bool followWindow)
+{
+	auto *tip = new BasicTips(parent, text, level, position, seconds, hoverPause, showClose,
+				  followWindow);
+	tip->show();
+	return tip;
+}
+
+void BasicTips::UpdatePosition(int newPosition)
+{
+	position = newPosition;
+	QWidget *parent = parentWidget();
+	if (!parent)
+		return;
+	QPoint origin = parent->mapToGlobal(QPoint(0, 0));
+	int x = origin.x() + (parent->width() - width()) / 2;
+	switch (position) {
+	case 0:
+		move(x, origin.y() + 10);
+		break;
+	case 1:
+		move(x, origin.y() + parent->height() - height() - 70);
+		break;
+	case 2:
+		move(x, origin.y() + (parent->height() - height()) / 2);
+		break;
+	default:
+		break;
+	}
+}
+
+bool BasicTips::eventFilter(QObject *watched, QEvent *event)
+{
+	bool watchedWindow =
+	    watched == parentWidget() || (followedWindow && watched == followedWindow.data());
+	if (watchedWindow && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+		UpdatePosition(position);
+	return QWidget::eventFilter(watched, event);
+}
+
+void BasicTips::StartFadeOut()
+{
+	if (!fadeAnimation)
+		return;
+	// One connection whatever the number of starts; the tip is its context.
+	connect(fadeAnimation.get(), &QPropertyAnimation::finished, this, &QWidget::close,
+		Qt::UniqueConnection);
+	fadeAnimation->stop();
+	fadeAnimation->setDuration(durationMs);
+	fadeAnimation->setKeyValueAt(0.0, 1.0);
+	fadeAnimation->setKeyValueAt(0.5, 1.0);
+	fadeAnimation->setKeyValueAt(0.8, 0.5);
+	fadeAnimation->setKeyValueAt(1.0, 0.0);
+	fadeAnimation->start();
+}
+
+void BasicTips::RestoreOpacity()
+{
+	if (!fadeAnimation)
+		return;
+	fadeAnimation->disconnect();
+	fadeAnimation->stop();
+	fadeAnimation->setDuration(10);
+	for (qreal step : {0.0, 0.5, 0.8, 1.0})
+		fadeAnimation->setKeyValueAt(step, 1.0);
+	fadeAnimation->start();
+	fadeAnimation->stop();
+	setWindowOpacity(1.0);
+}
+
+void BasicTips::enterEvent(QEvent *event)
+{
+	if (hoverPause && geometry().contains(QCursor::pos()))
+		RestoreOpacity();
+	QWidget::enterEvent(event);
+}
+
+void BasicTips::leaveEvent(QEvent *event)
+{
+	if (hoverPause && !geometry().contains(QCursor::pos()))
+		StartFadeOut();
+	QWidget::leaveEvent(event);
+}
+
+// Closed by its button, its fade or its owner: nothing of it runs on afterwards.
+void BasicTips::closeEvent(QCloseEvent *event)
+{
+	StopFading();
+	QWidget::closeEvent(event);
+}
+
+// Rounded like its panel, also where no compositor blends the corners away.
+void BasicTips::resizeEvent(QResizeEvent *event)
+{
+	QWidget::resizeEvent(event);
+	SetRoundedWindowShape(this, 6.0);
+}
+
+void BasicTips::StopFading()
+{
+	if (delayTimer)
+		delayTimer->stop();
+	if (fadeAnimation) {
+		fadeAnimation->disconnect(this);
+		fadeAnimation->stop();
+	}
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QPropertyAnimation;
+class QTimer;
+
+// A toast over a parent widget: optional icon, one line of text, optional close button,
+// placed at the top (0), bottom (1) or centre (2) of the parent. With a duration it stays
+// a second, then fades out over that duration, closes and deletes itself. The level (1 to
+// 4, 0 without icon) chooses its look in the theme.
+class BasicTips : public QWidget
+{
+	Q_OBJECT
+
+public:
+	BasicTips(QWidget *parent, const QString &text, int level, int position, int seconds,
+		  bool hoverPause, bool showClose, bool followWindow);
+	~BasicTips() override;
+
+	// Each creates a tip on parent, shows it and returns it. The tip deletes itself when
+	// it closes: keep the pointer in a QPointer.
+	static BasicTips *ShowDefaultTips(QWidget *parent, const QString &text);
+	static BasicTips *ShowTips(QWidget *parent, const QString &text, int level);
+	static BasicTips *ShowTipsEx(QWidget *parent, const QString &text, int level, int position,
+				     int seconds, bool hoverPause, bool showClose,
+				     bool followWindow);
+
+	void UpdatePosition(int position);
+	void StartFadeOut();
+	void RestoreOpacity();
+
+protected:
+	bool eventFilter(QObject *watched, QEvent *event) override;
+	void enterEvent(QEvent *event) override;
+	void leaveEvent(QEvent *event) override;
+	void closeEvent(QCloseEvent *event) override;
+	void resizeEvent(QResizeEvent *event) override;
+
+private:
+	void StopFading();
+
+	std::shared_ptr<QPropertyAnimation> fadeAnimation;
+	bool hoverPause = false;
+	int position = 0;
+	int durationMs = 0;
+	QPointer<QWidget> followedWindow;
+	QTimer *delayTimer = nullptr;
+};

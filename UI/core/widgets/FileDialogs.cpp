@@ -1,0 +1,47 @@
+#include "FileDialogs.h"
+#include "OBSApp.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace
+{
+
+QString &LastImagePath()
+{
+	static QString path = QDir::rootPath();
+	return path;
+}
+
+QString &LastMediaPath()
+{
+	static QString path = QDir::rootPath();
+	return path;
+}
+
+} // namespace
+
+QString OpenImageFileDialog(QWidget *parent)
+{
+	const QString filter = "All formats (*.bmp *.tga *.png *.jpeg *.jpg *.gif);;"
+			       "BMP Files (*.bmp);;Targa Files (*.tga);;PNG Files (*.png);;"
+			       "JPEG Files (*.jpeg *.jpg);;GIF Files (*.gif)";
+	QString path =
+	    QFileDialog::getOpenFileName(parent, QTStr("ImageFiles"), LastImagePath(), filter);
+	if (!path.isEmpty())
+		LastImagePath() = path;
+	return path;
+}
+
+QStringList OpenMediaFilesDialog(QWidget *parent)
+{
+	QString filter = QTStr("AllMediaFiles") +
+			 " (*.mp4 *.ts *.mov *.flv *.mkv *.avi *.mp3 *.ogg *.aac *.wav *.webm);;" +
+			 QTStr("VideoFiles") + " (*.mp4 *.ts *.mov *.flv *.mkv *.avi *.webm);;" +
+			 QTStr("AudioFiles") + " (*.mp3 *.aac *.ogg *.wav);;";
+	QStringList paths =
+	    QFileDialog::getOpenFileNames(parent, QTStr("MediaFiles"), LastMediaPath(), filter);
+	if (!paths.isEmpty())
+		LastMediaPath() = paths.first();
+	return paths;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Modal file pickers. Each remembers its own folder for the life of the process: the
+// root folder at first, then the last file chosen.
+// One image file, or empty when the user cancels.
+QString OpenImageFileDialog(QWidget *parent);
+// Several media files, or none when the user cancels.
+QStringList OpenMediaFilesDialog(QWidget *parent);

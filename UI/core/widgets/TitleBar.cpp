@@ -1,0 +1,267 @@
+#include "TitleBar.h"
+#include "OBSApp.h"
+#include "RoomManager.h"
+#include "WidgetHelpers.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <enginekit/LiveCoreEngine.h>
+
+#include <util/config-file.h>
+
+namespace
+{
+
+QPushButton *IconButton(QWidget *parent, const char *name, const char *toolTip)
+{
+	auto *button = new QPushButton(parent);
+	button->setObjectName(name);
+	button->setFixedSize(24, 24);
+	button->setCursor(Qt::PointingHandCursor);
+	button->setToolTip(QTStr(toolTip));
+	button->setFocusPolicy(Qt::NoFocus);
+	return button;
+}
+
+QPushButton *TextButton(QWidget *parent, const char *name, const char *text)
+{
+	auto *button = new QPushButton(QTStr(text), parent);
+	button->setObjectName(name);
+	button->setMinimumWidth(70);
+	button->setFixedHeight(24);
+	button->setCursor(Qt::PointingHandCursor);
+	button->setFocusPolicy(Qt::NoFocus);
+	return button;
+}
+
+} // namespace
+
+TitleBar::TitleBar(QWidget *parent) : QWidget(parent)
+{
+	auto *outer = new QHBoxLayout(this);
+	outer->setContentsMargins(0, 0, 0, 0);
+	auto *background = new QWidget(this);
+	background->setObjectName("titleBg");
+	outer->addWidget(background);
+
+	versionLabel = new QLabel(QString("%1(%2)").arg("4.3.1").arg("64"), background);
+	versionLabel->setObjectName("versionLabel");
+	versionLabel->setFixedHeight(20);
+	versionLabel->setContentsMargins(8, 0, 8, 0);
+
+	channelLabel = new QLabel(QTStr("ChannelTitle").arg(channelNumber), background);
+	channelLabel->setObjectName("channelLabel");
+	channelLabel->setMinimumHeight(16);
+	channelLabel->setAlignment(Qt::AlignCenter);
+
+	auto *separator = new QFrame(background);
+	separator->setObjectName("separate1");
+	separator->setFixedSize(1, 12);
+
+	titleName = new QLabel(background);
+	titleName->setObjectName("titleName");
+	titleName->setMinimumHeight(16);
+	titleName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+	liveLabel = new QLabel(QTStr("LiveStop"), background);
+	liveLabel->setObjectName("liveLabel");
+	liveLabel->setMinimumWidth(48);
+	liveLabel->setFixedHeight(20);
+	liveLabel->setAlignment(Qt::AlignCenter);
+	liveLabel->setProperty("live", false);
+
+	auto *row = new QHBoxLayout(background);
+	row->setSpacing(16);
+	row->setContentsMargins(16, 0, 8, 0);
+	row->addWidget(versionLabel);
+	row->addWidget(channelLabel);
+	row->addWidget(separator);
+	row->addWidget(titleName);
+	row->addWidget(liveLabel);
+	row->addStretch();
+	BuildButtons(row);
+
+	UpdateSelectModeVisible();
+	shareWatchBtn->setVisible(RoomManager::GetInstance()->GetLoginData().pushSharingEnabled);
+}
+
+void TitleBar::BuildButtons(QHBoxLayout *row)
+{
+	QWidget *background = row->parentWidget();
+	auto *buttons = new QHBoxLayout();
+	buttons->setSpacing(8);
+	buttons->setContentsMargins(0, 0, 0, 0);
+	row->addLayout(buttons);
+
+	recordLabel = new QLabel(QTStr("LocalRecording"), background);
+	recordLabel->setObjectName("recordLabel");
+	recordLabel->setMinimumWidth(64);
+	recordLabel->setFixedHeight(18);
+	recordLabel->setAlignment(Qt::AlignCenter);
+	recordLabel->hide();
+
+	selectModeBtn = TextButton(background, "selectModeBtn", "SelectOutputMode");
+	devicesBtn = TextButton(background, "devices", "DeviceSettings");
+	helperBtn = IconButton(background, "helper", "Helper");
+	settingsBtn = IconButton(background, "settings", "SystemSetting");
+	shareWatchBtn = IconButton(background, "shareWatch", "Share");
+	alwaysOnTopBtn = IconButton(background, "alwaysOnTop", "AlwaysOnTop");
+	alwaysOnTopBtn->setCheckable(true);
+	minimizeBtn = IconButton(background, "minimize", "Minimize");
+	maximizeBtn = IconButton(background, "maximize", "Maximize");
+	maximizeBtn->setCheckable(true);
+	closeBtn = IconButton(background, "close", "Close");
+	closeBtn->setAutoDefault(false);
+
+	for (QWidget *widget :
+	     {static_cast<QWidget *>(recordLabel), static_cast<QWidget *>(selectModeBtn),
+	      static_cast<QWidget *>(devicesBtn), static_cast<QWidget *>(helperBtn),
+	      static_cast<QWidget *>(settingsBtn), static_cast<QWidget *>(shareWatchBtn),
+	      static_cast<QWidget *>(alwaysOnTopBtn), static_cast<QWidget *>(minimizeBtn),
+	      static_cast<QWidget *>(maximizeBtn), static_cast<QWidget *>(closeBtn)})
+		buttons->addWidget(widget);
+
+	connect(alwaysOnTopBtn, &QPushButton::toggled, this, [this](bool checked) {
+		alwaysOnTopBtn->setToolTip(
+		    QTStr(checked ? "CancelAlwaysOnTop" : "Basic.TitleBar.AlwaysOnTop"));
+	});
+	connect(maximizeBtn, &QPushButton::toggled, this, [this](bool checked) {
+		maximizeBtn->setToolTip(QTStr(checked ? "Restore" : "Maximize"));
+	});
+}
+
+void TitleBar::InitConnections(QWidget *newOwner, const QString &title, const QString &number)
+{
+	owner = newOwner;
+	channelTitle = title;
+	channelNumber = number;
+	channelLabel->setText(QTStr("ChannelTitle").arg(channelNumber));
+	ElideChannelTitle();
+
+	// By name: the slots belong to the main window.
+	connect(selectModeBtn, SIGNAL(clicked()), owner, SLOT(OnSelectMode()));
+	connect(devicesBtn, SIGNAL(clicked()), owner, SLOT(OnDeviceSettings()));
+	connect(helperBtn, SIGNAL(clicked()), owner, SLOT(OnOpenHelper()));
+	connect(settingsBtn, SIGNAL(clicked()), owner, SLOT(OnSystemSettings()));
+	connect(shareWatchBtn, SIGNAL(clicked()), owner, SLOT(OnShareWatch()));
+	connect(alwaysOnTopBtn, SIGNAL(clicked(bool)), owner, SLOT(OnAlwaysOnTop(bool)));
+	connect(minimizeBtn, SIGNAL(clicked()), owner, SLOT(showMinimized()));
+	connect(maximizeBtn, SIGNAL(toggled(bool)), owner, SLOT(OnShowMaxRestore(bool)));
+	connect(closeBtn, SIGNAL(clicked()), owner, SLOT(close()));
+}
+
+void TitleBar::UpdateSelectModeVisible()
+{
+	RoomManager *room = RoomManager::GetInstance();
+	SharedUserPtr local = room->GetLocalUser();
+	int role = local ? local->GetUserRole() : 0;
+	int scene = room->GetLiveScene();
+	const LoginData &login = room->GetLoginData();
+	bool pureRtcZephyr = login.pureRtcEnabled && login.rtcOutputId == "zephyr_link";
+
+	bool visible;
+	if (role != 1)
+		visible = false;
+	else if (scene != 1 && scene != 2)
+		visible = true;
+	else
+		visible = login.InteractNumLimit != 0 && !pureRtcZephyr;
+	selectModeBtn->setVisible(visible);
+}
+
+void TitleBar::ElideChannelTitle()
+{
+	int avail = width() - reservedWidth;
+	if (avail < 0) {
+		titleName->setText(channelTitle);
+		return;
+	}
+	titleName->setMinimumWidth(avail);
+	int advance = titleName->fontMetrics().horizontalAdvance(channelTitle);
+	if (avail > advance) {
+		titleName->setMinimumWidth(advance);
+	} else if (avail > maxElidedWidth) {
+		avail = maxElidedWidth;
+		titleName->setMinimumWidth(maxElidedWidth);
+	}
+	QString shown = titleName->fontMetrics().elidedText(channelTitle, Qt::ElideRight, avail);
+	titleName->setText(shown);
+	titleName->setToolTip(shown == channelTitle ? QString() : channelTitle);
+}
+
+void TitleBar::SetLive(bool live)
+{
+	liveLabel->setProperty("live", live);
+	liveLabel->setText(QTStr(live ? "LiveBegin" : "LiveStop"));
+	RepolishWidget(liveLabel);
+	selectModeBtn->setEnabled(!live);
+}
+
+void TitleBar::OnLiveBegin()
+{
+	SetLive(true);
+	config_t *profile = LiveCoreEngine::GetEngine()->Config();
+	if (profile && config_get_bool(profile, "BasicWindow", "RecordWhenStreaming"))
+		recordLabel->show();
+}
+
+void TitleBar::OnLiveStop()
+{
+	SetLive(false);
+	recordLabel->hide();
+}
+
+void TitleBar::UpdateForMode(int value)
+{
+	liveLabel->setVisible(value != 2);
+}
+
+void TitleBar::resizeEvent(QResizeEvent *event)
+{
+	QWidget::resizeEvent(event);
+	if (!channelTitle.isEmpty())
+		ElideChannelTitle();
+}
+
+void TitleBar::mousePressEvent(QMouseEvent *event)
+{
+	if (owner) {
+		pressed = true;
+		pressOffset = event->globalPos() - owner->frameGeometry().topLeft();
+	}
+	QWidget::mousePressEvent(event);
+}
+
+void TitleBar::mouseMoveEvent(QMouseEvent *event)
+{
+	if (owner && pressed && event->buttons() != Qt::NoButton && !owner->isMaximized()) {
+		// A window manager takes the drag over (and keeps the release to itself).
+		if (TryStartSystemMove(owner))
+			pressed = false;
+		else
+			owner->move(event->globalPos() - pressOffset);
+	}
+	QWidget::mouseMoveEvent(event);
+}
+
+void TitleBar::mouseReleaseEvent(QMouseEvent *event)
+{
+	pressed = false;
+	QWidget::mouseReleaseEvent(event);
+}
+
+void TitleBar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+	maximizeBtn->toggle();
+	QWidget::mouseDoubleClickEvent(event);
+}
+
+// Lets the style sheet paint the bar's own background.
+void TitleBar::paintEvent(QPaintEvent *)
+{
+	PaintStyleSheetBackground(this);
+}

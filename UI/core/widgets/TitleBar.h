@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The title bar of the main windows: version, channel, the channel's title (elided), the
+// live and local-recording labels, and the buttons of the window (output mode, devices,
+// help, settings, share, always on top, minimize, maximize, close), each wired by name to
+// a slot of the owner. Dragging it moves the owner; a double click maximizes or restores.
+// What shows depends on the room client's login data.
+class TitleBar : public QWidget
+{
+	Q_OBJECT
+
+public:
+	explicit TitleBar(QWidget *parent = nullptr);
+
+	void InitConnections(QWidget *owner, const QString &channelTitle,
+			     const QString &channelNumber);
+	void OnLiveBegin();
+	void OnLiveStop();
+	void UpdateForMode(int value);
+
+	// The width that everything but the title needs.
+	static const int reservedWidth = 725;
+	// The widest an elided title gets.
+	static const int maxElidedWidth = 276;
+
+protected:
+	void resizeEvent(QResizeEvent *event) override;
+	void mousePressEvent(QMouseEvent *event) override;
+	void mouseMoveEvent(QMouseEvent *event) override;
+	void mouseReleaseEvent(QMouseEvent *event) override;
+	void mouseDoubleClickEvent(QMouseEvent *event) override;
+	void paintEvent(QPaintEvent *event) override;
+
+private:
+	void BuildButtons(class QHBoxLayout *row);
+	void UpdateSelectModeVisible();
+	void ElideChannelTitle();
+	void SetLive(bool live);
+
+	QWidget *owner = nullptr;
+	QLabel *versionLabel = nullptr;
+	QString channelTitle;
+	QLabel *titleName = nullptr;
+	QLabel *liveLabel = nullptr;
+	QLabel *channelLabel = nullptr;
+	QLabel *recordLabel = nullptr;
+	QPushButton *selectModeBtn = nullptr;
+	QPushButton *devicesBtn = nullptr;
+	QPushButton *helperBtn = nullptr;
+	QPushButton *settingsBtn = nullptr;
+	QPushButton *shareWatchBtn = nullptr;
+	QPushButton *alwaysOnTopBtn = nullptr;
+	QPushButton *minimizeBtn = nullptr;
+	QPushButton *maximizeBtn = nullptr;
+	QPushButton *closeBtn = nullptr;
+	QPoint pressOffset;
+	QString channelNumber;
+	bool pressed = false;
+};

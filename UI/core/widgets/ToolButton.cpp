@@ -1,0 +1,71 @@
+#include "ToolButton.h"
+
+#include <QEvent>
+
+ToolButton::ToolButton(QWidget *parent) : QToolButton(parent)
+{
+	installEventFilter(this);
+	setCursor(Qt::PointingHandCursor);
+	// A checked state set by the program shows the resting icon of that state.
+	connect(this, &QToolButton::toggled, this, [this](bool checked) {
+		if (isCheckable())
+			setIcon(checked ? checkedIcon : normalIcon);
+	});
+}
+
+void ToolButton::SetIcons(const QString &normalFile, const QString &hoverFile)
+{
+	normalIcon.addFile(normalFile, QSize(), QIcon::Normal, QIcon::Off);
+	normalHoverIcon.addFile(hoverFile, QSize(), QIcon::Normal, QIcon::Off);
+	setIcon(normalIcon);
+}
+
+void ToolButton::SetCheckedIcons(const QString &checkedFile, const QString &checkedHoverFile)
+{
+	checkedIcon.addFile(checkedFile, QSize(), QIcon::Normal, QIcon::Off);
+	checkedHoverIcon.addFile(checkedHoverFile, QSize(), QIcon::Normal, QIcon::Off);
+}
+
+void ToolButton::SetDisabledIcon(const QString &file)
+{
+	disabledIcon.addFile(file, QSize(), QIcon::Normal, QIcon::Off);
+}
+
+const QIcon &ToolButton::RestingIcon() const
+{
+	if (!isEnabled())
+		return disabledIcon;
+	if (isCheckable() && isChecked())
+		return checkedIcon;
+	return normalIcon;
+}
+
+bool ToolButton::eventFilter(QObject *watched, QEvent *event)
+{
+	if (watched != this)
+		return QToolButton::eventFilter(watched, event);
+
+	switch (event->type()) {
+	case QEvent::Show:
+	case QEvent::Leave:
+	case QEvent::EnabledChange:
+		setIcon(RestingIcon());
+		break;
+	case QEvent::Enter:
+		if (!isEnabled())
+			setIcon(disabledIcon);
+		else if (isCheckable() && isChecked())
+			setIcon(checkedHoverIcon);
+		else
+			setIcon(normalHoverIcon);
+		break;
+	case QEvent::MouseButtonRelease:
+		// The release comes before the toggle: show the state the button enters.
+		if (isCheckable())
+			setIcon(isChecked() ? normalIcon : checkedIcon);
+		break;
+	default:
+		break;
+	}
+	return QToolButton::eventFilter(watched, event);
+}

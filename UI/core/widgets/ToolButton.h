@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QIcon>
+#include <QToolButton>
+
+// A tool button with an icon per state: normal, normal under the pointer, checked,
+// checked under the pointer, and disabled. The owner adds the icon files.
+class ToolButton : public QToolButton
+{
+	Q_OBJECT
+
+public:
+	explicit ToolButton(QWidget *parent = nullptr);
+
+	// Shows the normal icon at once.
+	void SetIcons(const QString &normalFile, const QString &hoverFile);
+	void SetCheckedIcons(const QString &checkedFile, const QString &checkedHoverFile);
+	void SetDisabledIcon(const QString &file);
+
+protected:
+	bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+	const QIcon &RestingIcon() const;
+
+	QIcon normalIcon;
+	QIcon normalHoverIcon;
+	QIcon checkedIcon;
+	QIcon checkedHoverIcon;
+	QIcon disabledIcon;
+};

@@ -1,0 +1,77 @@
+#include "MediaProbe.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+namespace
+{
+
+double ParseRate(const QString &rate)
+{
+	QStringList parts = rate.split('/');
+	if (parts.size() != 2 || parts[1].toDouble() == 0)
+		return 0;
+	return parts[0].toDouble() / parts[1].toDouble();
+}
+
+} // namespace
+
+const ProbedStream *MediaProbe::Find(const std::string &type) const
+{
+	for (const ProbedStream &stream : streams) {
+		if (stream.type == type)
+			return &stream;
+	}
+	return nullptr;
+}
+
+double MediaProbe::VideoSeconds() const
+{
+	const ProbedStream *video = Find("video");
+	return video && video->frameRate > 0 ? video->packets / video->frameRate : 0;
+}
+
+MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs)
+{
+	MediaProbe probe;
+	QStringList args{"-v", "error", "-show_streams", "-of", "json"};
+	if (countPackets)
+		args << "-count_packets";
+	args << QString::fromStdString(input);
+
+	QProcess ffprobe;
+	ffprobe.start("ffprobe", args);
+	if (!ffprobe.waitForFinished(timeoutMs)) {
+		ffprobe.kill();
+		ffprobe.waitForFinished();
+		probe.error = "ffprobe did not finish";
+		return probe;
+	}
+	if (ffprobe.exitStatus() != QProcess::NormalExit || ffprobe.exitCode() != 0) {
+		probe.error = "ffprobe failed: " + ffprobe.readAllStandardError().toStdString();
+		return probe;
+	}
+
+	QJsonArray streams =
+		QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object()["streams"].toArray();
+	for (const QJsonValue &value : streams) {
+		QJsonObject object = value.toObject();
+		ProbedStream stream;
+		stream.type = object["codec_type"].toString().toStdString();
+		stream.codec = object["codec_name"].toString().toStdString();
+		stream.width = object["width"].toInt();
+		stream.height = object["height"].toInt();
+		stream.frameRate = ParseRate(object["r_frame_rate"].toString());
+		stream.sampleRate = object["sample_rate"].toString().toInt();
+		stream.channels = object["channels"].toInt();
+		stream.packets = object["nb_read_packets"].toString().toInt();
+		probe.streams.push_back(stream);
+	}
+	probe.ok = !probe.streams.empty();
+	if (!probe.ok)
+		probe.error = "ffprobe found no streams in " + input;
+	return probe;
+}

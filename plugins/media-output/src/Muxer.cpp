@@ -15,6 +15,13 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 
+namespace
+{
+
+const int sendBufferBytes = 256 * 1024;
+
+} // namespace
+
 Muxer::~Muxer()
 {
 	Close();
@@ -94,9 +101,14 @@ int Muxer::OpenStream(std::string *error)
 		return OBS_OUTPUT_BAD_PATH;
 	}
 
+	// A modest send buffer: a stalled link shows as congestion within a second or two
+	// instead of hiding in megabytes of kernel buffer.
+	AVDictionary *options = nullptr;
+	av_dict_set_int(&options, "send_buffer_size", sendBufferBytes, 0);
 	ArmDeadline();
 	int code = avio_open2(&format->pb, target.c_str(), AVIO_FLAG_WRITE,
-			      &format->interrupt_callback, nullptr);
+			      &format->interrupt_callback, &options);
+	av_dict_free(&options);
 	if (code >= 0) {
 		ArmDeadline();
 		code = avformat_write_header(format, nullptr);

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 
 PacketQueue::~PacketQueue()
 {
@@ -25,6 +26,8 @@ void PacketQueue::Reset(int dropThresholdMs)
 	thresholdUs = int64_t(std::max(dropThresholdMs, 1)) * 1000;
 	waitingForKeyframe = false;
 	keyframeRequest = false;
+	keyframeAsked = false;
+	newestUs = INT64_MIN;
 	closed = false;
 	aborted = false;
 }
@@ -34,12 +37,9 @@ int64_t PacketQueue::SpanUs() const
 	if (entries.empty())
 		return 0;
 	int64_t oldest = entries.front().timeUs;
-	int64_t newest = oldest;
-	for (const Entry &entry : entries) {
+	for (const Entry &entry : entries)
 		oldest = std::min(oldest, entry.timeUs);
-		newest = std::max(newest, entry.timeUs);
-	}
-	return newest - oldest;
+	return std::max<int64_t>(0, newestUs - oldest);
 }
 
 int PacketQueue::DropQueuedVideo()
@@ -77,25 +77,25 @@ int PacketQueue::Push(AVPacket *packet, bool video, int64_t timeUs)
 			av_packet_free(&packet);
 			return 0;
 		}
+		newestUs = std::max(newestUs, timeUs);
 		if (video) {
 			bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-			if (waitingForKeyframe && !key) {
-				av_packet_free(&packet);
-				return 1;
-			}
-			waitingForKeyframe = false;
-			entries.push_back({packet, video, timeUs});
-			if (SpanUs() > thresholdUs) {
-				entries.pop_back();
-				dropped = DropQueuedVideo();
-				if (key) {
-					entries.push_back({packet, video, timeUs});
-				} else {
+			bool congested = SpanUs() > thresholdUs;
+			if (waitingForKeyframe) {
+				if (!key || congested) {
+					// Once the link keeps up again, a key frame ends the wait.
+					if (!congested && !keyframeAsked)
+						keyframeRequest = keyframeAsked = true;
 					av_packet_free(&packet);
-					++dropped;
-					waitingForKeyframe = true;
-					keyframeRequest = true;
+					return 1;
 				}
+				waitingForKeyframe = false;
+			}
+			entries.push_back({packet, video, timeUs});
+			if (congested) {
+				dropped = DropQueuedVideo();
+				waitingForKeyframe = true;
+				keyframeAsked = false;
 			}
 		} else {
 			entries.push_back({packet, video, timeUs});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -9,10 +10,11 @@ struct AVPacket;
 
 // Encoded packets on their way from the encoder thread to the writer thread.
 //
-// The congestion rule keeps memory flat on a slow link: when the queued packets span more
-// than the drop threshold, every queued video packet is dropped and video stays dropped
-// up to the next key frame, which the encoder is asked for at once. Audio is cheap and
-// kept, up to four thresholds' worth, beyond which the oldest audio goes.
+// The congestion rule keeps memory flat on a slow link: when the oldest queued packet lies
+// more than the drop threshold behind the newest one encoded, every queued video packet
+// is dropped, and video stays dropped until the link keeps up again and a key frame comes
+// (the encoder is asked for one then). Audio is cheap and kept, up to four thresholds'
+// worth, beyond which the oldest audio goes.
 class PacketQueue
 {
 public:
@@ -56,6 +58,9 @@ private:
 	int64_t thresholdUs = 700000;
 	bool waitingForKeyframe = false;
 	bool keyframeRequest = false;
+	bool keyframeAsked = false;
+	// Time of the newest packet encoded, queued or dropped.
+	int64_t newestUs = INT64_MIN;
 	bool closed = false;
 	bool aborted = false;
 };

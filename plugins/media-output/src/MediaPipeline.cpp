@@ -14,8 +14,9 @@ extern "C" {
 namespace
 {
 
-// Raw frames that may wait for the encoder: a short burst, not a backlog.
-const size_t videoSlots = 6;
+// Raw frames that may wait for the encoder: a third of a second at 30 fps, enough for a
+// busy moment of the machine, not a backlog.
+const size_t videoSlots = 10;
 const size_t audioChunks = 64;
 // A file drops nothing unless its disk stalls for this long.
 const int fileBacklogMs = 10000;
@@ -147,8 +148,11 @@ void MediaPipeline::End(int code, const std::string &message)
 		runOpen = false;
 	}
 	if (code == OBS_OUTPUT_SUCCESS) {
-		blog(LOG_INFO, "[media-output]: '%s' ended, %llu bytes",
-		     LoggableTarget(settings).c_str(), (unsigned long long)muxer.BytesWritten());
+		blog(LOG_INFO,
+		     "[media-output]: '%s' ended, %llu bytes; frames dropped: %d waiting for the "
+		     "encoder, %d for the link",
+		     LoggableTarget(settings).c_str(), (unsigned long long)muxer.BytesWritten(),
+		     poolDrops.load(), encodeLoop.DroppedFrames());
 		listener->OnFinished();
 	} else {
 		blog(LOG_WARNING, "[media-output]: '%s' stopped with code %d: %s",

@@ -1,0 +1,283 @@
+#include "MediaProbe.h"
+#include "ObsTestRuntime.h"
+#include "ObsTestSources.h"
+#include "OutputSignals.h"
+#include "RtmpServer.h"
+
+#include <obs.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// libobs on a 640x360 canvas at 30 fps, our modules loaded, a square and a tone on it.
+class ObsEnvironment : public testing::Environment
+{
+public:
+	void SetUp() override
+	{
+		runtime = std::make_unique<ObsTestRuntime>();
+		if (runtime->Started()) {
+			RegisterTestSources();
+			scene = std::make_unique<TestScene>();
+		}
+	}
+	void TearDown() override
+	{
+		scene.reset();
+		runtime.reset();
+	}
+	static std::unique_ptr<ObsTestRuntime> runtime;
+	static std::unique_ptr<TestScene> scene;
+};
+
+std::unique_ptr<ObsTestRuntime> ObsEnvironment::runtime;
+std::unique_ptr<TestScene> ObsEnvironment::scene;
+
+// One "ffmpeg_av_output" with its signals recorded; stopped and released when it goes.
+class Output
+{
+public:
+	explicit Output(obs_data_t *settings)
+	{
+		output = obs_output_create("ffmpeg_av_output", "test output", settings, nullptr);
+		obs_data_release(settings);
+		if (output) {
+			obs_output_set_media(output, obs_get_video(), obs_get_audio());
+			signals = std::make_unique<OutputSignals>(output);
+		}
+	}
+	~Output()
+	{
+		if (!output)
+			return;
+		if (obs_output_active(output) || obs_output_reconnecting(output)) {
+			obs_output_stop(output);
+			signals->WaitFor("stop", 10000);
+		}
+		signals.reset();
+		obs_output_release(output);
+	}
+	obs_output_t *output = nullptr;
+	std::unique_ptr<OutputSignals> signals;
+};
+
+obs_data_t *FileSettings(const std::string &path, const char *format)
+{
+	obs_data_t *settings = obs_data_create();
+	obs_data_set_string(settings, "path", path.c_str());
+	obs_data_set_string(settings, "format", format);
+	obs_data_set_int(settings, "width", 480);
+	obs_data_set_int(settings, "height", 270);
+	obs_data_set_int(settings, "fps", 15);
+	obs_data_set_int(settings, "bitrate", 800);
+	return settings;
+}
+
+obs_data_t *StreamSettings(const std::string &url, int retries)
+{
+	obs_data_t *settings = obs_data_create();
+	obs_data_set_string(settings, "url", url.c_str());
+	obs_data_set_int(settings, "bitrate", 800);
+	obs_data_set_int(settings, "reconnect_retries", retries);
+	obs_data_set_int(settings, "reconnect_delay_sec", 1);
+	return settings;
+}
+
+std::string TempFolder()
+{
+	char pattern[] = "/tmp/korvo-output-XXXXXX";
+	return mkdtemp(pattern);
+}
+
+class MediaOutputTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(ObsEnvironment::runtime->Started()) << ObsEnvironment::runtime->Error();
+		folder = TempFolder();
+	}
+	void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+	std::string folder;
+};
+
+class RecordFormat : public MediaOutputTest, public testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(RecordFormat, ThreeSecondsGiveAFileOfTheSettingsSizeRateAndLength)
+{
+	std::string path = folder + "/take." + GetParam();
+	Output recorder(FileSettings(path, GetParam()));
+	ASSERT_TRUE(recorder.output);
+	ASSERT_TRUE(obs_output_start(recorder.output));
+	ASSERT_TRUE(recorder.signals->WaitFor("start", 10000));
+	std::this_thread::sleep_for(std::chrono::seconds(3));
+	obs_output_stop(recorder.output);
+	ASSERT_TRUE(recorder.signals->WaitFor("stop", 10000));
+	EXPECT_EQ(recorder.signals->StopCode(), 0);
+	EXPECT_EQ(recorder.signals->Names(),
+		  (std::vector<std::string>{"start", "stopping", "stop"}));
+	int total = obs_output_get_total_frames(recorder.output);
+	EXPECT_GT(total, 60);
+	// A busy test machine may cost a frame or two; the file's length is checked below.
+	EXPECT_LT(obs_output_get_frames_dropped(recorder.output), total / 10);
+	EXPECT_GT(obs_output_get_total_bytes(recorder.output), 0u);
+
+	MediaProbe probe = ProbeMedia(path, true);
+	ASSERT_TRUE(probe.ok) << probe.error;
+	const ProbedStream *video = probe.Find("video");
+	const ProbedStream *audio = probe.Find("audio");
+	ASSERT_TRUE(video && audio);
+	EXPECT_EQ(video->codec, "h264");
+	EXPECT_EQ(video->width, 480);
+	EXPECT_EQ(video->height, 270);
+	EXPECT_NEAR(video->frameRate, 15.0, 0.01);
+	EXPECT_NEAR(probe.VideoSeconds(), 3.0, 0.4);
+	EXPECT_EQ(audio->codec, "aac");
+	EXPECT_NEAR(audio->packets * 1024.0 / 48000.0, 3.0, 0.4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecordFormat, testing::Values("flv", "mp4"));
+
+TEST_F(MediaOutputTest, StreamReachesTheRtmpServerWithBothTracks)
+{
+	std::string error;
+	auto server = RtmpServer::Shared(&error);
+	ASSERT_TRUE(server) << error;
+	std::string url = server->Url("live", "output-test");
+	Output streamer(StreamSettings(url, 0));
+	ASSERT_TRUE(obs_output_start(streamer.output));
+	ASSERT_TRUE(streamer.signals->WaitFor("start", 10000));
+
+	MediaProbe probe = ProbeMedia(url, false);
+	ASSERT_TRUE(probe.ok) << probe.error;
+	ASSERT_TRUE(probe.Find("video") && probe.Find("audio"));
+	EXPECT_EQ(probe.Find("video")->codec, "h264");
+	EXPECT_EQ(probe.Find("video")->width, 640);
+	EXPECT_EQ(probe.Find("audio")->codec, "aac");
+	EXPECT_GE(obs_output_get_congestion(streamer.output), 0.0f);
+
+	obs_output_stop(streamer.output);
+	ASSERT_TRUE(streamer.signals->WaitFor("stop", 10000));
+	EXPECT_EQ(streamer.signals->StopCode(), 0);
+}
+
+TEST_F(MediaOutputTest, LostServerReconnectsWhenItComesBackInTime)
+{
+	std::string error;
+	auto server = RtmpServer::StartOwn(&error);
+	ASSERT_TRUE(server) << error;
+	Output streamer(StreamSettings(server->Url("live", "comes-back"), 5));
+	ASSERT_TRUE(obs_output_start(streamer.output));
+	ASSERT_TRUE(streamer.signals->WaitFor("start", 10000));
+	// Past the first moments, in which a closed connection means a refused stream.
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+
+	ASSERT_TRUE(server->Stop());
+	ASSERT_TRUE(streamer.signals->WaitFor("reconnect", 10000));
+	ASSERT_TRUE(server->Start());
+	ASSERT_TRUE(streamer.signals->WaitFor("reconnect_success", 15000));
+	EXPECT_EQ(streamer.signals->Count("stop"), 0);
+	EXPECT_TRUE(obs_output_active(streamer.output));
+
+	obs_output_stop(streamer.output);
+	ASSERT_TRUE(streamer.signals->WaitFor("stop", 10000));
+	EXPECT_EQ(streamer.signals->StopCode(), 0);
+}
+
+TEST_F(MediaOutputTest, LostServerStopsAsDisconnectedWhenTheRetriesRunOut)
+{
+	std::string error;
+	auto server = RtmpServer::StartOwn(&error);
+	ASSERT_TRUE(server) << error;
+	Output streamer(StreamSettings(server->Url("live", "stays-away"), 2));
+	ASSERT_TRUE(obs_output_start(streamer.output));
+	ASSERT_TRUE(streamer.signals->WaitFor("start", 10000));
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+
+	ASSERT_TRUE(server->Stop());
+	ASSERT_TRUE(streamer.signals->WaitFor("stop", 20000));
+	EXPECT_EQ(streamer.signals->StopCode(), OBS_OUTPUT_DISCONNECTED);
+	EXPECT_GE(streamer.signals->Count("reconnect"), 2);
+	EXPECT_EQ(streamer.signals->Count("reconnect_success"), 0);
+	EXPECT_FALSE(obs_output_active(streamer.output));
+}
+
+TEST_F(MediaOutputTest, StopDuringTheConnectReturnsAtOnce)
+{
+	// A port that takes the connection into its backlog and never answers.
+	int listener = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+	ASSERT_EQ(listen(listener, 4), 0);
+	socklen_t length = sizeof(address);
+	getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+	std::string url = "rtmp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live/x";
+
+	Output streamer(StreamSettings(url, 3));
+	auto started = Clock::now();
+	ASSERT_TRUE(obs_output_start(streamer.output));
+	EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(100));
+	EXPECT_FALSE(streamer.signals->WaitFor("start", 300));
+
+	auto asked = Clock::now();
+	obs_output_force_stop(streamer.output);
+	EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(100));
+	ASSERT_TRUE(streamer.signals->WaitFor("stop", 1000));
+	EXPECT_EQ(streamer.signals->StopCode(), 0);
+	EXPECT_EQ(streamer.signals->Count("start"), 0);
+	close(listener);
+}
+
+struct BadStart {
+	const char *name;
+	bool stream;
+	std::string target;
+	int code;
+};
+
+TEST_F(MediaOutputTest, BadTargetsStopWithTheirCodeWithoutStarting)
+{
+	const BadStart cases[] = {
+		{"missing folder", false, folder + "/gone/take.mp4", OBS_OUTPUT_BAD_PATH},
+		{"no server", true, "rtmp://127.0.0.1:1/live/x", OBS_OUTPUT_CONNECT_FAILED},
+	};
+	for (const BadStart &bad : cases) {
+		SCOPED_TRACE(bad.name);
+		Output output(bad.stream ? StreamSettings(bad.target, 3)
+					 : FileSettings(bad.target, "mp4"));
+		ASSERT_TRUE(obs_output_start(output.output));
+		ASSERT_TRUE(output.signals->WaitFor("stop", 10000));
+		EXPECT_EQ(output.signals->StopCode(), bad.code);
+		EXPECT_EQ(output.signals->Count("start"), 0);
+		EXPECT_EQ(output.signals->Count("reconnect"), 0);
+		EXPECT_STRNE(obs_output_get_last_error(output.output), "");
+		EXPECT_FALSE(obs_output_active(output.output));
+	}
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	testing::InitGoogleTest(&argc, argv);
+	testing::AddGlobalTestEnvironment(new ObsEnvironment);
+	return RUN_ALL_TESTS();
+}

@@ -8,6 +8,7 @@ extern "C" {
 
 #include <obs-defs.h>
 #include <util/base.h>
+#include <util/threading.h>
 
 #include <algorithm>
 
@@ -164,6 +165,7 @@ void MediaPipeline::End(int code, const std::string &message)
 // Writer thread.
 void MediaPipeline::RunWriter()
 {
+	os_set_thread_name("media-write");
 	blog(LOG_INFO, "[media-output]: opening '%s' (%ux%u, %.2f fps, %d kbps %s)",
 	     LoggableTarget(settings).c_str(), settings.width, settings.height,
 	     settings.EncodedFps(), settings.videoKbps, settings.preset.c_str());
@@ -188,7 +190,10 @@ void MediaPipeline::RunWriter()
 		return End(OBS_OUTPUT_SUCCESS, "");
 	}
 
-	encoder = std::thread([this] { encoderFailed = !encodeLoop.Run(); });
+	encoder = std::thread([this] {
+		os_set_thread_name("media-encode");
+		encoderFailed = !encodeLoop.Run();
+	});
 	accepting = true;
 	listener->OnStarted();
 

@@ -175,6 +175,26 @@ TEST(MediaPipelineFile, DiskFillingUpStopsWithNoSpaceAndKeepsWhatWasWritten)
 	EXPECT_GT(probe.VideoSeconds(), 1.0);
 }
 
+TEST(MediaPipelineFile, BitrateChangeTakesEffectWhileRecording)
+{
+	TempFolder folder;
+	MediaSettings settings = FileSettings(folder.File("take.flv"), "flv");
+	settings.videoKbps = 200;
+	// Noise takes every bit it is given, so the bytes follow the bitrate.
+	PipelineHarness harness(settings, true);
+	ASSERT_TRUE(harness.Start());
+	ASSERT_TRUE(harness.WaitStarted());
+	harness.Feed(3.0, false);
+	uint64_t slow = harness.Pipeline().TotalBytes();
+	harness.Pipeline().SetVideoBitrate(2000);
+	harness.Feed(3.0, false);
+	uint64_t fast = harness.Pipeline().TotalBytes() - slow;
+	harness.Pipeline().Stop(harness.Now());
+	ASSERT_TRUE(harness.WaitEnded());
+	EXPECT_EQ(harness.EndCode(), OBS_OUTPUT_SUCCESS);
+	EXPECT_GT(fast, slow * 4) << slow << " bytes at 200 kbps, " << fast << " at 2000 kbps";
+}
+
 class KilledRecording : public testing::TestWithParam<const char *>
 {
 };

@@ -1,5 +1,5 @@
 // Benchmark of our Record and CDN output's work (MediaPipeline), built but not run by CTest.
-// Run: bin/bench_media_output (about 90 s; needs ffmpeg). Prints one line per goal:
+// Run: bin/bench_media_output (about two minutes; needs ffmpeg). Prints one line per goal:
 //  - CPU time per frame for the same 300 raw 1280x720 frames (and a tone) encoded by our
 //    output and by the ffmpeg command-line tool at the same preset and bitrate (<= 1.1);
 //  - the resident memory at 60 s of recording over that at 10 s (flat: <= 1.1);
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -311,8 +312,15 @@ int main()
 	char pattern[] = "/tmp/korvo-bench-media-XXXXXX";
 	std::string folder = mkdtemp(pattern);
 
-	OursResult ours = RunOurs(folder);
-	double ffmpeg = RunFfmpeg(folder);
+	// Rounds in turn, the best of each side: other work on the machine comes and goes.
+	OursResult ours = {1e9, 0};
+	double ffmpeg = 1e9;
+	for (int round = 0; round < 3; ++round) {
+		OursResult run = RunOurs(folder);
+		ours.cpuPerFrame = std::min(ours.cpuPerFrame, run.cpuPerFrame);
+		ours.allocationsPerFrame = std::max(ours.allocationsPerFrame, run.allocationsPerFrame);
+		ffmpeg = std::min(ffmpeg, RunFfmpeg(folder));
+	}
 	printf("CPU per frame (%ux%u, %s, %d kbps): ours %.2f ms, ffmpeg %.2f ms\n", width,
 	       height, preset, kbps, ours.cpuPerFrame * 1000, ffmpeg * 1000);
 	printf("ratio CPU per frame ours/ffmpeg: %.3f (goal <= 1.1)\n",

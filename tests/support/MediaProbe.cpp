@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 namespace
 {
 
@@ -74,4 +76,23 @@ MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs
 	if (!probe.ok)
 		probe.error = "ffprobe found no streams in " + input;
 	return probe;
+}
+
+void ExpectRecording(const std::string &path, const ExpectedRecording &expected)
+{
+	MediaProbe probe = ProbeMedia(path, true);
+	ASSERT_TRUE(probe.ok) << probe.error;
+	const ProbedStream *video = probe.Find("video");
+	const ProbedStream *audio = probe.Find("audio");
+	ASSERT_TRUE(video && audio) << path << " lacks a track";
+	EXPECT_EQ(video->codec, "h264");
+	EXPECT_EQ(video->width, expected.width);
+	EXPECT_EQ(video->height, expected.height);
+	EXPECT_NEAR(video->frameRate, expected.frameRate, 0.01);
+	EXPECT_NEAR(probe.VideoSeconds(), expected.seconds, expected.tolerance);
+	EXPECT_EQ(audio->codec, "aac");
+	EXPECT_EQ(audio->sampleRate, 48000);
+	EXPECT_EQ(audio->channels, 2);
+	EXPECT_NEAR(audio->packets * 1024.0 / audio->sampleRate, expected.seconds,
+		    expected.tolerance);
 }

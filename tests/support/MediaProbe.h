@@ -29,3 +29,16 @@ struct MediaProbe {
 // Runs ffprobe on a file or an rtmp:// address. countPackets reads the whole input
 // (files only); a live stream is probed for its tracks.
 MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs = 20000);
+
+// What a recording of ours holds: H.264 of this size and rate and 48 kHz stereo AAC, both
+// `seconds` long within `tolerance`.
+struct ExpectedRecording {
+	int width;
+	int height;
+	double frameRate;
+	double seconds;
+	double tolerance;
+};
+
+// Probes the file and adds a test failure for every difference.
+void ExpectRecording(const std::string &path, const ExpectedRecording &expected);

@@ -3,15 +3,11 @@
 #include "ObsTestSources.h"
 #include "OutputSignals.h"
 #include "RtmpServer.h"
+#include "SilentServer.h"
 
 #include <obs.h>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -115,6 +111,21 @@ protected:
 	std::string folder;
 };
 
+// Streams to a server of the test's own with a retry budget, then stops the server.
+void StreamThenLoseTheServer(int retries, std::unique_ptr<RtmpServer> &server,
+			     std::unique_ptr<Output> &streamer)
+{
+	std::string error;
+	server = RtmpServer::StartOwn(&error);
+	ASSERT_TRUE(server) << error;
+	streamer = std::make_unique<Output>(StreamSettings(server->Url("live", "lost"), retries));
+	ASSERT_TRUE(obs_output_start(streamer->output));
+	ASSERT_TRUE(streamer->signals->WaitFor("start", 10000));
+	// Past the first moments, in which a closed connection means a refused stream.
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+	ASSERT_TRUE(server->Stop());
+}
+
 class RecordFormat : public MediaOutputTest, public testing::WithParamInterface<const char *>
 {
 };
@@ -138,18 +149,7 @@ TEST_P(RecordFormat, ThreeSecondsGiveAFileOfTheSettingsSizeRateAndLength)
 	EXPECT_LT(obs_output_get_frames_dropped(recorder.output), total / 10);
 	EXPECT_GT(obs_output_get_total_bytes(recorder.output), 0u);
 
-	MediaProbe probe = ProbeMedia(path, true);
-	ASSERT_TRUE(probe.ok) << probe.error;
-	const ProbedStream *video = probe.Find("video");
-	const ProbedStream *audio = probe.Find("audio");
-	ASSERT_TRUE(video && audio);
-	EXPECT_EQ(video->codec, "h264");
-	EXPECT_EQ(video->width, 480);
-	EXPECT_EQ(video->height, 270);
-	EXPECT_NEAR(video->frameRate, 15.0, 0.01);
-	EXPECT_NEAR(probe.VideoSeconds(), 3.0, 0.4);
-	EXPECT_EQ(audio->codec, "aac");
-	EXPECT_NEAR(audio->packets * 1024.0 / 48000.0, 3.0, 0.4);
+	ExpectRecording(path, {480, 270, 15.0, 3.0, 0.4});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordFormat, testing::Values("flv", "mp4"));
@@ -179,16 +179,10 @@ TEST_F(MediaOutputTest, StreamReachesTheRtmpServerWithBothTracks)
 
 TEST_F(MediaOutputTest, LostServerReconnectsWhenItComesBackInTime)
 {
-	std::string error;
-	auto server = RtmpServer::StartOwn(&error);
-	ASSERT_TRUE(server) << error;
-	Output streamer(StreamSettings(server->Url("live", "comes-back"), 5));
-	ASSERT_TRUE(obs_output_start(streamer.output));
-	ASSERT_TRUE(streamer.signals->WaitFor("start", 10000));
-	// Past the first moments, in which a closed connection means a refused stream.
-	std::this_thread::sleep_for(std::chrono::seconds(2));
-
-	ASSERT_TRUE(server->Stop());
+	std::unique_ptr<RtmpServer> server;
+	std::unique_ptr<Output> output;
+	ASSERT_NO_FATAL_FAILURE(StreamThenLoseTheServer(5, server, output));
+	Output &streamer = *output;
 	ASSERT_TRUE(streamer.signals->WaitFor("reconnect", 10000));
 	ASSERT_TRUE(server->Start());
 	ASSERT_TRUE(streamer.signals->WaitFor("reconnect_success", 15000));
@@ -202,15 +196,10 @@ TEST_F(MediaOutputTest, LostServerReconnectsWhenItComesBackInTime)
 
 TEST_F(MediaOutputTest, LostServerStopsAsDisconnectedWhenTheRetriesRunOut)
 {
-	std::string error;
-	auto server = RtmpServer::StartOwn(&error);
-	ASSERT_TRUE(server) << error;
-	Output streamer(StreamSettings(server->Url("live", "stays-away"), 2));
-	ASSERT_TRUE(obs_output_start(streamer.output));
-	ASSERT_TRUE(streamer.signals->WaitFor("start", 10000));
-	std::this_thread::sleep_for(std::chrono::seconds(2));
-
-	ASSERT_TRUE(server->Stop());
+	std::unique_ptr<RtmpServer> server;
+	std::unique_ptr<Output> output;
+	ASSERT_NO_FATAL_FAILURE(StreamThenLoseTheServer(2, server, output));
+	Output &streamer = *output;
 	ASSERT_TRUE(streamer.signals->WaitFor("stop", 20000));
 	EXPECT_EQ(streamer.signals->StopCode(), OBS_OUTPUT_DISCONNECTED);
 	EXPECT_GE(streamer.signals->Count("reconnect"), 2);
@@ -220,18 +209,8 @@ TEST_F(MediaOutputTest, LostServerStopsAsDisconnectedWhenTheRetriesRunOut)
 
 TEST_F(MediaOutputTest, StopDuringTheConnectReturnsAtOnce)
 {
-	// A port that takes the connection into its backlog and never answers.
-	int listener = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-	ASSERT_EQ(listen(listener, 4), 0);
-	socklen_t length = sizeof(address);
-	getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-	std::string url = "rtmp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live/x";
-
-	Output streamer(StreamSettings(url, 3));
+	SilentServer silent;
+	Output streamer(StreamSettings(silent.Url(), 3));
 	auto started = Clock::now();
 	ASSERT_TRUE(obs_output_start(streamer.output));
 	EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(100));
@@ -243,7 +222,6 @@ TEST_F(MediaOutputTest, StopDuringTheConnectReturnsAtOnce)
 	ASSERT_TRUE(streamer.signals->WaitFor("stop", 1000));
 	EXPECT_EQ(streamer.signals->StopCode(), 0);
 	EXPECT_EQ(streamer.signals->Count("start"), 0);
-	close(listener);
 }
 
 struct BadStart {

@@ -79,20 +79,7 @@ TEST_P(RecordedFile, PlaysAsH264AndAacWithTheSettingsSizeRateAndLength)
 
 	ASSERT_EQ(Record(harness, 3.0), OBS_OUTPUT_SUCCESS) << harness.EndMessage();
 
-	MediaProbe probe = ProbeMedia(path, true);
-	ASSERT_TRUE(probe.ok) << probe.error;
-	const ProbedStream *video = probe.Find("video");
-	const ProbedStream *audio = probe.Find("audio");
-	ASSERT_TRUE(video && audio);
-	EXPECT_EQ(video->codec, "h264");
-	EXPECT_EQ(video->width, 320);
-	EXPECT_EQ(video->height, 180);
-	EXPECT_NEAR(video->frameRate, 30.0 / GetParam().divisor, 0.01);
-	EXPECT_NEAR(probe.VideoSeconds(), 3.0, 0.15);
-	EXPECT_EQ(audio->codec, "aac");
-	EXPECT_EQ(audio->sampleRate, 48000);
-	EXPECT_EQ(audio->channels, 2);
-	EXPECT_NEAR(audio->packets * 1024.0 / 48000.0, 3.0, 0.15);
+	ExpectRecording(path, {320, 180, 30.0 / GetParam().divisor, 3.0, 0.15});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordedFile,

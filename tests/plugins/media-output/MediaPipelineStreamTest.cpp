@@ -1,15 +1,11 @@
 #include "MediaProbe.h"
 #include "PipelineHarness.h"
 #include "RtmpServer.h"
+#include "SilentServer.h"
 
 #include <obs-defs.h>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -52,27 +48,6 @@ public:
 private:
 	std::atomic<bool> done{false};
 	std::thread thread;
-};
-
-// A TCP port that takes connections into its backlog and never says a word.
-class SilentServer
-{
-public:
-	SilentServer()
-	{
-		fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in address = {};
-		address.sin_family = AF_INET;
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
-		listen(fd, 4);
-		socklen_t length = sizeof(address);
-		getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-		port = ntohs(address.sin_port);
-	}
-	~SilentServer() { close(fd); }
-	int fd;
-	int port;
 };
 
 long ElapsedMs(Clock::time_point since)
@@ -119,8 +94,8 @@ TEST(MediaPipelineStream, RefusedConnectionsAndStreamsEndWithTheirStopCode)
 	auto server = RtmpServer::Shared(&error);
 	ASSERT_TRUE(server) << error;
 	SilentServer closedPort;
-	std::string noServer = "rtmp://127.0.0.1:" + std::to_string(closedPort.port) + "/live/x";
-	close(closedPort.fd);
+	closedPort.Close();
+	std::string noServer = closedPort.Url();
 	const RefusedCase cases[] = {
 		{"no server", noServer, OBS_OUTPUT_CONNECT_FAILED},
 		{"unknown application", server->Url("nowhere", "x"), OBS_OUTPUT_INVALID_STREAM},
@@ -141,8 +116,7 @@ TEST(MediaPipelineStream, RefusedConnectionsAndStreamsEndWithTheirStopCode)
 TEST(MediaPipelineStream, StopWhileConnectingReturnsAtOnceAndEndsPromptly)
 {
 	SilentServer silent;
-	PipelineHarness harness(
-		StreamSettings("rtmp://127.0.0.1:" + std::to_string(silent.port) + "/live/x"));
+	PipelineHarness harness(StreamSettings(silent.Url()));
 	ASSERT_TRUE(harness.Start());
 	EXPECT_FALSE(harness.WaitStarted(300));
 

@@ -41,13 +41,20 @@ bool MediaEncodeLoop::Open(const MediaSettings &settings, std::string *error)
 	lastPts = -1;
 	sawStopFrame = false;
 	stopAskedAt = 0;
-	signalled = false;
+	return videoEncoder.Open(settings, error) && audioEncoder.Open(settings, error);
+}
+
+void MediaEncodeLoop::Rearm()
+{
+	{
+		std::lock_guard<std::mutex> lock(wakeMutex);
+		signalled = false;
+	}
 	stopRequested = false;
 	stopTs = 0;
 	aborted = false;
 	pendingKbps = 0;
 	dropped = 0;
-	return videoEncoder.Open(settings, error) && audioEncoder.Open(settings, error);
 }
 
 void MediaEncodeLoop::Close()

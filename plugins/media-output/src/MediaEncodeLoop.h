@@ -23,6 +23,8 @@ class MediaEncodeLoop
 public:
 	MediaEncodeLoop(VideoFramePool &video, AudioChunkPool &audio, PacketQueue &packets);
 
+	// Before a run, while no other thread uses the loop: forgets the last run's stop.
+	void Rearm();
 	// Writer thread, before the run: opens both encoders.
 	bool Open(const MediaSettings &settings, std::string *error);
 	void Close();

@@ -59,16 +59,21 @@ bool MediaPipeline::Start(const MediaSettings &wanted)
 		return false;
 	JoinThreads();
 	settings = wanted;
-	{
-		std::lock_guard<std::mutex> report(reportMutex);
-		runOpen = true;
-	}
 	accepting = false;
 	stopRequested = false;
 	stopTs = 0;
 	poolDrops = 0;
 	connectMs = 0;
 	encoderFailed = false;
+	encodeLoop.Rearm();
+	muxer.Rearm();
+	packets.Reset(settings.IsStream() ? settings.dropThresholdMs
+					  : std::max(settings.dropThresholdMs, fileBacklogMs));
+	// From here a Stop counts, even before the writer thread gets going.
+	{
+		std::lock_guard<std::mutex> report(reportMutex);
+		runOpen = true;
+	}
 	writer = std::thread(&MediaPipeline::RunWriter, this);
 	return true;
 }
@@ -175,8 +180,6 @@ void MediaPipeline::RunWriter()
 	if (!videoPool.Allocate(settings.width, settings.height, videoSlots))
 		return End(OBS_OUTPUT_ERROR, "out of memory for video frames");
 	audioPool.Allocate(settings.channels, audioChunks);
-	packets.Reset(settings.IsStream() ? settings.dropThresholdMs
-					  : std::max(settings.dropThresholdMs, fileBacklogMs));
 
 	int64_t connectStart = av_gettime_relative();
 	int code = muxer.Open(settings, encodeLoop.VideoContext(), encodeLoop.AudioContext(), &error);

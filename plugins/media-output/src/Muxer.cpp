@@ -43,6 +43,12 @@ void Muxer::ArmDeadline()
 	deadline = stream ? av_gettime_relative() + int64_t(timeoutMs) * 1000 : 0;
 }
 
+void Muxer::Rearm()
+{
+	interrupted = false;
+	giveUpAt = 0;
+}
+
 void Muxer::GiveUpAfter(int ms)
 {
 	if (stream)
@@ -53,8 +59,6 @@ int Muxer::Open(const MediaSettings &settings, const AVCodecContext *video,
 		const AVCodecContext *audio, std::string *error)
 {
 	Close();
-	interrupted = false;
-	giveUpAt = 0;
 	bytes = 0;
 	stream = settings.IsStream();
 	target = settings.target;

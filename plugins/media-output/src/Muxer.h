@@ -31,8 +31,11 @@ public:
 	// Closes without a trailer. A file that never got its header is removed.
 	void Close();
 
-	// Any thread: makes a blocking connect or write give up now.
+	// Any thread: makes a blocking connect or write give up now, and every one after it
+	// until Rearm.
 	void Interrupt() { interrupted = true; }
+	// Before a run, while no other thread uses the muxer.
+	void Rearm();
 	// Any thread: network calls give up from ms after now on (a stream's last packets get
 	// that long to leave after a stop).
 	void GiveUpAfter(int ms);

@@ -191,10 +191,12 @@ bool MediaOutput::Start()
 	obs_output_set_reconnect_settings(output, settings.IsStream() ? std::max(0, retries) : 0,
 					  std::max(1, delay));
 
-	if (!pipeline.Start(settings))
-		return false;
+	// Before the run: it may end, and libobs raise "stop", before Start returns.
 	expectsStop = true;
-	return true;
+	if (pipeline.Start(settings))
+		return true;
+	expectsStop = false;
+	return false;
 }
 
 void MediaOutput::Stop(uint64_t ts)

@@ -78,6 +78,20 @@ MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs
 	return probe;
 }
 
+double MeanVolumeDb(const std::string &path)
+{
+	QProcess ffmpeg;
+	ffmpeg.start("ffmpeg", {"-hide_banner", "-nostats", "-i", QString::fromStdString(path),
+				"-vn", "-af", "volumedetect", "-f", "null", "-"});
+	if (!ffmpeg.waitForFinished(20000))
+		return -1000;
+	QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
+	int at = log.indexOf("mean_volume:");
+	if (at < 0)
+		return -1000;
+	return log.mid(at + 12).section(' ', 1, 1).toDouble();
+}
+
 void ExpectRecording(const std::string &path, const ExpectedRecording &expected)
 {
 	MediaProbe probe = ProbeMedia(path, true);
@@ -95,4 +109,5 @@ void ExpectRecording(const std::string &path, const ExpectedRecording &expected)
 	EXPECT_EQ(audio->channels, 2);
 	EXPECT_NEAR(audio->packets * 1024.0 / audio->sampleRate, expected.seconds,
 		    expected.tolerance);
+	EXPECT_GT(MeanVolumeDb(path), -30.0) << "the tone did not reach " << path;
 }

@@ -30,8 +30,11 @@ struct MediaProbe {
 // (files only); a live stream is probed for its tracks.
 MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs = 20000);
 
-// What a recording of ours holds: H.264 of this size and rate and 48 kHz stereo AAC, both
-// `seconds` long within `tolerance`.
+// The mean volume of a file's audio in dB (ffmpeg's volumedetect); -1000 when unreadable.
+double MeanVolumeDb(const std::string &path);
+
+// What a recording of ours holds: H.264 of this size and rate and 48 kHz stereo AAC that
+// is not silent, both `seconds` long within `tolerance`.
 struct ExpectedRecording {
 	int width;
 	int height;

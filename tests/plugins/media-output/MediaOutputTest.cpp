@@ -1,6 +1,5 @@
 #include "MediaProbe.h"
 #include "ObsTestRuntime.h"
-#include "ObsTestSources.h"
 #include "OutputSignals.h"
 #include "RtmpServer.h"
 #include "SilentServer.h"
@@ -19,29 +18,58 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-// libobs on a 640x360 canvas at 30 fps, our modules loaded, a square and a tone on it.
+// The Test Camera (1280x720 moving pattern at 30 fps) on output channel 0 and the Test
+// Audio device, playing a 440 Hz tone in tests, on channel 1: what a machine without
+// devices publishes.
+class TestMedia
+{
+public:
+	TestMedia()
+	{
+		obs_data_t *settings = obs_data_create();
+		obs_data_set_string(settings, "video_device_id", "test_camera");
+		camera = obs_source_create("dshow_input", "Test Camera", settings, nullptr);
+		obs_data_set_string(settings, "device_id", "test_audio");
+		tone = obs_source_create("pulse_input_capture", "Test Audio", settings, nullptr);
+		obs_data_release(settings);
+		obs_set_output_source(0, camera);
+		obs_set_output_source(1, tone);
+	}
+	~TestMedia()
+	{
+		obs_set_output_source(0, nullptr);
+		obs_set_output_source(1, nullptr);
+		obs_source_release(tone);
+		obs_source_release(camera);
+	}
+	bool Ready() const { return camera && tone; }
+
+private:
+	obs_source_t *camera = nullptr;
+	obs_source_t *tone = nullptr;
+};
+
+// libobs on a 640x360 canvas at 30 fps with our modules loaded, the test media on it.
 class ObsEnvironment : public testing::Environment
 {
 public:
 	void SetUp() override
 	{
 		runtime = std::make_unique<ObsTestRuntime>();
-		if (runtime->Started()) {
-			RegisterTestSources();
-			scene = std::make_unique<TestScene>();
-		}
+		if (runtime->Started())
+			media = std::make_unique<TestMedia>();
 	}
 	void TearDown() override
 	{
-		scene.reset();
+		media.reset();
 		runtime.reset();
 	}
 	static std::unique_ptr<ObsTestRuntime> runtime;
-	static std::unique_ptr<TestScene> scene;
+	static std::unique_ptr<TestMedia> media;
 };
 
 std::unique_ptr<ObsTestRuntime> ObsEnvironment::runtime;
-std::unique_ptr<TestScene> ObsEnvironment::scene;
+std::unique_ptr<TestMedia> ObsEnvironment::media;
 
 // One "ffmpeg_av_output" with its signals recorded; stopped and released when it goes.
 class Output
@@ -105,6 +133,7 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_TRUE(ObsEnvironment::runtime->Started()) << ObsEnvironment::runtime->Error();
+		ASSERT_TRUE(ObsEnvironment::media->Ready()) << "our source module did not load";
 		folder = TempFolder();
 	}
 	void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }

@@ -14,6 +14,7 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace
 {
@@ -67,10 +68,11 @@ int Muxer::Open(const MediaSettings &settings, const AVCodecContext *video,
 	audioCodec = audio;
 
 	const char *container = stream ? "flv" : settings.format.c_str();
-	if (strcmp(container, "flv") != 0 && strcmp(container, "mp4") != 0) {
+	if (strcasecmp(container, "flv") != 0 && strcasecmp(container, "mp4") != 0) {
 		*error = "unsupported container '" + settings.format + "'";
 		return OBS_OUTPUT_UNSUPPORTED;
 	}
+	container = strcasecmp(container, "flv") == 0 ? "flv" : "mp4";
 	if (avformat_alloc_output_context2(&format, nullptr, container, target.c_str()) < 0) {
 		*error = "no muxer for '" + std::string(container) + "'";
 		return OBS_OUTPUT_UNSUPPORTED;

@@ -78,6 +78,26 @@ MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs
 	return probe;
 }
 
+long VideoBytesBetween(const std::string &path, double fromSeconds, double toSeconds)
+{
+	QProcess ffprobe;
+	ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries",
+				  "packet=pts_time,size", "-of", "csv=p=0",
+				  QString::fromStdString(path)});
+	if (!ffprobe.waitForFinished(20000))
+		return -1;
+	long bytes = 0;
+	for (const QByteArray &line : ffprobe.readAllStandardOutput().split('\n')) {
+		QList<QByteArray> fields = line.trimmed().split(',');
+		if (fields.size() < 2)
+			continue;
+		double at = fields[0].toDouble();
+		if (at >= fromSeconds && at < toSeconds)
+			bytes += fields[1].toLong();
+	}
+	return bytes;
+}
+
 double MeanVolumeDb(const std::string &path)
 {
 	QProcess ffmpeg;

@@ -30,6 +30,9 @@ struct MediaProbe {
 // (files only); a live stream is probed for its tracks.
 MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs = 20000);
 
+// Bytes of the video packets of a file whose time lies in [fromSeconds, toSeconds).
+long VideoBytesBetween(const std::string &path, double fromSeconds, double toSeconds);
+
 // The mean volume of a file's audio in dB (ffmpeg's volumedetect); -1000 when unreadable.
 double MeanVolumeDb(const std::string &path);
 

@@ -165,20 +165,25 @@ TEST(MediaPipelineFile, DiskFillingUpStopsWithNoSpaceAndKeepsWhatWasWritten)
 TEST(MediaPipelineFile, BitrateChangeTakesEffectWhileRecording)
 {
 	TempFolder folder;
-	MediaSettings settings = FileSettings(folder.File("take.flv"), "flv");
+	std::string path = folder.File("take.flv");
+	MediaSettings settings = FileSettings(path, "flv");
 	settings.videoKbps = 200;
 	// Noise takes every bit it is given, so the bytes follow the bitrate.
 	PipelineHarness harness(settings, true);
 	ASSERT_TRUE(harness.Start());
 	ASSERT_TRUE(harness.WaitStarted());
 	harness.Feed(3.0, false);
-	uint64_t slow = harness.Pipeline().TotalBytes();
 	harness.Pipeline().SetVideoBitrate(2000);
 	harness.Feed(3.0, false);
-	uint64_t fast = harness.Pipeline().TotalBytes() - slow;
 	harness.Pipeline().Stop(harness.Now());
 	ASSERT_TRUE(harness.WaitEnded());
 	EXPECT_EQ(harness.EndCode(), OBS_OUTPUT_SUCCESS);
+
+	// The frames in the encoder at the change may go either way: a second around it is
+	// left out.
+	long slow = VideoBytesBetween(path, 0.0, 2.5);
+	long fast = VideoBytesBetween(path, 3.5, 6.0);
+	EXPECT_GT(slow, 0);
 	EXPECT_GT(fast, slow * 4) << slow << " bytes at 200 kbps, " << fast << " at 2000 kbps";
 }
 

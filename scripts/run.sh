@@ -15,6 +15,10 @@ KORVO_WEB_CHANNEL_SCRIPT="$build/share/qwebchannel.js" \
 # At the end the program trusts the system's CAs alone again.
 trap 'cp /etc/ssl/certs/ca-certificates.crt "$bundle" || true; "$root/tools/local-service/stop.sh" "$state"' EXIT
 echo "Local service running; its state and log are in $state"
+if [[ -s "$state/rtmp/port" ]]; then
+	echo "CDN streams go to its RTMP server; watch one with:" \
+		"ffplay rtmp://127.0.0.1:$(cat "$state/rtmp/port")/live/s<channel number>"
+fi
 
 # For this run the client trusts the system's CAs and the local service's own.
 cat /etc/ssl/certs/ca-certificates.crt "$state/ca.pem" >"$bundle"

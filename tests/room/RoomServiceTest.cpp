@@ -276,6 +276,10 @@ TEST_F(RoomServiceTest, LoginDataOfEachDemoChannel)
 	    {"100003", "ppt-t", 2, "zephyr_link", OutputModeRTC, "30001", RoleMaster},
 	    {"100003", "ppt-g", 2, "zephyr_link", OutputModeRTC, "30002", RoleGuest},
 	};
+	// The CDN address is the service's own RTMP server.
+	QJsonValue rtmp = service.Admin("GET", "/admin/stream/rtmp").toObject()["url"];
+	std::string cdnBase = rtmp.isString() ? rtmp.toString().toStdString()
+					      : "rtmp://127.0.0.1:1935/live/";
 	for (const Case &c : cases) {
 		std::string message;
 		ASSERT_EQ(room->SyncLogin(c.channel, c.password, "Nick", message), 0) << c.password;
@@ -285,7 +289,7 @@ TEST_F(RoomServiceTest, LoginDataOfEachDemoChannel)
 		EXPECT_EQ(d.channelId, std::string("c") + c.channel);
 		EXPECT_EQ(d.rtcOutputId, c.outputId);
 		EXPECT_EQ(d.chatApiDomain, service.ApiHost());
-		EXPECT_EQ(d.streamPath, std::string("rtmp://127.0.0.1:1935/live/s") + c.channel);
+		EXPECT_EQ(d.streamPath, cdnBase + "s" + c.channel);
 		EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), c.mode) << c.password;
 		EXPECT_EQ(room->GetLocalUser()->UserUniqueId(), c.uid);
 		EXPECT_EQ(room->GetLocalUser()->GetUserRole(), c.role);

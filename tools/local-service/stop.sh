@@ -21,3 +21,5 @@ if is_ours; then
 	fi
 fi
 rm -f "$pidfile" "$state/service.json"
+# The service's RTMP server, should the service have gone without stopping it.
+"$(dirname "$0")/../rtmp-server/stop.sh" "$state/rtmp"

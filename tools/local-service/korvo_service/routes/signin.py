@@ -104,6 +104,7 @@ class SignIn:
         host = self.service.host("api")
         reply.update({
             "status": "ok",
+            "bakUrl": getattr(self.service, "rtmp_base", None) or reply.get("bakUrl", ""),
             "appSecret": self.service.fixtures.app_secret(reply["appId"]) or "",
             "chatDomain": reply.get("chatDomain", self.service.endpoints.get("Chat", host)),
             "chatApiDomain": reply.get("chatApiDomain", host),

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "AudioChunkPool.h"
+#include "MediaEncodeLoop.h"
+#include "MediaSettings.h"
+#include "Muxer.h"
+#include "PacketQueue.h"
+#include "VideoFramePool.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// One output's work, free of libobs's output object: raw frames in, a file or a stream
+// out. Start only hands over: the writer thread opens the file or connects, then writes
+// what the encoder thread encodes, so neither the caller nor libobs's video and audio
+// threads ever wait on a disk or a network.
+class MediaPipeline
+{
+public:
+	class Listener
+	{
+	public:
+		virtual ~Listener() = default;
+		// All on the writer thread. A run reports OnStarted at most once, then exactly
+		// one of OnFailed (a libobs stop code) or OnFinished.
+		virtual void OnStarted() = 0;
+		virtual void OnFailed(int code, const std::string &message) = 0;
+		virtual void OnFinished() = 0;
+	};
+
+	explicit MediaPipeline(Listener *listener);
+	~MediaPipeline();
+	MediaPipeline(const MediaPipeline &) = delete;
+	MediaPipeline &operator=(const MediaPipeline &) = delete;
+
+	// False while an earlier run has not reported its end.
+	bool Start(const MediaSettings &settings);
+	// Frames at or after stopTs (0: now) are left out; the run finishes its file or
+	// stream, then reports OnFinished. A connect in progress is given up at once. True
+	// when a run will report its end; false when none was open.
+	bool Stop(uint64_t stopTs);
+	// Ends any run without waiting on the network and joins the threads; the listener
+	// may still hear the run's end while this waits.
+	void Shutdown();
+	// From Start until the run reports its end.
+	bool Busy() const;
+
+	// libobs video thread: copies the frame, or drops it (false) when every slot is
+	// taken. Allocates nothing and never waits on the encoder.
+	bool PushVideo(const uint8_t *const planes[], const uint32_t linesize[], uint64_t ts);
+	// libobs audio thread: planar float samples, as PushVideo.
+	bool PushAudio(const uint8_t *const planes[], uint32_t frames, uint64_t ts);
+
+	int DroppedFrames() const;
+	float Congestion() const { return packets.Congestion(); }
+	uint64_t TotalBytes() const { return muxer.BytesWritten(); }
+	int ConnectTimeMs() const { return connectMs.load(); }
+	void SetVideoBitrate(int kbps) { encodeLoop.SetVideoBitrate(kbps); }
+
+private:
+	void RunWriter();
+	// The run's end, from the writer thread.
+	void End(int code, const std::string &message);
+	void JoinThreads();
+
+	Listener *listener;
+	MediaSettings settings;
+	VideoFramePool videoPool;
+	AudioChunkPool audioPool;
+	PacketQueue packets;
+	MediaEncodeLoop encodeLoop;
+	Muxer muxer;
+
+	std::mutex threadMutex;
+	std::thread writer;
+	std::thread encoder;
+	// Guards runOpen, so a Stop that finds a run open is always followed by its report.
+	mutable std::mutex reportMutex;
+	bool runOpen = false;
+	std::atomic<bool> accepting{false};
+	std::atomic<bool> stopRequested{false};
+	std::atomic<uint64_t> stopTs{0};
+	std::atomic<int> poolDrops{0};
+	std::atomic<int> connectMs{0};
+	bool encoderFailed = false;
+};

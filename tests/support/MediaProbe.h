@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What ffprobe reads from a file or a stream address.
+struct ProbedStream {
+	std::string type; // "video" or "audio"
+	std::string codec;
+	int width = 0;
+	int height = 0;
+	double frameRate = 0; // r_frame_rate
+	int sampleRate = 0;
+	int channels = 0;
+	int packets = 0; // with countPackets
+};
+
+struct MediaProbe {
+	bool ok = false;
+	std::string error;
+	std::vector<ProbedStream> streams;
+
+	// Null when there is no stream of the type.
+	const ProbedStream *Find(const std::string &type) const;
+	// Seconds of video: its packets over its frame rate (0 without a count).
+	double VideoSeconds() const;
+};
+
+// Runs ffprobe on a file or an rtmp:// address. countPackets reads the whole input
+// (files only); a live stream is probed for its tracks.
+MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs = 20000);
+
+// Bytes of the video packets of a file whose time lies in [fromSeconds, toSeconds).
+long VideoBytesBetween(const std::string &path, double fromSeconds, double toSeconds);
+
+// The mean volume of a file's audio in dB (ffmpeg's volumedetect); -1000 when unreadable.
+double MeanVolumeDb(const std::string &path);
+
+// What a recording of ours holds: H.264 of this size and rate and 48 kHz stereo AAC that
+// is not silent, both `seconds` long within `tolerance`.
+struct ExpectedRecording {
+	int width;
+	int height;
+	double frameRate;
+	double seconds;
+	double tolerance;
+};
+
+// Probes the file and adds a test failure for every difference.
+void ExpectRecording(const std::string &path, const ExpectedRecording &expected);

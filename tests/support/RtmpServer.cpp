@@ -1,0 +1,118 @@
+#include "RtmpServer.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+std::string Script(const char *name)
+{
+	const char *source = getenv("KORVO_SOURCE_DIR");
+	return std::string(source ? source : ".") + "/tools/rtmp-server/" + name;
+}
+
+bool Run(const std::string &command)
+{
+	return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int ReadNumber(const std::string &path)
+{
+	std::ifstream in(path);
+	int value = 0;
+	in >> value;
+	return value;
+}
+
+} // namespace
+
+RtmpServer::RtmpServer(std::string dir, bool isOwn) : stateDir(std::move(dir)), own(isOwn) {}
+
+RtmpServer::~RtmpServer()
+{
+	if (own) {
+		Resume();
+		Run(Script("stop.sh") + " '" + stateDir + "'");
+		Run("rm -rf '" + stateDir + "'");
+	}
+}
+
+std::unique_ptr<RtmpServer> RtmpServer::Shared(std::string *error)
+{
+	const char *dir = getenv("KORVO_RTMP_SERVER_DIR");
+	if (!dir || !*dir) {
+		*error = "KORVO_RTMP_SERVER_DIR is not set (run the test through CTest)";
+		return nullptr;
+	}
+	std::unique_ptr<RtmpServer> server(new RtmpServer(dir, false));
+	if (!server->ReadPort()) {
+		*error = std::string("no rtmp server running in ") + dir;
+		return nullptr;
+	}
+	return server;
+}
+
+std::unique_ptr<RtmpServer> RtmpServer::StartOwn(std::string *error)
+{
+	char dir[] = "/tmp/korvo-rtmp-XXXXXX";
+	if (!mkdtemp(dir)) {
+		*error = "no folder for the rtmp server";
+		return nullptr;
+	}
+	std::unique_ptr<RtmpServer> server(new RtmpServer(dir, true));
+	if (!Run(Script("start.sh") + " '" + dir + "'") || !server->ReadPort()) {
+		*error = "the rtmp server did not start; see " + std::string(dir) + "/error.log";
+		return nullptr;
+	}
+	return server;
+}
+
+bool RtmpServer::ReadPort()
+{
+	port = ReadNumber(stateDir + "/port");
+	return port > 0;
+}
+
+std::string RtmpServer::Url(const std::string &app, const std::string &name) const
+{
+	return "rtmp://127.0.0.1:" + std::to_string(port) + "/" + app + "/" + name;
+}
+
+bool RtmpServer::Stop()
+{
+	return own && Run(Script("stop.sh") + " '" + stateDir + "'");
+}
+
+bool RtmpServer::Start()
+{
+	return own && Run(Script("start.sh") + " '" + stateDir + "' " + std::to_string(port));
+}
+
+bool RtmpServer::SignalWorker(int signal)
+{
+	int master = ReadNumber(stateDir + "/nginx.pid");
+	if (!own || master <= 0)
+		return false;
+	std::ifstream children("/proc/" + std::to_string(master) + "/task/" +
+			       std::to_string(master) + "/children");
+	int worker = 0;
+	bool any = false;
+	while (children >> worker)
+		any = kill(worker, signal) == 0 || any;
+	return any;
+}
+
+bool RtmpServer::Pause()
+{
+	return SignalWorker(SIGSTOP);
+}
+
+bool RtmpServer::Resume()
+{
+	return SignalWorker(SIGCONT);
+}

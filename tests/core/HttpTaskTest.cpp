@@ -199,7 +199,13 @@ TEST_F(HttpTaskTest, CancelDuringThePauseEndsWithTheLastError)
 	service.AddRule({{"path", "/down"}, {"status", 500}});
 	HttpTask task(service.ApiUrl("/down"), HttpMethod::Get);
 	task.attempts = 3;
-	std::thread canceller = CancelWhenRequested(task, "/down");
+	// The service records the request before it answers: give the answer time to arrive,
+	// so the cancel lands in the 3 s pause and not in the transfer.
+	std::thread canceller([this, &task] {
+		service.WaitForRequest("/down", 10000);
+		std::this_thread::sleep_for(std::chrono::milliseconds(800));
+		task.Cancel();
+	});
 	std::string text;
 	auto start = Clock::now();
 	EXPECT_FALSE(task.Perform(text));

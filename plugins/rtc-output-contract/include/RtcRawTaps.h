@@ -29,6 +29,8 @@ public:
 	// Replaces any tap installed before. False for a format without a plane layout here
 	// or an empty size.
 	bool Install(const video_scale_info &conversion, Sink sink, void *param);
+	// The layout and sink alone, without the media core: for feeding frames by hand.
+	bool Configure(const video_scale_info &conversion, Sink sink, void *param);
 	// When it returns, the sink runs no more.
 	void Remove();
 	bool Installed();
@@ -40,6 +42,7 @@ public:
 private:
 	static void OnFrame(void *param, video_data *frame);
 	void RemoveLocked();
+	bool ConfigureLocked(const video_scale_info &conversion, Sink sink, void *param);
 
 	struct Plane {
 		size_t rowBytes = 0;
@@ -73,6 +76,8 @@ public:
 	RtcAudioTap &operator=(const RtcAudioTap &) = delete;
 
 	void Install(const audio_convert_info &conversion, Sink sink, void *param);
+	// The sink alone, without the media core: for feeding audio by hand.
+	void Configure(Sink sink, void *param);
 	void Remove();
 	bool Installed();
 

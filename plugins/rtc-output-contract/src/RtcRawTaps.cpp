@@ -47,7 +47,22 @@ bool RtcVideoTap::Install(const video_scale_info &conversion, Sink newSink, void
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	RemoveLocked();
+	if (!ConfigureLocked(conversion, newSink, param))
+		return false;
+	obs_add_raw_video_callback(&conversion, OnFrame, this);
+	installed = true;
+	return true;
+}
 
+bool RtcVideoTap::Configure(const video_scale_info &conversion, Sink newSink, void *param)
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	RemoveLocked();
+	return ConfigureLocked(conversion, newSink, param);
+}
+
+bool RtcVideoTap::ConfigureLocked(const video_scale_info &conversion, Sink newSink, void *param)
+{
 	size_t rowBytes[3] = {};
 	uint32_t rows[3] = {};
 	int count = 0;
@@ -68,9 +83,6 @@ bool RtcVideoTap::Install(const video_scale_info &conversion, Sink newSink, void
 		pictureSize += rowBytes[i] * rows[i];
 	}
 	packed.resize(pictureSize);
-
-	obs_add_raw_video_callback(&conversion, OnFrame, this);
-	installed = true;
 	return true;
 }
 
@@ -137,6 +149,14 @@ void RtcAudioTap::Install(const audio_convert_info &conversion, Sink newSink, vo
 	// libobs 29 taps a mix of the audio output, not an output of its own.
 	obs_add_raw_audio_callback(0, &conversion, OnAudio, this);
 	installed = true;
+}
+
+void RtcAudioTap::Configure(Sink newSink, void *param)
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	RemoveLocked();
+	sink = newSink;
+	sinkParam = param;
 }
 
 void RtcAudioTap::Remove()

@@ -74,7 +74,6 @@ struct RoomLink::Impl {
 			listener->OnRoomFail(ec.message());
 			return;
 		}
-		con->set_open_timeout(3000);
 		con->set_open_handler([this](websocketpp::connection_hdl h) {
 			if (!Same(h, current))
 				return;

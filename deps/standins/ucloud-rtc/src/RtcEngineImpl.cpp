@@ -279,7 +279,7 @@ int RtcEngineImpl::joinChannel(const UCloudRtcAuth &auth)
 
 	if (!address.empty()) {
 		if (!link)
-			link = std::make_unique<RoomLink>(this);
+			link = std::make_unique<RoomLink>(static_cast<RoomLinkListener *>(this));
 		link->Connect(address);
 		return 0;
 	}

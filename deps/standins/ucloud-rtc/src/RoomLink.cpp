@@ -59,10 +59,11 @@ struct RoomLink::Impl {
 			return;
 		websocketpp::lib::error_code ec;
 		WsClient::connection_ptr con = ws.get_con_from_hdl(current, ec);
-		if (con)
-			con->terminate(websocketpp::lib::error_code());
+		// Forgotten first, so its handlers no longer count as ours.
 		current.reset();
 		open = false;
+		if (con)
+			con->terminate(websocketpp::lib::error_code());
 	}
 
 	void Open(const std::string &hostAndPort)
@@ -129,16 +130,9 @@ void RoomLink::Send(std::string text)
 	});
 }
 
-void RoomLink::Close()
+void RoomLink::Abort()
 {
-	Post([this] {
-		if (impl->current.expired())
-			return;
-		websocketpp::lib::error_code ec;
-		impl->ws.close(impl->current, websocketpp::close::status::normal, "leave", ec);
-		if (ec)
-			impl->Drop();
-	});
+	Post([this] { impl->Drop(); });
 }
 
 void RoomLink::Post(std::function<void()> task, int delayMs)

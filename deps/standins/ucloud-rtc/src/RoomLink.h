@@ -33,8 +33,8 @@ public:
 	void Connect(const std::string &hostAndPort);
 	// Any thread; dropped when no connection is open.
 	void Send(std::string text);
-	// Any thread: a clean close; the listener hears OnRoomClosed.
-	void Close();
+	// Any thread: drops the connection at once; the listener hears nothing more of it.
+	void Abort();
 	// Any thread: runs task on the network thread after delayMs.
 	void Post(std::function<void()> task, int delayMs = 0);
 	// Ends the network thread; no listener call comes after it returns. Never called

@@ -324,7 +324,7 @@ int RtcEngineImpl::leaveChannel()
 		return 0; // the room answers, then the link closes
 	}
 	if (link)
-		link->Close();
+		link->Abort();
 	if (online || Standin().AutoMode())
 		Notify([uid, room](UCloudRtcEventListener *l) {
 			l->onLeaveRoom(0, "left", uid.c_str(), room.c_str());

@@ -244,7 +244,7 @@ void RtcEngineImpl::HandleJoinResult(json_t *message)
 	}
 	log.Write("join result %d %s", code, msg.c_str());
 	if (!JoinSucceeded(code)) {
-		link->Close();
+		link->Abort();
 	} else if (rejoin) {
 		SendPublished();
 		Notify([uid, room](UCloudRtcEventListener *l) {
@@ -276,7 +276,7 @@ void RtcEngineImpl::HandleRoomEvent(const std::string &event, json_t *message)
 			uid = userId;
 			room = roomId;
 		}
-		link->Close();
+		link->Abort();
 		Notify([code, msg, uid, room](UCloudRtcEventListener *l) {
 			l->onLeaveRoom(code, msg.c_str(), uid.c_str(), room.c_str());
 		});
@@ -313,7 +313,7 @@ void RtcEngineImpl::HandleRoomEvent(const std::string &event, json_t *message)
 			std::lock_guard<std::mutex> lock(mutex);
 			state = RoomState::Out;
 		}
-		link->Close();
+		link->Abort();
 		Notify([code](UCloudRtcEventListener *l) { l->onKickoff(code); });
 	} else if (event == "warning") {
 		Notify([code](UCloudRtcEventListener *l) { l->onWarning(code); });

@@ -69,6 +69,8 @@ void PaintRemotePicture(uint32_t *pixels, int width, int height, const RemotePic
 	double hue = UserHue(state.userId);
 	double r0, g0, b0;
 	HueToRgb(hue, 1.0, &r0, &g0, &b0);
+	// Muted toward grey, as a camera picture is.
+	r0 = 0.35 + 0.55 * r0, g0 = 0.35 + 0.55 * g0, b0 = 0.35 + 0.55 * b0;
 	const double t = state.seconds;
 	const double bandX = std::fmod(t * 0.25, 1.4) - 0.2; // sweeps left to right
 	const double ballX = 0.5 + 0.35 * std::cos(t * 1.3), ballY = 0.5 + 0.3 * std::sin(t * 1.7);

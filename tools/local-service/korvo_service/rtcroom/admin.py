@@ -81,9 +81,9 @@ def setup(service, server):
 
     @routes.get("/admin/rtc/rooms/{room}")
     async def one_room(request):
-        room = state.rooms.get(request.match_info["room"])
-        if not room:
-            raise web.HTTPNotFound(text="no such room")
+        """A room nobody joined yet is an empty one."""
+        room_id = request.match_info["room"]
+        room = state.rooms.get(room_id) or rtc.Room(room_id)
         return web.json_response(room.describe())
 
     @routes.get("/admin/rtc/log")

@@ -157,16 +157,17 @@ struct PlaybackDeviceRecord {
 
 	template<size_t N> static void CopyField(char (&field)[N], const char *text)
 	{
-		size_t length = text ? strnlen(text, N) : 0;
-		if (length > N - 1) {
-			length = N - 1;
-			// Never end on half of a UTF-8 sequence.
-			while (length > 0 && (uint8_t(text[length]) & 0xC0) == 0x80)
-				--length;
+		// Up to the last character that ends within the field: never half of a UTF-8
+		// sequence.
+		size_t length = 0, whole = 0;
+		while (text && length < N - 1 && text[length]) {
+			++length;
+			if ((uint8_t(text[length]) & 0xC0) != 0x80)
+				whole = length;
 		}
-		if (length)
-			memcpy(field, text, length);
-		field[length] = '\0';
+		if (whole)
+			memcpy(field, text, whole);
+		field[whole] = '\0';
 	}
 };
 static_assert(sizeof(PlaybackDeviceRecord) == 1024, "two strings of 512 bytes");

@@ -108,13 +108,6 @@ void RtcEngineImpl::SendRoom(json_t *message)
 	free(text);
 }
 
-UCloudRtcStreamInfo RtcEngineImpl::LocalStream(int mediaType)
-{
-	UCloudRtcStreamInfo info;
-	info.mediaType = mediaType;
-	return info;
-}
-
 // ---- listeners and set-up -----------------------------------------------------------------
 
 int RtcEngineImpl::regRtcEventListener(UCloudRtcEventListener *newListener)
@@ -386,40 +379,29 @@ int RtcEngineImpl::unPublish(int mediaType)
 // Mutes are kept while out of the room and apply to what is published later.
 int RtcEngineImpl::muteLocalMic(bool mute, int mediaType)
 {
-	if (int failure = Begin("muteLocalMic", {std::to_string(mute), std::to_string(mediaType)}))
-		return failure;
-	bool inRoom;
-	{
-		std::lock_guard<std::mutex> lock(mutex);
-		micMuted = mute;
-		inRoom = state == RoomState::Joined;
-	}
-	if (inRoom && Online())
-		SendRoom(json_pack("{s:s,s:i,s:b}", "op", "mute", "track", UCLOUD_RTC_TRACKTYPE_AUDIO,
-				   "mute", mute));
-	else if (inRoom && Standin().AutoMode())
-		Notify([mute](UCloudRtcEventListener *l) {
-			l->onLocalStreamMuteRsp(0, "ok", UCLOUD_RTC_TRACKTYPE_AUDIO, mute);
-		});
-	return 0;
+	return MuteTrack("muteLocalMic", UCLOUD_RTC_TRACKTYPE_AUDIO, mute, mediaType, micMuted);
 }
 
 int RtcEngineImpl::muteLocalVideo(bool mute, int mediaType)
 {
-	if (int failure = Begin("muteLocalVideo", {std::to_string(mute), std::to_string(mediaType)}))
+	return MuteTrack("muteLocalVideo", UCLOUD_RTC_TRACKTYPE_VIDEO, mute, mediaType, videoMuted);
+}
+
+int RtcEngineImpl::MuteTrack(const char *name, int track, bool mute, int mediaType, bool &flag)
+{
+	if (int failure = Begin(name, {std::to_string(mute), std::to_string(mediaType)}))
 		return failure;
 	bool inRoom;
 	{
 		std::lock_guard<std::mutex> lock(mutex);
-		videoMuted = mute;
+		flag = mute;
 		inRoom = state == RoomState::Joined;
 	}
 	if (inRoom && Online())
-		SendRoom(json_pack("{s:s,s:i,s:b}", "op", "mute", "track", UCLOUD_RTC_TRACKTYPE_VIDEO,
-				   "mute", mute));
+		SendRoom(json_pack("{s:s,s:i,s:b}", "op", "mute", "track", track, "mute", mute));
 	else if (inRoom && Standin().AutoMode())
-		Notify([mute](UCloudRtcEventListener *l) {
-			l->onLocalStreamMuteRsp(0, "ok", UCLOUD_RTC_TRACKTYPE_VIDEO, mute);
+		Notify([track, mute](UCloudRtcEventListener *l) {
+			l->onLocalStreamMuteRsp(0, "ok", track, mute);
 		});
 	return 0;
 }

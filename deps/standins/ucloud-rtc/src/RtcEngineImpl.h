@@ -88,7 +88,8 @@ private:
 	void SendRoom(json_t *message);
 	void SendPublished();
 	bool InRoom();
-	UCloudRtcStreamInfo LocalStream(int mediaType);
+	// The local track's mute, kept in flag (guarded by mutex).
+	int MuteTrack(const char *name, int track, bool mute, int mediaType, bool &flag);
 
 	// Network thread.
 	void OnRoomOpen() override;

@@ -3,22 +3,13 @@ users, the CDN push's fate, faults, and what the clients published."""
 
 from aiohttp import web
 
+from ..room.admin import _body
 from . import state as rtc
 
 TRACKS = {"audio": rtc.TRACK_AUDIO, "video": rtc.TRACK_VIDEO, 1: rtc.TRACK_AUDIO,
           2: rtc.TRACK_VIDEO}
 PUSH_ACTIONS = {"restore": rtc.RTMP_RUNNING, "running": rtc.RTMP_RUNNING,
                 "fail": rtc.RTMP_FAILURE, "lost": rtc.RTMP_LOST, "idle": rtc.RTMP_IDLE}
-
-
-async def _body(request):
-    try:
-        body = await request.json()
-    except ValueError:
-        raise web.HTTPBadRequest(text="body is not JSON")
-    if not isinstance(body, dict):
-        raise web.HTTPBadRequest(text="body is a JSON object")
-    return body
 
 
 def _room(server, body):

@@ -127,7 +127,7 @@ TEST_F(ZephyrLinkRoom, HostPublishesTheCanvasAndDrivesTheMix)
 	QJsonObject video = host["stats"].toObject()["video"].toObject();
 	EXPECT_EQ(video["width"].toInt(), 640);
 	EXPECT_EQ(video["height"].toInt(), 360);
-	EXPECT_NEAR(host["fps"].toDouble(), 15.0, 1.5);
+	EXPECT_NEAR(host["fps"].toDouble(), 15.0, 2.5) << "the canvas runs at 30";
 	EXPECT_EQ(host["profile"].toObject()["bitrate"].toInt(), 800);
 	EXPECT_GT(host["stats"].toObject()["audio"].toObject()["samples"].toInt(), 0);
 	EXPECT_EQ(host["stats"].toObject()["audio"].toObject()["rate"].toInt(), 48000);

@@ -19,6 +19,10 @@ if [[ -s "$state/rtmp/port" ]]; then
 	echo "CDN streams go to its RTMP server; watch one with:" \
 		"ffplay rtmp://127.0.0.1:$(cat "$state/rtmp/port")/live/s<channel number>"
 fi
+admin="http://127.0.0.1:$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["admin_port"])' "$state/service.json")"
+echo "RTC rooms (channel 100003): make a simulated guest join, publish, mute or leave with" \
+	"curl -d '{\"roomId\":\"c100003\",\"uid\":\"guest-1\",\"action\":\"join\"}' $admin/admin/rtc/user" \
+	"(tools/local-service/README.md lists the RTC room's admin routes)"
 
 # For this run the client trusts the system's CAs and the local service's own.
 cat /etc/ssl/certs/ca-certificates.crt "$state/ca.pem" >"$bundle"

@@ -1,0 +1,142 @@
+#pragma once
+
+// What tests see of and do to the UCloud RTC SDK stand-in: the calls made on it, the frames
+// pushed into it, its remote views, its devices, and listener events scripted by hand.
+// Everything here works on the engine of the moment; without one, Emit* returns false.
+
+#include "UCloudRtcComDefine.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#define UCLOUD_RTC_PROBE_API __attribute__((visibility("default")))
+
+namespace UCloudRtcProbe
+{
+
+struct Call {
+	std::string name;
+	std::vector<std::string> args; // records are spelled field by field, "name=value"
+};
+
+struct VideoLog {
+	uint64_t frames = 0;  // accepted frames (those over the profile's frame rate are dropped)
+	uint64_t dropped = 0; // dropped by the frame-rate limit
+	int width = 0;
+	int height = 0;
+	uint64_t bytes = 0; // of the last frame
+	int64_t firstTimestampMs = -1;
+	int64_t lastTimestampMs = -1;
+	uint32_t lastChecksum = 0; // of the first 64 bytes of the last frame
+};
+
+struct AudioLog {
+	uint64_t frames = 0;  // pushes
+	uint64_t samples = 0; // sample frames over all pushes
+	int channels = 0;
+	int sampleRate = 0;
+	int64_t firstTimestampMs = -1;
+	int64_t lastTimestampMs = -1;
+	int peak = 0; // of the last push, 0..32767
+};
+
+struct RemoteView {
+	int64_t window = 0;
+	std::string userId;
+	int mediaType = 0;
+	uint64_t framesDrawn = 0;
+};
+
+struct Device {
+	std::string name;
+	std::string id;
+};
+
+// The engine exists (between sharedInstance and destroy).
+UCLOUD_RTC_PROBE_API bool EngineExists();
+// The callback thread of the engine of the moment runs.
+UCLOUD_RTC_PROBE_API bool CallbackThreadRunning();
+UCLOUD_RTC_PROBE_API bool Joined();
+UCLOUD_RTC_PROBE_API bool RoomConnected();
+
+UCLOUD_RTC_PROBE_API std::vector<Call> Calls();
+// Only the calls of that name, oldest first.
+UCLOUD_RTC_PROBE_API std::vector<Call> Calls(const std::string &name);
+UCLOUD_RTC_PROBE_API void ClearCalls();
+
+UCLOUD_RTC_PROBE_API VideoLog Video();
+UCLOUD_RTC_PROBE_API AudioLog Audio();
+// A copy of the last accepted video frame, as pushed; empty before the first.
+UCLOUD_RTC_PROBE_API std::vector<uint8_t> LastVideoFrame(int *width, int *height);
+UCLOUD_RTC_PROBE_API void ClearMedia();
+
+// On by default: without a room the SDK answers join, leave, publish, unpublish,
+// subscribe and mute with success, and reports an added CDN push running 50 ms later.
+// Off, it answers nothing by itself; events come from the room or from Emit*.
+UCLOUD_RTC_PROBE_API void SetAuto(bool on);
+UCLOUD_RTC_PROBE_API bool Auto();
+
+// The room of the local service ("127.0.0.1:port"). By default it is read from the file
+// KORVOLIVE_ENDPOINTS names; an empty address keeps the SDK off any room. Applies to the
+// next join.
+UCLOUD_RTC_PROBE_API void SetRoomAddress(const std::string &hostAndPort);
+UCLOUD_RTC_PROBE_API void UseDefaultRoomAddress();
+UCLOUD_RTC_PROBE_API std::string RoomAddress();
+
+// The next calls of that name return code instead of doing their work (0 clears).
+UCLOUD_RTC_PROBE_API void FailCall(const std::string &name, int code);
+
+// Waits until the callback thread has nothing queued or due within timeoutMs and runs
+// nothing. False on timeout.
+UCLOUD_RTC_PROBE_API bool WaitIdle(int timeoutMs = 5000);
+
+UCLOUD_RTC_PROBE_API std::vector<RemoteView> RemoteViews();
+
+// Playback devices in the SDK's order; the first is the default. Recording devices too.
+UCLOUD_RTC_PROBE_API void SetPlaybackDevices(const std::vector<Device> &devices);
+UCLOUD_RTC_PROBE_API void SetRecordDevices(const std::vector<Device> &devices);
+UCLOUD_RTC_PROBE_API std::string CurrentPlaybackDevice();
+UCLOUD_RTC_PROBE_API std::string CurrentRecordDevice();
+UCLOUD_RTC_PROBE_API int SpeakerVolume();
+UCLOUD_RTC_PROBE_API void SetSpeakerVolume(int volume);
+
+UCLOUD_RTC_PROBE_API std::string LogFilePath();
+
+// One scripted call per listener method, queued on the callback thread.
+UCLOUD_RTC_PROBE_API bool EmitServerDisconnect();
+UCLOUD_RTC_PROBE_API bool EmitJoinRoom(int code, const std::string &msg, const std::string &uid,
+				       const std::string &roomId);
+UCLOUD_RTC_PROBE_API bool EmitLeaveRoom(int code, const std::string &msg, const std::string &uid,
+					const std::string &roomId);
+UCLOUD_RTC_PROBE_API bool EmitRejoining(const std::string &uid, const std::string &roomId);
+UCLOUD_RTC_PROBE_API bool EmitReJoinRoomResult(const std::string &uid, const std::string &roomId);
+UCLOUD_RTC_PROBE_API bool EmitLocalPublish(int code, const std::string &msg,
+					   const std::string &uid, int mediaType);
+UCLOUD_RTC_PROBE_API bool EmitLocalUnPublish(int code, const std::string &msg,
+					     const std::string &uid, int mediaType);
+UCLOUD_RTC_PROBE_API bool EmitRemoteUserJoin(const std::string &uid);
+UCLOUD_RTC_PROBE_API bool EmitRemoteUserLeave(const std::string &uid, int reason);
+UCLOUD_RTC_PROBE_API bool EmitRemotePublish(const std::string &uid, int mediaType);
+UCLOUD_RTC_PROBE_API bool EmitRemoteUnPublish(const std::string &uid, int mediaType);
+UCLOUD_RTC_PROBE_API bool EmitSubscribeResult(int code, const std::string &msg,
+					      const std::string &uid, int mediaType);
+UCLOUD_RTC_PROBE_API bool EmitUnSubscribeResult(int code, const std::string &msg,
+						const std::string &uid, int mediaType);
+UCLOUD_RTC_PROBE_API bool EmitLocalStreamMuteRsp(int code, const std::string &msg, int trackType,
+						 bool mute);
+UCLOUD_RTC_PROBE_API bool EmitRemoteStreamMuteRsp(int code, const std::string &msg,
+						  const std::string &uid, int trackType, bool mute);
+UCLOUD_RTC_PROBE_API bool EmitRemoteTrackNotify(const std::string &uid, int mediaType,
+						int trackType, bool mute);
+UCLOUD_RTC_PROBE_API bool EmitRemoteAudioLevel(const std::string &uid, int volume);
+UCLOUD_RTC_PROBE_API bool EmitNetworkQuality(const std::string &uid, int kind, int quality);
+UCLOUD_RTC_PROBE_API bool EmitRtmpStreamingStateChanged(int state, const std::string &url,
+							int code);
+UCLOUD_RTC_PROBE_API bool EmitRtmpUpdateMixStreamRes(int cmd, int code, const std::string &msg);
+UCLOUD_RTC_PROBE_API bool EmitLocalAudioLevel(int volume);
+UCLOUD_RTC_PROBE_API bool EmitKickoff(int code);
+UCLOUD_RTC_PROBE_API bool EmitWarning(int code);
+UCLOUD_RTC_PROBE_API bool EmitError(int code);
+
+} // namespace UCloudRtcProbe

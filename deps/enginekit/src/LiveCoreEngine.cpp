@@ -106,7 +106,7 @@ bool LiveCoreEngine::InitEngine(IEngineEventHandler *handler, const EngineInitPa
 bool LiveCoreEngine::StartOnLibobs(const EngineInitParams &params)
 {
 	if (!obs_initialized()) {
-		blog(LOG_ERROR, "[engine]: cannot start: libobs is not running");
+		blog(LOG_ERROR, "[engine]: cannot start: libobs is not running (it needs an X display)");
 		return false;
 	}
 	if (!obs_get_nix_platform_display()) {

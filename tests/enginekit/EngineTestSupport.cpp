@@ -165,8 +165,6 @@ void RecordingHandler::OnActivateAudioSource(OBSSource source)
 	Note("OnActivateAudioSource");
 	if (next)
 		next->OnActivateAudioSource(source);
-	if (onActivateAudioSource)
-		onActivateAudioSource();
 }
 
 void RecordingHandler::OnDeactivateAudioSource(OBSSource source)
@@ -181,6 +179,8 @@ void RecordingHandler::OnAddSceneItem(OBSSceneItem item)
 	Note("OnAddSceneItem");
 	if (next)
 		next->OnAddSceneItem(item);
+	if (onAddSceneItem)
+		onAddSceneItem(item);
 }
 
 void RecordingHandler::OnRemoveSceneItem(OBSSceneItem item)

@@ -81,8 +81,8 @@ public:
 
 	// Runs inside OnSetCurrentScene, after the call was recorded.
 	std::function<void()> onSetCurrentScene;
-	// Runs inside OnActivateAudioSource, after the call was recorded.
-	std::function<void()> onActivateAudioSource;
+	// Runs inside OnAddSceneItem, after the call was recorded.
+	std::function<void(obs_sceneitem_t *)> onAddSceneItem;
 
 private:
 	void Note(const char *event);

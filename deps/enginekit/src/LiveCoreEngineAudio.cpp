@@ -124,6 +124,13 @@ obs_source_t *LiveCoreEngine::AddSourceFilter(obs_source_t *parent, const char *
 	if (disabled)
 		obs_source_set_enabled(filter, false);
 	obs_source_filter_add(parent, filter);
+	// libobs refuses a filter that needs what the source lacks (sound on a picture).
+	if (obs_filter_get_parent(filter) != parent) {
+		blog(LOG_WARNING, "[engine]: the filter '%s' does not fit the source '%s'", id,
+		     obs_source_get_name(parent));
+		obs_source_release(filter);
+		return nullptr;
+	}
 	return filter;
 }
 

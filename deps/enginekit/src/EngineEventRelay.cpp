@@ -170,24 +170,28 @@ void EngineEventRelay::OnSourceRemove(void *param, calldata_t *data)
 
 void EngineEventRelay::OnSourceActivate(void *param, calldata_t *data)
 {
-	auto *source = static_cast<obs_source_t *>(calldata_ptr(data, "source"));
-	if (!source || !IsAudioSource(source))
-		return;
-	OBSSource handle(source);
-	if (handle)
-		RelayOf(param)->gate.Raise(
-		    [&](IEngineEventHandler &h) { h.OnActivateAudioSource(handle); });
+	RelayOf(param)->RaiseAudioActivity(data, true);
 }
 
 void EngineEventRelay::OnSourceDeactivate(void *param, calldata_t *data)
+{
+	RelayOf(param)->RaiseAudioActivity(data, false);
+}
+
+void EngineEventRelay::RaiseAudioActivity(calldata_t *data, bool active)
 {
 	auto *source = static_cast<obs_source_t *>(calldata_ptr(data, "source"));
 	if (!source || !IsAudioSource(source))
 		return;
 	OBSSource handle(source);
-	if (handle)
-		RelayOf(param)->gate.Raise(
-		    [&](IEngineEventHandler &h) { h.OnDeactivateAudioSource(handle); });
+	if (!handle)
+		return;
+	gate.Raise([&](IEngineEventHandler &h) {
+		if (active)
+			h.OnActivateAudioSource(handle);
+		else
+			h.OnDeactivateAudioSource(handle);
+	});
 }
 
 void EngineEventRelay::OnItemAdd(void *param, calldata_t *data)
@@ -209,18 +213,19 @@ void EngineEventRelay::OnItemRemove(void *param, calldata_t *data)
 
 void EngineEventRelay::OnItemSelect(void *param, calldata_t *data)
 {
-	OBSScene scene(SceneOf(data));
-	OBSSceneItem item(ItemOf(data));
-	RelayOf(param)->gate.Raise(
-	    [&](IEngineEventHandler &h) { h.OnSelectSceneItem(scene, item, true); });
+	RelayOf(param)->RaiseSelection(data, true);
 }
 
 void EngineEventRelay::OnItemDeselect(void *param, calldata_t *data)
 {
+	RelayOf(param)->RaiseSelection(data, false);
+}
+
+void EngineEventRelay::RaiseSelection(calldata_t *data, bool select)
+{
 	OBSScene scene(SceneOf(data));
 	OBSSceneItem item(ItemOf(data));
-	RelayOf(param)->gate.Raise(
-	    [&](IEngineEventHandler &h) { h.OnSelectSceneItem(scene, item, false); });
+	gate.Raise([&](IEngineEventHandler &h) { h.OnSelectSceneItem(scene, item, select); });
 }
 
 void EngineEventRelay::OnItemLocked(void *param, calldata_t *data)

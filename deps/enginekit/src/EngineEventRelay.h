@@ -59,6 +59,8 @@ private:
 	static void ConnectScene(obs_source_t *source, void *relay, bool connect);
 	// Lets go of the scene whose source this is; false when it was not held.
 	bool Untrack(obs_source_t *source);
+	void RaiseSelection(calldata_t *data, bool select);
+	void RaiseAudioActivity(calldata_t *data, bool active);
 
 	// libobs signal threads: the callers of the scene and source calls for the item and
 	// removal signals, the graphics thread for activation.

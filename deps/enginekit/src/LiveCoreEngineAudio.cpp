@@ -4,6 +4,7 @@
 #include <obs.h>
 
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,21 @@ obs_source_t *NamedFilter(obs_source_t *parent, const char *filterId)
 {
 	const char *name = obs_source_get_display_name(filterId);
 	return name ? obs_source_get_filter_by_name(parent, name) : nullptr;
+}
+
+// Calls each(microphone, filter id, the filter or null) for the microphone's two filters,
+// while the engine runs and has a microphone.
+void EachMicrophoneFilter(
+    bool started, const std::function<void(obs_source_t *, const char *, obs_source_t *)> &each)
+{
+	OBSSourceAutoRelease microphone =
+	    started ? obs_get_output_source(ChannelMicrophone) : nullptr;
+	if (!microphone)
+		return;
+	for (const char *id : {EngineSourceIds::NoiseSuppressFilter, EngineSourceIds::GainFilter}) {
+		OBSSourceAutoRelease filter = NamedFilter(microphone, id);
+		each(microphone, id, filter);
+	}
 }
 
 } // namespace
@@ -165,29 +181,18 @@ void LiveCoreEngine::RemoveFacebeautyFilter()
 void LiveCoreEngine::LoadAudioFilter()
 {
 	Record("LoadAudioFilter");
-	if (!started)
-		return;
-	OBSSourceAutoRelease microphone = obs_get_output_source(ChannelMicrophone);
-	if (!microphone)
-		return;
-	for (const char *id : {EngineSourceIds::NoiseSuppressFilter, EngineSourceIds::GainFilter}) {
-		OBSSourceAutoRelease present = NamedFilter(microphone, id);
+	EachMicrophoneFilter(started, [this](obs_source_t *microphone, const char *id,
+					     obs_source_t *present) {
 		if (!present)
 			OBSSourceAutoRelease added = AddSourceFilter(microphone, id, nullptr, false);
-	}
+	});
 }
 
 void LiveCoreEngine::RemoveAudioFilter()
 {
 	Record("RemoveAudioFilter");
-	if (!started)
-		return;
-	OBSSourceAutoRelease microphone = obs_get_output_source(ChannelMicrophone);
-	if (!microphone)
-		return;
-	for (const char *id : {EngineSourceIds::NoiseSuppressFilter, EngineSourceIds::GainFilter}) {
-		OBSSourceAutoRelease filter = NamedFilter(microphone, id);
-		if (filter)
-			obs_source_filter_remove(microphone, filter);
-	}
+	EachMicrophoneFilter(started, [](obs_source_t *microphone, const char *, obs_source_t *present) {
+		if (present)
+			obs_source_filter_remove(microphone, present);
+	});
 }

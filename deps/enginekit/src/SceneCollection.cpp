@@ -92,13 +92,19 @@ void DropItemsWithoutSource(obs_data_t *entry, const std::set<std::string> &name
 	OBSDataArrayAutoRelease items = settings ? obs_data_get_array(settings, "items") : nullptr;
 	if (!items)
 		return;
-	OBSDataArrayAutoRelease kept = obs_data_array_create();
-	for (size_t i = 0, count = obs_data_array_count(items); i < count; ++i) {
+	std::vector<OBSDataAutoRelease> kept;
+	size_t count = obs_data_array_count(items);
+	for (size_t i = 0; i < count; ++i) {
 		OBSDataAutoRelease item = obs_data_array_item(items, i);
 		if (names.count(obs_data_get_string(item, "name")))
-			obs_data_array_push_back(kept, item);
+			kept.push_back(std::move(item));
 	}
-	obs_data_set_array(settings, "items", kept);
+	if (kept.size() == count)
+		return;
+	OBSDataArrayAutoRelease keptArray = obs_data_array_create();
+	for (const OBSDataAutoRelease &item : kept)
+		obs_data_array_push_back(keptArray, item);
+	obs_data_set_array(settings, "items", keptArray);
 }
 
 // The entries that can be created, in their order; counts those skipped, one log line each.

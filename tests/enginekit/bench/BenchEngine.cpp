@@ -3,6 +3,7 @@
 // (2) saving and loading a scene collection of 200 sources.
 // Run under an X display: bin/bench_engine (prints one ratio line per goal).
 #include "enginekit/LiveCoreEngine.h"
+#include "EngineTestSupport.h"
 #include "ObsTestRuntime.h"
 #include "SceneCollection.h"
 #include "ScopedXdgRoots.h"
@@ -30,14 +31,7 @@ const int collectionSources = 200;
 
 EngineInitParams BenchParams()
 {
-	EngineInitParams params;
-	params.profileName = "ZovodaRidud.ini";
-	params.sceneName = "Scene 1";
-	params.microphoneName = "Mic/Aux";
-	params.desktopAudioName = "Desktop Audio";
-	params.roomName = "bench";
-	params.orientation = "Landscape";
-	return params;
+	return TestStartParams("ZovodaRidud.ini", "bench");
 }
 
 double Median(std::vector<double> values)

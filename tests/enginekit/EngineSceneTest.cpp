@@ -145,9 +145,18 @@ TEST_F(EngineSceneTest, FiltersAreNamedAfterTheirTypeAndAnnouncedByTheirSource)
 		auto *filter = static_cast<obs_source_t *>(calldata_ptr(data, "filter"));
 		static_cast<std::vector<std::string> *>(param)->push_back(obs_source_get_name(filter));
 	};
-	signal_handler_t *micSignals = obs_source_get_signal_handler(microphone);
-	signal_handler_connect(micSignals, "filter_add", onSignal, &signalled);
-	signal_handler_connect(micSignals, "filter_remove", onSignal, &signalled);
+	struct Connection {
+		signal_handler_t *handler;
+		signal_callback_t callback;
+		void *param;
+		~Connection()
+		{
+			signal_handler_disconnect(handler, "filter_add", callback, param);
+			signal_handler_disconnect(handler, "filter_remove", callback, param);
+		}
+	} connection{obs_source_get_signal_handler(microphone), onSignal, &signalled};
+	signal_handler_connect(connection.handler, "filter_add", onSignal, &signalled);
+	signal_handler_connect(connection.handler, "filter_remove", onSignal, &signalled);
 
 	OBSSourceAutoRelease gain =
 	    engine->AddSourceFilter(microphone, EngineSourceIds::GainFilter, nullptr, false);
@@ -170,8 +179,6 @@ TEST_F(EngineSceneTest, FiltersAreNamedAfterTheirTypeAndAnnouncedByTheirSource)
 	engine->RemoveSourceFilter(microphone, gain);
 	EXPECT_EQ(FilterNames(microphone), (std::vector<std::string>{"Noise Suppression"}));
 	EXPECT_EQ(signalled, (std::vector<std::string>{"Gain", "Noise Suppression", "Gain"}));
-	signal_handler_disconnect(micSignals, "filter_add", onSignal, &signalled);
-	signal_handler_disconnect(micSignals, "filter_remove", onSignal, &signalled);
 }
 
 TEST_F(EngineSceneTest, FaceBeautyGoesFromEverySourceAndOtherFiltersStay)

@@ -318,9 +318,9 @@ TEST_F(EngineSceneTest, RtcProceduresPassThroughToAnRtcOutputOnly)
 	// Procedures the output lacks answer as without one.
 	EXPECT_FALSE(engine->PlaybackDeviceMute());
 
+	// The Record output (our media output module) takes no RTC procedure.
 	engine->ResetOutputMode(OutputModeRecord);
 	engine->ResetOutput(nullptr, nullptr);
-	EXPECT_EQ(EngineProbe::Output(), nullptr);
 	EXPECT_EQ(engine->PlaybackVolume(), 0);
 }
 

@@ -114,7 +114,10 @@ TEST_F(EngineStartFailureTest, NoAudioModuleLeavesTheAudioChannelsEmpty)
 	ObsTestRuntime runtime(ProgramStart());
 	ASSERT_TRUE(runtime.Started()) << runtime.Error();
 	LogCapture log;
-	ASSERT_TRUE(engine->InitEngine(&handler, TestStartParams("ZovodaRidud.ini", "")));
+	EngineProbe::LoadModules(false);
+	bool started = engine->InitEngine(&handler, TestStartParams("ZovodaRidud.ini", ""));
+	EngineProbe::LoadModules(true);
+	ASSERT_TRUE(started);
 	for (const char *id : {EngineSourceIds::DesktopAudio, EngineSourceIds::Microphone})
 		EXPECT_TRUE(log.Contains(std::string("no module provides '") + id));
 	for (uint32_t channel : {ChannelDesktopAudio, ChannelMicrophone}) {

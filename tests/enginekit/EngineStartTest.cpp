@@ -6,7 +6,9 @@
 #include "ObsTestRuntime.h"
 #include "ScopedXdgRoots.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,30 @@ TEST_F(EngineStartTest, SourceOfOurModuleReachesTheCanvas)
 	EXPECT_NEAR(inside[1], 0xC0, 6);
 	EXPECT_NEAR(inside[2], 0x40, 6);
 	const uint8_t *outside = frame.Pixel(640, 360);
+	EXPECT_LE(outside[0] + outside[1] + outside[2], 12);
+}
+
+TEST_F(EngineStartTest, ImageOfOurSourcesModuleReachesTheCanvas)
+{
+	QString file = roots.configRoot() + "/orange.png";
+	QImage picture(160, 90, QImage::Format_RGB32);
+	picture.fill(QColor(0xF0, 0x80, 0x10));
+	ASSERT_TRUE(picture.save(file));
+	ASSERT_TRUE(engine->InitEngine(&handler, TestStartParams("RevaVeruvoviz.ini", "")));
+	OBSSourceAutoRelease current = obs_get_output_source(ChannelScene);
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, "file", file.toUtf8().constData());
+	OBSSourceAutoRelease image = engine->AddSource(obs_scene_from_source(current),
+						       "image_source", "orange.png", settings, true);
+	ASSERT_NE(image.Get(), nullptr) << "the sources module is not loaded";
+
+	CanvasFrame frame = CaptureCanvas();
+	ASSERT_FALSE(frame.Empty());
+	const uint8_t *inside = frame.Pixel(80, 45);
+	EXPECT_NEAR(inside[0], 0xF0, 6);
+	EXPECT_NEAR(inside[1], 0x80, 6);
+	EXPECT_NEAR(inside[2], 0x10, 6);
+	const uint8_t *outside = frame.Pixel(200, 45);
 	EXPECT_LE(outside[0] + outside[1] + outside[2], 12);
 }
 

@@ -83,3 +83,8 @@ obs_output *EngineProbe::Output()
 {
 	return LiveCoreEngine::GetEngine()->output;
 }
+
+void EngineProbe::LoadModules(bool load)
+{
+	LiveCoreEngine::GetEngine()->loadModules = load;
+}

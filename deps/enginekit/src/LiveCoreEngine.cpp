@@ -133,7 +133,8 @@ bool LiveCoreEngine::StartOnLibobs(const EngineInitParams &params)
 	}
 	config_set_uint(profile, "Video", "OutputCX", canvas.width);
 	config_set_uint(profile, "Video", "OutputCY", canvas.height);
-	LoadEngineModules();
+	if (loadModules)
+		LoadEngineModules();
 	return true;
 }
 

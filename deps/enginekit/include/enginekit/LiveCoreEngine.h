@@ -192,6 +192,8 @@ private:
 	struct obs_output *output = nullptr;
 	bool outputIsRtc = false;
 	bool started = false;
+	// Off only through EngineProbe::LoadModules.
+	bool loadModules = true;
 	EngineInitParams startParams;
 	// The collection file, and the scene order it held at the start.
 	std::string collectionPath;

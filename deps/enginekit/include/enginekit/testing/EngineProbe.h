@@ -45,4 +45,7 @@ public:
 	static bool StartWithoutVideo(IEngineEventHandler *handler, const EngineInitParams &params);
 	// The output that ResetOutput made for the current mode, or null; borrowed.
 	static obs_output *Output();
+	// Whether InitEngine loads our libobs modules (on by default); off starts the engine
+	// as on a machine where they are missing.
+	static void LoadModules(bool load);
 };

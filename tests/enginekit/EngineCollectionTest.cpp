@@ -41,7 +41,10 @@ std::vector<ItemState> ItemsOf(obs_scene_t *scene)
 	std::vector<ItemState> items;
 	auto visit = [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
 		ItemState state{obs_source_get_name(obs_sceneitem_get_source(item)),
-				obs_sceneitem_visible(item), obs_sceneitem_locked(item), {}, {}};
+				obs_sceneitem_visible(item),
+				obs_sceneitem_locked(item),
+				{},
+				{}};
 		obs_sceneitem_get_info(item, &state.transform);
 		obs_sceneitem_get_crop(item, &state.crop);
 		static_cast<std::vector<ItemState> *>(param)->push_back(state);
@@ -297,7 +300,8 @@ TEST_F(EngineCollectionTest, EntriesNoModuleProvidesAreSkippedOneLineEachAndTheF
 	LogCapture log;
 	ASSERT_TRUE(Start());
 	EXPECT_TRUE(log.Contains("skipped source 'Ghost': no module provides 'no_such_source'"));
-	EXPECT_TRUE(log.Contains("skipped filter 'Blur' of 'Red': no module provides 'no_such_filter'"));
+	EXPECT_TRUE(
+	    log.Contains("skipped filter 'Blur' of 'Red': no module provides 'no_such_filter'"));
 	EXPECT_TRUE(log.Contains("skipped source 3 ('Nameless kind')"));
 	EXPECT_EQ(CurrentSceneName(), "Main");
 	std::vector<ItemState> items = ItemsOf(SceneNamed("Main"));

@@ -72,7 +72,8 @@ void ShowAudioOnSpareChannel(bool show)
 {
 	static OBSSourceAutoRelease audio;
 	if (show && !audio)
-		audio = obs_source_create(EngineSourceIds::Microphone, "Spare Mic", nullptr, nullptr);
+		audio =
+		    obs_source_create(EngineSourceIds::Microphone, "Spare Mic", nullptr, nullptr);
 	obs_set_output_source(5, show ? audio.Get() : nullptr);
 	if (!show)
 		audio = nullptr;
@@ -201,7 +202,8 @@ TEST_F(EngineEventsTest, NothingReachesTheHandlerAfterClose)
 {
 	ASSERT_TRUE(Start());
 	OBSScene kept = engine->AddScene("Kept");
-	OBSSourceAutoRelease solid = engine->AddSource(kept, "korvo_test_solid", "S", nullptr, true);
+	OBSSourceAutoRelease solid =
+	    engine->AddSource(kept, "korvo_test_solid", "S", nullptr, true);
 	engine->ResetOutputMode(OutputModeRTC);
 	config_set_string(engine->Config(), "RtcOutput", "RTCSupply", "korvo_test_output");
 	ASSERT_TRUE(engine->ResetOutput(nullptr, nullptr));
@@ -227,8 +229,9 @@ TEST_F(EngineEventsTest, NothingReachesTheHandlerAfterClose)
 		ShowAudioOnSpareChannel(true);
 		std::this_thread::sleep_for(20ms);
 		ShowAudioOnSpareChannel(false);
-		EXPECT_FALSE(EngineProbe::RaiseEvent([](IEngineEventHandler &h) { h.OnStreamingStart(); },
-						     EngineProbe::RaiseThread::Own));
+		EXPECT_FALSE(
+		    EngineProbe::RaiseEvent([](IEngineEventHandler &h) { h.OnStreamingStart(); },
+					    EngineProbe::RaiseThread::Own));
 		++rounds;
 	}
 	Drain();
@@ -274,7 +277,8 @@ TEST_F(EngineEventsTest, ProbeRaisesOnTheChosenThreadOnlyWhileAHandlerListens)
 					       thread);
 	};
 	EXPECT_FALSE(raise(EngineProbe::RaiseThread::Caller));
-	ASSERT_TRUE(EngineProbe::StartWithoutVideo(&handler, TestStartParams("RudorEruza.ini", "")));
+	ASSERT_TRUE(
+	    EngineProbe::StartWithoutVideo(&handler, TestStartParams("RudorEruza.ini", "")));
 	EXPECT_NE(engine->Config(), nullptr);
 	EXPECT_FALSE(engine->IsStarted());
 	EXPECT_TRUE(raise(EngineProbe::RaiseThread::Caller));

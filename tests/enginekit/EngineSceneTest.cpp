@@ -89,7 +89,8 @@ std::vector<std::string> FilterNames(obs_source_t *source)
 {
 	std::vector<std::string> names;
 	auto visit = [](obs_source_t *, obs_source_t *filter, void *param) {
-		static_cast<std::vector<std::string> *>(param)->push_back(obs_source_get_name(filter));
+		static_cast<std::vector<std::string> *>(param)->push_back(
+		    obs_source_get_name(filter));
 	};
 	obs_source_enum_filters(source, visit, &names);
 	return names;
@@ -143,7 +144,8 @@ TEST_F(EngineSceneTest, FiltersAreNamedAfterTheirTypeAndAnnouncedByTheirSource)
 	std::vector<std::string> signalled;
 	auto onSignal = [](void *param, calldata_t *data) {
 		auto *filter = static_cast<obs_source_t *>(calldata_ptr(data, "filter"));
-		static_cast<std::vector<std::string> *>(param)->push_back(obs_source_get_name(filter));
+		static_cast<std::vector<std::string> *>(param)->push_back(
+		    obs_source_get_name(filter));
 	};
 	struct Connection {
 		signal_handler_t *handler;
@@ -160,8 +162,8 @@ TEST_F(EngineSceneTest, FiltersAreNamedAfterTheirTypeAndAnnouncedByTheirSource)
 
 	OBSSourceAutoRelease gain =
 	    engine->AddSourceFilter(microphone, EngineSourceIds::GainFilter, nullptr, false);
-	OBSSourceAutoRelease idle =
-	    engine->AddSourceFilter(microphone, EngineSourceIds::NoiseSuppressFilter, nullptr, true);
+	OBSSourceAutoRelease idle = engine->AddSourceFilter(
+	    microphone, EngineSourceIds::NoiseSuppressFilter, nullptr, true);
 	ASSERT_NE(gain.Get(), nullptr);
 	EXPECT_STREQ(obs_source_get_name(gain), "Gain");
 	EXPECT_TRUE(obs_source_enabled(gain));
@@ -276,36 +278,40 @@ TEST_F(EngineSceneTest, RtcProceduresPassThroughToAnRtcOutputOnly)
 	proc_handler_t *procs = obs_output_get_proc_handler(EngineProbe::Output());
 	static ProcedureLog log;
 	log.calls.clear();
-	proc_handler_add(procs, "void SetUserView(in int window_id, in string userId)",
-			 [](void *p, calldata_t *d) {
-				 ProcedureLog::Record(p, d, "SetUserView",
-						      (std::to_string(calldata_int(d, "window_id")) +
-						       "," + calldata_string(d, "userId"))
-							  .c_str());
-			 },
-			 &log);
-	proc_handler_add(procs, "void ResetVideoEncoder(in int width, in int height)",
-			 [](void *p, calldata_t *d) {
-				 ProcedureLog::Record(p, d, "ResetVideoEncoder",
-						      (std::to_string(calldata_int(d, "width")) + "x" +
-						       std::to_string(calldata_int(d, "height")) + "@" +
-						       std::to_string(calldata_int(d, "fps")) + "," +
-						       std::to_string(calldata_int(d, "bitrate")))
-							  .c_str());
-			 },
-			 &log);
-	proc_handler_add(procs, "void PlaybackVolume(out int volume)",
-			 [](void *, calldata_t *d) { calldata_set_int(d, "volume", 73); }, nullptr);
-	proc_handler_add(procs, "void EnumPlaybackDevices(in ptr devices)",
-			 [](void *, calldata_t *d) {
-				 auto *list = static_cast<std::vector<AudioDevsInfo> *>(
-				     calldata_ptr(d, "devices"));
-				 AudioDevsInfo device = {};
-				 snprintf(device.name, sizeof(device.name), "Speakers");
-				 snprintf(device.id, sizeof(device.id), "spk-1");
-				 list->push_back(device);
-			 },
-			 nullptr);
+	proc_handler_add(
+	    procs, "void SetUserView(in int window_id, in string userId)",
+	    [](void *p, calldata_t *d) {
+		    ProcedureLog::Record(p, d, "SetUserView",
+					 (std::to_string(calldata_int(d, "window_id")) + "," +
+					  calldata_string(d, "userId"))
+					     .c_str());
+	    },
+	    &log);
+	proc_handler_add(
+	    procs, "void ResetVideoEncoder(in int width, in int height)",
+	    [](void *p, calldata_t *d) {
+		    ProcedureLog::Record(p, d, "ResetVideoEncoder",
+					 (std::to_string(calldata_int(d, "width")) + "x" +
+					  std::to_string(calldata_int(d, "height")) + "@" +
+					  std::to_string(calldata_int(d, "fps")) + "," +
+					  std::to_string(calldata_int(d, "bitrate")))
+					     .c_str());
+	    },
+	    &log);
+	proc_handler_add(
+	    procs, "void PlaybackVolume(out int volume)",
+	    [](void *, calldata_t *d) { calldata_set_int(d, "volume", 73); }, nullptr);
+	proc_handler_add(
+	    procs, "void EnumPlaybackDevices(in ptr devices)",
+	    [](void *, calldata_t *d) {
+		    auto *list =
+			static_cast<std::vector<AudioDevsInfo> *>(calldata_ptr(d, "devices"));
+		    AudioDevsInfo device = {};
+		    snprintf(device.name, sizeof(device.name), "Speakers");
+		    snprintf(device.id, sizeof(device.id), "spk-1");
+		    list->push_back(device);
+	    },
+	    nullptr);
 
 	engine->SetRemoteUserView(42, "u1");
 	engine->ResetVideoEncoder(640, 360, 15, 600);

@@ -72,7 +72,8 @@ protected:
 	{
 		EXPECT_FALSE(engine->IsStarted());
 		EXPECT_EQ(engine->Config(), nullptr);
-		EXPECT_FALSE(EngineProbe::RaiseEvent([](IEngineEventHandler &h) { h.OnStreamingStart(); }));
+		EXPECT_FALSE(
+		    EngineProbe::RaiseEvent([](IEngineEventHandler &h) { h.OnStreamingStart(); }));
 		engine->CloseEngine();
 		engine->CloseEngine();
 		EXPECT_EQ(engine->AddScene("After").Get(), nullptr);

@@ -106,8 +106,10 @@ TEST_F(EngineStartTest, CanvasFollowsModeAndOrientation)
 		int mode;
 		const char *orientation;
 		uint32_t width, height;
-	} cases[] = {{OutputModeCDN, "Landscape", 1280, 720}, {OutputModeCDN, "Portrait", 720, 1280},
-		     {OutputModeRTC, "Landscape", 640, 360},  {OutputModeRTC, "Portrait", 360, 640},
+	} cases[] = {{OutputModeCDN, "Landscape", 1280, 720},
+		     {OutputModeCDN, "Portrait", 720, 1280},
+		     {OutputModeRTC, "Landscape", 640, 360},
+		     {OutputModeRTC, "Portrait", 360, 640},
 		     {OutputModeRecord, "portrait", 1280, 720}};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(std::string(c.orientation) + " mode " + std::to_string(c.mode));
@@ -170,8 +172,8 @@ TEST_F(EngineStartTest, ImageOfOurSourcesModuleReachesTheCanvas)
 	OBSSourceAutoRelease current = obs_get_output_source(ChannelScene);
 	OBSDataAutoRelease settings = obs_data_create();
 	obs_data_set_string(settings, "file", file.toUtf8().constData());
-	OBSSourceAutoRelease image = engine->AddSource(obs_scene_from_source(current),
-						       "image_source", "orange.png", settings, true);
+	OBSSourceAutoRelease image = engine->AddSource(
+	    obs_scene_from_source(current), "image_source", "orange.png", settings, true);
 	ASSERT_NE(image.Get(), nullptr) << "the sources module is not loaded";
 
 	CanvasFrame frame = CaptureCanvas();

@@ -195,7 +195,8 @@ TEST_F(ItemGeometryTest, OrderMovesAndNullItemsAreIgnored)
 {
 	OBSSourceAutoRelease current = obs_get_output_source(ChannelScene);
 	obs_scene_t *scene = obs_scene_from_source(current);
-	OBSSourceAutoRelease top = engine->AddSource(scene, "korvo_test_solid", "Top", nullptr, true);
+	OBSSourceAutoRelease top =
+	    engine->AddSource(scene, "korvo_test_solid", "Top", nullptr, true);
 	auto names = [scene] {
 		std::vector<std::string> list;
 		obs_scene_enum_items(

@@ -59,9 +59,9 @@ void EngineEventRelay::ConnectGlobal()
 void EngineEventRelay::ConnectScene(obs_source_t *source, void *relay, bool connect)
 {
 	static const SignalSlot slots[] = {
-	    {"item_add", OnItemAdd},         {"item_remove", OnItemRemove},
-	    {"item_select", OnItemSelect},   {"item_deselect", OnItemDeselect},
-	    {"item_locked", OnItemLocked},   {"reorder", OnReorder},
+	    {"item_add", OnItemAdd},       {"item_remove", OnItemRemove},
+	    {"item_select", OnItemSelect}, {"item_deselect", OnItemDeselect},
+	    {"item_locked", OnItemLocked}, {"reorder", OnReorder},
 	};
 	signal_handler_t *signals = obs_source_get_signal_handler(source);
 	for (const SignalSlot &slot : slots) {
@@ -108,8 +108,9 @@ bool EngineEventRelay::Untrack(obs_source_t *source)
 	OBSScene released;
 	{
 		std::lock_guard<std::mutex> lock(scenesMutex);
-		auto found = std::find_if(scenes.begin(), scenes.end(),
-					  [source](const TrackedScene &t) { return t.source == source; });
+		auto found =
+		    std::find_if(scenes.begin(), scenes.end(),
+				 [source](const TrackedScene &t) { return t.source == source; });
 		if (found == scenes.end())
 			return false;
 		ConnectScene(source, this, false);
@@ -142,7 +143,7 @@ void EngineEventRelay::RaiseSetCurrentScene(obs_source_t *scene)
 }
 
 EngineEventRelay::ItemAddHold::ItemAddHold(EngineEventRelay &owner, obs_scene_t *held)
-	: relay(owner), scene(held), outer(currentHold)
+    : relay(owner), scene(held), outer(currentHold)
 {
 	currentHold = this;
 }
@@ -151,7 +152,8 @@ EngineEventRelay::ItemAddHold::~ItemAddHold()
 {
 	currentHold = outer;
 	if (item)
-		relay.gate.Raise([&](IEngineEventHandler &handler) { handler.OnAddSceneItem(item); });
+		relay.gate.Raise(
+		    [&](IEngineEventHandler &handler) { handler.OnAddSceneItem(item); });
 }
 
 void EngineEventRelay::OnSourceRemove(void *param, calldata_t *data)

@@ -20,9 +20,8 @@ LiveCoreEngine *LiveCoreEngine::GetEngine()
 }
 
 LiveCoreEngine::LiveCoreEngine()
-	: gate(std::make_unique<EngineHandlerGate>()),
-	  relay(std::make_unique<EngineEventRelay>(*gate)),
-	  outputEvents(std::make_unique<EngineOutputEvents>(*gate))
+    : gate(std::make_unique<EngineHandlerGate>()), relay(std::make_unique<EngineEventRelay>(*gate)),
+      outputEvents(std::make_unique<EngineOutputEvents>(*gate))
 {
 }
 
@@ -106,7 +105,8 @@ bool LiveCoreEngine::InitEngine(IEngineEventHandler *handler, const EngineInitPa
 bool LiveCoreEngine::StartOnLibobs(const EngineInitParams &params)
 {
 	if (!obs_initialized()) {
-		blog(LOG_ERROR, "[engine]: cannot start: libobs is not running (it needs an X display)");
+		blog(LOG_ERROR,
+		     "[engine]: cannot start: libobs is not running (it needs an X display)");
 		return false;
 	}
 	if (!obs_get_nix_platform_display()) {
@@ -123,8 +123,8 @@ bool LiveCoreEngine::StartOnLibobs(const EngineInitParams &params)
 		return false;
 	}
 	if (code != OBS_VIDEO_SUCCESS) {
-		blog(LOG_ERROR, "[engine]: cannot start: no usable OpenGL (video reset failed "
-				"with %d)", code);
+		blog(LOG_ERROR,
+		     "[engine]: cannot start: no usable OpenGL (video reset failed with %d)", code);
 		return false;
 	}
 	if (!ResetEngineAudio(profile)) {
@@ -168,8 +168,8 @@ void LiveCoreEngine::LoadCollection()
 
 void LiveCoreEngine::ReleaseChannels()
 {
-	for (uint32_t channel : {ChannelScene, ChannelDesktopAudio, ChannelMicrophone,
-				 ChannelSpeechText})
+	for (uint32_t channel :
+	     {ChannelScene, ChannelDesktopAudio, ChannelMicrophone, ChannelSpeechText})
 		obs_set_output_source(channel, nullptr);
 }
 

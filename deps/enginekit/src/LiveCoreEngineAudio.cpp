@@ -166,7 +166,8 @@ void LiveCoreEngine::RemoveFacebeautyFilter()
 	std::vector<std::pair<OBSSource, OBSSource>> found;
 	auto visitSource = [](void *param, obs_source_t *source) {
 		auto visitFilter = [](obs_source_t *parent, obs_source_t *filter, void *list) {
-			if (strcmp(obs_source_get_id(filter), EngineSourceIds::FaceBeautyFilter) == 0)
+			const char *id = obs_source_get_id(filter);
+			if (strcmp(id, EngineSourceIds::FaceBeautyFilter) == 0)
 				static_cast<std::vector<std::pair<OBSSource, OBSSource>> *>(list)
 				    ->emplace_back(parent, filter);
 		};
@@ -181,18 +182,20 @@ void LiveCoreEngine::RemoveFacebeautyFilter()
 void LiveCoreEngine::LoadAudioFilter()
 {
 	Record("LoadAudioFilter");
-	EachMicrophoneFilter(started, [this](obs_source_t *microphone, const char *id,
-					     obs_source_t *present) {
-		if (!present)
-			OBSSourceAutoRelease added = AddSourceFilter(microphone, id, nullptr, false);
-	});
+	EachMicrophoneFilter(
+	    started, [this](obs_source_t *microphone, const char *id, obs_source_t *present) {
+		    if (!present)
+			    OBSSourceAutoRelease added =
+				AddSourceFilter(microphone, id, nullptr, false);
+	    });
 }
 
 void LiveCoreEngine::RemoveAudioFilter()
 {
 	Record("RemoveAudioFilter");
-	EachMicrophoneFilter(started, [](obs_source_t *microphone, const char *, obs_source_t *present) {
-		if (present)
-			obs_source_filter_remove(microphone, present);
-	});
+	EachMicrophoneFilter(started,
+			     [](obs_source_t *microphone, const char *, obs_source_t *present) {
+				     if (present)
+					     obs_source_filter_remove(microphone, present);
+			     });
 }

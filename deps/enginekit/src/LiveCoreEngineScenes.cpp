@@ -38,7 +38,7 @@ obs_property_t *ListProperty(obs_properties_t *properties, const char *name)
 {
 	obs_property_t *property = properties ? obs_properties_get(properties, name) : nullptr;
 	return property && obs_property_get_type(property) == OBS_PROPERTY_LIST ? property
-									       : nullptr;
+										: nullptr;
 }
 
 } // namespace

@@ -72,7 +72,8 @@ size_t DropUnknownFilters(obs_data_t *entry, const char *sourceName)
 		OBSDataAutoRelease filter = obs_data_array_item(filters, i);
 		const char *id = EntryId(filter);
 		if (!KnownSourceId(id)) {
-			blog(LOG_WARNING, "[engine]: skipped filter '%s' of '%s': no module provides '%s'",
+			blog(LOG_WARNING,
+			     "[engine]: skipped filter '%s' of '%s': no module provides '%s'",
 			     obs_data_get_string(filter, "name"), sourceName, id);
 			++dropped;
 			continue;
@@ -117,8 +118,10 @@ OBSDataArrayAutoRelease CreatableEntries(obs_data_array_t *sources, size_t &skip
 		const char *name = obs_data_get_string(entry, "name");
 		const char *id = EntryId(entry);
 		if (!*name || !*id || names.count(name)) {
-			blog(LOG_WARNING, "[engine]: skipped source %zu ('%s'): no id, no name or a "
-					  "name given twice", i, name);
+			blog(LOG_WARNING,
+			     "[engine]: skipped source %zu ('%s'): no id, no name or a "
+			     "name given twice",
+			     i, name);
 			++skipped;
 			continue;
 		}
@@ -145,7 +148,8 @@ OBSDataArrayAutoRelease OrderOfScenes(const std::vector<OBSScene> &scenes)
 	OBSDataArrayAutoRelease order = obs_data_array_create();
 	for (const OBSScene &scene : scenes) {
 		OBSDataAutoRelease entry = obs_data_create();
-		obs_data_set_string(entry, "name", obs_source_get_name(obs_scene_get_source(scene)));
+		obs_data_set_string(entry, "name",
+				    obs_source_get_name(obs_scene_get_source(scene)));
 		obs_data_array_push_back(order, entry);
 	}
 	return order;
@@ -187,8 +191,8 @@ void SaveChannel(obs_data_t *root, const char *key, obs_source_t *source)
 
 std::string SceneCollection::PathFor(const EngineInitParams &params)
 {
-	std::string name = params.roomName.empty() ? GetPathName(params.profileName, false)
-						   : params.roomName;
+	std::string name =
+	    params.roomName.empty() ? GetPathName(params.profileName, false) : params.roomName;
 	std::string relative = "korvolive-studio/sources/" + SafeFileName(name) + ".json";
 	char path[512];
 	if (GetConfigPath(path, sizeof(path), relative.c_str()) <= 0)
@@ -206,8 +210,10 @@ SceneCollection::Content SceneCollection::Load() const
 	OBSDataAutoRelease root = text.empty() ? nullptr : obs_data_create_from_json(text.c_str());
 	OBSDataArrayAutoRelease sources = root ? obs_data_get_array(root, "sources") : nullptr;
 	if (!sources) {
-		blog(LOG_WARNING, "[engine]: the scene collection '%s' cannot be read; kept as "
-				  "'%s.bad'", path.c_str(), path.c_str());
+		blog(LOG_WARNING,
+		     "[engine]: the scene collection '%s' cannot be read; kept as "
+		     "'%s.bad'",
+		     path.c_str(), path.c_str());
 		KeepAsBad(text, true);
 		return content;
 	}
@@ -263,7 +269,8 @@ bool SceneCollection::Save(obs_scene_t *current, obs_data_array_t *order,
 	os_mkdirs(folder.c_str());
 	// The temporary file is renamed over the collection only once it is complete.
 	if (!obs_data_save_json_safe(root, path.c_str(), "tmp", nullptr)) {
-		blog(LOG_ERROR, "[engine]: the scene collection '%s' could not be saved", path.c_str());
+		blog(LOG_ERROR, "[engine]: the scene collection '%s' could not be saved",
+		     path.c_str());
 		return false;
 	}
 	return true;

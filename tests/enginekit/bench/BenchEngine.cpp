@@ -177,7 +177,8 @@ CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string 
 			    sources,
 			    [](void *param, obs_source_t *source) {
 				    if (obs_scene_t *s = obs_scene_from_source(source))
-					    static_cast<std::vector<OBSScene> *>(param)->emplace_back(s);
+					    static_cast<std::vector<OBSScene> *>(param)
+						->emplace_back(s);
 			    },
 			    &scenes);
 		});

@@ -72,8 +72,8 @@ void RegisterSolid()
 obs_properties_t *CameraProperties(void *)
 {
 	obs_properties_t *properties = obs_properties_create();
-	obs_property_t *list = obs_properties_add_list(properties, "video_device_id", "Device",
-						       OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
+	obs_property_t *list = obs_properties_add_list(
+	    properties, "video_device_id", "Device", OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
 	obs_property_list_add_string(list, "Test Camera", "test-camera-0");
 	obs_property_list_add_string(list, "Second Camera", "test-camera-1");
 	return properties;

@@ -5,24 +5,45 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace
+{
+
+// libobs calls its log handler from any thread without a lock, so a thread may still be
+// inside the handler after a capture has put the old one back. The handler is therefore
+// one function for every capture; it finds the capture that listens under this lock, and
+// a capture stops listening under it.
+std::mutex activeMutex;
+LogCapture *activeCapture = nullptr;
+
+} // namespace
+
 LogCapture::LogCapture()
 {
+	std::lock_guard<std::mutex> lock(activeMutex);
 	log_handler_t handler = nullptr;
 	base_get_log_handler(&handler, &oldParam);
 	oldHandler = reinterpret_cast<void *>(handler);
-	base_set_log_handler(Handler, this);
+	outer = activeCapture;
+	activeCapture = this;
+	base_set_log_handler(Handler, nullptr);
 }
 
 LogCapture::~LogCapture()
 {
+	std::lock_guard<std::mutex> lock(activeMutex);
+	activeCapture = outer;
 	base_set_log_handler(reinterpret_cast<log_handler_t>(oldHandler), oldParam);
 }
 
-void LogCapture::Handler(int level, const char *format, va_list args, void *param)
+// Any thread.
+void LogCapture::Handler(int level, const char *format, va_list args, void *)
 {
 	char text[4096];
 	vsnprintf(text, sizeof(text), format, args);
-	auto *self = static_cast<LogCapture *>(param);
+	std::lock_guard<std::mutex> active(activeMutex);
+	LogCapture *self = activeCapture;
+	if (!self)
+		return;
 	{
 		std::lock_guard<std::mutex> lock(self->mutex);
 		self->lines.push_back(text);

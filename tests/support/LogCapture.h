@@ -36,4 +36,6 @@ private:
 	std::vector<int> levels;
 	void *oldHandler = nullptr;
 	void *oldParam = nullptr;
+	// The capture that listened before this one.
+	LogCapture *outer = nullptr;
 };

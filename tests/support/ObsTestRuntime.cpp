@@ -58,6 +58,19 @@ ObsTestRuntime::ObsTestRuntime(const Options &opts) : options(opts)
 		return;
 	}
 
+	if (options.resetMedia && !ResetMedia())
+		return;
+
+	if (options.loadModules) {
+		obs_add_module_path(ModuleBinaryDir().c_str(), ModuleDataPattern().c_str());
+		obs_load_all_modules();
+		obs_post_load_modules();
+	}
+	started = true;
+}
+
+bool ObsTestRuntime::ResetMedia()
+{
 	obs_video_info ovi = {};
 	ovi.graphics_module = "libobs-opengl";
 	ovi.fps_num = options.fps;
@@ -73,7 +86,7 @@ ObsTestRuntime::ObsTestRuntime(const Options &opts) : options(opts)
 	int code = obs_reset_video(&ovi);
 	if (code != OBS_VIDEO_SUCCESS) {
 		error = "obs_reset_video failed with " + std::to_string(code);
-		return;
+		return false;
 	}
 
 	obs_audio_info oai = {};
@@ -81,15 +94,9 @@ ObsTestRuntime::ObsTestRuntime(const Options &opts) : options(opts)
 	oai.speakers = SPEAKERS_STEREO;
 	if (!obs_reset_audio(&oai)) {
 		error = "obs_reset_audio failed";
-		return;
+		return false;
 	}
-
-	if (options.loadModules) {
-		obs_add_module_path(ModuleBinaryDir().c_str(), ModuleDataPattern().c_str());
-		obs_load_all_modules();
-		obs_post_load_modules();
-	}
-	started = true;
+	return true;
 }
 
 ObsTestRuntime::~ObsTestRuntime()

@@ -19,6 +19,9 @@ public:
 		uint32_t fps = 30;
 		// Our libobs modules from the build tree (bin/obs-plugins); off keeps libobs bare.
 		bool loadModules = true;
+		// The video and audio reset; off starts libobs only, as the program does before
+		// the engine resets both.
+		bool resetMedia = true;
 		// Null opens a display of our own from $DISPLAY.
 		Display *display = nullptr;
 	};
@@ -41,6 +44,8 @@ public:
 	static std::string ModuleDataPattern();
 
 private:
+	bool ResetMedia();
+
 	Options options;
 	bool started = false;
 	bool ownDisplay = false;

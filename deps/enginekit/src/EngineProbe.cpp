@@ -1,7 +1,11 @@
 #include "enginekit/testing/EngineProbe.h"
 #include "enginekit/LiveCoreEngine.h"
 #include "EngineCallLog.h"
+#include "EngineHandlerGate.h"
+#include "EngineProfile.h"
 #include "LiveUserClock.h"
+
+#include <thread>
 
 void EngineProbe::StartRecording()
 {
@@ -50,4 +54,37 @@ void EngineProbe::ForceActive(int active)
 void EngineProbe::AdvanceUserClock(int64_t ms)
 {
 	AdvanceLiveUserClock(ms);
+}
+
+bool EngineProbe::RaiseEvent(const std::function<void(IEngineEventHandler &)> &call,
+			     RaiseThread thread)
+{
+	EngineHandlerGate &gate = *LiveCoreEngine::GetEngine()->gate;
+	if (thread == RaiseThread::Caller)
+		return gate.Raise(call);
+	bool raised = false;
+	std::thread own([&] { raised = gate.Raise(call); });
+	own.join();
+	return raised;
+}
+
+bool EngineProbe::StartWithoutVideo(IEngineEventHandler *handler, const EngineInitParams &params)
+{
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	if (!engine->OpenProfile(params.profileName))
+		return false;
+	engine->startParams = params;
+	SetEngineProfileDefaults(engine->profile, params);
+	engine->gate->Open(handler);
+	return true;
+}
+
+obs_output *EngineProbe::Output()
+{
+	return LiveCoreEngine::GetEngine()->output;
+}
+
+void EngineProbe::LoadModules(bool load)
+{
+	LiveCoreEngine::GetEngine()->loadModules = load;
 }

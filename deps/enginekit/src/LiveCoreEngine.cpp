@@ -1,8 +1,15 @@
 #include "enginekit/LiveCoreEngine.h"
 #include "enginekit/EnginePaths.h"
 #include "EngineCallLog.h"
+#include "EngineEventRelay.h"
+#include "EngineHandlerGate.h"
+#include "EngineMediaCore.h"
+#include "EngineOutputEvents.h"
+#include "EngineProfile.h"
+#include "SceneCollection.h"
 
 #include <obs.h>
+#include <obs-nix-platform.h>
 #include <util/platform.h>
 
 LiveCoreEngine *LiveCoreEngine::GetEngine()
@@ -11,6 +18,14 @@ LiveCoreEngine *LiveCoreEngine::GetEngine()
 	static LiveCoreEngine *engine = new LiveCoreEngine();
 	return engine;
 }
+
+LiveCoreEngine::LiveCoreEngine()
+    : gate(std::make_unique<EngineHandlerGate>()), relay(std::make_unique<EngineEventRelay>(*gate)),
+      outputEvents(std::make_unique<EngineOutputEvents>(*gate))
+{
+}
+
+LiveCoreEngine::~LiveCoreEngine() = default;
 
 void LiveCoreEngine::Record(const std::string &call)
 {
@@ -24,16 +39,25 @@ bool LiveCoreEngine::OpenProfile(const std::string &fileName)
 		config_close(profile);
 		profile = nullptr;
 	}
-
 	char folder[512];
 	if (GetConfigPath(folder, sizeof(folder), "korvolive-studio/profiles") <= 0 ||
 	    os_mkdirs(folder) == MKDIR_ERROR) {
 		blog(LOG_ERROR, "[engine]: no folder for the profile '%s'", fileName.c_str());
 		return false;
 	}
-
 	std::string path = std::string(folder) + "/" + fileName;
-	if (config_open(&profile, path.c_str(), CONFIG_OPEN_ALWAYS) != CONFIG_SUCCESS) {
+	int code = config_open(&profile, path.c_str(), CONFIG_OPEN_ALWAYS);
+	if (code == CONFIG_ERROR) {
+		// Unreadable: kept aside, and the profile starts anew from its defaults.
+		config_close(profile);
+		profile = nullptr;
+		std::string bad = path + ".bad";
+		blog(LOG_WARNING, "[engine]: the profile '%s' cannot be read; kept as '%s'",
+		     fileName.c_str(), bad.c_str());
+		os_rename(path.c_str(), bad.c_str());
+		code = config_open(&profile, path.c_str(), CONFIG_OPEN_ALWAYS);
+	}
+	if (code != CONFIG_SUCCESS) {
 		blog(LOG_ERROR, "[engine]: failed to open the profile '%s'", fileName.c_str());
 		config_close(profile);
 		profile = nullptr;
@@ -52,9 +76,114 @@ void LiveCoreEngine::ResetOutputMode(int mode)
 	outputMode.store(mode);
 }
 
+bool LiveCoreEngine::InitEngine(IEngineEventHandler *handler, const EngineInitParams &params)
+{
+	Record("InitEngine(" + params.profileName + ")");
+	if (started) {
+		blog(LOG_WARNING, "[engine]: already started with the profile '%s'",
+		     startParams.profileName.c_str());
+		return false;
+	}
+	startParams = params;
+	if (!StartOnLibobs(params)) {
+		Shutdown();
+		return false;
+	}
+	gate->Open(handler);
+	relay->ConnectGlobal();
+	LoadCollection();
+	started = true;
+	config_save_safe(profile, "tmp", nullptr);
+
+	obs_video_info ovi = {};
+	obs_get_video_info(&ovi);
+	blog(LOG_INFO, "[engine]: started with the profile '%s': canvas %ux%u at %u fps",
+	     params.profileName.c_str(), ovi.base_width, ovi.base_height, ovi.fps_num);
+	return true;
+}
+
+bool LiveCoreEngine::StartOnLibobs(const EngineInitParams &params)
+{
+	if (!obs_initialized()) {
+		blog(LOG_ERROR,
+		     "[engine]: cannot start: libobs is not running (it needs an X display)");
+		return false;
+	}
+	if (!obs_get_nix_platform_display()) {
+		blog(LOG_ERROR, "[engine]: cannot start: no X display for OpenGL");
+		return false;
+	}
+	if (!OpenProfile(params.profileName))
+		return false;
+	SetEngineProfileDefaults(profile, params);
+	CanvasSettings canvas = CanvasFromProfile(profile, GetOutputMode());
+	int code = ResetEngineVideo(canvas);
+	if (code == OBS_VIDEO_CURRENTLY_ACTIVE) {
+		blog(LOG_ERROR, "[engine]: cannot start: the video is in use by a running output");
+		return false;
+	}
+	if (code != OBS_VIDEO_SUCCESS) {
+		blog(LOG_ERROR,
+		     "[engine]: cannot start: no usable OpenGL (video reset failed with %d)", code);
+		return false;
+	}
+	if (!ResetEngineAudio(profile)) {
+		blog(LOG_ERROR, "[engine]: cannot start: audio reset failed");
+		return false;
+	}
+	config_set_uint(profile, "Video", "OutputCX", canvas.width);
+	config_set_uint(profile, "Video", "OutputCY", canvas.height);
+	if (loadModules)
+		LoadEngineModules();
+	return true;
+}
+
+void LiveCoreEngine::LoadCollection()
+{
+	collectionPath = SceneCollection::PathFor(startParams);
+	SceneCollection::Content content = SceneCollection(collectionPath).Load();
+	CreateAudioChannels(content.desktopAudio, content.microphone);
+
+	obs_scene_t *current = nullptr;
+	for (const OBSScene &scene : content.scenes) {
+		relay->TrackScene(scene);
+		const char *name = obs_source_get_name(obs_scene_get_source(scene));
+		if (!current || content.currentScene == name)
+			current = scene;
+	}
+	loadedOrder = content.order;
+	if (!current) {
+		OBSSceneAutoRelease scene = obs_scene_create(startParams.sceneName.c_str());
+		relay->TrackScene(scene);
+		current = scene;
+		OBSDataArrayAutoRelease order = obs_data_array_create();
+		OBSDataAutoRelease entry = obs_data_create();
+		obs_data_set_string(entry, "name", startParams.sceneName.c_str());
+		obs_data_array_push_back(order, entry);
+		loadedOrder = order.Get();
+	}
+	// The relay holds the scene, so it outlives the local handles.
+	obs_set_output_source(ChannelScene, obs_scene_get_source(current));
+}
+
+void LiveCoreEngine::ReleaseChannels()
+{
+	for (uint32_t channel :
+	     {ChannelScene, ChannelDesktopAudio, ChannelMicrophone, ChannelSpeechText})
+		obs_set_output_source(channel, nullptr);
+}
+
 void LiveCoreEngine::CloseEngine()
 {
 	Record("CloseEngine");
+	Shutdown();
+}
+
+void LiveCoreEngine::Shutdown()
+{
+	// First the handler: from here on nothing reaches it.
+	gate->Close();
+	relay->DisconnectAll();
 	{
 		// Waits for a callback that is running on an output or filter thread.
 		std::lock_guard<std::mutex> lock(callbackMutex);
@@ -65,8 +194,37 @@ void LiveCoreEngine::CloseEngine()
 		speechActive = false;
 	}
 	ReleaseOutput();
+	if (started) {
+		ReleaseChannels();
+		started = false;
+	}
+	loadedOrder = nullptr;
 	if (profile) {
 		config_close(profile);
 		profile = nullptr;
 	}
+}
+
+int LiveCoreEngine::ResetVideo()
+{
+	Record("ResetVideo");
+	if (!started || !profile) {
+		blog(LOG_WARNING, "[engine]: no video reset before the engine starts");
+		return OBS_VIDEO_FAIL;
+	}
+	// Resetting would tear the canvas out from under the running encoder.
+	if (IsActive() || obs_video_active()) {
+		blog(LOG_WARNING, "[engine]: no video reset while an output runs");
+		return OBS_VIDEO_CURRENTLY_ACTIVE;
+	}
+	CanvasSettings canvas = CanvasFromProfile(profile, GetOutputMode());
+	int code = ResetEngineVideo(canvas);
+	if (code != OBS_VIDEO_SUCCESS) {
+		blog(LOG_ERROR, "[engine]: video reset to %ux%u at %u fps failed with %d",
+		     canvas.width, canvas.height, canvas.fps, code);
+		return code;
+	}
+	config_set_uint(profile, "Video", "OutputCX", canvas.width);
+	config_set_uint(profile, "Video", "OutputCY", canvas.height);
+	return code;
 }

@@ -28,24 +28,13 @@ void MuteOutputChannel(uint32_t channel, bool mute)
 void LiveCoreEngine::MuteInputAudioSource(bool mute)
 {
 	Record(Flag("MuteInputAudioSource", mute));
-	MuteOutputChannel(2, mute);
+	MuteOutputChannel(ChannelMicrophone, mute);
 }
 
 void LiveCoreEngine::MuteOutputAudioSource(bool mute)
 {
 	Record(Flag("MuteOutputAudioSource", mute));
-	MuteOutputChannel(1, mute);
-}
-
-void LiveCoreEngine::CallOutputProcedure(const char *name, const char *argument, bool value)
-{
-	if (!output)
-		return;
-	calldata_t data;
-	calldata_init(&data);
-	calldata_set_bool(&data, argument, value);
-	proc_handler_call(obs_output_get_proc_handler(output), name, &data);
-	calldata_free(&data);
+	MuteOutputChannel(ChannelDesktopAudio, mute);
 }
 
 void LiveCoreEngine::MuteLocalAudioStream(bool mute)
@@ -72,7 +61,7 @@ void LiveCoreEngine::MuteLocalVideoSource(const std::string &name, bool mute)
 	Record(Flag("MuteLocalVideoSource", mute));
 	if (!obs_initialized())
 		return;
-	obs_source_t *scene = obs_get_output_source(0);
+	obs_source_t *scene = obs_get_output_source(ChannelScene);
 	obs_scene_t *sceneData = obs_scene_from_source(scene);
 	if (sceneData) {
 		obs_sceneitem_t *named = obs_scene_find_source(sceneData, name.c_str());

@@ -1,5 +1,6 @@
 #include "enginekit/LiveCoreEngine.h"
 #include "enginekit/EnginePaths.h"
+#include "EngineOutputEvents.h"
 
 #include <obs.h>
 
@@ -86,6 +87,8 @@ bool LiveCoreEngine::CreateOutput(const char *outputId)
 		blog(LOG_ERROR, "[engine]: failed to create the output '%s'", outputId);
 		return false;
 	}
+	outputIsRtc = rtc;
+	outputEvents->Connect(output);
 	if (rtc) {
 		proc_handler_t *procs = obs_output_get_proc_handler(output);
 		proc_handler_add(procs,
@@ -100,10 +103,12 @@ void LiveCoreEngine::ReleaseOutput()
 {
 	if (!output)
 		return;
+	outputEvents->Disconnect(output);
 	if (obs_output_active(output))
 		obs_output_force_stop(output);
 	obs_output_release(output);
 	output = nullptr;
+	outputIsRtc = false;
 }
 
 // On the RTC output's thread.

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "enginekit/EngineInitParams.h"
+
 #include <callback/calldata.h>
+#include <obs.hpp>
 #include <util/config-file.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-struct obs_output;
-struct obs_data_array;
+class IEngineEventHandler;
+class EngineHandlerGate;
+class EngineEventRelay;
+class EngineOutputEvents;
 
 enum OutputMode {
 	OutputModeCDN = 0,
@@ -17,23 +24,52 @@ enum OutputMode {
 	OutputModeRecord = 2,
 };
 
+// The libobs output channels the engine fills.
+enum OutputChannel {
+	ChannelScene = 0,
+	ChannelDesktopAudio = 1,
+	ChannelMicrophone = 2,
+	ChannelSpeechText = 3,
+};
+
+// One playback device of the RTC output: its name, then its id.
+struct AudioDevsInfo {
+	char name[512];
+	char id[512];
+};
+
 // Receives the RTC output's events ("callback", "param", "uid") on the output's thread.
 typedef void (*OutputCallback)(void *context, calldata_t *data);
 // Receives a speech-recognition result ("result") on the speech filter's thread.
 typedef void (*SpeechCallback)(void *param, calldata_t *data);
 // Receives the stored scene order (array of {"name"}) while the scenes load.
-typedef void (*SceneOrderCallback)(struct obs_data_array *order, void *param);
+typedef void (*SceneOrderCallback)(obs_data_array_t *order, void *param);
 
-// The engine: owns the profile, the output of the current output mode and the callbacks
-// into the program. One object per process, created on first use, because sign-in sets
-// the output mode before the engine starts.
+// The engine over libobs: owns the profile, the scenes it made or loaded, the audio
+// channels, the output of the current output mode and the callbacks into the program.
+// One object per process, created on first use, because sign-in sets the output mode
+// before the engine starts. Every operation is for the GUI thread; the engine reports
+// through IEngineEventHandler on the threads each event names.
 class LiveCoreEngine
 {
 public:
 	static LiveCoreEngine *GetEngine();
 
+	// Starts the engine on the running libobs (the program starts libobs on X11 EGL):
+	// opens the profile "korvolive-studio/profiles/<profileName>" with its defaults, resets
+	// video and audio from it, loads our libobs modules, fills the audio channels and loads
+	// the scene collection (or makes the default scene), and from then on reports to the
+	// handler. False with one log line when any of it fails; the engine then stays closed.
+	bool InitEngine(IEngineEventHandler *handler, const EngineInitParams &params);
+	// Stops the output, disconnects every signal and releases what the engine holds; when
+	// it returns no call reaches the handler or the callbacks. Safe without a start and
+	// safe twice.
+	void CloseEngine();
+	bool IsStarted() const { return started; }
+
 	// Opens (or creates) the profile "korvolive-studio/profiles/<fileName>" below the
-	// configuration root, closing any profile open before.
+	// configuration root, closing any profile open before. A profile that cannot be read
+	// is kept beside it as "<fileName>.bad" and a fresh one is opened.
 	bool OpenProfile(const std::string &fileName);
 	// The engine profile; null while none is open.
 	config_t *Config() const { return profile; }
@@ -41,29 +77,66 @@ public:
 	int GetOutputMode() const { return outputMode.load(); }
 	// Modes other than CDN, RTC and Record are refused with a log line.
 	void ResetOutputMode(int mode);
-
 	// Rebuilds the output of the current mode and installs the callback (null removes
 	// it). False when the mode's output type is not available: no output then exists.
 	bool ResetOutput(OutputCallback callback, void *context);
+	// Rebuilds the canvas from the profile (size of the mode's section, frame rate, the
+	// orientation). Returns the libobs code, 0 on success. While an output runs it returns
+	// OBS_VIDEO_CURRENTLY_ACTIVE and changes nothing.
+	int ResetVideo();
 
-	// Stops the output and every callback into the program; when it returns no callback
-	// runs or will run. Safe without a start and safe twice.
-	void CloseEngine();
-
-	// Room start.
-	void LoadAudioSources();
+	// Scenes, sources and filters.
+	// A new scene, reported with OnAddSource, that becomes the current scene.
+	OBSScene AddScene(const char *name);
+	// Puts the scene (or nothing) on channel 0 and reports OnSetCurrentScene in every case.
+	// A source that is not a scene is refused. The flag is kept for the callers.
+	void SetCurrentScene(obs_source_t *scene, bool force);
+	// A new source in the scene, shown or hidden, reported with OnAddSceneItem. Returns a
+	// new reference; null (with a log line) when no module provides the id.
+	obs_source_t *AddSource(obs_scene_t *scene, const char *id, const char *name,
+				obs_data_t *settings, bool visible);
+	// A new filter on the source, named after its type's display name; disabled when the
+	// flag is set. Returns a new reference, or null when no module provides the id.
+	obs_source_t *AddSourceFilter(obs_source_t *parent, const char *id, obs_data_t *settings,
+				      bool disabled);
+	void RemoveSourceFilter(obs_source_t *parent, obs_source_t *filter);
+	// Removes every face-beauty filter of every source.
+	void RemoveFacebeautyFilter();
+	// Reports each scene (OnAddSource), hands the stored scene order to the callback, then
+	// reports the current scene (OnSetCurrentScene).
 	void LoadSceneSources(SceneOrderCallback callback, void *param);
+	// Stores the scene collection: the scenes with their items, the sources except those of
+	// the skipped ids, the audio channels, the order and the current scene. The previous
+	// file stays whole until the new one has been written.
+	bool SaveAllSources(obs_scene_t *current, obs_data_array_t *order,
+			    const std::vector<std::string> &skipIds);
+	// The scene holds a source of that id.
+	bool IsExistSources(obs_scene_t *scene, const char *id);
+	// The source type's list property offers at least one entry.
+	bool IsExistDevices(const char *sourceId, const char *listProperty);
+	// Gives a camera without a device the first one it lists; false when it has none.
+	bool InitCameraDevices(obs_source_t *camera);
+
+	// Audio channels: the desktop audio (1) and the microphone (2).
+	// Creates a channel source that is missing (InitEngine has made both).
+	void LoadAudioSources();
+	// Applies the microphone's settings again, so it picks up its device anew.
+	void UpdateInputAudioSource();
+	// The microphone's noise suppression and gain filters, added outside RTC mode.
 	void LoadAudioFilter();
 	void RemoveAudioFilter();
-	void RemoveFacebeautyFilter();
+	// Whether the desktop audio reaches the output's mix.
+	void EnableDesktopRecord(bool enable);
+	bool IsDesktopRecord() const;
+
 	void AddNlsSpeechFilter(const std::string &appKey, const std::string &accessKeyId,
 				const std::string &accessKeySecret, SpeechCallback callback,
 				void *param);
 	void ActiveNlsSpeechFilter(bool active);
 	void RemoveNlsSpeechFilter();
 
-	// Local mutes: the microphone (channel 2) and desktop audio (channel 1) sources, and
-	// the RTC output's streams and playback device (nothing without an RTC output).
+	// Local mutes: the microphone and desktop audio sources, and the RTC output's streams
+	// and playback device (nothing without an RTC output).
 	void MuteInputAudioSource(bool mute);
 	void MuteOutputAudioSource(bool mute);
 	void MuteLocalAudioStream(bool mute);
@@ -74,17 +147,34 @@ public:
 	// True while any output runs (stream or recording).
 	bool IsActive() const;
 
-	// RTC output procedures; nothing without an RTC output. Role 1 broadcaster, 2
-	// audience. Slot 0 of the layout is the large picture of the mix.
+	// RTC output procedures; each does nothing (and answers 0 or false) without an RTC
+	// output. Role 1 broadcaster, 2 audience. Slot 0 of the layout is the large picture.
 	void SetRTCClientRole(int role);
 	void UpdateMixStreamLayout(const std::vector<std::string> &rtcUids);
+	// Window 0 stops showing the user anywhere.
+	void SetRemoteUserView(int64_t window, const std::string &rtcUid);
+	// 0 the high stream, 1 the low one.
+	void SetRemoteStreamType(int type, const std::string &rtcUid);
+	void SetMixLayoutMode(int mode);
+	void ResetVideoEncoder(int width, int height, int fps, int kbps);
+	int PlaybackVolume();
+	void SetPlaybackVolume(int volume);
+	bool PlaybackDeviceMute();
+	void EnumPlaybackDevices(std::vector<AudioDevsInfo> *devices);
+	void SetPlaybackDevice(const std::string &deviceId);
 
 private:
-	LiveCoreEngine() = default;
+	LiveCoreEngine();
+	~LiveCoreEngine();
 	LiveCoreEngine(const LiveCoreEngine &) = delete;
 	LiveCoreEngine &operator=(const LiveCoreEngine &) = delete;
 
 	void Record(const std::string &call);
+	bool StartOnLibobs(const EngineInitParams &params);
+	void Shutdown();
+	void ReleaseChannels();
+	void CreateAudioChannels(obs_data_t *desktopAudio, obs_data_t *microphone);
+	void LoadCollection();
 	void ReleaseOutput();
 	bool CreateOutput(const char *outputId);
 	static void ForwardOutputEvent(void *engine, calldata_t *data);
@@ -92,12 +182,26 @@ private:
 	bool DeliverOutputEvent(calldata_t *data);
 	bool DeliverSpeechResult(calldata_t *data);
 	void CallOutputProcedure(const char *name, const char *argument, bool value);
+	// Calls the RTC output's procedure; false without an RTC output.
+	bool CallRtcProcedure(const char *name, calldata_t *data);
 
 	friend class EngineProbe;
 
 	config_t *profile = nullptr;
 	std::atomic<int> outputMode{OutputModeCDN};
 	struct obs_output *output = nullptr;
+	bool outputIsRtc = false;
+	bool started = false;
+	// Off only through EngineProbe::LoadModules.
+	bool loadModules = true;
+	EngineInitParams startParams;
+	// The collection file, and the scene order it held at the start.
+	std::string collectionPath;
+	OBSDataArray loadedOrder;
+
+	std::unique_ptr<EngineHandlerGate> gate;
+	std::unique_ptr<EngineEventRelay> relay;
+	std::unique_ptr<EngineOutputEvents> outputEvents;
 
 	// Held while a callback into the program runs, so clearing a callback waits for it.
 	std::mutex callbackMutex;

@@ -3,11 +3,16 @@
 #include <callback/calldata.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+class IEngineEventHandler;
+struct EngineInitParams;
+struct obs_output;
+
 // Test seam of the engine: a record of the engine calls made, and events raised as the
-// engine's own threads would raise them (the caller's thread stands in for them).
+// engine's own threads would raise them.
 class EngineProbe
 {
 public:
@@ -25,7 +30,22 @@ public:
 	static void ForceActive(int active);
 	// Moves the clock of the participant records' connect states forward.
 	static void AdvanceUserClock(int64_t ms);
-
 	// Delivers a speech result to the installed speech callback. False without one.
 	static bool EmitSpeechResult(const std::string &text);
+
+	// Where a raised handler call runs: on the caller's thread, or on a thread of its own
+	// (joined before RaiseEvent returns), as the engine's signal and output threads do.
+	enum class RaiseThread { Caller, Own };
+	// Calls the engine's event handler through the engine, so only while it reports to
+	// one (between InitEngine and CloseEngine). False when it does not.
+	static bool RaiseEvent(const std::function<void(IEngineEventHandler &)> &call,
+			       RaiseThread thread = RaiseThread::Caller);
+	// Starts the engine without libobs: the profile with its defaults, and the handler,
+	// but no video, audio, modules or scenes. CloseEngine ends it as usual.
+	static bool StartWithoutVideo(IEngineEventHandler *handler, const EngineInitParams &params);
+	// The output that ResetOutput made for the current mode, or null; borrowed.
+	static obs_output *Output();
+	// Whether InitEngine loads our libobs modules (on by default); off starts the engine
+	// as on a machine where they are missing.
+	static void LoadModules(bool load);
 };

@@ -1,34 +1,7 @@
 #include "enginekit/LiveCoreEngine.h"
 
-#include <obs.h>
-
-// The room start's source and filter work. The audio devices, scene collection and
-// filters come with the engine start; until then these calls keep only their state.
-
-void LiveCoreEngine::LoadAudioSources()
-{
-	Record("LoadAudioSources");
-}
-
-void LiveCoreEngine::LoadSceneSources(SceneOrderCallback callback, void *param)
-{
-	Record("LoadSceneSources");
-}
-
-void LiveCoreEngine::LoadAudioFilter()
-{
-	Record("LoadAudioFilter");
-}
-
-void LiveCoreEngine::RemoveAudioFilter()
-{
-	Record("RemoveAudioFilter");
-}
-
-void LiveCoreEngine::RemoveFacebeautyFilter()
-{
-	Record("RemoveFacebeautyFilter");
-}
+// The speech-recognition filter of the microphone. Recognition itself is not available
+// here; the filter's callback and its switch are kept, and EngineProbe delivers results.
 
 void LiveCoreEngine::AddNlsSpeechFilter(const std::string &appKey, const std::string &accessKeyId,
 					const std::string &accessKeySecret, SpeechCallback callback,

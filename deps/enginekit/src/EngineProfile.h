@@ -1,0 +1,27 @@
+#pragma once
+
+#include <util/config-file.h>
+
+#include <cstdint>
+
+struct EngineInitParams;
+
+// The profile's section of the output settings of a mode: "RtcOutput" in RTC mode,
+// "SimpleOutput" otherwise.
+const char *OutputSection(int outputMode);
+
+// Sets the profile's defaults for this start (they are never written to the file).
+void SetEngineProfileDefaults(config_t *profile, const EngineInitParams &params);
+
+// "Video"/"Orientation" holds exactly "Portrait".
+bool ProfileIsPortrait(config_t *profile);
+
+// The canvas the profile asks for in the mode: the size of the mode's section, turned to
+// the orientation, and its frame rate. Values outside what the settings offer give way to
+// the defaults.
+struct CanvasSettings {
+	uint32_t width = 0;
+	uint32_t height = 0;
+	uint32_t fps = 0;
+};
+CanvasSettings CanvasFromProfile(config_t *profile, int outputMode);

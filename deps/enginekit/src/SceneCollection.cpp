@@ -1,0 +1,286 @@
+#include "SceneCollection.h"
+#include "enginekit/EngineHelpers.h"
+#include "enginekit/EngineInitParams.h"
+#include "enginekit/EnginePaths.h"
+#include "enginekit/LiveCoreEngine.h"
+
+#include <util/platform.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace
+{
+
+// A file name made of the letters, digits, '-', '_' and '.' of the text, never leaving
+// its folder.
+std::string SafeFileName(const std::string &text)
+{
+	std::string name;
+	for (char c : text) {
+		bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+			     (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+		name += plain ? c : '_';
+	}
+	if (!name.empty() && name[0] == '.')
+		name[0] = '_';
+	return name;
+}
+
+// False when the file does not exist or cannot be opened.
+bool ReadWholeFile(const std::string &path, std::string &text)
+{
+	FILE *file = os_fopen(path.c_str(), "rb");
+	if (!file)
+		return false;
+	char buffer[65536];
+	size_t count;
+	while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0)
+		text.append(buffer, count);
+	fclose(file);
+	return true;
+}
+
+const char *EntryId(obs_data_t *entry)
+{
+	const char *id = obs_data_get_string(entry, "versioned_id");
+	return *id ? id : obs_data_get_string(entry, "id");
+}
+
+bool KnownSourceId(const char *id)
+{
+	return obs_source_get_display_name(id) != nullptr;
+}
+
+bool IsSceneEntry(obs_data_t *entry)
+{
+	const char *id = obs_data_get_string(entry, "id");
+	return strcmp(id, "scene") == 0 || strcmp(id, "group") == 0;
+}
+
+// Drops the filters of the source that no module provides; returns how many.
+size_t DropUnknownFilters(obs_data_t *entry, const char *sourceName)
+{
+	OBSDataArrayAutoRelease filters = obs_data_get_array(entry, "filters");
+	if (!filters)
+		return 0;
+	OBSDataArrayAutoRelease kept = obs_data_array_create();
+	size_t dropped = 0;
+	for (size_t i = 0, count = obs_data_array_count(filters); i < count; ++i) {
+		OBSDataAutoRelease filter = obs_data_array_item(filters, i);
+		const char *id = EntryId(filter);
+		if (!KnownSourceId(id)) {
+			blog(LOG_WARNING,
+			     "[engine]: skipped filter '%s' of '%s': no module provides '%s'",
+			     obs_data_get_string(filter, "name"), sourceName, id);
+			++dropped;
+			continue;
+		}
+		obs_data_array_push_back(kept, filter);
+	}
+	if (dropped)
+		obs_data_set_array(entry, "filters", kept);
+	return dropped;
+}
+
+// Items of sources that are not in the collection (their ids are not stored, or they were
+// skipped) are left out of the scene.
+void DropItemsWithoutSource(obs_data_t *entry, const std::set<std::string> &names)
+{
+	OBSDataAutoRelease settings = obs_data_get_obj(entry, "settings");
+	OBSDataArrayAutoRelease items = settings ? obs_data_get_array(settings, "items") : nullptr;
+	if (!items)
+		return;
+	std::vector<OBSDataAutoRelease> kept;
+	size_t count = obs_data_array_count(items);
+	for (size_t i = 0; i < count; ++i) {
+		OBSDataAutoRelease item = obs_data_array_item(items, i);
+		if (names.count(obs_data_get_string(item, "name")))
+			kept.push_back(std::move(item));
+	}
+	if (kept.size() == count)
+		return;
+	OBSDataArrayAutoRelease keptArray = obs_data_array_create();
+	for (const OBSDataAutoRelease &item : kept)
+		obs_data_array_push_back(keptArray, item);
+	obs_data_set_array(settings, "items", keptArray);
+}
+
+// The entries that can be created, in their order; counts those skipped, one log line each.
+OBSDataArrayAutoRelease CreatableEntries(obs_data_array_t *sources, size_t &skipped)
+{
+	OBSDataArrayAutoRelease accepted = obs_data_array_create();
+	std::set<std::string> names;
+	for (size_t i = 0, count = obs_data_array_count(sources); i < count; ++i) {
+		OBSDataAutoRelease entry = obs_data_array_item(sources, i);
+		const char *name = obs_data_get_string(entry, "name");
+		const char *id = EntryId(entry);
+		if (!*name || !*id || names.count(name)) {
+			blog(LOG_WARNING,
+			     "[engine]: skipped source %zu ('%s'): no id, no name or a "
+			     "name given twice",
+			     i, name);
+			++skipped;
+			continue;
+		}
+		if (!KnownSourceId(id)) {
+			blog(LOG_WARNING, "[engine]: skipped source '%s': no module provides '%s'",
+			     name, id);
+			++skipped;
+			continue;
+		}
+		skipped += DropUnknownFilters(entry, name);
+		names.insert(name);
+		obs_data_array_push_back(accepted, entry);
+	}
+	for (size_t i = 0, count = obs_data_array_count(accepted); i < count; ++i) {
+		OBSDataAutoRelease entry = obs_data_array_item(accepted, i);
+		if (IsSceneEntry(entry))
+			DropItemsWithoutSource(entry, names);
+	}
+	return accepted;
+}
+
+OBSDataArrayAutoRelease OrderOfScenes(const std::vector<OBSScene> &scenes)
+{
+	OBSDataArrayAutoRelease order = obs_data_array_create();
+	for (const OBSScene &scene : scenes) {
+		OBSDataAutoRelease entry = obs_data_create();
+		obs_data_set_string(entry, "name",
+				    obs_source_get_name(obs_scene_get_source(scene)));
+		obs_data_array_push_back(order, entry);
+	}
+	return order;
+}
+
+struct SaveContext {
+	obs_data_array_t *sources;
+	const std::vector<std::string> *skipIds;
+	obs_source_t *channels[3];
+};
+
+bool SaveSource(void *param, obs_source_t *source)
+{
+	auto *context = static_cast<SaveContext *>(param);
+	if (obs_source_removed(source))
+		return true;
+	for (obs_source_t *channel : context->channels) {
+		if (channel == source)
+			return true;
+	}
+	const char *id = obs_source_get_id(source);
+	if (std::find(context->skipIds->begin(), context->skipIds->end(), id) !=
+	    context->skipIds->end())
+		return true;
+	OBSDataAutoRelease data = obs_save_source(source);
+	obs_data_array_push_back(context->sources, data);
+	return true;
+}
+
+void SaveChannel(obs_data_t *root, const char *key, obs_source_t *source)
+{
+	if (!source)
+		return;
+	OBSDataAutoRelease data = obs_save_source(source);
+	obs_data_set_obj(root, key, data);
+}
+
+} // namespace
+
+std::string SceneCollection::PathFor(const EngineInitParams &params)
+{
+	std::string name =
+	    params.roomName.empty() ? GetPathName(params.profileName, false) : params.roomName;
+	std::string relative = "korvolive-studio/sources/" + SafeFileName(name) + ".json";
+	char path[512];
+	if (GetConfigPath(path, sizeof(path), relative.c_str()) <= 0)
+		return {};
+	return path;
+}
+
+SceneCollection::Content SceneCollection::Load() const
+{
+	Content content;
+	std::string text;
+	if (path.empty() || !ReadWholeFile(path, text))
+		return content;
+
+	OBSDataAutoRelease root = text.empty() ? nullptr : obs_data_create_from_json(text.c_str());
+	OBSDataArrayAutoRelease sources = root ? obs_data_get_array(root, "sources") : nullptr;
+	if (!sources) {
+		blog(LOG_WARNING,
+		     "[engine]: the scene collection '%s' cannot be read; kept as "
+		     "'%s.bad'",
+		     path.c_str(), path.c_str());
+		KeepAsBad(text, true);
+		return content;
+	}
+
+	size_t skipped = 0;
+	OBSDataArrayAutoRelease entries = CreatableEntries(sources, skipped);
+	if (skipped > 0)
+		KeepAsBad(text, false);
+
+	auto keepScene = [](void *param, obs_source_t *source) {
+		if (obs_scene_t *scene = obs_scene_from_source(source))
+			static_cast<std::vector<OBSScene> *>(param)->emplace_back(scene);
+	};
+	obs_load_sources(entries, keepScene, &content.scenes);
+
+	OBSDataArrayAutoRelease order = obs_data_get_array(root, "scene_order");
+	content.order = order ? order.Get() : OrderOfScenes(content.scenes).Get();
+	content.currentScene = obs_data_get_string(root, "current_scene");
+	OBSDataAutoRelease desktopAudio = obs_data_get_obj(root, "desktop_audio");
+	OBSDataAutoRelease microphone = obs_data_get_obj(root, "microphone");
+	content.desktopAudio = desktopAudio.Get();
+	content.microphone = microphone.Get();
+	return content;
+}
+
+bool SceneCollection::Save(obs_scene_t *current, obs_data_array_t *order,
+			   const std::vector<std::string> &skipIds) const
+{
+	if (path.empty())
+		return false;
+	OBSDataAutoRelease root = obs_data_create();
+	obs_data_set_string(root, "current_scene",
+			    current ? obs_source_get_name(obs_scene_get_source(current)) : "");
+	if (order) {
+		obs_data_set_array(root, "scene_order", order);
+	} else {
+		OBSDataArrayAutoRelease empty = obs_data_array_create();
+		obs_data_set_array(root, "scene_order", empty);
+	}
+
+	OBSSourceAutoRelease desktopAudio = obs_get_output_source(ChannelDesktopAudio);
+	OBSSourceAutoRelease microphone = obs_get_output_source(ChannelMicrophone);
+	OBSSourceAutoRelease speechText = obs_get_output_source(ChannelSpeechText);
+	OBSDataArrayAutoRelease sources = obs_data_array_create();
+	SaveContext context{sources, &skipIds, {desktopAudio, microphone, speechText}};
+	obs_enum_scenes(SaveSource, &context);
+	obs_enum_sources(SaveSource, &context);
+	obs_data_set_array(root, "sources", sources);
+	SaveChannel(root, "desktop_audio", desktopAudio);
+	SaveChannel(root, "microphone", microphone);
+
+	std::string folder = path.substr(0, path.find_last_of('/'));
+	os_mkdirs(folder.c_str());
+	// The temporary file is renamed over the collection only once it is complete.
+	if (!obs_data_save_json_safe(root, path.c_str(), "tmp", nullptr)) {
+		blog(LOG_ERROR, "[engine]: the scene collection '%s' could not be saved",
+		     path.c_str());
+		return false;
+	}
+	return true;
+}
+
+void SceneCollection::KeepAsBad(const std::string &text, bool move) const
+{
+	std::string bad = path + ".bad";
+	bool kept = move ? os_rename(path.c_str(), bad.c_str()) == 0
+			 : os_quick_write_utf8_file(bad.c_str(), text.data(), text.size(), false);
+	if (!kept)
+		blog(LOG_WARNING, "[engine]: could not keep '%s'", bad.c_str());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <obs.hpp>
+
+#include <string>
+#include <vector>
+
+struct EngineInitParams;
+
+// The scene collection file of a room: the scenes with their items, the sources they show,
+// the two audio channels, the scene order and the current scene, as JSON.
+class SceneCollection
+{
+public:
+	// "korvolive-studio/sources/<room name>.json" below the configuration root; without a
+	// room name the profile's base name stands in. Empty when there is no root.
+	static std::string PathFor(const EngineInitParams &params);
+
+	explicit SceneCollection(std::string filePath) : path(std::move(filePath)) {}
+
+	struct Content {
+		// The scenes created from the file, in its order.
+		std::vector<OBSScene> scenes;
+		// The stored scene order (an array of {"name"}), or the scenes' own order.
+		OBSDataArray order;
+		std::string currentScene;
+		OBSData desktopAudio;
+		OBSData microphone;
+	};
+
+	// Creates the file's sources and scenes. A missing file gives nothing. What cannot be
+	// read is logged and skipped, and the file is kept beside as "<file>.bad": moved there
+	// when nothing of it can be read, copied there when only some entries were skipped.
+	Content Load() const;
+
+	// Writes the collection to a temporary file and renames it over the old one, so the
+	// old file stays whole until the new one is complete. Sources of the skipped ids are
+	// not stored.
+	bool Save(obs_scene_t *current, obs_data_array_t *order,
+		  const std::vector<std::string> &skipIds) const;
+
+private:
+	// Moves (or copies) the file to "<file>.bad".
+	void KeepAsBad(const std::string &text, bool move) const;
+
+	std::string path;
+};

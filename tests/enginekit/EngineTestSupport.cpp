@@ -1,0 +1,257 @@
+#include "EngineTestSupport.h"
+#include "enginekit/EngineSourceIds.h"
+#include "enginekit/LiveCoreEngine.h"
+#include "ObsTestRuntime.h"
+
+#include <obs-module.h>
+
+const char testAudioDevice[] = "test-audio";
+
+namespace
+{
+
+obs_properties_t *AudioProperties(void *)
+{
+	obs_properties_t *properties = obs_properties_create();
+	obs_property_t *list =
+	    obs_properties_add_list(properties, EngineSourceIds::AudioDeviceProperty, "Device",
+				    OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
+	obs_property_list_add_string(list, "Test Audio", testAudioDevice);
+	return properties;
+}
+
+void RegisterAudio(const char *id, const char *name)
+{
+	obs_source_info info = {};
+	info.id = id;
+	info.type = OBS_SOURCE_TYPE_INPUT;
+	info.output_flags = OBS_SOURCE_AUDIO;
+	info.type_data = const_cast<char *>(name);
+	info.get_name = [](void *typeData) { return static_cast<const char *>(typeData); };
+	info.create = [](obs_data_t *, obs_source_t *) -> void * { return new int(0); };
+	info.destroy = [](void *data) { delete static_cast<int *>(data); };
+	info.get_properties = AudioProperties;
+	info.get_defaults = [](obs_data_t *settings) {
+		obs_data_set_default_string(settings, EngineSourceIds::AudioDeviceProperty,
+					    testAudioDevice);
+	};
+	obs_register_source(&info);
+}
+
+} // namespace
+
+EngineTestEnvironment::EngineTestEnvironment(bool withAudio) : audio(withAudio) {}
+
+EngineTestEnvironment::~EngineTestEnvironment() = default;
+
+void EngineTestEnvironment::SetUp()
+{
+	ObsTestRuntime::Options options;
+	options.resetMedia = false;
+	options.loadModules = false;
+	runtime = std::make_unique<ObsTestRuntime>(options);
+	ASSERT_TRUE(runtime->Started()) << runtime->Error();
+	if (audio) {
+		RegisterAudio(EngineSourceIds::Microphone, "Test Microphone");
+		RegisterAudio(EngineSourceIds::DesktopAudio, "Test Desktop Audio");
+	}
+}
+
+void EngineTestEnvironment::TearDown()
+{
+	LiveCoreEngine::GetEngine()->CloseEngine();
+	runtime.reset();
+}
+
+EngineInitParams TestStartParams(const std::string &profile, const std::string &room)
+{
+	EngineInitParams params;
+	params.profileName = profile;
+	params.sceneName = "Scene 1";
+	params.microphoneName = "Mic/Aux";
+	params.desktopAudioName = "Desktop Audio";
+	params.roomName = room;
+	params.videoPath = "/tmp/videos";
+	params.orientation = "Landscape";
+	return params;
+}
+
+std::vector<RecordingHandler::Call> RecordingHandler::Calls() const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	return calls;
+}
+
+size_t RecordingHandler::Count(const std::string &event) const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	size_t count = 0;
+	for (const Call &call : calls)
+		count += call.event == event ? 1 : 0;
+	return count;
+}
+
+size_t RecordingHandler::Total() const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	return calls.size();
+}
+
+std::thread::id RecordingHandler::ThreadOf(const std::string &event) const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	for (const Call &call : calls) {
+		if (call.event == event)
+			return call.thread;
+	}
+	return {};
+}
+
+bool RecordingHandler::WaitFor(const std::string &event, std::chrono::milliseconds timeout)
+{
+	std::unique_lock<std::mutex> lock(mutex);
+	return changed.wait_for(lock, timeout, [&] {
+		for (const Call &call : calls) {
+			if (call.event == event)
+				return true;
+		}
+		return false;
+	});
+}
+
+void RecordingHandler::Clear()
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	calls.clear();
+}
+
+void RecordingHandler::Note(const char *event)
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	calls.push_back({event, std::this_thread::get_id()});
+	changed.notify_all();
+}
+
+void RecordingHandler::OnJoinRTC()
+{
+	Note("OnJoinRTC");
+	if (next)
+		next->OnJoinRTC();
+}
+
+void RecordingHandler::OnLeaveRTC()
+{
+	Note("OnLeaveRTC");
+	if (next)
+		next->OnLeaveRTC();
+}
+
+void RecordingHandler::OnAddSource(OBSSource source)
+{
+	Note("OnAddSource");
+	if (next)
+		next->OnAddSource(source);
+}
+
+void RecordingHandler::OnRemoveSource(OBSSource source)
+{
+	Note("OnRemoveSource");
+	if (next)
+		next->OnRemoveSource(source);
+}
+
+void RecordingHandler::OnActivateAudioSource(OBSSource source)
+{
+	Note("OnActivateAudioSource");
+	if (next)
+		next->OnActivateAudioSource(source);
+}
+
+void RecordingHandler::OnDeactivateAudioSource(OBSSource source)
+{
+	Note("OnDeactivateAudioSource");
+	if (next)
+		next->OnDeactivateAudioSource(source);
+}
+
+void RecordingHandler::OnAddSceneItem(OBSSceneItem item)
+{
+	Note("OnAddSceneItem");
+	if (next)
+		next->OnAddSceneItem(item);
+	if (onAddSceneItem)
+		onAddSceneItem(item);
+}
+
+void RecordingHandler::OnRemoveSceneItem(OBSSceneItem item)
+{
+	Note("OnRemoveSceneItem");
+	if (next)
+		next->OnRemoveSceneItem(item);
+}
+
+void RecordingHandler::OnSelectSceneItem(OBSScene scene, OBSSceneItem item, bool select)
+{
+	Note("OnSelectSceneItem");
+	if (next)
+		next->OnSelectSceneItem(scene, item, select);
+}
+
+void RecordingHandler::OnReorderSceneItem(obs_scene_item *item, uint64_t order)
+{
+	Note("OnReorderSceneItem");
+	if (next)
+		next->OnReorderSceneItem(item, order);
+}
+
+void RecordingHandler::OnLockSceneItem(OBSScene scene, OBSSceneItem item, bool locked)
+{
+	Note("OnLockSceneItem");
+	if (next)
+		next->OnLockSceneItem(scene, item, locked);
+}
+
+void RecordingHandler::OnSetCurrentScene(OBSSource scene)
+{
+	Note("OnSetCurrentScene");
+	if (next)
+		next->OnSetCurrentScene(scene);
+	if (onSetCurrentScene)
+		onSetCurrentScene();
+}
+
+void RecordingHandler::OnStreamingStart()
+{
+	Note("OnStreamingStart");
+	if (next)
+		next->OnStreamingStart();
+}
+
+void RecordingHandler::OnStreamingStop(int code)
+{
+	Note("OnStreamingStop");
+	if (next)
+		next->OnStreamingStop(code);
+}
+
+void RecordingHandler::OnStreamStoping()
+{
+	Note("OnStreamStoping");
+	if (next)
+		next->OnStreamStoping();
+}
+
+void RecordingHandler::OnCDNStreamStats(double bandWidth, double dropedFrames, bool IsHighResouce,
+					int Congestion)
+{
+	Note("OnCDNStreamStats");
+	if (next)
+		next->OnCDNStreamStats(bandWidth, dropedFrames, IsHighResouce, Congestion);
+}
+
+void RecordingHandler::OnRtmpConnectStatus(int status)
+{
+	Note("OnRtmpConnectStatus");
+	if (next)
+		next->OnRtmpConnectStatus(status);
+}

@@ -1,0 +1,247 @@
+// Measures what the engine adds to libobs, each against libobs alone in the same run:
+// (1) the work on libobs's graphics thread per frame with 20 sources in the current scene,
+// (2) saving and loading a scene collection of 200 sources.
+// Run under an X display: bin/bench_engine (prints one ratio line per goal).
+#include "enginekit/LiveCoreEngine.h"
+#include "EngineTestSupport.h"
+#include "ObsTestRuntime.h"
+#include "SceneCollection.h"
+#include "ScopedXdgRoots.h"
+
+#include <obs.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+const int frameSamples = 90;
+const int rounds = 5;
+const int collectionRounds = 15;
+const int collectionSources = 200;
+
+EngineInitParams BenchParams()
+{
+	return TestStartParams("ZovodaRidud.ini", "bench");
+}
+
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+
+// CPU time of libobs's graphics thread between consecutive frames, read at each tick.
+struct FrameCost {
+	int64_t stamps[frameSamples + 1];
+	std::atomic<int> count{0};
+
+	static void Tick(void *param, float)
+	{
+		auto *cost = static_cast<FrameCost *>(param);
+		int index = cost->count.load();
+		if (index > frameSamples)
+			return;
+		timespec now;
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+		cost->stamps[index] = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+		cost->count.store(index + 1);
+	}
+
+	// Mean nanoseconds per frame.
+	static double Measure()
+	{
+		FrameCost cost;
+		// Let a changed scene settle first.
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		obs_add_tick_callback(Tick, &cost);
+		while (cost.count.load() <= frameSamples)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		obs_remove_tick_callback(Tick, &cost);
+		return double(cost.stamps[frameSamples] - cost.stamps[0]) / frameSamples;
+	}
+};
+
+obs_data_t *SolidSettings(int i)
+{
+	obs_data_t *settings = obs_data_create();
+	obs_data_set_int(settings, "color", 0x102030 * (i + 1));
+	obs_data_set_int(settings, "width", 256);
+	obs_data_set_int(settings, "height", 144);
+	return settings;
+}
+
+void Place(obs_sceneitem_t *item, int i)
+{
+	vec2 pos;
+	vec2_set(&pos, float((i % 5) * 256), float((i / 5) * 144));
+	obs_sceneitem_set_pos(item, &pos);
+}
+
+double BareFrameCost()
+{
+	OBSSceneAutoRelease scene = obs_scene_create("Bare");
+	for (int i = 0; i < 20; ++i) {
+		OBSDataAutoRelease settings = SolidSettings(i);
+		std::string name = "Bare " + std::to_string(i);
+		OBSSourceAutoRelease solid =
+		    obs_source_create("korvo_test_solid", name.c_str(), settings, nullptr);
+		Place(obs_scene_add(scene, solid), i);
+	}
+	obs_set_output_source(0, obs_scene_get_source(scene));
+	double cost = FrameCost::Measure();
+	obs_set_output_source(0, nullptr);
+	return cost;
+}
+
+double EngineFrameCost(LiveCoreEngine *engine)
+{
+	engine->InitEngine(nullptr, BenchParams());
+	OBSSourceAutoRelease current = obs_get_output_source(ChannelScene);
+	obs_scene_t *scene = obs_scene_from_source(current);
+	for (int i = 0; i < 20; ++i) {
+		OBSDataAutoRelease settings = SolidSettings(i);
+		std::string name = "Engine " + std::to_string(i);
+		OBSSourceAutoRelease solid =
+		    engine->AddSource(scene, "korvo_test_solid", name.c_str(), settings, true);
+		Place(obs_scene_find_source(scene, name.c_str()), i);
+	}
+	double cost = FrameCost::Measure();
+	current = nullptr;
+	engine->CloseEngine();
+	return cost;
+}
+
+double Seconds(const std::function<void()> &work)
+{
+	auto start = std::chrono::steady_clock::now();
+	work();
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct CollectionTimes {
+	std::vector<double> engine;
+	std::vector<double> bare;
+	std::vector<double> engineLoad;
+	std::vector<double> bareLoad;
+};
+
+CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string &folder)
+{
+	engine->InitEngine(nullptr, BenchParams());
+	OBSSourceAutoRelease current = obs_get_output_source(ChannelScene);
+	obs_scene_t *scene = obs_scene_from_source(current);
+	for (int i = 0; i < collectionSources; ++i) {
+		OBSDataAutoRelease settings = SolidSettings(i);
+		std::string name = "Solid " + std::to_string(i);
+		OBSSourceAutoRelease solid =
+		    engine->AddSource(scene, "korvo_test_solid", name.c_str(), settings, true);
+	}
+	OBSDataArrayAutoRelease order = obs_data_array_create();
+	const std::string engineFile = SceneCollection::PathFor(BenchParams());
+	const std::string bareFile = folder + "/bare.json";
+
+	CollectionTimes saves;
+	for (int round = 0; round < collectionRounds; ++round) {
+		saves.engine.push_back(Seconds([&] { engine->SaveAllSources(scene, order, {}); }));
+		saves.bare.push_back(Seconds([&] {
+			OBSDataArrayAutoRelease sources = obs_save_sources();
+			OBSDataAutoRelease root = obs_data_create();
+			obs_data_set_array(root, "sources", sources);
+			obs_data_save_json(root, bareFile.c_str());
+		}));
+	}
+	current = nullptr;
+	engine->CloseEngine();
+
+	CollectionTimes times;
+	for (int round = 0; round < collectionRounds; ++round) {
+		SceneCollection::Content content;
+		double engineLoad = Seconds([&] { content = SceneCollection(engineFile).Load(); });
+		content = SceneCollection::Content();
+
+		std::vector<OBSScene> scenes;
+		double bareLoad = Seconds([&] {
+			OBSDataAutoRelease root = obs_data_create_from_json_file(bareFile.c_str());
+			OBSDataArrayAutoRelease sources = obs_data_get_array(root, "sources");
+			obs_load_sources(
+			    sources,
+			    [](void *param, obs_source_t *source) {
+				    if (obs_scene_t *s = obs_scene_from_source(source))
+					    static_cast<std::vector<OBSScene> *>(param)
+						->emplace_back(s);
+			    },
+			    &scenes);
+		});
+		scenes.clear();
+		times.engine.push_back(saves.engine[round] + engineLoad);
+		times.bare.push_back(saves.bare[round] + bareLoad);
+		times.engineLoad.push_back(engineLoad);
+		times.bareLoad.push_back(bareLoad);
+	}
+	return times;
+}
+
+// libobs's own lines would bury the results; its warnings and errors still show.
+void QuietLog(int level, const char *format, va_list args, void *)
+{
+	if (level > LOG_WARNING)
+		return;
+	std::vfprintf(stderr, format, args);
+	std::fputc('\n', stderr);
+}
+
+} // namespace
+
+int main()
+{
+	base_set_log_handler(QuietLog, nullptr);
+	ScopedXdgRoots roots;
+	ObsTestRuntime::Options options;
+	options.resetMedia = false;
+	options.loadModules = false;
+	ObsTestRuntime runtime(options);
+	if (!runtime.Started()) {
+		std::fprintf(stderr, "bench_engine: %s\n", runtime.Error().c_str());
+		return 1;
+	}
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	// The first start resets the video and loads the test module; 30 fps for quicker frames.
+	if (!engine->InitEngine(nullptr, BenchParams())) {
+		std::fprintf(stderr, "bench_engine: the engine did not start\n");
+		return 1;
+	}
+	config_set_uint(engine->Config(), "SimpleOutput", "FPSInt", 30);
+	config_save_safe(engine->Config(), "tmp", nullptr);
+	engine->CloseEngine();
+
+	std::vector<double> bare, withEngine;
+	for (int round = 0; round < rounds; ++round) {
+		bare.push_back(BareFrameCost());
+		withEngine.push_back(EngineFrameCost(engine));
+	}
+	std::printf("graphics thread per frame, 20 sources: engine %.0f ns, libobs alone %.0f ns\n",
+		    Median(withEngine), Median(bare));
+	std::printf("ratio graphics thread work per frame with 20 sources (engine / libobs alone): "
+		    "%.3f (goal <= 1.05)\n",
+		    Median(withEngine) / Median(bare));
+
+	CollectionTimes times = CollectionSaveAndLoad(engine, roots.configRoot().toStdString());
+	std::printf("collection of %d sources, save and load: engine %.2f ms, bare %.2f ms "
+		    "(loads %.2f ms and %.2f ms)\n",
+		    collectionSources, Median(times.engine) * 1000, Median(times.bare) * 1000,
+		    Median(times.engineLoad) * 1000, Median(times.bareLoad) * 1000);
+	std::printf("ratio collection save and load of %d sources (engine / bare obs_data): %.3f "
+		    "(goal <= 1.2)\n",
+		    collectionSources, Median(times.engine) / Median(times.bare));
+	return 0;
+}

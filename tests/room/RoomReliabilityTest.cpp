@@ -201,9 +201,12 @@ TEST_F(RoomLinkFaultTest, FlappingServerBacksOffToTheLongestDelay)
 	StartSender();
 	for (const char *mode : {"flap-close", "flap-reset"}) {
 		SCOPED_TRACE(mode);
+		// The notices of the last round's client may still be queued: let them arrive
+		// before the count starts again.
+		room->CloseClient();
+		Drain();
 		recorder->clear();
 		log->Clear();
-		room->CloseClient();
 		ASSERT_NO_FATAL_FAILURE(Command(std::string("mode ") + mode));
 		const int connectionsBefore = Stats().value("connections").toArray().size();
 		PushThree();

@@ -166,7 +166,7 @@ bool RoomStateFixture::AckFront(const std::string &text)
 	return acked;
 }
 
-void RoomStateFixture::Drain()
+void RoomFixture::Drain()
 {
 	for (int i = 0; i < 3; ++i)
 		QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -37,6 +37,8 @@ protected:
 	static std::string Text(const QJsonObject &object);
 	// Runs the GUI thread's event loop until the condition holds or timeoutMs passes.
 	static bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+	// Runs queued slot calls (acknowledgements and socket listeners post to the GUI thread).
+	static void Drain();
 	// Events of that name the recorder got so far.
 	int Count(const char *event) const;
 	// True once neither of the status timer's requests (users list, live-status query)
@@ -68,8 +70,6 @@ protected:
 	// Queued room messages as "event:json".
 	std::vector<std::string> Sent() const;
 	bool AckFront(const std::string &text = "ok");
-	// Runs queued slot calls (acknowledgements post to the GUI thread).
-	static void Drain();
 	SharedUserPtr Room(const std::string &uniqueId) const;
 };
 

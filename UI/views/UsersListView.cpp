@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QMovie>
+#include <QResizeEvent>
 #include <QStandardItemModel>
 #include <QToolTip>
 
@@ -342,6 +343,14 @@ void UsersListView::leaveEvent(QEvent *event)
 {
 	SetHover(QModelIndex(), UsersListItem::NoPart);
 	QListView::leaveEvent(event);
+}
+
+void UsersListView::resizeEvent(QResizeEvent *event)
+{
+	QListView::resizeEvent(event);
+	// Rows are as wide as the visible area, which also narrows when the scroll bar comes.
+	if (event->size().width() != event->oldSize().width())
+		scheduleDelayedItemsLayout();
 }
 
 bool UsersListView::viewportEvent(QEvent *event)

@@ -91,6 +91,7 @@ protected:
 	void mousePressEvent(QMouseEvent *event) override;
 	void mouseReleaseEvent(QMouseEvent *event) override;
 	void leaveEvent(QEvent *event) override;
+	void resizeEvent(QResizeEvent *event) override;
 
 private:
 	UsersListItem::Part PartAt(const QPoint &point, QModelIndex *index);

@@ -34,13 +34,13 @@ void ParticipantListFixture::SignInAs(const char *userType)
 SharedUserPtr ParticipantListFixture::Add(const std::string &id, const char *userType,
 					  const std::string &nick, int status)
 {
-	SharedUserPtr user = CreateLiveUser();
-	user->SetUniqueId(id);
+	// A record of the room client, listed as its users-list entry lists it.
+	SharedUserPtr user = AddUser(id, userType, nick);
 	user->SetRtcUid("r" + id);
-	user->SetUserType(userType);
-	user->SetNickName(nick);
-	user->SetConnectStaus(status);
-	EngineEventObserve::Instance()->PostAddLiveUser(user);
+	if (user->UserConnectStatus() != status) {
+		user->SetConnectStaus(status);
+		EngineEventObserve::Instance()->PostConnectStatusChanged(user, status);
+	}
 	return user;
 }
 

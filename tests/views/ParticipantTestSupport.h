@@ -8,7 +8,14 @@
 #include <enginekit/LiveEngineUser.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
+
+// Readable texts in the tests' failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+	*out << '"' << text.toStdString() << '"';
+}
 
 class UsersListView;
 
@@ -22,7 +29,7 @@ protected:
 
 	// Signs in as the given user type (the list's local user) and lists it.
 	void SignInAs(const char *userType);
-	// A record with the given fields, listed through OnAddLiveUser.
+	// A participant of the room client with the given fields, listed through the hub.
 	SharedUserPtr Add(const std::string &id, const char *userType, const std::string &nick,
 			  int status = ConnectNone);
 	// Nicknames of the rows the list shows, top to bottom.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QStringPrinter.h"
 #include "RoomFixture.h"
 
 #include <QModelIndex>
@@ -8,14 +9,7 @@
 #include <enginekit/LiveEngineUser.h>
 
 #include <memory>
-#include <ostream>
 #include <string>
-
-// Readable texts in the tests' failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-	*out << '"' << text.toStdString() << '"';
-}
 
 class UsersListView;
 

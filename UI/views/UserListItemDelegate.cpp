@@ -6,6 +6,19 @@
 
 #include <QPainter>
 
+namespace
+{
+
+// Role chips and the connect button carry their text in a smaller font.
+void SetSmallFont(QPainter &painter)
+{
+	QFont font = painter.font();
+	font.setPixelSize(UserListItemDelegate::rolePixelSize);
+	painter.setFont(font);
+}
+
+} // namespace
+
 UserListItemDelegate::UserListItemDelegate(QObject *parent)
 	: QStyledItemDelegate(parent),
 	  drawAccessIcon(QStringLiteral(":/res/images/users/access_draw.svg")),
@@ -59,9 +72,7 @@ void UserListItemDelegate::DrawRole(QPainter &painter, const UsersListItem &item
 	painter.setPen(Qt::NoPen);
 	painter.setBrush(fill);
 	painter.drawRoundedRect(QRectF(item.roleRect), 3, 3);
-	QFont font = painter.font();
-	font.setPixelSize(rolePixelSize);
-	painter.setFont(font);
+	SetSmallFont(painter);
 	painter.setPen(color);
 	painter.drawText(item.roleRect, Qt::AlignCenter, item.roleShown);
 }
@@ -102,9 +113,7 @@ void UserListItemDelegate::DrawPermit(QPainter &painter, const QModelIndex &inde
 	painter.setPen(Qt::NoPen);
 	painter.setBrush(color);
 	painter.drawRoundedRect(QRectF(item.permitRect), 4, 4);
-	QFont font = painter.font();
-	font.setPixelSize(rolePixelSize);
-	painter.setFont(font);
+	SetSmallFont(painter);
 	painter.setPen(view.buttonTextColor);
 	painter.drawText(item.permitRect, Qt::AlignCenter,
 			 QTStr(item.permit.leave ? "LeaveConnect" : "JoinConnect"));

@@ -1,7 +1,5 @@
+#include "GuestRoomFixture.h"
 #include "QStringPrinter.h"
-#include "RoomFixture.h"
-#include "RoomHelpers.h"
-#include "SimulatedGuest.h"
 #include "UsersListView.h"
 #include "UsersListWidget.h"
 
@@ -13,76 +11,40 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 
 namespace
 {
 
 // The host's participant panel over this program's room client in the local room, with a
-// second client of the room playing the guest.
-class ParticipantStageTest : public RoomServiceFixture
+// second client of the room playing the guest, while the host streams.
+class ParticipantStageTest : public GuestRoomFixture
 {
 protected:
 	void SetUp() override
 	{
-		RoomServiceFixture::SetUp();
+		GuestRoomFixture::SetUp();
 		if (HasFatalFailure())
 			return;
-		roomHost = "127.0.0.1:" + std::to_string(service.Port("room"));
-		std::string message;
-		ASSERT_EQ(room->ParseLoginData(
-				  Text(LoginReply({{"appId", "korvo-test-app"},
-						   {"appSecret", "korvo-test-secret"},
-						   {"chatDomain", QString::fromStdString(roomHost)},
-						   {"chatApiDomain",
-						    QString::fromStdString(service.ApiHost())}})),
-				  message),
-			  0);
-		ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("ZovodaRidud.ini"));
-		room->ApplyRtcConfig();
 		EngineProbe::ForceActive(1);
-
 		panel = std::make_unique<UsersListWidget>();
 		panel->resize(360, 400);
 		panel->show();
 		ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-
-		Helpers(*room).queue.Start();
-		room->RequestSocketToken();
-		ASSERT_TRUE(WaitFor([this] {
-			return Count("OnClientLogin") >= 1 && Helpers(*room).connection.IsConnected();
-		}, 20000));
-		guest = std::make_unique<SimulatedGuest>("g1", "rg1", "Gus");
-		ASSERT_TRUE(guest->Join(service.ApiHost(), roomHost, service.CaPath()));
+		// The window's panel is there before the room logs in; this one lists the local
+		// user as the login's event would.
+		panel->List()->OnClientLogin();
 	}
 	void TearDown() override
 	{
 		panel.reset();
-		guest.reset();
 		EngineProbe::ForceActive(-1);
-		RoomFixture::TearDown();
+		GuestRoomFixture::TearDown();
 	}
 
-	SharedUserPtr Guest() const { return room->FindUser("g1"); }
-	UsersListItem GuestRow() { return panel->List()->ItemOfUser(Guest()); }
-	// The RTC output reports the guest in the channel, from the output's own thread.
-	static void RaiseRtcJoin(const char *uid)
-	{
-		std::thread output([&] {
-			calldata_t data;
-			calldata_init(&data);
-			calldata_set_int(&data, "callback", 2);
-			calldata_set_string(&data, "uid", uid);
-			calldata_set_bool(&data, "param", false);
-			EngineProbe::RaiseOutputEvent(&data);
-			calldata_free(&data);
-		});
-		output.join();
-	}
+	SharedUserPtr Ida() const { return room->FindUser("g2"); }
+	UsersListItem IdaRow() { return panel->List()->ItemOfUser(Ida()); }
 
-	std::string roomHost;
 	std::unique_ptr<UsersListWidget> panel;
-	std::unique_ptr<SimulatedGuest> guest;
 };
 
 } // namespace
@@ -90,34 +52,37 @@ protected:
 TEST_F(ParticipantStageTest, GuestRaisesAHandAppearsAndIsAcceptedFromItsRow)
 {
 	UsersListView *list = panel->List();
-	ASSERT_TRUE(WaitFor([&] { return Guest() && list->IndexOfUser(Guest()).isValid(); }));
 	EXPECT_TRUE(list->IndexOfUser(room->GetLocalUser()).isValid());
+	// A second guest joins the room while the panel shows it.
+	SimulatedGuest ida("g2", "rg2", "Ida");
+	ASSERT_TRUE(ida.Join(service.ApiHost(), roomHost, service.CaPath()));
+	ASSERT_TRUE(WaitFor([&] { return Ida() && list->IndexOfUser(Ida()).isValid(); }));
 
-	// The guest asks to connect and raises its hand, as a guest's program does.
-	ASSERT_TRUE(guest->Send("joinRequest", guest->user->GenRequestConnectMsg(true)));
-	ASSERT_TRUE(guest->Send("message", R"({"EVENT": "TEACHER_SET_PERMISSION", "userId": "g1", )"
-					   R"("type": "specialRaiseHand", "status": "1"})"));
+	// She asks to connect and raises her hand, as a guest's program does.
+	ASSERT_TRUE(ida.Send("joinRequest", ida.user->GenRequestConnectMsg(true)));
+	ASSERT_TRUE(ida.Send("message", R"({"EVENT": "TEACHER_SET_PERMISSION", "userId": "g2", )"
+					R"("type": "specialRaiseHand", "status": "1"})"));
 	ASSERT_TRUE(WaitFor([&] {
 		list->viewport()->repaint();
-		return GuestRow().permit.raiseHand;
+		return IdaRow().permit.raiseHand;
 	}));
-	UsersListItem item = GuestRow();
+	UsersListItem item = IdaRow();
 	EXPECT_TRUE(item.permit.visible);
 	EXPECT_FALSE(item.permit.leave);
 
 	// The host clicks the row's connect button.
 	QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
 			  item.permitRect.center());
-	ASSERT_TRUE(guest->WaitReceived("joinResponse", {"\"g1\""}));
-	EXPECT_EQ(Guest()->UserConnectStatus(), ConnectInvited);
-	EXPECT_TRUE(GuestRow().permit.connecting);
+	ASSERT_TRUE(ida.WaitReceived("joinResponse", {"\"g2\""}));
+	EXPECT_EQ(Ida()->UserConnectStatus(), ConnectInvited);
+	EXPECT_TRUE(IdaRow().permit.connecting);
 
-	ASSERT_TRUE(guest->Send("joinAnswer", guest->user->GenAnswerConnectMsg(true)));
+	ASSERT_TRUE(ida.Send("joinAnswer", ida.user->GenAnswerConnectMsg(true)));
 	ASSERT_TRUE(WaitFor([&] { return Count("OnRemoteInviteAnswer") == 1; }));
-	RaiseRtcJoin("rg1");
+	ASSERT_TRUE(RaiseRtcUser("rg2", false));
 	ASSERT_TRUE(WaitFor([&] {
 		list->viewport()->repaint();
-		return GuestRow().permit.leave && !GuestRow().permit.connecting;
+		return IdaRow().permit.leave && !IdaRow().permit.connecting;
 	}));
-	EXPECT_EQ(Guest()->UserConnectStatus(), ConnectOnStage);
+	EXPECT_EQ(Ida()->UserConnectStatus(), ConnectOnStage);
 }

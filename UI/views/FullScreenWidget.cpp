@@ -16,10 +16,10 @@ namespace
 {
 
 const char *const localEvents[] = {
-	"OnLocalMuteVideo",
-	"OnLocalMuteAudio",
-	"OnLocalMasterAccess",
-	"OnLocalDrawAccess",
+    "OnLocalMuteVideo",
+    "OnLocalMuteAudio",
+    "OnLocalMasterAccess",
+    "OnLocalDrawAccess",
 };
 
 FullScreenWidget::StripFactory stripFactory = nullptr;
@@ -47,11 +47,8 @@ void FullScreenWidget::SetStripFactory(StripFactory factory)
 
 FullScreenWidget::FullScreenWidget(QBoxLayout *classViewLayout, QWidget *classView,
 				   QBoxLayout *hostLayout, QWidget *mainView, QWidget *parent)
-	: QDialog(parent),
-	  hostLayout(hostLayout),
-	  classViewLayout(classViewLayout),
-	  ownLayout(new QHBoxLayout),
-	  classView(classView)
+    : QDialog(parent), hostLayout(hostLayout), classViewLayout(classViewLayout),
+      ownLayout(new QHBoxLayout), classView(classView)
 {
 	setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint);
 	ClearLayoutWidgets(classViewLayout);
@@ -170,7 +167,7 @@ void FullScreenWidget::showEvent(QShowEvent *)
 	// A full-screen window that keeps a border, where the platform offers it.
 	using SetHasBorder = void (*)(QWindow *, bool);
 	auto function = reinterpret_cast<SetHasBorder>(
-		QGuiApplication::platformFunction("WindowsSetHasBorderInFullScreen"));
+	    QGuiApplication::platformFunction("WindowsSetHasBorderInFullScreen"));
 	if (function && windowHandle())
 		function(windowHandle(), true);
 }
@@ -218,6 +215,5 @@ void FullScreenWidget::OnLocalDrawAccess(int level)
 	if (level == localAccessLevel)
 		return;
 	localAccessLevel = level;
-	BasicTips::ShowDefaultTips(classView,
-				   QTStr(level == 1 ? "HasDrawAccess" : "DelDrawAcess"));
+	BasicTips::ShowDefaultTips(classView, QTStr(level == 1 ? "HasDrawAccess" : "DelDrawAcess"));
 }

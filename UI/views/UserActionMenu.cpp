@@ -118,37 +118,34 @@ void UserActionMenu::AddRemoteEntries(const SharedUserPtr &user)
 		if (IsOneOf(role, {2, 3})) {
 			switch (user->UserAccessLevel()) {
 			case 1:
-				AddMenuAction(QTStr("MakeMaster"), [user] {
-					Room()->SetUserMasterAccess(user, true);
-				});
-				AddMenuAction(QTStr("CancelDraw"), [user] {
-					Room()->SetUserDrawAccess(user, false);
-				});
+				AddMenuAction(QTStr("MakeMaster"),
+					      [user] { Room()->SetUserMasterAccess(user, true); });
+				AddMenuAction(QTStr("CancelDraw"),
+					      [user] { Room()->SetUserDrawAccess(user, false); });
 				break;
 			case 3:
-				AddMenuAction(QTStr("CancelMaster"), [user] {
-					Room()->SetUserMasterAccess(user, false);
-				});
+				AddMenuAction(QTStr("CancelMaster"),
+					      [user] { Room()->SetUserMasterAccess(user, false); });
 				AddDisabledEntry(QTStr("CancelDraw"));
 				break;
 			default:
-				AddMenuAction(QTStr("MakeMaster"), [user] {
-					Room()->SetUserMasterAccess(user, true);
-				});
-				AddMenuAction(QTStr("MakeDraw"), [user] {
-					Room()->SetUserDrawAccess(user, true);
-				});
+				AddMenuAction(QTStr("MakeMaster"),
+					      [user] { Room()->SetUserMasterAccess(user, true); });
+				AddMenuAction(QTStr("MakeDraw"),
+					      [user] { Room()->SetUserDrawAccess(user, true); });
 				break;
 			}
 		}
 		if (IsOneOf(role, {2, 3, 4})) {
 			AddMenuAction(QTStr("SetMianView"), [user] { Room()->SendMainView(user); });
 			bool videoMuted = user->IsVideoMute();
-			AddMenuAction(QTStr(videoMuted ? "OpenVideo" : "CloseVideo"),
-				      [user, videoMuted] { Room()->MuteUserVideo(user, !videoMuted); });
+			AddMenuAction(
+			    QTStr(videoMuted ? "OpenVideo" : "CloseVideo"),
+			    [user, videoMuted] { Room()->MuteUserVideo(user, !videoMuted); });
 			bool audioMuted = user->IsAudioMute();
-			AddMenuAction(QTStr(audioMuted ? "OpenAudio" : "CloseAudio"),
-				      [user, audioMuted] { Room()->MuteUserAudio(user, !audioMuted); });
+			AddMenuAction(
+			    QTStr(audioMuted ? "OpenAudio" : "CloseAudio"),
+			    [user, audioMuted] { Room()->MuteUserAudio(user, !audioMuted); });
 		}
 	}
 	if (IsOneOf(role, {3, 4, 5}))

@@ -20,11 +20,11 @@ void SetSmallFont(QPainter &painter)
 } // namespace
 
 UserListItemDelegate::UserListItemDelegate(QObject *parent)
-	: QStyledItemDelegate(parent),
-	  drawAccessIcon(QStringLiteral(":/res/images/users/access_draw.svg")),
-	  masterAccessIcon(QStringLiteral(":/res/images/users/access_master.svg")),
-	  raiseHandIcon(QStringLiteral(":/res/images/users/raise_hand.svg")),
-	  moreIcon(QStringLiteral(":/res/images/users/more.svg"))
+    : QStyledItemDelegate(parent),
+      drawAccessIcon(QStringLiteral(":/res/images/users/access_draw.svg")),
+      masterAccessIcon(QStringLiteral(":/res/images/users/access_master.svg")),
+      raiseHandIcon(QStringLiteral(":/res/images/users/raise_hand.svg")),
+      moreIcon(QStringLiteral(":/res/images/users/more.svg"))
 {
 }
 
@@ -89,7 +89,7 @@ void UserListItemDelegate::DrawIcons(QPainter &painter, const UsersListItem &ite
 {
 	if (!item.accessRect.isEmpty())
 		(item.access == QLatin1String("2") ? masterAccessIcon : drawAccessIcon)
-			.paint(&painter, item.accessRect);
+		    .paint(&painter, item.accessRect);
 	if (!item.raiseHandRect.isEmpty())
 		raiseHandIcon.paint(&painter, item.raiseHandRect);
 }

@@ -24,7 +24,8 @@ public:
 
 private:
 	UsersListView *View() const;
-	void DrawRole(QPainter &painter, const UsersListItem &item, const UsersListView &view) const;
+	void DrawRole(QPainter &painter, const UsersListItem &item,
+		      const UsersListView &view) const;
 	void DrawNick(QPainter &painter, const QStyleOptionViewItem &option,
 		      const UsersListItem &item) const;
 	void DrawIcons(QPainter &painter, const UsersListItem &item) const;

@@ -1,7 +1,6 @@
 #include "UserSortFilterProxyModel.h"
 
-UserSortFilterProxyModel::UserSortFilterProxyModel(QObject *parent)
-	: QSortFilterProxyModel(parent)
+UserSortFilterProxyModel::UserSortFilterProxyModel(QObject *parent) : QSortFilterProxyModel(parent)
 {
 }
 

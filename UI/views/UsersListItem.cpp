@@ -33,7 +33,7 @@ QRect LeftAligned(const QRect &row, int left, QSize size)
 
 UsersListItem::UsersListItem(const SharedUserPtr &user, int localRole,
 			     const PermitState &permitState)
-	: permit(permitState)
+    : permit(permitState)
 {
 	if (!user)
 		return;
@@ -85,8 +85,8 @@ void UsersListItem::Layout(const QRect &row, const QFontMetrics &nickMetrics,
 	roleShown.clear();
 	roleToolTip.clear();
 	if (!roleText.isEmpty()) {
-		roleShown = ElidedText(roleMetrics, roleText, roleLabelWidth, Qt::ElideRight,
-				       &roleToolTip);
+		roleShown =
+		    ElidedText(roleMetrics, roleText, roleLabelWidth, Qt::ElideRight, &roleToolTip);
 		int width = roleMetrics.horizontalAdvance(roleShown) + 2 * rolePadding;
 		roleRect = LeftAligned(row, left, QSize(width, roleHeight));
 		left = roleRect.right() + 1 + spacing;
@@ -100,8 +100,9 @@ void UsersListItem::Layout(const QRect &row, const QFontMetrics &nickMetrics,
 	nickShown = ElidedText(nickMetrics, nickText, room, Qt::ElideMiddle, &nickToolTip);
 	int nickWidth = qMax(0, qMin(nickMetrics.horizontalAdvance(nickShown), room));
 	nickRect = QRect(left, row.top(), nickWidth, row.height());
-	accessRect = access.isEmpty() ? QRect()
-				      : LeftAligned(row, nickRect.right() + 1 + spacing, accessSize);
+	accessRect = access.isEmpty()
+			 ? QRect()
+			 : LeftAligned(row, nickRect.right() + 1 + spacing, accessSize);
 }
 
 QRect UsersListItem::PartRect(Part part) const

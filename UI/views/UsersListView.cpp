@@ -19,10 +19,9 @@ namespace
 {
 
 const char *const listEvents[] = {
-	"OnClientLogin",	  "OnAddLiveUser",	 "OnRemoveLiveUser",
-	"OnConnectStatusChanged", "OnLocalMasterAccess", "OnLocalDrawAccess",
-	"OnRemoteMasterAccess",	  "OnRemoteDrawAccess",	 "OnNicknameChanged",
-	"OnForbitSpeak",
+    "OnClientLogin",       "OnAddLiveUser",     "OnRemoveLiveUser",     "OnConnectStatusChanged",
+    "OnLocalMasterAccess", "OnLocalDrawAccess", "OnRemoteMasterAccess", "OnRemoteDrawAccess",
+    "OnNicknameChanged",   "OnForbitSpeak",
 };
 
 const int refreshRole = Qt::UserRole + 1;
@@ -33,13 +32,9 @@ int refreshSerial = 0;
 } // namespace
 
 UsersListView::UsersListView(QWidget *parent)
-	: QListView(parent),
-	  roleColor(0x9a, 0xa0, 0xae),
-	  masterColor(0xf0, 0xb4, 0x29),
-	  joinColor(0x2f, 0x7c, 0xf6),
-	  leaveColor(0xd9, 0x41, 0x3b),
-	  buttonTextColor(Qt::white),
-	  hoverColor(0x34, 0x38, 0x43)
+    : QListView(parent), roleColor(0x9a, 0xa0, 0xae), masterColor(0xf0, 0xb4, 0x29),
+      joinColor(0x2f, 0x7c, 0xf6), leaveColor(0xd9, 0x41, 0x3b), buttonTextColor(Qt::white),
+      hoverColor(0x34, 0x38, 0x43)
 {
 	itemsByUserId.reserve(8);
 	itemsByUserId.max_load_factor(1.0f);
@@ -229,8 +224,8 @@ QPixmap UsersListView::ConnectingFrame() const
 void UsersListView::UpdateConnectingAnimation(bool rowShowsIt)
 {
 	if (rowShowsIt && !connectingMovie) {
-		connectingMovie = new QMovie(QStringLiteral(":/res/images/gif/connecting.gif"), {},
-					     this);
+		connectingMovie =
+		    new QMovie(QStringLiteral(":/res/images/gif/connecting.gif"), {}, this);
 		connectingMovie->setScaledSize(QSize(40, 24));
 		connect(connectingMovie, &QMovie::frameChanged, this,
 			&UsersListView::OnConnectingFrame);

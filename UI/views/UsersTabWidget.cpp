@@ -27,8 +27,8 @@ struct TabInfo {
 };
 
 const TabInfo tabs[UsersTabWidget::TabCount] = {
-	{"ChatTab", "chat"}, {"SourcesTab", nullptr}, {"UserMembers", nullptr},
-	{"QuestionAnswer", "qa"}, {"Ask", "ask"},
+    {"ChatTab", "chat"},      {"SourcesTab", nullptr}, {"UserMembers", nullptr},
+    {"QuestionAnswer", "qa"}, {"Ask", "ask"},
 };
 
 bool IsTabId(int id)
@@ -86,8 +86,7 @@ QPushButton *UsersTabWidget::TabButton(int id) const
 	return qobject_cast<QPushButton *>(tabGroup->button(id));
 }
 
-QPushButton *UsersTabWidget::MakeTitleButton(QWidget *parent, const char *name,
-					     const char *toolTip)
+QPushButton *UsersTabWidget::MakeTitleButton(QWidget *parent, const char *name, const char *toolTip)
 {
 	auto *button = new QPushButton(parent);
 	button->setObjectName(QLatin1String(name));

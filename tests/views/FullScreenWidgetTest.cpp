@@ -37,7 +37,7 @@ class TestStrip : public QWidget
 {
 public:
 	TestStrip(QBoxLayout *host, QWidget *mainView, QWidget *parent)
-		: QWidget(parent), host(host), mainView(mainView)
+	    : QWidget(parent), host(host), mainView(mainView)
 	{
 		host->removeWidget(mainView);
 		(new QVBoxLayout(this))->addWidget(mainView);

@@ -90,8 +90,8 @@ TEST_F(ParticipantScreenshotsTest, SixUsersWithTheMenuOpen)
 	ava->SetMasterAccess(true);
 	SharedUserPtr leo = Post("leo", "guest", "Leo Park", "Guest", ConnectWaiting);
 	leo->SetGuestWait(true);
-	SharedUserPtr noah = Post("noah", "student", "Noah Alexander Fitzgerald-Whitmore",
-				  "Student", ConnectNone);
+	SharedUserPtr noah =
+	    Post("noah", "student", "Noah Alexander Fitzgerald-Whitmore", "Student", ConnectNone);
 	noah->SetForbitSpeak(true);
 	SharedUserPtr zoe = Post("zoe", "student", "Zoe Martin", "Student", ConnectWaiting);
 	tabs.OnUsersCount(6);
@@ -106,4 +106,3 @@ TEST_F(ParticipantScreenshotsTest, SixUsersWithTheMenuOpen)
 	TakeWithMenu(list, &tabs, noah, "participants");
 	TakeWithMenu(list, &tabs, mia, "participants-menu-guest");
 }
-

@@ -49,8 +49,7 @@ QStringList ParticipantListFixture::ShownNicks() const
 	QStringList nicks;
 	QAbstractItemModel *model = list->model();
 	for (int row = 0; row < model->rowCount(); ++row) {
-		SharedUserPtr user =
-			model->index(row, 0).data(Qt::UserRole).value<SharedUserPtr>();
+		SharedUserPtr user = model->index(row, 0).data(Qt::UserRole).value<SharedUserPtr>();
 		nicks << (user ? QString::fromStdString(user->UserNickName()) : QString());
 	}
 	return nicks;

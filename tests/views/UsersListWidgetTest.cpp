@@ -80,7 +80,7 @@ protected:
 		QJsonArray users;
 		for (const QString &nick : nicks)
 			users.append(QJsonObject{
-				{"userId", nick.toLower()}, {"nick", nick}, {"userType", "student"}});
+			    {"userId", nick.toLower()}, {"nick", nick}, {"userType", "student"}});
 		QJsonObject reply{{"count", nicks.size() + 1}, {"userlist", users}};
 		room->OnUsersListComplete(true, QJsonDocument(reply).toJson());
 	}
@@ -89,8 +89,8 @@ protected:
 	{
 		QJsonArray data;
 		for (const QString &id : ids)
-			data.append(QString(R"({"userId":"%1","userType":"student","nick":"x"})")
-					    .arg(id));
+			data.append(
+			    QString(R"({"userId":"%1","userType":"student","nick":"x"})").arg(id));
 		service.AddRule(QJsonObject{{"path", "/front/searchUserList"},
 					    {"json", QJsonObject{{"data", data}}}});
 	}

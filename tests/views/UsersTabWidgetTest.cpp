@@ -111,7 +111,7 @@ TEST_F(UsersTabWidgetTest, ZoomGoesSmallMiddleLargeAndBack)
 	EXPECT_TRUE(zoomOut->isVisible());
 	QStringList sent = Received(2);
 	EXPECT_EQ(sent, QStringList({R"({"EVENT": "SWITCH_WEB_FONT", "size": "md"})",
-					    R"({"EVENT": "SWITCH_WEB_FONT", "size": "lg"})"}));
+				     R"({"EVENT": "SWITCH_WEB_FONT", "size": "lg"})"}));
 
 	tabs->OnFontZoomOut();
 	EXPECT_FALSE(zoomIn->isVisible());

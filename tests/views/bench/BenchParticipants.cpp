@@ -84,7 +84,8 @@ public:
 protected:
 	bool filterAcceptsRow(int row, const QModelIndex &parent) const override
 	{
-		return !searchMode || sourceModel()->index(row, 0, parent).data().toString().endsWith('7');
+		return !searchMode ||
+		       sourceModel()->index(row, 0, parent).data().toString().endsWith('7');
 	}
 };
 
@@ -111,7 +112,8 @@ void PrintRatio(const char *what, double value, const char *op, double goal)
 
 int main(int argc, char **argv)
 {
-	if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+	if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+	    qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
 		qputenv("QT_QPA_PLATFORM", "offscreen");
 	ScopedXdgRoots roots;
 	QDir().mkpath(roots.configFile(""));
@@ -126,11 +128,11 @@ int main(int argc, char **argv)
 	// The host's view of the list, while streaming in RTC mode.
 	std::string message;
 	RoomManager::GetInstance()->ParseLoginData(
-		R"({"status":"ok","needUpdate":"N","liveScene":"topclass","account":"1",)"
-		R"("channelId":"c1","appId":"a","appSecret":"s","chatDomain":"127.0.0.1:1",)"
-		R"("chatApiDomain":"127.0.0.1:1","rtcType":"trtc","InteractNumLimit":4,)"
-		R"("InteractUid":"self","role":"teacher","teacherNickname":"Host"})",
-		message);
+	    R"({"status":"ok","needUpdate":"N","liveScene":"topclass","account":"1",)"
+	    R"("channelId":"c1","appId":"a","appSecret":"s","chatDomain":"127.0.0.1:1",)"
+	    R"("chatApiDomain":"127.0.0.1:1","rtcType":"trtc","InteractNumLimit":4,)"
+	    R"("InteractUid":"self","role":"teacher","teacherNickname":"Host"})",
+	    message);
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRTC);
 	EngineProbe::ForceActive(1);
 	EngineEventObserve *hub = EngineEventObserve::Instance();
@@ -176,7 +178,8 @@ int main(int argc, char **argv)
 		plainSearch.push_back(clock.nsecsElapsed() / 1e6);
 		if (shown != 2 * (userCount + 1) + userCount / 10 + 1000)
 			std::fprintf(stderr, "unexpected rows shown: %d\n", shown);
-		if (list->model()->rowCount() != userCount + 1 || plain.proxy.rowCount() != userCount)
+		if (list->model()->rowCount() != userCount + 1 ||
+		    plain.proxy.rowCount() != userCount)
 			std::fprintf(stderr, "unexpected row counts\n");
 	}
 

@@ -7,6 +7,7 @@
 #include "UsersListWidget.h"
 #include "UsersTabWidget.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -47,13 +48,24 @@ protected:
 			  const QString &name)
 	{
 		ASSERT_TRUE(list->ItemOfUser(user).moreVisible);
+		// Waits for the menu to be on screen, however busy the machine, then takes it.
 		QImage picture;
-		QTimer::singleShot(300, [&] {
+		QElapsedTimer waited;
+		waited.start();
+		QTimer poll;
+		poll.setInterval(50);
+		QObject::connect(&poll, &QTimer::timeout, [&] {
 			QMenu *menu = list->ActionMenu()->Menu();
-			ASSERT_TRUE(menu && menu->isVisible());
-			picture = shots.Take(window, name, menu->frameGeometry());
-			menu->close();
+			bool shown = menu && menu->isVisible();
+			if (!shown && waited.elapsed() < 5000)
+				return;
+			poll.stop();
+			if (shown)
+				picture = shots.Take(window, name, menu->frameGeometry());
+			if (menu)
+				menu->close();
 		});
+		poll.start();
 		list->ClickMoreButton(user);
 		ASSERT_FALSE(picture.isNull()) << name.toStdString();
 		EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(picture));

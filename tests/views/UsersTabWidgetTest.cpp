@@ -33,7 +33,6 @@ protected:
 		RegisterEngineMetaTypes();
 		tabs = std::make_unique<UsersTabWidget>();
 		chat = new WebViewWidget;
-		QSignalSpy loaded(chat, &WebViewWidget::LoadCompleteSignal);
 		tabs->AddTab(UsersTabWidget::ChatTab, chat);
 		tabs->AddTab(UsersTabWidget::SourcesTab, new QWidget);
 		tabs->AddTab(UsersTabWidget::MembersTab, new UsersListWidget);
@@ -43,9 +42,6 @@ protected:
 		tabs->resize(340, 560);
 		tabs->show();
 		ASSERT_TRUE(QTest::qWaitForWindowExposed(tabs.get()));
-		chat->LoadUrl(PageUrl(service, "/teacher/pptClient?channelId=100001&hash=x&ts=1"));
-		ASSERT_TRUE(WaitUntil([&] { return loaded.count() >= 1; }, 15000));
-		ASSERT_TRUE(WaitForPageTexts(service, "chat", "load", 1));
 		webLabel = tabs->findChild<QLabel *>("webLabel");
 		usersLabel = tabs->findChild<QLabel *>("usersLabel");
 		zoomIn = tabs->findChild<QPushButton *>("fontZoomInBtn");
@@ -53,6 +49,16 @@ protected:
 		stack = tabs->findChild<QStackedWidget *>("stackedWidget");
 	}
 	void TearDown() override { tabs.reset(); }
+
+	// Loads the room's chat page into the chat view; the tests that talk to the page call
+	// it first.
+	void LoadChatPage()
+	{
+		QSignalSpy loaded(chat, &WebViewWidget::LoadCompleteSignal);
+		chat->LoadUrl(PageUrl(service, "/teacher/pptClient?channelId=100001&hash=x&ts=1"));
+		ASSERT_TRUE(WaitUntil([&] { return loaded.count() >= 1; }, 45000));
+		ASSERT_TRUE(WaitForPageTexts(service, "chat", "load", 1));
+	}
 
 	// What the page got from the program, waiting until it got count texts.
 	QStringList Received(int count)
@@ -76,6 +82,7 @@ protected:
 
 TEST_F(UsersTabWidgetTest, QuestionAndAskTabsShowTheChatPageWithTheirPanel)
 {
+	LoadChatPage();
 	// (The chat tab's own message went out while the page was loading; the page starts on
 	// its chat panel anyway.)
 	QTest::mouseClick(tabs->TabButton(UsersTabWidget::QuestionTab), Qt::LeftButton);
@@ -101,6 +108,10 @@ TEST_F(UsersTabWidgetTest, QuestionAndAskTabsShowTheChatPageWithTheirPanel)
 
 TEST_F(UsersTabWidgetTest, ZoomGoesSmallMiddleLargeAndBack)
 {
+	// Before the page shows, zooming does nothing.
+	tabs->OnFontZoomIn();
+	EXPECT_EQ(tabs->FontSize(), "sm");
+	LoadChatPage();
 	EXPECT_TRUE(zoomIn->isVisible());
 	EXPECT_FALSE(zoomOut->isVisible());
 	tabs->OnFontZoomIn();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(LiveEngineUser, RoleFollowsUserType)
 {
 	struct Case {
@@ -61,4 +63,37 @@ TEST(LiveEngineUser, FreshRecordIsEmpty)
 	EXPECT_EQ(a->UserConnectStatus(), ConnectOnStage);
 	EXPECT_TRUE(a->IsSelf());
 	EXPECT_EQ(b->UserUniqueId(), "");
+}
+
+// The participant list sorts by operator>: each record of the table comes before every
+// record below it, and never before itself.
+TEST(LiveEngineUser, ListOrderIsStrictAndGroupsBeforeNames)
+{
+	auto make = [](const char *id, const char *type, const char *nick, int status, bool self) {
+		SharedUserPtr user = CreateLiveUser();
+		user->SetUniqueId(id);
+		user->SetUserType(type);
+		user->SetNickName(nick);
+		user->SetConnectStaus(status);
+		user->SetSelf(self);
+		return user;
+	};
+	const std::vector<SharedUserPtr> ordered = {
+	    make("s", "student", "Zed", ConnectNone, true),
+	    make("t", "teacher", "Zora", ConnectNone, false),
+	    make("on", "student", "Yan", ConnectOnStage, false),
+	    make("inv", "guest", "Xia", ConnectInvited, false),
+	    make("cls", "guest", "Xib", ConnectClosing, false),
+	    make("ask", "guest", "Abe", ConnectWaiting, false),
+	    make("a1", "student", "Abe", ConnectNone, false),
+	    make("a2", "student", "Abe", ConnectNone, false),
+	    make("b", "guest", "Bea", ConnectNone, false),
+	};
+	for (size_t i = 0; i < ordered.size(); ++i) {
+		EXPECT_FALSE(*ordered[i] > *ordered[i]) << i;
+		for (size_t j = i + 1; j < ordered.size(); ++j) {
+			EXPECT_TRUE(*ordered[i] > *ordered[j]) << i << " before " << j;
+			EXPECT_FALSE(*ordered[j] > *ordered[i]) << j << " after " << i;
+		}
+	}
 }

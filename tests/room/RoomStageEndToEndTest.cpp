@@ -1,8 +1,8 @@
+#include "GuestRoomFixture.h"
 #include "LogCapture.h"
-#include "RoomManager.h"
 #include "RoomFixture.h"
+#include "RoomManager.h"
 #include "RoomHelpers.h"
-#include "SimulatedGuest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,45 +19,8 @@ namespace {
 
 const char connectListApplied[] = " connectlist update  success -";
 
-// The teacher is this program's room client; the guest a second client of the same room
-// in the local service. Each message crosses the local room's forwarding.
-class RoomStageEndToEndTest : public RoomServiceFixture {
+class RoomStageEndToEndTest : public GuestRoomFixture {
 protected:
-	void SetUp() override
-	{
-		RoomServiceFixture::SetUp();
-		if (HasFatalFailure())
-			return;
-		roomHost = "127.0.0.1:" + std::to_string(service.Port("room"));
-		std::string message;
-		ASSERT_EQ(room->ParseLoginData(
-				  Text(LoginReply({{"appId", "korvo-test-app"},
-						   {"appSecret", "korvo-test-secret"},
-						   {"chatDomain", QString::fromStdString(roomHost)},
-						   {"chatApiDomain",
-						    QString::fromStdString(service.ApiHost())}})),
-				  message),
-			  0);
-		// The RTC output's callback is installed as the class would install it.
-		ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("ZovodaRidud.ini"));
-		ASSERT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRTC);
-		room->ApplyRtcConfig();
-		Helpers(*room).queue.Start();
-		room->RequestSocketToken();
-		ASSERT_TRUE(WaitFor([this] {
-			return Count("OnClientLogin") >= 1 && Helpers(*room).connection.IsConnected();
-		}, 20000));
-		guest = std::make_unique<SimulatedGuest>("g1", "rg1", "Gus");
-		ASSERT_TRUE(guest->Join(service.ApiHost(), roomHost, service.CaPath()));
-		ASSERT_TRUE(WaitFor([this] { return bool(room->FindUser("g1")); }));
-	}
-	void TearDown() override
-	{
-		guest.reset();
-		RoomFixture::TearDown();
-	}
-
-	SharedUserPtr Guest() const { return room->FindUser("g1"); }
 	// Waits until the room client has applied a connect list and returns the reply it
 	// applied (empty when none came).
 	QJsonObject AppliedConnectList()
@@ -88,28 +51,9 @@ protected:
 			entries += entry.second == record ? 1 : 0;
 		return entries;
 	}
-	// Raises an RTC user joining or leaving the channel as the RTC output does: code 2
-	// from the output's own thread. False when no output callback is installed.
-	static bool RaiseRtcUser(const char *uid, bool leaving)
-	{
-		bool raised = false;
-		std::thread output([&] {
-			calldata_t data;
-			calldata_init(&data);
-			calldata_set_int(&data, "callback", 2);
-			calldata_set_string(&data, "uid", uid);
-			calldata_set_bool(&data, "param", leaving);
-			raised = EngineProbe::RaiseOutputEvent(&data);
-			calldata_free(&data);
-		});
-		output.join();
-		return raised;
-	}
 	std::string TeacherRtcId() const { return room->GetLocalUser()->GetRtcUid(); }
 
 	LogCapture log;
-	std::string roomHost;
-	std::unique_ptr<SimulatedGuest> guest;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "enginekit/testing/EngineProbe.h"
 #include "enginekit/LiveCoreEngine.h"
+#include "enginekit/LiveEngineUser.h"
 #include "EngineCallLog.h"
 #include "EngineHandlerGate.h"
 #include "EngineProfile.h"
@@ -87,4 +88,9 @@ obs_output *EngineProbe::Output()
 void EngineProbe::LoadModules(bool load)
 {
 	LiveCoreEngine::GetEngine()->loadModules = load;
+}
+
+void EngineProbe::SetUserRole(LiveEngineUser &user, int role)
+{
+	user.role = role;
 }

@@ -122,6 +122,43 @@ bool LiveEngineUser::CheckRtcClientRole(int clientRole)
 	return true;
 }
 
+namespace
+{
+
+// Group of a record in the participant list, lower first.
+int ListGroup(const LiveEngineUser &user)
+{
+	if (user.IsSelf())
+		return 0;
+	if (user.GetUserRole() == RoleMaster)
+		return 1;
+	switch (user.UserConnectStatus()) {
+	case ConnectOnStage:
+		return 2;
+	case ConnectInvited:
+	case ConnectClosing:
+		return 3;
+	case ConnectWaiting:
+		return 4;
+	default:
+		return 5;
+	}
+}
+
+} // namespace
+
+bool LiveEngineUser::operator>(const LiveEngineUser &other) const
+{
+	int group = ListGroup(*this);
+	int otherGroup = ListGroup(other);
+	if (group != otherGroup)
+		return group < otherGroup;
+	int byNick = nickName.compare(other.nickName);
+	if (byNick != 0)
+		return byNick < 0;
+	return uniqueId < other.uniqueId;
+}
+
 SharedUserPtr CreateLiveUser()
 {
 	return std::make_shared<LiveEngineUser>();

@@ -90,6 +90,12 @@ public:
 	bool IsSelf() const { return self; }
 	void SetSelf(bool isSelf) { self = isSelf; }
 
+	// The participant list's order: true when this record comes before other. The local
+	// user first, then the master, then users on stage, being connected, asking to
+	// connect and the rest; within a group by nickname, then unique id (bytes). A strict
+	// weak order: no record comes before itself.
+	bool operator>(const LiveEngineUser &other) const;
+
 	// Judgements the room client leaves to the engine.
 	// An invitation (2) or a close (3) that the other side has not finished within
 	// connectTimeoutMs is given up: 2 falls back to 1, 3 back to 4. True when that
@@ -123,6 +129,8 @@ public:
 	static const int64_t connectTimeoutMs = 60000;
 
 private:
+	friend class EngineProbe;
+
 	std::string uniqueId;
 	std::string rtcUid;
 	std::string nickName;

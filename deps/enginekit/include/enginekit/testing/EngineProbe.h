@@ -10,6 +10,7 @@
 class IEngineEventHandler;
 struct EngineInitParams;
 struct obs_output;
+class LiveEngineUser;
 
 // Test seam of the engine: a record of the engine calls made, and events raised as the
 // engine's own threads would raise them.
@@ -28,6 +29,9 @@ public:
 	// Makes LiveCoreEngine::IsActive answer active (1), inactive (0) or follow the output
 	// again (-1).
 	static void ForceActive(int active);
+	// Gives a record a role number that no user type of the service maps to (3, 5, 6),
+	// for code that must treat every role number.
+	static void SetUserRole(LiveEngineUser &user, int role);
 	// Moves the clock of the participant records' connect states forward.
 	static void AdvanceUserClock(int64_t ms);
 	// Delivers a speech result to the installed speech callback. False without one.

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QBoxLayout;
+class QHBoxLayout;
+class StatusButton;
+
+// The class in full screen: the window's class view on the left and a vertical strip of
+// video tiles on the right, with two floating buttons that hide the strip and leave full
+// screen. It borrows the class view, its layout and (through the strip) the main view
+// from the window and gives them back when it is destroyed. While open it toasts the
+// local user's own mute and access changes over the class view.
+class FullScreenWidget : public QDialog
+{
+	Q_OBJECT
+
+public:
+	// Makes the strip of tiles: (host layout, main view, parent) -> the strip, which takes
+	// the main view out of the host layout while it lives and puts it back when deleted.
+	// The tile containers register it; without one the class view has the screen alone.
+	using StripFactory = QWidget *(*)(QBoxLayout *hostLayout, QWidget *mainView,
+					  QWidget *parent);
+	static void SetStripFactory(StripFactory factory);
+
+	FullScreenWidget(QBoxLayout *classViewLayout, QWidget *classView, QBoxLayout *hostLayout,
+			 QWidget *mainView, QWidget *parent = nullptr);
+	~FullScreenWidget() override;
+
+	QWidget *Strip() const { return strip; }
+
+public slots:
+	// The strip calls it on its parent when its tiles change; nothing to do here.
+	void OnVideoViewChange() {}
+	void OnHideVideoView();
+	void OnExitFull();
+	void OnLocalMuteVideo(bool muted);
+	void OnLocalMuteAudio(bool muted);
+	void OnLocalMasterAccess(int level);
+	void OnLocalDrawAccess(int level);
+
+protected:
+	bool eventFilter(QObject *watched, QEvent *event) override;
+	void showEvent(QShowEvent *event) override;
+	void changeEvent(QEvent *event) override;
+	void paintEvent(QPaintEvent *event) override;
+
+private:
+	// Sizes the panes (on resize) and moves the floating buttons beside the strip, or to
+	// the screen's right edge while the strip is hidden.
+	void PlacePanes(bool resizePanes);
+
+	static const int stripWidth = 225;
+	QBoxLayout *hostLayout;
+	QBoxLayout *classViewLayout;
+	QHBoxLayout *ownLayout;
+	QWidget *classView;
+	StatusButton *hideViewBtn;
+	StatusButton *exitFullBtn;
+	QPointer<QWidget> strip;
+	bool localVideoMuted = false;
+	bool localAudioMuted = false;
+	int localAccessLevel = 0;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace AlibabaCloud
+{
+namespace OSS
+{
+
+struct CheckpointPart {
+	int number = 0;
+	uint64_t size = 0;
+	std::string eTag;
+};
+
+// The record of one multipart upload in progress, kept as a JSON file so that an upload
+// interrupted by a failure, a cancel or the end of the program resumes where it stopped.
+// Its file in the checkpoint folder is named after the local file and the destination;
+// without a folder nothing is kept.
+class UploadCheckpoint
+{
+public:
+	UploadCheckpoint(const std::string &folder, const std::string &filePath,
+			 const std::string &bucket, const std::string &key);
+
+	// True when a checkpoint of this very upload exists: same file, size, modification
+	// time, destination and part size. A damaged or foreign file counts as none.
+	bool Load(uint64_t fileSize, int64_t modified, uint64_t partSize);
+
+	// Begins a new record; false when it cannot be written (the upload still runs).
+	bool Start(const std::string &uploadId, uint64_t fileSize, int64_t modified,
+		   uint64_t partSize);
+	// Any thread.
+	void AddPart(const CheckpointPart &part);
+	void Remove();
+
+	const std::string &UploadId() const { return uploadId; }
+	const std::vector<CheckpointPart> &Parts() const { return parts; }
+	const std::string &Path() const { return path; }
+
+private:
+	bool Write();
+
+	std::string path;
+	std::string filePath;
+	std::string bucket;
+	std::string key;
+	std::string uploadId;
+	uint64_t fileSize = 0;
+	int64_t modified = 0;
+	uint64_t partSize = 0;
+	std::vector<CheckpointPart> parts;
+	std::mutex mutex;
+};
+
+} // namespace OSS
+} // namespace AlibabaCloud

@@ -308,8 +308,11 @@ void DocumentFile::PageDownloadThread()
 		if (!pageDownloadRunning.load())
 			return;
 		if (!done) {
+			// Reported as page -1; the worker is over, so the document is no longer
+			// busy downloading.
 			blog(LOG_WARNING, "[document]:page %d of %s could not be downloaded", i + 1,
 			     id.c_str());
+			pageDownloadRunning.exchange(false);
 			PostDownloadProcess(-1, count);
 			return;
 		}

@@ -27,7 +27,7 @@ const int kTokenTimeoutSeconds = 30;
 // A missing page image is tried this often, with pauses of 1, 2, 4 ... seconds.
 const int kPageTries = 4;
 const auto kFirstPagePause = std::chrono::milliseconds(1000);
-const auto kProgressInterval = std::chrono::milliseconds(125);
+const auto kProgressInterval = std::chrono::milliseconds(250);
 
 std::string CheckpointFolder()
 {

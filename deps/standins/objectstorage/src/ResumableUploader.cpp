@@ -236,9 +236,9 @@ void ResumableUploader::SendParts(int file, UploadCheckpoint *checkpoint)
 		put.length = std::min(partSize, fileSize - offset);
 		OssResponse response = SendWithRetries(connection, put, true);
 
-		std::lock_guard<std::mutex> lock(partMutex);
 		auto eTag = response.headers.find("etag");
 		if (!response.Succeeded() || eTag == response.headers.end()) {
+			std::lock_guard<std::mutex> lock(partMutex);
 			if (!failed) {
 				failed = true;
 				failure = response.aborted ? AbortedError() : ErrorOf(response);
@@ -246,8 +246,9 @@ void ResumableUploader::SendParts(int file, UploadCheckpoint *checkpoint)
 			return;
 		}
 		CheckpointPart part{number, put.length, eTag->second};
-		done[number] = part;
 		checkpoint->AddPart(part);
+		std::lock_guard<std::mutex> lock(partMutex);
+		done[number] = part;
 	}
 }
 

@@ -4,7 +4,8 @@
 #include <openssl/evp.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <fstream>
+#include <memory>
 #include <sys/stat.h>
 
 namespace AlibabaCloud
@@ -15,7 +16,12 @@ namespace OSS
 namespace
 {
 
-const char *const kMagic = "korvo-oss-checkpoint/1";
+const char *const kMagic = "korvo-oss-checkpoint/2";
+
+struct JsonDeleter {
+	void operator()(json_t *value) const { json_decref(value); }
+};
+using JsonPtr = std::unique_ptr<json_t, JsonDeleter>;
 
 std::string HexMd5(const std::string &text)
 {
@@ -55,6 +61,14 @@ json_int_t Integer(json_t *object, const char *key)
 	return json_integer_value(json_object_get(object, key));
 }
 
+std::string Line(json_t *value)
+{
+	char *text = value ? json_dumps(value, JSON_COMPACT) : nullptr;
+	std::string line = text ? std::string(text) + "\n" : std::string();
+	free(text);
+	return line;
+}
+
 } // namespace
 
 UploadCheckpoint::UploadCheckpoint(const std::string &folder, const std::string &filePath,
@@ -65,91 +79,100 @@ UploadCheckpoint::UploadCheckpoint(const std::string &folder, const std::string 
 		path = folder + "/" + HexMd5(filePath + "\n" + bucket + "\n" + key) + ".ucp";
 }
 
+UploadCheckpoint::~UploadCheckpoint()
+{
+	if (partLines)
+		fclose(partLines);
+}
+
+std::string UploadCheckpoint::HeaderLine(uint64_t size, int64_t time, uint64_t part) const
+{
+	JsonPtr header(json_pack("{s:s, s:s, s:I, s:I, s:s, s:s, s:s, s:I}", "magic", kMagic,
+				 "path", filePath.c_str(), "size", json_int_t(size), "modified",
+				 json_int_t(time), "bucket", bucket.c_str(), "key", key.c_str(),
+				 "uploadId", uploadId.c_str(), "partSize", json_int_t(part)));
+	return Line(header.get());
+}
+
 bool UploadCheckpoint::Load(uint64_t size, int64_t time, uint64_t part)
 {
 	if (path.empty())
 		return false;
-	json_t *root = json_load_file(path.c_str(), JSON_REJECT_DUPLICATES, nullptr);
-	if (!root)
+	std::ifstream file(path);
+	std::string line;
+	if (!std::getline(file, line))
 		return false;
-	json_t *file = json_object_get(root, "file");
-	bool same = String(root, "magic") == kMagic && String(file, "path") == filePath &&
-		    uint64_t(Integer(file, "size")) == size && Integer(file, "modified") == time &&
-		    String(root, "bucket") == bucket && String(root, "key") == key &&
-		    uint64_t(Integer(root, "partSize")) == part &&
-		    !String(root, "uploadId").empty() && json_is_array(json_object_get(root, "parts"));
-	if (same) {
-		std::lock_guard<std::mutex> lock(mutex);
-		uploadId = String(root, "uploadId");
-		fileSize = size;
-		modified = time;
-		partSize = part;
-		parts.clear();
-		size_t index;
-		json_t *element;
-		json_array_foreach(json_object_get(root, "parts"), index, element)
-		{
-			CheckpointPart entry;
-			entry.number = int(Integer(element, "number"));
-			entry.size = uint64_t(Integer(element, "size"));
-			entry.eTag = String(element, "eTag");
-			if (entry.number > 0 && !entry.eTag.empty())
-				parts.push_back(entry);
-		}
+	JsonPtr header(json_loads(line.c_str(), JSON_REJECT_DUPLICATES, nullptr));
+	const std::string id = String(header.get(), "uploadId");
+	if (id.empty())
+		return false;
+	std::lock_guard<std::mutex> lock(mutex);
+	uploadId = id;
+	if (HeaderLine(size, time, part) != line + "\n")
+		return false;
+	parts.clear();
+	while (std::getline(file, line)) {
+		JsonPtr entry(json_loads(line.c_str(), JSON_REJECT_DUPLICATES, nullptr));
+		CheckpointPart sent;
+		sent.number = int(Integer(entry.get(), "number"));
+		sent.size = uint64_t(Integer(entry.get(), "size"));
+		sent.eTag = String(entry.get(), "eTag");
+		if (sent.number > 0 && !sent.eTag.empty())
+			parts.push_back(sent);
 	}
-	json_decref(root);
-	return same;
+	return true;
 }
 
+// The header goes to a temporary name that is renamed, so a crash never leaves half of it.
 bool UploadCheckpoint::Start(const std::string &id, uint64_t size, int64_t time, uint64_t part)
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	uploadId = id;
-	fileSize = size;
-	modified = time;
-	partSize = part;
 	parts.clear();
-	return Write();
+	if (path.empty() || !MakeFolders(path.substr(0, path.rfind('/'))))
+		return false;
+	const std::string header = HeaderLine(size, time, part);
+	const std::string temporary = path + ".tmp";
+	FILE *file = fopen(temporary.c_str(), "w");
+	bool ok = file && !header.empty() && fputs(header.c_str(), file) >= 0;
+	ok = file && fclose(file) == 0 && ok && rename(temporary.c_str(), path.c_str()) == 0;
+	if (!ok) {
+		remove(temporary.c_str());
+		return false;
+	}
+	return OpenForParts();
+}
+
+bool UploadCheckpoint::OpenForParts()
+{
+	if (partLines)
+		fclose(partLines);
+	partLines = fopen(path.c_str(), "a");
+	return partLines != nullptr;
 }
 
 void UploadCheckpoint::AddPart(const CheckpointPart &part)
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	parts.push_back(part);
-	Write();
+	if (!partLines && (path.empty() || !OpenForParts()))
+		return;
+	JsonPtr entry(json_pack("{s:i, s:I, s:s}", "number", part.number, "size",
+				json_int_t(part.size), "eTag", part.eTag.c_str()));
+	const std::string line = Line(entry.get());
+	fputs(line.c_str(), partLines);
+	fflush(partLines);
 }
 
 void UploadCheckpoint::Remove()
 {
+	std::lock_guard<std::mutex> lock(mutex);
+	if (partLines) {
+		fclose(partLines);
+		partLines = nullptr;
+	}
 	if (!path.empty())
 		remove(path.c_str());
-}
-
-// Under mutex. Written to a temporary name and renamed, so a crash never leaves half a file.
-bool UploadCheckpoint::Write()
-{
-	if (path.empty())
-		return false;
-	json_t *file = json_pack("{s:s, s:I, s:I}", "path", filePath.c_str(), "size",
-				 json_int_t(fileSize), "modified", json_int_t(modified));
-	json_t *partList = json_array();
-	for (const CheckpointPart &part : parts) {
-		json_array_append_new(partList,
-				      json_pack("{s:i, s:I, s:s}", "number", part.number, "size",
-						json_int_t(part.size), "eTag", part.eTag.c_str()));
-	}
-	json_t *root = json_pack("{s:s, s:o, s:s, s:s, s:s, s:I, s:o}", "magic", kMagic, "file",
-				 file, "bucket", bucket.c_str(), "key", key.c_str(), "uploadId",
-				 uploadId.c_str(), "partSize", json_int_t(partSize), "parts", partList);
-	const std::string temporary = path + ".tmp";
-	size_t slash = path.rfind('/');
-	bool ok = root && MakeFolders(path.substr(0, slash)) &&
-		  json_dump_file(root, temporary.c_str(), JSON_COMPACT) == 0 &&
-		  rename(temporary.c_str(), path.c_str()) == 0;
-	json_decref(root);
-	if (!ok)
-		remove(temporary.c_str());
-	return ok;
 }
 
 } // namespace OSS

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,15 +17,17 @@ struct CheckpointPart {
 	std::string eTag;
 };
 
-// The record of one multipart upload in progress, kept as a JSON file so that an upload
+// The record of one multipart upload in progress, kept in a file so that an upload
 // interrupted by a failure, a cancel or the end of the program resumes where it stopped.
-// Its file in the checkpoint folder is named after the local file and the destination;
-// without a folder nothing is kept.
+// The file, in the checkpoint folder and named after the local file and the destination,
+// holds one JSON line describing the upload and one more for each part sent; a line cut
+// short by a crash is ignored. Without a folder nothing is kept.
 class UploadCheckpoint
 {
 public:
 	UploadCheckpoint(const std::string &folder, const std::string &filePath,
 			 const std::string &bucket, const std::string &key);
+	~UploadCheckpoint();
 
 	// True when a checkpoint of this very upload exists: same file, size, modification
 	// time, destination and part size. A damaged or foreign file counts as none.
@@ -42,18 +45,17 @@ public:
 	const std::string &Path() const { return path; }
 
 private:
-	bool Write();
+	std::string HeaderLine(uint64_t fileSize, int64_t modified, uint64_t partSize) const;
+	bool OpenForParts();
 
 	std::string path;
 	std::string filePath;
 	std::string bucket;
 	std::string key;
 	std::string uploadId;
-	uint64_t fileSize = 0;
-	int64_t modified = 0;
-	uint64_t partSize = 0;
 	std::vector<CheckpointPart> parts;
 	std::mutex mutex;
+	FILE *partLines = nullptr;
 };
 
 } // namespace OSS

@@ -3,7 +3,7 @@
 from aiohttp import web
 
 from . import ossauth
-from .storage import BUCKET, file_md5
+from .storage import BUCKET, object_md5
 
 
 async def _body(request):
@@ -90,7 +90,7 @@ def setup(service, library, storage):
     async def objects(request):
         return web.json_response([
             {"bucket": bucket, "key": key, "size": entry["size"], "etag": entry["etag"],
-             "md5": file_md5(entry["path"])}
+             "md5": object_md5(entry["paths"])}
             for (bucket, key), entry in storage.objects.items()])
 
     @routes.get("/admin/documents/uploads")

@@ -68,7 +68,10 @@ def setup(service, library, storage):
                 or str(document.auto_id) != form.get("autoId"):
             return web.json_response({"status": "fail", "message": "unknown upload"},
                                      status=400)
-        library.uploaded(document, storage.object_path(form.get("bucket"), form.get("object")))
+        paths = storage.object_paths(form.get("bucket"), form.get("object"))
+        count = await asyncio.get_running_loop().run_in_executor(
+            None, pages.count_pages, paths, document.name)
+        library.uploaded(document, count)
         return _success({"fileId": document.file_id, "autoId": str(document.auto_id),
                          "convertStatus": document.status})
 

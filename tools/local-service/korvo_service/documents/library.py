@@ -12,7 +12,6 @@ import os
 import time
 from urllib.parse import quote
 
-from . import pages
 
 DEMO_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo.json")
 FIRST_AUTO_ID = 1001
@@ -41,9 +40,9 @@ class Document:
         self.object_key = ""
 
     def page_url(self, base, page, small):
+        name = "%s_%04d%s.jpeg" % (self.file_id, page, "_s" if small else "")
         return "%s/documents/pages/%s/%s" % (base, quote(self.file_id, safe=""),
-                                             quote(pages.page_name(self.file_id, page, small),
-                                                   safe=""))
+                                             quote(name, safe=""))
 
     def images(self, base, small):
         if self.status != "normal":
@@ -103,13 +102,13 @@ class Library:
             self.advance(document)
         return sorted(found, key=lambda d: d.auto_id)
 
-    def uploaded(self, document, object_path):
+    def uploaded(self, document, page_count):
         """The storage's callback: the file is there, its conversion begins."""
         document.status = "waitConvert"
         document.ready_at = self._ready_time()
         document.pages = 0
         if document.forced_pages is None:
-            document.forced_pages = pages.count_pages(object_path, document.name)
+            document.forced_pages = page_count
 
     def convert_now(self, document, result=None, page_count=None):
         if result:

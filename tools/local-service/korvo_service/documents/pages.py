@@ -16,10 +16,6 @@ OFFICE_PAGES = 3
 NAME = re.compile(r"(?P<file>.+)_(?P<page>\d{4})(?P<small>_s)?\.jpeg")
 
 
-def page_name(file_id, page, small):
-    return "%s_%04d%s.jpeg" % (file_id, page, "_s" if small else "")
-
-
 def parse_name(name):
     """(file id, page, small) of a page image name, or None."""
     found = NAME.fullmatch(name)
@@ -28,16 +24,18 @@ def parse_name(name):
     return found.group("file"), int(found.group("page")), bool(found.group("small"))
 
 
-def count_pages(path, name):
-    """Pages of an uploaded document: the page objects of a PDF, one for a picture, a
-    fixed number for the office formats."""
+def count_pages(paths, name):
+    """Pages of an uploaded document (kept as the files paths): the page objects of a PDF,
+    one for a picture, a fixed number for the office formats."""
     extension = os.path.splitext(name)[1].lower()
     if extension in (".jpg", ".jpeg", ".png", ".bmp", ".gif"):
         return 1
-    if extension == ".pdf" and path and os.path.exists(path):
-        with open(path, "rb") as source:
-            found = len(re.findall(rb"/Type\s*/Page(?![a-zA-Z])", source.read()))
-        return max(found, 1)
+    if extension == ".pdf" and paths:
+        data = b""
+        for path in paths:
+            with open(path, "rb") as source:
+                data += source.read()
+        return max(len(re.findall(rb"/Type\s*/Page(?![a-zA-Z])", data)), 1)
     return OFFICE_PAGES
 
 

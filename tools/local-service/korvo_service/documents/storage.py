@@ -5,7 +5,8 @@ Buckets and keys are in the path (the endpoint is an IP address). Every request 
 a multipart upload (initiate, parts with their ETags, list of parts, complete, abort). A
 finished upload with an "x-oss-callback" header is reported to the callback's address, and
 that answer is the upload's reply; a failed callback answers 203 "CallbackFailed".
-Bodies are streamed to files under <state>/storage.
+Bodies are streamed to files under <state>/storage; an object made of parts keeps them as
+they came, without copying.
 """
 
 import asyncio
@@ -76,19 +77,17 @@ async def receive(request, path):
     return size, digest.hexdigest().upper()
 
 
-def _concatenate(paths, target):
-    with open(target + ".tmp", "wb") as out:
-        for path in paths:
-            with open(path, "rb") as source:
-                shutil.copyfileobj(source, out, 4 * CHUNK)
-    os.replace(target + ".tmp", target)
+def read_object(paths, size=4 * CHUNK):
+    """The bytes of an object kept as its parts, block by block."""
+    for path in paths:
+        with open(path, "rb") as source:
+            yield from iter(lambda: source.read(size), b"")
 
 
-def file_md5(path):
+def object_md5(paths):
     digest = hashlib.md5()
-    with open(path, "rb") as source:
-        for block in iter(lambda: source.read(4 * CHUNK), b""):
-            digest.update(block)
+    for block in read_object(paths):
+        digest.update(block)
     return digest.hexdigest()
 
 
@@ -116,9 +115,10 @@ class Storage:
         self.keys[access_id] = secrets.token_urlsafe(24)
         return access_id, self.keys[access_id]
 
-    def object_path(self, bucket, key):
+    def object_paths(self, bucket, key):
+        """The files that make up the object, in order; empty when there is none."""
         entry = self.objects.get((bucket, key))
-        return entry["path"] if entry else None
+        return entry["paths"] if entry else []
 
     def attach(self, app):
         app.router.add_route("*", "/{bucket}/{key:.+}", self.handle)
@@ -143,10 +143,7 @@ class Storage:
         if method == "DELETE" and "uploadId" in query:
             return self.abort(request, bucket, key)
         if method == "GET":
-            path = self.object_path(bucket, key)
-            if not path:
-                return error_reply(404, "NoSuchKey", "the object does not exist")
-            return web.FileResponse(path)
+            return await self.get_object(request, bucket, key)
         return error_reply(400, "InvalidRequest", "this request is not supported here")
 
     def _upload(self, request, bucket, key):
@@ -226,14 +223,14 @@ class Storage:
             if not held or held["etag"].strip('"').upper() != etag.strip('"').upper():
                 return error_reply(400, "InvalidPart", "part %d was not uploaded" % number)
         del self.uploads[request.query["uploadId"]]
-        path = self._object_file(bucket, key)
-        await asyncio.get_running_loop().run_in_executor(
-            None, _concatenate, [upload["parts"][n]["path"] for n in numbers], path)
-        shutil.rmtree(upload["folder"], ignore_errors=True)
+        folder = self._object_folder(bucket, key)
+        os.replace(upload["folder"], folder)
+        paths = [os.path.join(folder, os.path.basename(upload["parts"][n]["path"]))
+                 for n in numbers]
         tags = "".join(upload["parts"][n]["etag"].strip('"') for n in numbers)
         etag = '"%s-%d"' % (hashlib.md5(tags.encode()).hexdigest().upper(), len(numbers))
         size = sum(upload["parts"][n]["size"] for n in numbers)
-        self.objects[(bucket, key)] = {"path": path, "size": size, "etag": etag}
+        self.objects[(bucket, key)] = {"paths": paths, "size": size, "etag": etag}
         if callback:
             return await self._call_back(callback, bucket, key, etag, size, {"ETag": etag})
         return xml_reply("CompleteMultipartUploadResult",
@@ -243,20 +240,45 @@ class Storage:
         callback = self._callback_of(request)
         if callback is False:
             return error_reply(400, "InvalidArgument", "the callback is not valid")
-        path = self._object_file(bucket, key)
-        received = await receive(request, path)
+        folder = os.path.join(self.root, "uploads", "put-" + secrets.token_hex(8))
+        os.makedirs(folder)
+        try:
+            received = await receive(request, os.path.join(folder, "00001.part"))
+        except BaseException:
+            shutil.rmtree(folder, ignore_errors=True)
+            raise
         if received is None:
+            shutil.rmtree(folder, ignore_errors=True)
             return error_reply(400, "IncompleteBody", "the body is shorter than announced")
         size, md5 = received
         etag = '"%s"' % md5
-        self.objects[(bucket, key)] = {"path": path, "size": size, "etag": etag}
+        target = self._object_folder(bucket, key)
+        os.replace(folder, target)
+        self.objects[(bucket, key)] = {"paths": [os.path.join(target, "00001.part")],
+                                       "size": size, "etag": etag}
         if callback:
             return await self._call_back(callback, bucket, key, etag, size, {"ETag": etag})
         return web.Response(headers={"ETag": etag, "x-oss-request-id": _request_id()})
 
-    def _object_file(self, bucket, key):
+    def _object_folder(self, bucket, key):
+        """The object's folder, emptied of an earlier object of that key."""
         name = hashlib.md5(("%s/%s" % (bucket, key)).encode()).hexdigest()
-        return os.path.join(self.root, "objects", name)
+        folder = os.path.join(self.root, "objects", name)
+        shutil.rmtree(folder, ignore_errors=True)
+        return folder
+
+    async def get_object(self, request, bucket, key):
+        entry = self.objects.get((bucket, key))
+        if not entry:
+            return error_reply(404, "NoSuchKey", "the object does not exist")
+        response = web.StreamResponse(headers={"ETag": entry["etag"]})
+        response.content_type = "application/octet-stream"
+        response.content_length = entry["size"]
+        await response.prepare(request)
+        for block in read_object(entry["paths"]):
+            await response.write(block)
+        await response.write_eof()
+        return response
 
     @staticmethod
     def _callback_of(request):

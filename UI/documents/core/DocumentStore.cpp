@@ -8,6 +8,7 @@
 #include "HttpTask.h"
 #include "JsonAccessors.h"
 #include "JsonRef.h"
+#include "NullParameter.h"
 #include "SignedRequests.h"
 
 #include <QMetaObject>
@@ -50,13 +51,6 @@ void DeleteCompletion(bool ok, std::string text, void *user)
 	QMetaObject::invokeMethod(request->receiver, "OnDeleteComlete", Qt::QueuedConnection,
 				  Q_ARG(bool, ok), Q_ARG(QString, QString::fromStdString(text)),
 				  Q_ARG(QString, QString::fromStdString(request->fileId)));
-}
-
-bool NoHub(EngineEventObserve *hub, const char *operation)
-{
-	if (!hub)
-		blog(LOG_DEBUG, "%s: Null '%s' parameter", operation, "eventHandler");
-	return !hub;
 }
 
 } // namespace
@@ -102,7 +96,7 @@ void DocumentStore::RequestDocumentList(int autoId, int pageId, int stepId)
 void DocumentStore::OnRequestListComplete(bool success, const QString &result, int autoId,
 					  int pageId, int stepId)
 {
-	if (NoHub(eventHub, "OnRequestListComplete"))
+	if (IsNullParameter(eventHub, "OnRequestListComplete"))
 		return;
 	const std::string text = result.toStdString();
 	if (!success) {
@@ -199,7 +193,7 @@ void DocumentStore::OpenFromList(int autoId, int pageId, int stepId)
 
 void DocumentStore::RequestDeleteDoc(const std::string &fileId)
 {
-	if (NoHub(eventHub, "RequestDeleteDoc") || deleteTasks.count(fileId))
+	if (IsNullParameter(eventHub, "RequestDeleteDoc") || deleteTasks.count(fileId))
 		return;
 	auto *task = new HttpTask(MakeDeleteDocumentUrl(roomId, fileId), HttpMethod::Delete);
 	task->attempts = 1;
@@ -256,7 +250,7 @@ void DocumentStore::StopPageDownload(const std::string &fileId)
 
 void DocumentStore::RecvOpenDocuemt(json_t *data)
 {
-	if (NoHub(eventHub, "RecvOpenDocuemt") || !data)
+	if (IsNullParameter(eventHub, "RecvOpenDocuemt") || !data)
 		return;
 	const int autoId = int(JsonGetInt(data, "autoId"));
 	const int pageId = int(JsonGetInt(data, "pageId"));

@@ -2,29 +2,21 @@
 
 #include "DocumentStore.h"
 #include "EngineEventObserve.h"
-#include "HttpTask.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
-#include <QThread>
 #include <QUrl>
 
 #include <random>
 
 void DocumentFixture::SetUp()
 {
-	ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
-	service.Reset();
+	RoomServiceFixture::SetUp();
+	if (HasFatalFailure())
+		return;
 	DocumentSettings({{"convert_delay_ms", 0}});
-	HttpTask::SetCaBundlePath(service.CaPath());
-	roots = std::make_unique<ScopedXdgRoots>();
-	RegisterEngineMetaTypes();
-	recorder = std::make_unique<EventRecorder>();
-	recorder->SubscribeAll(EngineEventObserve::Instance());
 	store = std::make_unique<DocumentStore>(EngineEventObserve::Instance());
 	store->SetRoom(kRoom, 1);
 }
@@ -32,27 +24,7 @@ void DocumentFixture::SetUp()
 void DocumentFixture::TearDown()
 {
 	store.reset();
-	recorder.reset();
-	EngineEventObserve::Release();
-	roots.reset();
-}
-
-bool DocumentFixture::WaitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-	QElapsedTimer clock;
-	clock.start();
-	while (!condition()) {
-		if (clock.elapsed() > timeoutMs)
-			return false;
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-		QThread::msleep(2);
-	}
-	return true;
-}
-
-int DocumentFixture::Count(const char *event) const
-{
-	return int(recorder->events().count(event));
+	RoomServiceFixture::TearDown();
 }
 
 QVector<QStringList> DocumentFixture::Args(const char *event) const

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "EventRecorder.h"
-#include "LocalService.h"
-#include "ScopedXdgRoots.h"
+#include "RoomFixture.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -18,9 +16,9 @@
 
 class DocumentStore;
 
-// The document pipeline against the local service: a document store for the demo room
-// "c100003" (live scene 1) with a recorder on every hub event, in fresh XDG folders.
-class DocumentFixture : public ::testing::Test
+// The document pipeline against the local service: a document store of its own for the
+// demo room "c100003" (live scene 1), beside the room fixture's client and recorder.
+class DocumentFixture : public RoomServiceFixture
 {
 protected:
 	static constexpr const char *kRoom = "c100003";
@@ -28,9 +26,10 @@ protected:
 	void SetUp() override;
 	void TearDown() override;
 
-	// Runs the GUI thread's event loop until the condition holds or timeoutMs passes.
-	static bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
-	int Count(const char *event) const;
+	static bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+	{
+		return RoomFixture::WaitFor(condition, timeoutMs);
+	}
 	// The argument texts of each recorded event of that name, in order.
 	QVector<QStringList> Args(const char *event) const;
 	// Events of these names, in the order they came, as "event args...".
@@ -48,9 +47,6 @@ protected:
 	// <data root>/korvolive-studio/<relative>
 	QString DataPath(const QString &relative) const;
 
-	LocalService service;
-	std::unique_ptr<ScopedXdgRoots> roots;
 	QTemporaryDir files;
-	std::unique_ptr<EventRecorder> recorder;
 	std::unique_ptr<DocumentStore> store;
 };

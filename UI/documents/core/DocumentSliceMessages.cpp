@@ -1,25 +1,20 @@
 #include "DocumentSliceMessages.h"
 
+#include "DocumentJson.h"
 #include "JsonAccessors.h"
 #include "JsonRef.h"
-
-#include <cstdlib>
 
 namespace
 {
 
-json_t *Text(const std::string &value)
+// "autoId", "pageId" and "step" of the "data" object.
+json_t *PositionData(int autoId, int pageId, int step)
 {
-	json_t *text = json_string(value.c_str());
-	return text ? text : json_string("");
-}
-
-std::string Serialised(const JsonRef &object)
-{
-	char *text = json_dumps(object.get(), JSON_PRESERVE_ORDER);
-	std::string out = text ? text : "";
-	free(text);
-	return out;
+	json_t *data = json_object();
+	json_object_set_new(data, "autoId", json_integer(autoId));
+	json_object_set_new(data, "pageId", json_integer(pageId));
+	json_object_set_new(data, "step", json_integer(step));
+	return data;
 }
 
 } // namespace
@@ -36,17 +31,14 @@ std::string MakeSliceOpenMessage(const std::string &roomId, const std::string &s
 	JsonRef message(json_object());
 	json_object_set_new(message.get(), "EVENT", json_string("onSliceOpen"));
 	json_object_set_new(message.get(), "docType", json_integer(1));
-	json_object_set_new(message.get(), "roomId", Text(roomId));
-	json_object_set_new(message.get(), "sessionId", Text(sessionId));
-	json_object_set_new(message.get(), "userId", Text(userId));
+	json_object_set_new(message.get(), "roomId", JsonTextValue(roomId));
+	json_object_set_new(message.get(), "sessionId", JsonTextValue(sessionId));
+	json_object_set_new(message.get(), "userId", JsonTextValue(userId));
 	json_object_set_new(message.get(), "emitMode", json_integer(1));
-	json_t *data = json_object();
-	json_object_set_new(data, "autoId", json_integer(autoId));
-	json_object_set_new(data, "pageId", json_integer(pageId));
-	json_object_set_new(data, "step", json_integer(step));
+	json_t *data = PositionData(autoId, pageId, step);
 	json_object_set_new(data, "timeStamp", json_integer(json_int_t(timeStamp)));
 	json_object_set_new(message.get(), "data", data);
-	return Serialised(message);
+	return DumpInOrder(message.get());
 }
 
 std::string MakeSliceStartMessage(const std::string &roomId, const std::string &sessionId,
@@ -56,19 +48,16 @@ std::string MakeSliceStartMessage(const std::string &roomId, const std::string &
 	JsonRef message(json_object());
 	json_object_set_new(message.get(), "EVENT", json_string("onSliceStart"));
 	json_object_set_new(message.get(), "docType", json_integer(1));
-	json_object_set_new(message.get(), "roomId", Text(roomId));
-	json_object_set_new(message.get(), "sessionId", Text(sessionId));
-	json_object_set_new(message.get(), "streamName", Text(streamName));
-	json_object_set_new(message.get(), "userId", Text(userId));
+	json_object_set_new(message.get(), "roomId", JsonTextValue(roomId));
+	json_object_set_new(message.get(), "sessionId", JsonTextValue(sessionId));
+	json_object_set_new(message.get(), "streamName", JsonTextValue(streamName));
+	json_object_set_new(message.get(), "userId", JsonTextValue(userId));
 	json_object_set_new(message.get(), "timeStamp", json_integer(0));
 	json_object_set_new(message.get(), "version", json_string("2.0"));
-	json_t *data = json_object();
-	json_object_set_new(data, "autoId", json_integer(autoId));
-	json_object_set_new(data, "pageId", json_integer(pageId));
-	json_object_set_new(data, "step", json_integer(step));
+	json_t *data = PositionData(autoId, pageId, step);
 	json_object_set_new(data, "isCamClosed", json_integer(0));
 	json_object_set_new(message.get(), "data", data);
-	return Serialised(message);
+	return DumpInOrder(message.get());
 }
 
 std::string StampSliceControlMessage(const std::string &pageMessage, uint64_t timeStamp,
@@ -83,5 +72,5 @@ std::string StampSliceControlMessage(const std::string &pageMessage, uint64_t ti
 	isControl = std::string(JsonGetString(message.get(), "EVENT")) == "onSliceControl";
 	if (isControl)
 		json_object_set_new(message.get(), "emitMode", json_integer(1));
-	return Serialised(message);
+	return DumpInOrder(message.get());
 }

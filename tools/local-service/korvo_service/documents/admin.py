@@ -2,18 +2,9 @@
 
 from aiohttp import web
 
+from ..admin import json_object_body as _body
 from . import ossauth
 from .storage import BUCKET, object_md5
-
-
-async def _body(request):
-    try:
-        body = await request.json()
-    except ValueError:
-        raise web.HTTPBadRequest(text="body is not JSON")
-    if not isinstance(body, dict):
-        raise web.HTTPBadRequest(text="body is not a JSON object")
-    return body
 
 
 def setup(service, library, storage):

@@ -83,19 +83,19 @@ public:
 
 	// Documents (RoomManagerDocuments.cpp): the room's document store, which exists from
 	// the room start on, and the document messages to the room.
-	void UploadDocument(std::string localPath, std::string fileId, const char *docType);
-	void RequestDocumentList(int32_t autoId, int32_t pageId, int32_t stepId);
-	void RequestDeleteDoc(std::string fileId);
-	void OpenLocalDocument(std::string fileId);
-	void StopPageDownload(std::string fileId);
+	void UploadDocument(std::string localPath, std::string fileId,
+			    const char *docType) override;
+	void RequestDocumentList(int32_t autoId, int32_t pageId, int32_t stepId) override;
+	void RequestDeleteDoc(std::string fileId) override;
+	void OpenLocalDocument(std::string fileId) override;
+	void StopPageDownload(std::string fileId) override;
 	void RecvOpenDocuemt(json_t *data);
 	std::shared_ptr<DocumentFile> FindDocument(std::string fileId) const;
-	void ForEachDocument(const std::function<void(const std::string &, const std::string &,
-						       const std::string &, bool)> &callback) const;
+	void ForEachDocument(const DocumentVisitor &callback) const override;
 	void ClearDocuments();
-	void SendSliceControl(const QString &pageMessage);
-	void SendSliceOpen(int autoId, int pageId, int step);
-	void SendSliceStart(int autoId, int pageId, int step);
+	void SendSliceControl(const QString &pageMessage) override;
+	void SendSliceOpen(int autoId, int pageId, int step) override;
+	void SendSliceStart(int autoId, int pageId, int step) override;
 	// Milliseconds of the live by the media core's clock.
 	uint64_t LiveTimeStamp() const;
 	// Participants and the stage.

@@ -79,9 +79,7 @@ std::shared_ptr<DocumentFile> RoomManager::FindDocument(std::string fileId) cons
 	return documents ? documents->FindDocument(fileId) : nullptr;
 }
 
-void RoomManager::ForEachDocument(
-    const std::function<void(const std::string &, const std::string &, const std::string &, bool)>
-	&callback) const
+void RoomManager::ForEachDocument(const DocumentVisitor &callback) const
 {
 	if (documents)
 		documents->ForEachDocument(callback);

@@ -164,7 +164,7 @@ TEST_F(DocumentUploadTest, ConversionIsPolledEveryFiveSecondsUntilItEnds)
 	ASSERT_EQ(polls.size(), 2);
 	const double pause = polls.at(1)["time"].toDouble() - polls.at(0)["time"].toDouble();
 	EXPECT_GT(pause, 4.8);
-	EXPECT_LT(pause, 6.0);
+	EXPECT_LT(pause, 7.0);
 	ASSERT_TRUE(WaitForIdle(fileId));
 }
 

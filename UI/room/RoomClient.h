@@ -2,9 +2,12 @@
 
 #include "LoginData.h"
 
+#include <QString>
+
 #include <enginekit/LiveEngineUser.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,22 @@ public:
 	virtual std::string GetQuestionnaireUrl(const std::string &page) const = 0;
 	virtual std::string GetPptClientUrl() const = 0;
 	virtual InteractionsManager *GetInteractionsManager() const = 0;
+
+	// Documents (the document manager and the document view). Their progress and results
+	// come as the hub's document events.
+	using DocumentVisitor = std::function<void(const std::string &fileId,
+						   const std::string &fileName,
+						   const std::string &docType, bool waitConvert)>;
+	virtual void UploadDocument(std::string localPath, std::string fileId,
+				    const char *docType) = 0;
+	virtual void RequestDocumentList(int32_t autoId, int32_t pageId, int32_t stepId) = 0;
+	virtual void RequestDeleteDoc(std::string fileId) = 0;
+	virtual void OpenLocalDocument(std::string fileId) = 0;
+	virtual void StopPageDownload(std::string fileId) = 0;
+	virtual void ForEachDocument(const DocumentVisitor &callback) const = 0;
+	virtual void SendSliceControl(const QString &pageMessage) = 0;
+	virtual void SendSliceOpen(int autoId, int pageId, int step) = 0;
+	virtual void SendSliceStart(int autoId, int pageId, int step) = 0;
 
 protected:
 	~RoomClient() = default;

@@ -77,14 +77,3 @@ void PostHttpResult(bool ok, std::string text, void *user)
 	delete record;
 	QueueResult(receiver, slot.c_str(), ok, text);
 }
-
-void DocumentListCompletion(bool ok, std::string text, void *user)
-{
-	auto *request = static_cast<DocumentListRequest *>(user);
-	DocumentListRequest copy = *request;
-	delete request;
-	QMetaObject::invokeMethod(copy.receiver, "OnRequestListComplete", Qt::QueuedConnection,
-				  Q_ARG(bool, ok), Q_ARG(QString, QString::fromStdString(text)),
-				  Q_ARG(int, copy.autoId), Q_ARG(int, copy.pageId),
-				  Q_ARG(int, copy.stepId));
-}

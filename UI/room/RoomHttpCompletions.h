@@ -27,13 +27,3 @@ struct PostHttpResultRecord {
 	QObject *receiver;
 };
 void PostHttpResult(bool ok, std::string text, void *user);
-
-// The document list reply carries which document to open afterwards: user is a
-// DocumentListRequest made with new, which the completion frees.
-struct DocumentListRequest {
-	QObject *receiver;
-	int autoId;
-	int pageId;
-	int stepId;
-};
-void DocumentListCompletion(bool ok, std::string text, void *user);

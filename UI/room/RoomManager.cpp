@@ -1,15 +1,12 @@
 #include "RoomManager.h"
-#include "DocumentList.h"
+#include "DocumentStore.h"
 #include "EngineEventObserve.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
 #include "InteractionsManager.h"
-#include "JsonAccessors.h"
-#include "JsonRef.h"
 #include "NullParameter.h"
 #include "RoomHelpers.h"
 #include "RoomHttpCompletions.h"
-#include "RoomMessageJson.h"
 #include "ServiceEndpoints.h"
 #include "SignedRequests.h"
 
@@ -73,10 +70,8 @@ RoomManager::~RoomManager()
 		engine->RemoveNlsSpeechFilter();
 	if (usersTimer)
 		delete usersTimer.data();
-	if (documents) {
-		ClearDocuments(documents.get());
-		documents.reset();
-	}
+	ClearDocuments();
+	documents.reset();
 	if (interactionsManager) {
 		interactionsManager->Stop();
 		interactionsManager.reset();
@@ -122,7 +117,8 @@ void RoomManager::InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoad
 	helpers->queue.Start();
 	RequestSocketToken();
 
-	documents = std::make_unique<DocumentList>();
+	documents = std::make_unique<DocumentStore>(GetEventHandler());
+	documents->SetRoom(loginData.channelId, loginData.liveSceneKind);
 	RequestDocumentList(-1, -1, -1);
 
 	QTimer *timer = new QTimer(this);
@@ -192,6 +188,7 @@ void RoomManager::OnRequestInteractionsModuleListComplete(bool success, const QS
 void RoomManager::OnStreamingStart()
 {
 	blog(LOG_INFO, "[room]:streaming started");
+	helpers->shared.liveStartTime = obs_initialized() ? obs_get_video_frame_time() : 0;
 }
 
 void RoomManager::OnStreamingStop(int code)
@@ -235,68 +232,4 @@ void RoomManager::OnQueryStreamComplete(bool success, const QString &result)
 	if (!success)
 		blog(LOG_INFO, "[Socket.IO]:live status query failed-%s",
 		     result.toUtf8().constData());
-}
-
-void RoomManager::RequestDocumentList(int32_t autoId, int32_t pageId, int32_t stepId)
-{
-	if (IsNullParameter(documents.get(), "RequestDocumentList", "documents"))
-		return;
-	HttpManager *http = HttpManager::Instance();
-	http->RemoveTask(documents->listTask, true);
-	auto *request = new DocumentListRequest{this, autoId, pageId, stepId};
-	std::string url = MakeDocumentListUrl(GetLoginData().channelId);
-	documents->listTask =
-	    http->AddTask(new HttpTask(url, HttpMethod::Get), DocumentListCompletion, request);
-}
-
-void RoomManager::ClearDocuments(DocumentList *list)
-{
-	HttpManager *http = HttpManager::Instance();
-	http->RemoveTask(list->listTask, true);
-	http->RemoveTask(list->deleteTask, true);
-	list->listTask = list->deleteTask = 0;
-	list->files.clear();
-}
-
-void RoomManager::RecvOpenDocuemt(json_t *data)
-{
-	EngineEventObserve *eventHandler = GetEventHandler();
-	if (IsNullParameter(eventHandler, "RecvOpenDocuemt"))
-		return;
-	// The callers log a mistyped position once; it must not read as the blank board.
-	if (!data || !IsDocumentPosition(data))
-		return;
-	int32_t autoId = int32_t(JsonGetInt(data, "autoId"));
-	int32_t pageId = int32_t(JsonGetInt(data, "pageId"));
-	int32_t stepId = int32_t(JsonGetInt(data, "step"));
-
-	if (autoId == 0) {
-		JsonRef content(json_object());
-		json_object_set_new(content.get(), "autoId", json_integer(0));
-		json_object_set_new(content.get(), "pageId", json_integer(pageId));
-		json_object_set_new(content.get(), "stepId", json_integer(stepId));
-		json_object_set_new(content.get(), "master", json_false());
-		char *text = json_dumps(content.get(), JSON_PRESERVE_ORDER | JSON_COMPACT);
-		eventHandler->PostLoadDocument(text ? text : "");
-		free(text);
-		return;
-	}
-	DocumentFile *known = documents ? documents->Find(autoId) : nullptr;
-	if (known) {
-		known->SetPosition(pageId, stepId);
-		known->PreparePageFolder();
-		return;
-	}
-	RequestDocumentList(autoId, pageId, stepId);
-}
-
-void RoomManager::OnRequestListComplete(bool success, const QString &result, int autoId, int pageId,
-					int stepId)
-{
-	if (!success) {
-		blog(LOG_INFO, "[document]:document list failed-%s", result.toUtf8().constData());
-		return;
-	}
-	if (EngineEventObserve *eventHandler = GetEventHandler())
-		eventHandler->PostUpdateListComplete(0, result.toStdString());
 }

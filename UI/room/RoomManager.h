@@ -20,7 +20,8 @@
 class QTimer;
 class EngineEventObserve;
 class InteractionsManager;
-struct DocumentList;
+class DocumentFile;
+class DocumentStore;
 struct RoomHelpers;
 struct json_t;
 
@@ -53,7 +54,7 @@ public:
 	SharedUserPtr GetLocalUser() const override;
 	int32_t GetLoginResult() const override;
 	InteractionsManager *GetInteractionsManager() const override { return interactionsManager.get(); }
-	DocumentList *GetDocuments() const { return documents.get(); }
+	DocumentStore *GetDocuments() const { return documents.get(); }
 	std::string GetInteractionUrl(int index) const override;
 	std::string GetQuestionnaireUrl(const std::string &page) const override;
 	std::string GetPptClientUrl() const override;
@@ -80,9 +81,23 @@ public:
 	bool PushRequest(const std::string &name, const std::string &data, AckFunction ack);
 	static std::string FormatSocketLog(int code, const std::string &text);
 
-	void RequestDocumentList(int32_t autoId, int32_t pageId, int32_t stepId);
-	void ClearDocuments(DocumentList *list);
+	// Documents (RoomManagerDocuments.cpp): the room's document store, which exists from
+	// the room start on, and the document messages to the room.
+	void UploadDocument(std::string localPath, std::string fileId,
+			    const char *docType) override;
+	void RequestDocumentList(int32_t autoId, int32_t pageId, int32_t stepId) override;
+	void RequestDeleteDoc(std::string fileId) override;
+	void OpenLocalDocument(std::string fileId) override;
+	void StopPageDownload(std::string fileId) override;
 	void RecvOpenDocuemt(json_t *data);
+	std::shared_ptr<DocumentFile> FindDocument(std::string fileId) const;
+	void ForEachDocument(const DocumentVisitor &callback) const override;
+	void ClearDocuments();
+	void SendSliceControl(const QString &pageMessage) override;
+	void SendSliceOpen(int autoId, int pageId, int step) override;
+	void SendSliceStart(int autoId, int pageId, int step) override;
+	// Milliseconds of the live by the media core's clock.
+	uint64_t LiveTimeStamp() const;
 	// Participants and the stage.
 	SharedUserPtr ParseUser(const std::string &id, json_t *user);
 	SharedUserPtr FindUser(const std::string &uniqueId) const override;
@@ -192,7 +207,7 @@ private:
 	// The helpers (RoomHelpers.h), for the room layer and its tests.
 	friend RoomHelpers &Helpers(const RoomManager &room);
 	std::unique_ptr<RoomHelpers> helpers;
-	std::unique_ptr<DocumentList> documents;
+	std::unique_ptr<DocumentStore> documents;
 	std::unique_ptr<InteractionsManager> interactionsManager;
 	QPointer<QTimer> usersTimer;
 };

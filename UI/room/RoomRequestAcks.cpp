@@ -148,4 +148,19 @@ RoomManager::AckFunction SendFinishClass()
 	return LogOnly("[Socket.io]:send finishclass message-%s");
 }
 
+RoomManager::AckFunction SendSliceControl()
+{
+	return [](const std::string &) { blog(LOG_INFO, "[Socket.io]:send onSliceControl sucess "); };
+}
+
+RoomManager::AckFunction SendSliceOpen()
+{
+	return [](const std::string &) { blog(LOG_INFO, "[Socket.io]:send onSliceOpen sucess"); };
+}
+
+RoomManager::AckFunction SendSliceStart()
+{
+	return [](const std::string &) { blog(LOG_INFO, "[Socket.io]:send on SliceStart sucess"); };
+}
+
 } // namespace RequestAcks

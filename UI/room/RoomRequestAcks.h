@@ -31,5 +31,8 @@ RoomManager::AckFunction MuteRoomVideoAudio(RoomManager *room, int mode, bool mu
 RoomManager::AckFunction SendOpenMicrophone(RoomManager *room, bool open);
 RoomManager::AckFunction SendVideoPptPosition(int status);
 RoomManager::AckFunction SendFinishClass();
+RoomManager::AckFunction SendSliceControl();
+RoomManager::AckFunction SendSliceOpen();
+RoomManager::AckFunction SendSliceStart();
 
 } // namespace RequestAcks

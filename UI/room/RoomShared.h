@@ -19,4 +19,6 @@ struct RoomShared {
 	int32_t connectMediaType = 1;
 	// The sign-in's result code, written by the sign-in and the credential request.
 	int32_t loginResult = 0;
+	// The media core's video frame time in nanoseconds when the live started.
+	uint64_t liveStartTime = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 TEST(EngineHelpers, Md5CaseFollowsFlag)
@@ -10,6 +11,21 @@ TEST(EngineHelpers, Md5CaseFollowsFlag)
 	EXPECT_EQ(GenerateMd5("", false), "d41d8cd98f00b204e9800998ecf8427e");
 	EXPECT_EQ(GenerateMd5("abc", false), "900150983cd24fb0d6963f7d28e17f72");
 	EXPECT_EQ(GenerateMd5("abc", true), "900150983CD24FB0D6963F7D28E17F72");
+}
+
+TEST(EngineHelpers, FileMd5IsTheContentsDigest)
+{
+	// More than one read buffer, so the digest runs over several reads.
+	std::string path = testing::TempDir() + "/md5-input.bin";
+	std::string contents(3 * 1024 * 1024 + 17, 'a');
+	FILE *file = fopen(path.c_str(), "wb");
+	ASSERT_TRUE(file);
+	fwrite(contents.data(), 1, contents.size(), file);
+	fclose(file);
+	EXPECT_EQ(GetFileMd5(path, false), GenerateMd5(contents, false));
+	EXPECT_EQ(GetFileMd5(path, true), GenerateMd5(contents, true));
+	remove(path.c_str());
+	EXPECT_EQ(GetFileMd5(path, false), "");
 }
 
 TEST(EngineHelpers, UrlEncodeKeepsOnlyUnreserved)

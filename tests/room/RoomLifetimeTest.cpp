@@ -1,4 +1,4 @@
-#include "DocumentList.h"
+#include "DocumentStore.h"
 #include "EngineEventObserve.h"
 #include "InteractionsManager.h"
 #include "LogCapture.h"
@@ -123,7 +123,7 @@ TEST_F(RoomLifetimeTest, OpeningADocumentByItsRoomMessage)
 	json_decref(pageZero);
 	ASSERT_EQ(Count("OnLoadDocument"), 1);
 	EXPECT_EQ(recorder->calls().last().args,
-		  QStringList{R"(s:{"autoId":0,"pageId":3,"stepId":1,"master":false})"});
+		  QStringList{R"(s:{"autoId": 0, "pageId": 3, "stepId": 1, "master": false})"});
 
 	// Any other document before the room start: there is no list to ask for yet.
 	json_t *other = json_loads(R"({"autoId":12,"pageId":3,"step":1})", 0, &error);

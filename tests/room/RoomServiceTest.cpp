@@ -1,4 +1,4 @@
-#include "DocumentList.h"
+#include "DocumentStore.h"
 #include "InteractionsManager.h"
 #include "LogCapture.h"
 #include "RoomManager.h"

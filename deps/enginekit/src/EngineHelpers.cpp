@@ -4,13 +4,12 @@
 
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
-std::string GenerateMd5(const std::string &text, bool upperCase)
+static std::string HexDigits(const unsigned char *digest, unsigned int length, bool upperCase)
 {
-	unsigned char digest[EVP_MAX_MD_SIZE];
-	unsigned int length = 0;
-	EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-
 	const char *digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
 	std::string hex;
 	hex.reserve(length * 2);
@@ -19,6 +18,34 @@ std::string GenerateMd5(const std::string &text, bool upperCase)
 		hex += digits[digest[i] & 0x0f];
 	}
 	return hex;
+}
+
+std::string GenerateMd5(const std::string &text, bool upperCase)
+{
+	unsigned char digest[EVP_MAX_MD_SIZE];
+	unsigned int length = 0;
+	EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+	return HexDigits(digest, length, upperCase);
+}
+
+std::string GetFileMd5(const std::string &path, bool upperCase)
+{
+	int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (file < 0)
+		return std::string();
+	posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
+	EVP_MD_CTX *context = EVP_MD_CTX_new();
+	EVP_DigestInit_ex(context, EVP_md5(), nullptr);
+	std::vector<unsigned char> buffer(1024 * 1024);
+	ssize_t got = 0;
+	while ((got = read(file, buffer.data(), buffer.size())) > 0)
+		EVP_DigestUpdate(context, buffer.data(), size_t(got));
+	unsigned char digest[EVP_MAX_MD_SIZE];
+	unsigned int length = 0;
+	EVP_DigestFinal_ex(context, digest, &length);
+	EVP_MD_CTX_free(context);
+	close(file);
+	return got < 0 ? std::string() : HexDigits(digest, length, upperCase);
 }
 
 int64_t GetCurrentTimestampMS()

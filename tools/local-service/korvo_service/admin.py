@@ -6,6 +6,14 @@ from .rules import RuleError
 from .signs import MODES
 
 
+async def json_object_body(request):
+    """The request's JSON object body, for the areas' admin routes; 400 otherwise."""
+    body = await _json_body(request)
+    if not isinstance(body, dict):
+        raise web.HTTPBadRequest(text="body is not a JSON object")
+    return body
+
+
 async def _json_body(request):
     try:
         return await request.json()

@@ -38,7 +38,10 @@ class Recorder:
         self.records.clear()
 
     def add(self, listener, request, body):
+        """body None: the handler reads it; only its announced size is kept."""
         raw_query = request.rel_url.raw_query_string
+        size = request.content_length or 0 if body is None else len(body)
+        body = b"" if body is None else body
         record = {
             "id": self.next_id,
             "time": time.time(),
@@ -51,7 +54,7 @@ class Recorder:
             "headers": {name.lower(): value for name, value in request.headers.items()},
             "header_lines": [[name, value] for name, value in request.headers.items()],
             "body": body[:BODY_LIMIT].decode("utf-8", "replace"),
-            "body_size": len(body),
+            "body_size": size,
             "form": parse_form(request.headers.get("Content-Type", ""), body),
             "sign": None,
             "sign_detail": None,

@@ -58,10 +58,11 @@ class Service:
 
     # --- for route modules -------------------------------------------------------------
 
-    def new_app(self, listener_name):
+    def new_app(self, listener_name, read_bodies=True):
         """An aiohttp application whose requests are recorded, sign-checked and open to
-        the admin API's rules under listener_name."""
-        return web.Application(middlewares=[self._middleware(listener_name)],
+        the admin API's rules under listener_name. With read_bodies false the handlers
+        stream the bodies themselves (uploads): the record keeps only their size."""
+        return web.Application(middlewares=[self._middleware(listener_name, read_bodies)],
                                client_max_size=64 * 1024 * 1024)
 
     def add_listener(self, name, app, use_tls=True, ssl_context=None):
@@ -88,10 +89,10 @@ class Service:
 
     # --- requests ----------------------------------------------------------------------
 
-    def _middleware(self, listener_name):
+    def _middleware(self, listener_name, read_bodies=True):
         @web.middleware
         async def handle(request, handler):
-            body = await request.read()
+            body = await request.read() if read_bodies else None
             record = self.recorder.add(listener_name, request, body)
             try:
                 response = await self._answer(listener_name, request, handler, record)

@@ -7,6 +7,10 @@
 // Hexadecimal MD5 digest of text: lower-case for upperCase false, upper-case for true.
 std::string GenerateMd5(const std::string &text, bool upperCase);
 
+// Hexadecimal MD5 digest of a file's contents, cased as GenerateMd5's; empty when the
+// file cannot be read.
+std::string GetFileMd5(const std::string &path, bool upperCase);
+
 // Milliseconds since 1970-01-01 UTC.
 int64_t GetCurrentTimestampMS();
 

@@ -1,5 +1,7 @@
 #include "alibabacloud/oss/Sdk.h"
 
+#include <curl/curl.h>
+
 #include <atomic>
 
 namespace AlibabaCloud
@@ -12,9 +14,11 @@ namespace
 std::atomic<int> initCount{0};
 }
 
+// The transfer library counts its own set-ups, so each one here is matched by a clean-up.
 void InitializeSdk()
 {
 	initCount.fetch_add(1);
+	curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 void ShutdownSdk()
@@ -22,6 +26,8 @@ void ShutdownSdk()
 	int count = initCount.load();
 	while (count > 0 && !initCount.compare_exchange_weak(count, count - 1)) {
 	}
+	if (count > 0)
+		curl_global_cleanup();
 }
 
 bool IsSdkInitialized()

@@ -4,16 +4,7 @@ import json
 
 from aiohttp import web
 
-
-
-async def _body(request):
-    try:
-        body = await request.json()
-    except ValueError:
-        raise web.HTTPBadRequest(text="body is not JSON")
-    if not isinstance(body, dict):
-        raise web.HTTPBadRequest(text="body is a JSON object")
-    return body
+from ..admin import json_object_body as _body
 
 
 def setup(service, room):

@@ -1,0 +1,43 @@
+#include "DocumentListing.h"
+
+#include "JsonAccessors.h"
+
+void AppendStrings(json_t *object, const char *key, std::vector<std::string> &out)
+{
+	json_t *array = json_object_get(object, key);
+	if (!json_is_array(array))
+		return;
+	size_t index;
+	json_t *element;
+	json_array_foreach(array, index, element)
+	{
+		if (json_is_string(element))
+			out.emplace_back(json_string_value(element));
+	}
+}
+
+std::vector<DocumentListing> ParseDocumentList(json_t *reply)
+{
+	std::vector<DocumentListing> listed;
+	json_t *data = json_object_get(reply, "data");
+	if (!json_is_array(data))
+		return listed;
+	size_t index;
+	json_t *element;
+	json_array_foreach(data, index, element)
+	{
+		if (json_is_null(element))
+			continue;
+		DocumentListing document;
+		document.autoId = int(JsonGetInt(element, "autoId"));
+		document.fileId = JsonGetString(element, "id");
+		document.fileName = JsonGetString(element, "name");
+		document.docType = JsonGetString(element, "type");
+		document.totalPages = int(JsonGetInt(element, "totalPage"));
+		document.waitConvert = std::string(JsonGetString(element, "status")) == "waitConvert";
+		AppendStrings(element, "images", document.images);
+		AppendStrings(element, "smallImages", document.smallImages);
+		listed.push_back(std::move(document));
+	}
+	return listed;
+}

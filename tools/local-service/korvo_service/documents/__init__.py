@@ -1,0 +1,1 @@
+"""Documents: upload tokens, object storage, conversion, the document list and page images."""

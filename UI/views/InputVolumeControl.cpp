@@ -1,0 +1,32 @@
+#include "InputVolumeControl.h"
+#include "AudioCalls.h"
+#include "InputVolumeButton.h"
+#include "VolumeFaderControl.h"
+#include "AudioBarPopup.h"
+
+#include <QVBoxLayout>
+
+InputVolumeControl::InputVolumeControl(QWidget *parent)
+	: QWidget(parent), source(GetOutputChannelSource(2))
+{
+	popup = new VolumeFaderControl(source, this);
+	popup->setObjectName("volumePopup");
+	popup->setContentsMargins(9, 9, 9, 9);
+	AudioBarPopup::PreparePopup(popup);
+
+	button = new InputVolumeButton(source, this);
+	button->SetRoundBackground(true);
+	button->setFixedSize(38, 38);
+	auto *layout = new QVBoxLayout(this);
+	layout->setContentsMargins(0, 0, 0, 0);
+	layout->addWidget(button);
+
+	popupFilter = new AudioBarPopup(this, button, popup);
+}
+
+InputVolumeControl::~InputVolumeControl()
+{
+	delete popupFilter;
+	delete popup;
+	delete button;
+}

@@ -1,0 +1,129 @@
+#include "NativeDisplayHost.h"
+
+#include <QEvent>
+#include <QPlatformSurfaceEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <QX11Info>
+
+#include <obs.h>
+
+#include <cmath>
+
+NativeDisplayHost::NativeDisplayHost(QWidget *widget_) : widget(widget_)
+{
+	widget->setAttribute(Qt::WA_PaintOnScreen);
+	widget->setAttribute(Qt::WA_StaticContents);
+	widget->setAttribute(Qt::WA_NoSystemBackground);
+	widget->setAttribute(Qt::WA_OpaquePaintEvent);
+	widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
+	widget->setAttribute(Qt::WA_NativeWindow);
+	// The native window exists from here on, so its signals can be followed.
+	widget->winId();
+	widget->installEventFilter(this);
+	FollowWindow();
+}
+
+NativeDisplayHost::~NativeDisplayHost()
+{
+	DestroyDisplay();
+}
+
+QSize NativeDisplayHost::PixelSize(const QWidget *widget)
+{
+	const double ratio = widget->devicePixelRatioF();
+	auto scale = [ratio](int length) { return int(std::floor(length * ratio + 0.5)); };
+	return QSize(scale(widget->width()), scale(widget->height()));
+}
+
+void NativeDisplayHost::CreateDisplay()
+{
+	if (display || !window || !window->isExposed())
+		return;
+
+	Display *xDisplay = QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+	if (!xDisplay || !obs_initialized()) {
+		blog(LOG_DEBUG, "[display]: no X11 display or libobs not running: no display");
+	} else {
+		const QSize size = PixelSize(widget);
+		gs_init_data info = {};
+		info.window.id = uint32_t(widget->winId());
+		info.window.display = xDisplay;
+		info.cx = uint32_t(size.width());
+		info.cy = uint32_t(size.height());
+		info.num_backbuffers = 0;
+		info.format = GS_RGBA;
+		info.zsformat = GS_ZS_NONE;
+		info.adapter = 0;
+		display = obs_display_create(&info, 0);
+	}
+	emit DisplayCreated();
+}
+
+void NativeDisplayHost::ResizeDisplay()
+{
+	if (widget->isVisible())
+		ApplyPixelSize();
+}
+
+void NativeDisplayHost::ApplyPixelSize()
+{
+	if (!display)
+		return;
+	const QSize size = PixelSize(widget);
+	obs_display_resize(display, uint32_t(size.width()), uint32_t(size.height()));
+}
+
+void NativeDisplayHost::DestroyDisplay()
+{
+	display = nullptr;
+}
+
+void NativeDisplayHost::FollowWindow()
+{
+	QWindow *current = widget->windowHandle();
+	if (current == window)
+		return;
+	if (window) {
+		window->removeEventFilter(this);
+		disconnect(window, nullptr, this, nullptr);
+	}
+	window = current;
+	if (!window)
+		return;
+	window->installEventFilter(this);
+	connect(window, &QWindow::visibleChanged, this, &NativeDisplayHost::OnVisibleChanged);
+	connect(window, &QWindow::screenChanged, this, &NativeDisplayHost::OnScreenChanged);
+}
+
+void NativeDisplayHost::OnVisibleChanged(bool visible)
+{
+	if (!visible)
+		return;
+	// A display that exists takes the size the widget got while it was hidden.
+	if (display)
+		ApplyPixelSize();
+	else
+		CreateDisplay();
+}
+
+void NativeDisplayHost::OnScreenChanged(QScreen *)
+{
+	// The new screen may have another pixel ratio.
+	CreateDisplay();
+	ApplyPixelSize();
+}
+
+bool NativeDisplayHost::eventFilter(QObject *watched, QEvent *event)
+{
+	if (watched == widget && event->type() == QEvent::WinIdChange) {
+		FollowWindow();
+	} else if (watched == window && event->type() == QEvent::PlatformSurface) {
+		// libobs must stop drawing into an X window before it is destroyed.
+		auto *surface = static_cast<QPlatformSurfaceEvent *>(event);
+		if (surface->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+			DestroyDisplay();
+	}
+	return QObject::eventFilter(watched, event);
+}

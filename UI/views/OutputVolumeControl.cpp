@@ -1,0 +1,48 @@
+#include "OutputVolumeControl.h"
+#include "AudioCalls.h"
+#include "EngineEventObserve.h"
+#include "OBSApp.h"
+#include "RoomManager.h"
+#include "ViewTips.h"
+#include "VolumeFaderControl.h"
+#include "AudioBarPopup.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+OutputVolumeControl::OutputVolumeControl(QWidget *parent)
+	: QWidget(parent), source(GetOutputChannelSource(1))
+{
+	popup = new VolumeFaderControl(source, this);
+	popup->setObjectName("volumePopup");
+	popup->setContentsMargins(9, 9, 9, 9);
+	AudioBarPopup::PreparePopup(popup);
+
+	SharedUserPtr localUser = RoomManager::GetInstance()->GetLocalUser();
+	button = AudioBarPopup::CreateVolumeButton(this, localUser && localUser->IsPlaybackMuted());
+	connect(button, &QPushButton::clicked, this, &OutputVolumeControl::OnMutedClicked);
+
+	popupFilter = new AudioBarPopup(this, button, popup);
+	EngineEventObserve::Instance()->Subscribe("OnPlaybackMuted", this);
+}
+
+OutputVolumeControl::~OutputVolumeControl()
+{
+	EngineEventObserve::Instance()->Unsubscribe("OnPlaybackMuted", this);
+	delete popupFilter;
+}
+
+void OutputVolumeControl::OnMutedClicked(bool checked)
+{
+	RoomManager::GetInstance()->MuteLocalPlayback(checked);
+	if (checked)
+		ShowViewTip(this, QTStr("LoopbackRecordMuted"), 1);
+	else
+		ShowViewTip(this, QTStr("LoopbackRecordOpend"), 2);
+}
+
+void OutputVolumeControl::OnPlaybackMuted(bool muted)
+{
+	if (button->isChecked() != muted)
+		button->setChecked(muted);
+}

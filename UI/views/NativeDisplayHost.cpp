@@ -57,6 +57,7 @@ void NativeDisplayHost::CreateDisplay()
 		info.zsformat = GS_ZS_NONE;
 		info.adapter = 0;
 		display = obs_display_create(&info, 0);
+		displayWindow = widget->winId();
 	}
 	emit DisplayCreated();
 }
@@ -117,10 +118,16 @@ void NativeDisplayHost::OnScreenChanged(QScreen *)
 
 bool NativeDisplayHost::eventFilter(QObject *watched, QEvent *event)
 {
-	if (watched == widget && event->type() == QEvent::WinIdChange) {
+	const QEvent::Type type = event->type();
+	if (watched == widget && type == QEvent::ParentAboutToChange) {
+		// Qt replaces a moved widget's native window; libobs must stop drawing into the
+		// old one before it is destroyed. The next exposure creates a new display.
+		DestroyDisplay();
+	} else if (watched == widget && type == QEvent::WinIdChange) {
+		if (display && widget->internalWinId() != displayWindow)
+			DestroyDisplay();
 		FollowWindow();
-	} else if (watched == window && event->type() == QEvent::PlatformSurface) {
-		// libobs must stop drawing into an X window before it is destroyed.
+	} else if (watched == window && type == QEvent::PlatformSurface) {
 		auto *surface = static_cast<QPlatformSurfaceEvent *>(event);
 		if (surface->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
 			DestroyDisplay();

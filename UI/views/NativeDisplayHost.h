@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <qwindowdefs.h>
 
 #include <obs.hpp>
 
@@ -56,4 +57,6 @@ private:
 	QWidget *widget;
 	QPointer<QWindow> window;
 	OBSDisplay display;
+	// The native window the display draws into.
+	WId displayWindow = 0;
 };

@@ -126,8 +126,7 @@ const QPixmap &InputVolumeButton::ButtonPicture(int icon)
 
 void InputVolumeButton::paintEvent(QPaintEvent *)
 {
-	const uint64_t now = Now();
-	const float level = RefreshDisplayLevel(now);
+	const float level = RefreshDisplayLevel(Now());
 	const int icon = (muted ? 3 : 0) + mouseState;
 
 	QPainter painter(this);
@@ -137,5 +136,4 @@ void InputVolumeButton::paintEvent(QPaintEvent *)
 		painter.drawPixmap(r.topLeft(),
 				   levelIcons.Pixmap(LevelIcon(level), r.size(), devicePixelRatioF()));
 	}
-	FinishPaint(now);
 }

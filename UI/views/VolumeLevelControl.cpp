@@ -47,11 +47,9 @@ void VolumeLevelControl::OnVolumeMuted(bool mutedNow)
 
 void VolumeLevelControl::paintEvent(QPaintEvent *)
 {
-	const uint64_t now = Now();
-	const float level = RefreshDisplayLevel(now);
+	const float level = RefreshDisplayLevel(Now());
 	QPainter painter(this);
 	painter.drawPixmap(0, 0,
 			   icons.Pixmap(muted ? kMuteIcon : LevelIcon(level), size(),
 					devicePixelRatioF()));
-	FinishPaint(now);
 }

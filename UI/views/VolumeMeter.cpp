@@ -87,6 +87,7 @@ float VolumeMeter::RefreshDisplayLevel(uint64_t now)
 {
 	// At the first paint this is the clock's whole value: the level drops to the peak.
 	const double elapsed = double(now - lastPaintTime) * 1e-9;
+	lastPaintTime = now;
 
 	QMutexLocker locker(&levelLock);
 	SyncChannelCount();

@@ -36,7 +36,8 @@ public:
 	// libobs's audio thread (the volume meter's callback): only the peaks are used.
 	void StoreLevels(const float magnitude[kChannels], const float peak[kChannels],
 			 const float inputPeak[kChannels]);
-	// GUI thread, at the start of every paint: the level in dB to draw at `now`.
+	// GUI thread, at the start of every paint: the level in dB to draw at `now`, which
+	// becomes the time of the last paint.
 	float RefreshDisplayLevel(uint64_t now);
 
 	// The nanosecond clock of deliveries and paints; libobs's monotonic clock unless a
@@ -56,8 +57,6 @@ protected:
 	// OnVolumeMuted(bool) on the GUI thread. Stop following in the subclass destructor.
 	void FollowSourceMute();
 	void StopFollowingMute();
-	// Ends a paint that began with RefreshDisplayLevel(now).
-	void FinishPaint(uint64_t now) { lastPaintTime = now; }
 
 private:
 	// libobs's audio thread.

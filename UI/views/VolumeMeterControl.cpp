@@ -75,8 +75,7 @@ void VolumeMeterControl::RenderPictures(const QSize &size, qreal ratio)
 
 void VolumeMeterControl::paintEvent(QPaintEvent *)
 {
-	const uint64_t now = Now();
-	const float level = RefreshDisplayLevel(now);
+	const float level = RefreshDisplayLevel(Now());
 	const qreal ratio = devicePixelRatioF();
 	if (litPicture.isNull() || litPicture.size() != size() * ratio ||
 	    litPicture.devicePixelRatio() != ratio)
@@ -84,7 +83,6 @@ void VolumeMeterControl::paintEvent(QPaintEvent *)
 
 	QPainter painter(this);
 	DrawBar(painter, LitLength(level, width()));
-	FinishPaint(now);
 }
 
 // The gradient up to the lit length; the separators of every segment that begins below

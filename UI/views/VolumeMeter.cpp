@@ -4,9 +4,9 @@
 #include <QMetaObject>
 
 #include <obs.h>
-#include <util/platform.h>
 
 #include <cmath>
+#include <ctime>
 
 namespace
 {
@@ -23,6 +23,15 @@ std::shared_ptr<VolumeMeterTimer> JoinSharedTimer()
 		sharedTimer = current;
 	}
 	return current;
+}
+
+// The meters' clock: monotonic nanoseconds in steps of a few milliseconds, far finer than
+// anything a meter shows, at a fraction of the cost of the fine clock on the audio thread.
+uint64_t CoarseNowNs()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+	return uint64_t(now.tv_sec) * 1000000000ull + uint64_t(now.tv_nsec);
 }
 
 int OutputChannelCount()
@@ -42,7 +51,7 @@ void OnSourceMute(void *data, calldata_t *call)
 } // namespace
 
 VolumeMeter::VolumeMeter(obs_source_t *source_, QWidget *parent)
-	: QWidget(parent), source(source_), clock(os_gettime_ns)
+	: QWidget(parent), source(source_), clock(CoarseNowNs)
 {
 	meter = obs_volmeter_create(OBS_FADER_LOG);
 	obs_volmeter_add_callback(meter, &VolumeMeter::OnLevelsUpdated, this);
@@ -117,21 +126,17 @@ void VolumeMeter::SyncChannelCount()
 
 void VolumeMeter::ApplyBallistics(double elapsedSeconds)
 {
+	// Written as selects, without branches: the audio thread runs this on every delivery.
 	const float fall = float(kPeakFallRate * elapsedSeconds);
 	for (int channel = 0; channel < kChannels; ++channel) {
 		const float current = currentPeak[channel];
-		float &shown = displayPeak[channel];
-		if (current >= shown || std::isnan(shown)) {
-			shown = current;
-			continue;
-		}
-		const float fallen = shown - fall;
-		if (fallen < current)
-			shown = current;
-		else if (fallen > 0.0f)
-			shown = 0.0f;
-		else
-			shown = fallen;
+		const float shown = displayPeak[channel];
+		// Falls no lower than the peak, and leaves nothing above 0 dB standing.
+		const float x = shown - fall;
+		const float fallen = x < current ? current : (x > 0.0f ? 0.0f : x);
+		// Rises at once; a shown value that is not a number takes the peak.
+		const bool rise = current >= shown || shown != shown;
+		displayPeak[channel] = rise ? current : fallen;
 	}
 }
 

@@ -40,8 +40,8 @@ public:
 	// becomes the time of the last paint.
 	float RefreshDisplayLevel(uint64_t now);
 
-	// The nanosecond clock of deliveries and paints; libobs's monotonic clock unless a
-	// test sets another before levels flow.
+	// The nanosecond clock of deliveries and paints: the system's coarse monotonic clock
+	// unless a test sets another before levels flow.
 	void SetClock(Clock clock) { this->clock.store(clock); }
 	uint64_t Now() const { return clock.load()(); }
 

@@ -55,7 +55,11 @@ void VolumeMeterControl::RenderPictures(const QSize &size, qreal ratio)
 	const int h = size.height();
 	const QSize pixels = size * ratio;
 
-	litPicture = QImage(pixels, QImage::Format_RGB32);
+	// A see-through separator (the theme's choice) lets the background show, as the gaps
+	// between unlit segments do.
+	litPicture = QImage(pixels, separatorColor.alpha() == 255
+					    ? QImage::Format_RGB32
+					    : QImage::Format_ARGB32_Premultiplied);
 	litPicture.setDevicePixelRatio(ratio);
 	unlitPicture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
 	unlitPicture.setDevicePixelRatio(ratio);
@@ -66,6 +70,7 @@ void VolumeMeterControl::RenderPictures(const QSize &size, qreal ratio)
 	gradient.setColorAt(1.0, gradientEndColor);
 	QPainter lit(&litPicture);
 	lit.fillRect(0, 0, w, h, gradient);
+	lit.setCompositionMode(QPainter::CompositionMode_Source);
 	QPainter unlit(&unlitPicture);
 	for (int i = 0; i < SegmentCount(w); ++i) {
 		lit.fillRect(4 + kSegmentStep * i, 0, 3, h, separatorColor);

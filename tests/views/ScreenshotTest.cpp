@@ -1,0 +1,155 @@
+#include "InputVolumeButton.h"
+#include "InputVolumeControl.h"
+#include "OBSQTDisplay.h"
+#include "OutputVolumeControl.h"
+#include "PlaybackVolumeControl.h"
+#include "VolumeFaderControl.h"
+#include <QPushButton>
+#include "RemoteRtcVolume.h"
+#include "ViewTestSources.h"
+#include "VolumeLevelControl.h"
+#include "VolumeMeterControl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <obs.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+
+// Graphics thread: the camera fitted into the display, kept in proportion.
+void DrawCamera(void *data, uint32_t cx, uint32_t cy)
+{
+	auto *source = static_cast<obs_source_t *>(data);
+	const float width = float(obs_source_get_width(source));
+	const float height = float(obs_source_get_height(source));
+	const float scale = std::min(float(cx) / width, float(cy) / height);
+	const int x = int((float(cx) - width * scale) / 2);
+	const int y = int((float(cy) - height * scale) / 2);
+	gs_projection_push();
+	gs_viewport_push();
+	gs_set_viewport(x, y, int(width * scale), int(height * scale));
+	gs_ortho(0.0f, width, 0.0f, height, -100.0f, 100.0f);
+	obs_source_video_render(source);
+	gs_viewport_pop();
+	gs_projection_pop();
+}
+
+QString ScreenshotPath(const QString &name)
+{
+	const char *binary = getenv("KORVO_BINARY_DIR");
+	QDir dir(QString::fromLocal8Bit(binary ? binary : "."));
+	dir.mkpath("screenshots");
+	return dir.filePath("screenshots/" + name);
+}
+
+bool IsLitGreen(QRgb p)
+{
+	return qGreen(p) > 100 && qGreen(p) > qRed(p) * 2 && qGreen(p) > qBlue(p) * 2;
+}
+
+// The camera on a display and the microphone's tone on the bar and the audio bar, in the
+// dark theme, as a person sees them: the picture read back from the X server.
+TEST(ScreenshotTest, DisplayShowsTheCameraAndTheMeterIsLitToEightyPercent)
+{
+	ASSERT_TRUE(obs_initialized()) << "needs an X display";
+	OBSSourceAutoRelease camera = CreateTestSource("views_test_pattern", "Camera");
+	OBSSourceAutoRelease microphone = CreateTestSource("views_test_tone", "Microphone");
+	OBSSourceAutoRelease desktop = CreateTestSource("views_test_tone", "Desktop audio");
+	obs_set_output_source(1, desktop);
+	obs_set_output_source(2, microphone);
+
+	QWidget window;
+	window.setWindowTitle("Views");
+	auto *layout = new QVBoxLayout(&window);
+	layout->setContentsMargins(16, 16, 16, 16);
+	layout->setSpacing(12);
+	auto *display = new OBSQTDisplay(&window);
+	display->setFixedSize(480, 270);
+	layout->addWidget(display);
+	auto *meter = new VolumeMeterControl(microphone, &window);
+	layout->addWidget(meter);
+	auto *bar = new QHBoxLayout();
+	bar->setSpacing(10);
+	bar->addWidget(new InputVolumeControl(&window));
+	bar->addWidget(new OutputVolumeControl(&window));
+	bar->addWidget(new PlaybackVolumeControl(&window));
+	auto *tileLevel = new VolumeLevelControl(microphone, &window);
+	tileLevel->setFixedSize(24, 24);
+	bar->addWidget(tileLevel);
+	auto *remote = new RemoteRtcVolume(&window);
+	remote->setFixedSize(24, 24);
+	remote->SetLevel(5);
+	bar->addWidget(remote);
+	bar->addStretch();
+	layout->addLayout(bar);
+
+	QObject::connect(display, &OBSQTDisplay::DisplayCreated, [&](OBSQTDisplay *created) {
+		if (created->GetDisplay())
+			obs_display_add_draw_callback(created->GetDisplay(), DrawCamera, camera.Get());
+	});
+	window.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+	QImage shot;
+	const QRect meterRect(meter->mapTo(&window, QPoint(0, 0)), meter->size());
+	const QRect displayRect(display->mapTo(&window, QPoint(0, 0)), display->size());
+	auto lastLitColumn = [&] {
+		int last = -1;
+		for (int x = 0; x < meterRect.width(); ++x)
+			if (IsLitGreen(shot.pixel(meterRect.x() + x, meterRect.center().y())))
+				last = x;
+		return last;
+	};
+	auto cameraShown = [&] {
+		const QRgb yellow = shot.pixel(displayRect.x() + displayRect.width() * 3 / 16,
+					       displayRect.center().y());
+		const QRgb blue = shot.pixel(displayRect.x() + displayRect.width() * 13 / 16,
+					     displayRect.center().y());
+		return qRed(yellow) > 230 && qGreen(yellow) > 230 && qBlue(yellow) < 30 &&
+		       qBlue(blue) > 230 && qRed(blue) < 30 && qGreen(blue) < 30;
+	};
+	const bool ready = QTest::qWaitFor(
+		[&] {
+			shot = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+			const double lit = double(lastLitColumn() + 1) / meterRect.width();
+			return cameraShown() && lit > 0.76 && lit < 0.84;
+		},
+		5000);
+	shot.save(ScreenshotPath("views-display-and-meter.png"));
+	EXPECT_TRUE(cameraShown());
+	EXPECT_NEAR(double(lastLitColumn() + 1) / meterRect.width(), 0.8, 0.04);
+	EXPECT_TRUE(ready);
+
+	// Both microphone and desktop audio muted, with the microphone's volume popup open.
+	auto *input = window.findChild<InputVolumeControl *>();
+	auto *output = window.findChild<OutputVolumeControl *>();
+	QTest::mouseClick(input->GetButton(), Qt::LeftButton);
+	output->GetButton()->click();
+	QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), input->mapToGlobal(QPoint(1, 1)));
+	QApplication::sendEvent(input, &enter);
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(input->GetPopup()));
+	QTest::qWait(200);
+	const QRect area = window.frameGeometry().united(input->GetPopup()->frameGeometry());
+	QGuiApplication::primaryScreen()
+		->grabWindow(0, area.x(), area.y(), area.width() + 20, area.height())
+		.save(ScreenshotPath("views-muted-with-popup.png"));
+
+	obs_display_remove_draw_callback(display->GetDisplay(), DrawCamera, camera.Get());
+	obs_set_output_source(1, nullptr);
+	obs_set_output_source(2, nullptr);
+}
+
+} // namespace

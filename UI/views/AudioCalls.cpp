@@ -1,6 +1,6 @@
 #include "AudioCalls.h"
 
-#include "RoomManager.h"
+#include "RoomClient.h"
 
 #include <obs.h>
 
@@ -25,7 +25,7 @@ void RequestMicrophoneMute(obs_source_t *source, bool mute)
 		return;
 	OBSSource microphone = GetOutputChannelSource(kMicrophoneChannel);
 	if (source == microphone)
-		RoomManager::GetInstance()->MuteUserAudio(mute);
+		RoomClient::Instance()->MuteUserAudio(mute);
 	else
 		obs_source_set_muted(source, mute);
 }

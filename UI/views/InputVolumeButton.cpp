@@ -85,8 +85,9 @@ void InputVolumeButton::mouseReleaseEvent(QMouseEvent *event)
 	// Without a microphone there is nothing to mute.
 	if (!GetSource())
 		return;
-	muted = !muted;
-	RequestMicrophoneMute(GetSource(), muted);
+	// The flag takes the state the request left the source in.
+	RequestMicrophoneMute(GetSource(), !muted);
+	muted = obs_source_muted(GetSource());
 }
 
 QRect InputVolumeButton::IconRect() const

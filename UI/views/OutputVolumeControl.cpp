@@ -2,7 +2,7 @@
 #include "AudioCalls.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
-#include "RoomManager.h"
+#include "RoomClient.h"
 #include "ViewTips.h"
 #include "VolumeFaderControl.h"
 #include "AudioBarPopup.h"
@@ -18,7 +18,7 @@ OutputVolumeControl::OutputVolumeControl(QWidget *parent)
 	popup->setContentsMargins(9, 9, 9, 9);
 	AudioBarPopup::PreparePopup(popup);
 
-	SharedUserPtr localUser = RoomManager::GetInstance()->GetLocalUser();
+	SharedUserPtr localUser = RoomClient::Instance()->GetLocalUser();
 	button = AudioBarPopup::CreateVolumeButton(this, localUser && localUser->IsPlaybackMuted());
 	connect(button, &QPushButton::clicked, this, &OutputVolumeControl::OnMutedClicked);
 
@@ -34,7 +34,7 @@ OutputVolumeControl::~OutputVolumeControl()
 
 void OutputVolumeControl::OnMutedClicked(bool checked)
 {
-	RoomManager::GetInstance()->MuteLocalPlayback(checked);
+	RoomClient::Instance()->MuteLocalPlayback(checked);
 	if (checked)
 		ShowViewTip(this, QTStr("LoopbackRecordMuted"), 1);
 	else

@@ -3,7 +3,7 @@
 #include "AudioCalls.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
-#include "RoomManager.h"
+#include "RoomClient.h"
 #include "SliderAbsoluteSetStyle.h"
 #include "ViewTips.h"
 
@@ -50,7 +50,7 @@ void PlaybackVolumeControl::OnSliderChanged()
 
 void PlaybackVolumeControl::OnMutedClicked(bool checked)
 {
-	RoomManager::GetInstance()->MuteLocalPlayback(checked);
+	RoomClient::Instance()->MuteLocalPlayback(checked);
 }
 
 void PlaybackVolumeControl::OnPlaybackMuted(bool muted)

@@ -4,7 +4,7 @@
 #include "OBSApp.h"
 #include "OutputVolumeControl.h"
 #include "PlaybackVolumeControl.h"
-#include "RoomManager.h"
+#include "RoomClient.h"
 #include "ViewTestSources.h"
 #include "ViewTips.h"
 #include "VolumeFaderControl.h"
@@ -174,7 +174,7 @@ TEST_F(AudioBarTest, InputControlMutesTheMicrophone)
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
 	QTest::mouseClick(control.GetButton(), Qt::LeftButton);
 	EXPECT_TRUE(obs_source_muted(tone));
-	RoomManager::GetInstance()->MuteUserAudio(false);
+	RoomClient::Instance()->MuteUserAudio(false);
 	EXPECT_TRUE(QTest::qWaitFor([&] { return !control.GetButton()->IsMuted(); }, 2000));
 }
 
@@ -201,7 +201,7 @@ TEST_F(AudioBarTest, DesktopAudioClickShowsATipAndOutsideChangesOnlySetTheButton
 	EXPECT_EQ(tips[0].text, QTStr("LoopbackRecordMuted"));
 	EXPECT_EQ(tips[0].level, 1);
 
-	RoomManager::GetInstance()->MuteLocalPlayback(false);
+	RoomClient::Instance()->MuteLocalPlayback(false);
 	EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isChecked(); }, 2000));
 	EXPECT_FALSE(obs_source_muted(tone));
 	button->click();
@@ -221,12 +221,12 @@ TEST_F(AudioBarTest, PlaybackTipsComeFromChangesMadeElsewhere)
 	EXPECT_TRUE(button->isChecked());
 	EXPECT_TRUE(tips.empty());
 
-	RoomManager::GetInstance()->MuteLocalPlayback(false);
+	RoomClient::Instance()->MuteLocalPlayback(false);
 	EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isChecked(); }, 2000));
 	ASSERT_EQ(tips.size(), 1u);
 	EXPECT_EQ(tips[0].text, QTStr("PlaybackOpend"));
 	EXPECT_EQ(tips[0].level, 2);
-	RoomManager::GetInstance()->MuteLocalPlayback(true);
+	RoomClient::Instance()->MuteLocalPlayback(true);
 	EXPECT_TRUE(QTest::qWaitFor([&] { return button->isChecked(); }, 2000));
 	ASSERT_EQ(tips.size(), 2u);
 	EXPECT_EQ(tips[1].text, QTStr("PlaybackMuted"));

@@ -2,7 +2,7 @@
 #include "EventRecorder.h"
 #include "InputVolumeButton.h"
 #include "MeterTestSupport.h"
-#include "RoomManager.h"
+#include "RoomClient.h"
 #include "ViewTestSources.h"
 #include "VolumeLevelControl.h"
 #include "VolumeMeterControl.h"
@@ -120,9 +120,9 @@ TEST_F(AudioSourceTest, MicrophoneButtonMutesThroughTheRoomClient)
 
 	// A mute that the room asks for reaches the button the same way.
 	recorder.clear();
-	RoomManager::GetInstance()->MuteUserAudio(true);
+	RoomClient::Instance()->MuteUserAudio(true);
 	EXPECT_TRUE(QTest::qWaitFor([&] { return button.IsMuted() && tile.IsMuted(); }, 2000));
-	RoomManager::GetInstance()->MuteUserAudio(false);
+	RoomClient::Instance()->MuteUserAudio(false);
 	EXPECT_TRUE(QTest::qWaitFor([&] { return !button.IsMuted(); }, 2000));
 	EngineEventObserve::Instance()->Unsubscribe("OnLocalMuteAudio", &recorder);
 }

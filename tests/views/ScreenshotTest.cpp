@@ -3,10 +3,10 @@
 #include "OBSQTDisplay.h"
 #include "OutputVolumeControl.h"
 #include "PlaybackVolumeControl.h"
+#include "PrivateServers.h"
 #include "VolumeFaderControl.h"
 #include <QPushButton>
 #include "RemoteRtcVolume.h"
-#include "ViewTestSources.h"
 #include "VolumeLevelControl.h"
 #include "VolumeMeterControl.h"
 
@@ -21,10 +21,15 @@
 #include <QVBoxLayout>
 
 #include <obs.h>
+#include <pulse/simple.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <set>
+#include <thread>
 
 namespace
 {
@@ -35,6 +40,8 @@ void DrawCamera(void *data, uint32_t cx, uint32_t cy)
 	auto *source = static_cast<obs_source_t *>(data);
 	const float width = float(obs_source_get_width(source));
 	const float height = float(obs_source_get_height(source));
+	if (width <= 0.0f || height <= 0.0f)
+		return;
 	const float scale = std::min(float(cx) / width, float(cy) / height);
 	const int x = int((float(cx) - width * scale) / 2);
 	const int y = int((float(cy) - height * scale) / 2);
@@ -55,21 +62,88 @@ QString ScreenshotPath(const QString &name)
 	return dir.filePath("screenshots/" + name);
 }
 
+// Plays a 1 kHz sine of -12 dBFS into the test's PulseAudio sink until stopped.
+class SinePlayer {
+public:
+	SinePlayer()
+	{
+		thread = std::thread([this] {
+			pa_sample_spec spec = {PA_SAMPLE_FLOAT32LE, 48000, 1};
+			int error = 0;
+			pa_simple *stream = pa_simple_new(nullptr, "sine", PA_STREAM_PLAYBACK, "korvo_sink",
+							  "-12 dBFS", &spec, nullptr, nullptr, &error);
+			if (!stream)
+				return;
+			const double amplitude = std::pow(10.0, -12.0 / 20.0);
+			float samples[480];
+			double phase = 0;
+			while (!stop) {
+				for (float &sample : samples) {
+					sample = float(amplitude * std::sin(phase));
+					phase = std::fmod(phase + 2 * M_PI * 1000 / 48000, 2 * M_PI);
+				}
+				if (pa_simple_write(stream, samples, sizeof(samples), &error) < 0)
+					break;
+			}
+			pa_simple_free(stream);
+		});
+	}
+	~SinePlayer()
+	{
+		stop = true;
+		thread.join();
+	}
+
+private:
+	std::atomic<bool> stop{false};
+	std::thread thread;
+};
+
+OBSSourceAutoRelease CreateSource(const char *id, const char *name, const char *key,
+				  const char *value)
+{
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, key, value);
+	return obs_source_create(id, name, settings, nullptr);
+}
+
+// The Test Camera's moving bars: several strongly coloured hues across the middle row.
+bool ShowsColourBars(const QImage &shot, const QRect &area)
+{
+	std::set<int> hues;
+	for (int x = area.left(); x < area.right(); x += 4) {
+		const QColor colour = QColor(shot.pixel(x, area.center().y()));
+		if (colour.saturation() > 200 && colour.value() > 150)
+			hues.insert(colour.hue() / 30);
+	}
+	return hues.size() >= 4;
+}
+
 bool IsLitGreen(QRgb p)
 {
 	return qGreen(p) > 100 && qGreen(p) > qRed(p) * 2 && qGreen(p) > qBlue(p) * 2;
 }
 
-// The camera on a display and the microphone's tone on the bar and the audio bar, in the
-// dark theme, as a person sees them: the picture read back from the X server.
-TEST(ScreenshotTest, DisplayShowsTheCameraAndTheMeterIsLitToEightyPercent)
+// The Test Camera on a display, and a -12 dBFS sine played into PulseAudio on the bar and
+// the audio bar, in the dark theme, as a person sees them: the picture read back from the
+// X server. The microphone records the sink's monitor, so both channels carry the sine.
+TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 {
 	ASSERT_TRUE(obs_initialized()) << "needs an X display";
-	OBSSourceAutoRelease camera = CreateTestSource("views_test_pattern", "Camera");
-	OBSSourceAutoRelease microphone = CreateTestSource("views_test_tone", "Microphone");
-	OBSSourceAutoRelease desktop = CreateTestSource("views_test_tone", "Desktop audio");
+	PrivatePulseServer pulse;
+	ASSERT_TRUE(pulse.Started()) << pulse.Error();
+	ASSERT_NE(obs_source_get_display_name("dshow_input"), nullptr)
+		<< "the source module is not loaded";
+	OBSSourceAutoRelease camera =
+		CreateSource("dshow_input", "Camera", "video_device_id", "test_camera");
+	OBSSourceAutoRelease desktop =
+		CreateSource("pulse_output_capture", "Desktop audio", "device_id", "default");
+	OBSSourceAutoRelease microphone = CreateSource("pulse_input_capture", "Microphone",
+						       "device_id", "korvo_sink.monitor");
+	obs_set_output_source(0, camera);
 	obs_set_output_source(1, desktop);
 	obs_set_output_source(2, microphone);
+	SinePlayer sine;
 
 	QWidget window;
 	window.setWindowTitle("Views");
@@ -113,21 +187,14 @@ TEST(ScreenshotTest, DisplayShowsTheCameraAndTheMeterIsLitToEightyPercent)
 				last = x;
 		return last;
 	};
-	auto cameraShown = [&] {
-		const QRgb yellow = shot.pixel(displayRect.x() + displayRect.width() * 3 / 16,
-					       displayRect.center().y());
-		const QRgb blue = shot.pixel(displayRect.x() + displayRect.width() * 13 / 16,
-					     displayRect.center().y());
-		return qRed(yellow) > 230 && qGreen(yellow) > 230 && qBlue(yellow) < 30 &&
-		       qBlue(blue) > 230 && qRed(blue) < 30 && qGreen(blue) < 30;
-	};
+	auto cameraShown = [&] { return ShowsColourBars(shot, displayRect); };
 	const bool ready = QTest::qWaitFor(
 		[&] {
 			shot = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
 			const double lit = double(lastLitColumn() + 1) / meterRect.width();
 			return cameraShown() && lit > 0.76 && lit < 0.84;
 		},
-		5000);
+		10000);
 	shot.save(ScreenshotPath("views-display-and-meter.png"));
 	EXPECT_TRUE(cameraShown());
 	EXPECT_NEAR(double(lastLitColumn() + 1) / meterRect.width(), 0.8, 0.04);
@@ -148,8 +215,8 @@ TEST(ScreenshotTest, DisplayShowsTheCameraAndTheMeterIsLitToEightyPercent)
 		.save(ScreenshotPath("views-muted-with-popup.png"));
 
 	obs_display_remove_draw_callback(display->GetDisplay(), DrawCamera, camera.Get());
-	obs_set_output_source(1, nullptr);
-	obs_set_output_source(2, nullptr);
+	for (uint32_t channel : {0u, 1u, 2u})
+		obs_set_output_source(channel, nullptr);
 }
 
 } // namespace

@@ -145,11 +145,13 @@ TEST_F(DisplayTest, DisplayHasTheWidgetsSizeInDevicePixels)
 	Window w(QSize(101, 51));
 	ASSERT_TRUE(w.ShowAndWait());
 	const double ratio = w.display->devicePixelRatioF();
-	if (expected)
+	if (expected) {
 		ASSERT_DOUBLE_EQ(ratio, atof(expected));
+	}
 	const QSize pixels(int(std::floor(101 * ratio + 0.5)), int(std::floor(51 * ratio + 0.5)));
-	if (expected && ratio == 1.5)
+	if (ratio == 1.5) {
 		EXPECT_EQ(pixels, QSize(152, 77));
+	}
 	EXPECT_EQ(NativeDisplayHost::PixelSize(w.display), pixels);
 	EXPECT_TRUE(WaitForDisplaySize(w.display, pixels));
 }

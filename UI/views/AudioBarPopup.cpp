@@ -1,4 +1,5 @@
 #include "AudioBarPopup.h"
+#include "VolumeFaderControl.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -20,6 +21,15 @@ void AudioBarPopup::PreparePopup(QWidget *popup)
 	popup->setAttribute(Qt::WA_StyledBackground);
 	popup->setFocusPolicy(Qt::NoFocus);
 	popup->setFixedSize(117, 32);
+}
+
+VolumeFaderControl *AudioBarPopup::CreateFaderPopup(obs_source *source, QWidget *control)
+{
+	auto *popup = new VolumeFaderControl(source, control);
+	popup->setObjectName("volumePopup");
+	popup->setContentsMargins(9, 9, 9, 9);
+	PreparePopup(popup);
+	return popup;
 }
 
 QPushButton *AudioBarPopup::CreateVolumeButton(QWidget *control, bool checked)

@@ -1,18 +1,15 @@
 #include "InputVolumeControl.h"
+#include "AudioBarPopup.h"
 #include "AudioCalls.h"
 #include "InputVolumeButton.h"
 #include "VolumeFaderControl.h"
-#include "AudioBarPopup.h"
 
 #include <QVBoxLayout>
 
 InputVolumeControl::InputVolumeControl(QWidget *parent)
 	: QWidget(parent), source(GetOutputChannelSource(2))
 {
-	popup = new VolumeFaderControl(source, this);
-	popup->setObjectName("volumePopup");
-	popup->setContentsMargins(9, 9, 9, 9);
-	AudioBarPopup::PreparePopup(popup);
+	popup = AudioBarPopup::CreateFaderPopup(source, this);
 
 	button = new InputVolumeButton(source, this);
 	button->SetRoundBackground(true);

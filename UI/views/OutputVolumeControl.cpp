@@ -1,22 +1,18 @@
 #include "OutputVolumeControl.h"
+#include "AudioBarPopup.h"
 #include "AudioCalls.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
 #include "RoomClient.h"
 #include "ViewTips.h"
 #include "VolumeFaderControl.h"
-#include "AudioBarPopup.h"
 
 #include <QPushButton>
-#include <QVBoxLayout>
 
 OutputVolumeControl::OutputVolumeControl(QWidget *parent)
 	: QWidget(parent), source(GetOutputChannelSource(1))
 {
-	popup = new VolumeFaderControl(source, this);
-	popup->setObjectName("volumePopup");
-	popup->setContentsMargins(9, 9, 9, 9);
-	AudioBarPopup::PreparePopup(popup);
+	popup = AudioBarPopup::CreateFaderPopup(source, this);
 
 	SharedUserPtr localUser = RoomClient::Instance()->GetLocalUser();
 	button = AudioBarPopup::CreateVolumeButton(this, localUser && localUser->IsPlaybackMuted());

@@ -44,9 +44,7 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_TRUE(obs_initialized()) << "needs an X display";
-		OBSDataAutoRelease settings = obs_data_create();
-		obs_data_set_bool(settings, "running", false);
-		tone = CreateTestSource("views_test_tone", "Tone", settings);
+		tone = CreateQuietTone("Tone");
 		tips.clear();
 		SetViewTipPresenter(RecordTip);
 	}

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 
@@ -22,21 +24,27 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_TRUE(obs_initialized()) << "needs an X display";
-		OBSDataAutoRelease settings = obs_data_create();
-		obs_data_set_bool(settings, "running", false);
-		tone = CreateTestSource("views_test_tone", "Tone", settings);
+		tone = CreateQuietTone("Tone");
 		ASSERT_TRUE(tone);
 	}
 	void TearDown() override { obs_set_output_source(2, nullptr); }
+
+	// A meter over the tone on the test's clock.
+	std::unique_ptr<VolumeMeter> MeterOnClock()
+	{
+		fakeNow = 100 * kSecondNs;
+		auto meter = std::make_unique<VolumeMeter>(tone);
+		meter->SetClock(FakeClock);
+		return meter;
+	}
 
 	OBSSourceAutoRelease tone;
 };
 
 TEST_F(AudioSourceTest, ChangeOfChannelCountClearsTheLevelsOnce)
 {
-	fakeNow = 100 * kSecondNs;
-	VolumeMeter meter(tone);
-	meter.SetClock(FakeClock);
+	std::unique_ptr<VolumeMeter> owner = MeterOnClock();
+	VolumeMeter &meter = *owner;
 	// The source's first audio sets its format.
 	PushTone(tone, -12.0f, 2);
 	PushTone(tone, -12.0f, 2);
@@ -54,9 +62,8 @@ TEST_F(AudioSourceTest, ChangeOfChannelCountClearsTheLevelsOnce)
 
 TEST_F(AudioSourceTest, TwoChannelsShowTheSecondNotTheLouder)
 {
-	fakeNow = 100 * kSecondNs;
-	VolumeMeter meter(tone);
-	meter.SetClock(FakeClock);
+	std::unique_ptr<VolumeMeter> owner = MeterOnClock();
+	VolumeMeter &meter = *owner;
 	PushTone(tone, -20.0f, 2);
 	PushTone(tone, -20.0f, 2);
 	meter.RefreshDisplayLevel(fakeNow);

@@ -81,6 +81,14 @@ protected:
 			window.resize(size + QSize(40, 40));
 			display->setGeometry(20, 20, size.width(), size.height());
 		}
+		// The owner's part: the camera drawn over the whole display once it exists.
+		void DrawSource(obs_source_t *source)
+		{
+			QObject::connect(display, &OBSQTDisplay::DisplayCreated, [source](OBSQTDisplay *created) {
+				if (created->GetDisplay())
+					obs_display_add_draw_callback(created->GetDisplay(), DrawStretched, source);
+			});
+		}
 		bool ShowAndWait()
 		{
 			window.show();
@@ -160,10 +168,7 @@ TEST_F(DisplayTest, OwnersDrawCallbackShowsTheCamera)
 {
 	OBSSourceAutoRelease camera = CreateTestSource("views_test_pattern", "Camera");
 	Window w(QSize(320, 180));
-	QObject::connect(w.display, &OBSQTDisplay::DisplayCreated, [&](OBSQTDisplay *display) {
-		if (display->GetDisplay())
-			obs_display_add_draw_callback(display->GetDisplay(), DrawStretched, camera.Get());
-	});
+	w.DrawSource(camera);
 	ASSERT_TRUE(w.ShowAndWait());
 	EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsTheBars(w.display); }, 5000));
 	obs_display_remove_draw_callback(w.display->GetDisplay(), DrawStretched, camera.Get());
@@ -176,10 +181,7 @@ TEST_F(DisplayTest, MovedWidgetGetsANewDisplayForItsNewNativeWindow)
 {
 	OBSSourceAutoRelease camera = CreateTestSource("views_test_pattern", "Camera");
 	Window w(QSize(320, 180));
-	QObject::connect(w.display, &OBSQTDisplay::DisplayCreated, [&](OBSQTDisplay *display) {
-		if (display->GetDisplay())
-			obs_display_add_draw_callback(display->GetDisplay(), DrawStretched, camera.Get());
-	});
+	w.DrawSource(camera);
 	ASSERT_TRUE(w.ShowAndWait());
 
 	QWidget second;

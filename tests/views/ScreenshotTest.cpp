@@ -21,15 +21,12 @@
 #include <QVBoxLayout>
 
 #include <obs.h>
-#include <pulse/simple.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <set>
-#include <thread>
 
 namespace
 {
@@ -61,43 +58,6 @@ QString ScreenshotPath(const QString &name)
 	dir.mkpath("screenshots");
 	return dir.filePath("screenshots/" + name);
 }
-
-// Plays a 1 kHz sine of -12 dBFS into the test's PulseAudio sink until stopped.
-class SinePlayer {
-public:
-	SinePlayer()
-	{
-		thread = std::thread([this] {
-			pa_sample_spec spec = {PA_SAMPLE_FLOAT32LE, 48000, 1};
-			int error = 0;
-			pa_simple *stream = pa_simple_new(nullptr, "sine", PA_STREAM_PLAYBACK, "korvo_sink",
-							  "-12 dBFS", &spec, nullptr, nullptr, &error);
-			if (!stream)
-				return;
-			const double amplitude = std::pow(10.0, -12.0 / 20.0);
-			float samples[480];
-			double phase = 0;
-			while (!stop) {
-				for (float &sample : samples) {
-					sample = float(amplitude * std::sin(phase));
-					phase = std::fmod(phase + 2 * M_PI * 1000 / 48000, 2 * M_PI);
-				}
-				if (pa_simple_write(stream, samples, sizeof(samples), &error) < 0)
-					break;
-			}
-			pa_simple_free(stream);
-		});
-	}
-	~SinePlayer()
-	{
-		stop = true;
-		thread.join();
-	}
-
-private:
-	std::atomic<bool> stop{false};
-	std::thread thread;
-};
 
 OBSSourceAutoRelease CreateSource(const char *id, const char *name, const char *key,
 				  const char *value)
@@ -143,7 +103,7 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 	obs_set_output_source(0, camera);
 	obs_set_output_source(1, desktop);
 	obs_set_output_source(2, microphone);
-	SinePlayer sine;
+	SinePlayer sine(1000, std::pow(10.0, -12.0 / 20.0));
 
 	QWidget window;
 	window.setWindowTitle("Views");

@@ -151,3 +151,10 @@ OBSSourceAutoRelease CreateTestSource(const char *id, const char *name, obs_data
 {
 	return obs_source_create(id, name, settings, nullptr);
 }
+
+OBSSourceAutoRelease CreateQuietTone(const char *name)
+{
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_bool(settings, "running", false);
+	return CreateTestSource("views_test_tone", name, settings);
+}

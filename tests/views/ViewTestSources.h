@@ -17,3 +17,5 @@ void PushTone(obs_source_t *source, float dbfs, int channels, int frames = 480);
 
 // A source of one of the ids above, created and owned by the caller.
 OBSSourceAutoRelease CreateTestSource(const char *id, const char *name, obs_data_t *settings = nullptr);
+// A "views_test_tone" that stays silent until the test pushes audio with PushTone.
+OBSSourceAutoRelease CreateQuietTone(const char *name);

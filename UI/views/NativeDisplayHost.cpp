@@ -1,4 +1,5 @@
 #include "NativeDisplayHost.h"
+#include "WidgetHelpers.h"
 
 #include <QEvent>
 #include <QPlatformSurfaceEvent>
@@ -8,8 +9,6 @@
 #include <QX11Info>
 
 #include <obs.h>
-
-#include <cmath>
 
 NativeDisplayHost::NativeDisplayHost(QWidget *widget_) : widget(widget_)
 {
@@ -30,13 +29,6 @@ NativeDisplayHost::~NativeDisplayHost()
 	DestroyDisplay();
 }
 
-QSize NativeDisplayHost::PixelSize(const QWidget *widget)
-{
-	const double ratio = widget->devicePixelRatioF();
-	auto scale = [ratio](int length) { return int(std::floor(length * ratio + 0.5)); };
-	return QSize(scale(widget->width()), scale(widget->height()));
-}
-
 void NativeDisplayHost::CreateDisplay()
 {
 	if (display || !window || !window->isExposed())
@@ -46,7 +38,7 @@ void NativeDisplayHost::CreateDisplay()
 	if (!xDisplay || !obs_initialized()) {
 		blog(LOG_DEBUG, "[display]: no X11 display or libobs not running: no display");
 	} else {
-		const QSize size = PixelSize(widget);
+		const QSize size = GetWidgetPixelSize(widget);
 		gs_init_data info = {};
 		info.window.id = uint32_t(widget->winId());
 		info.window.display = xDisplay;
@@ -72,7 +64,7 @@ void NativeDisplayHost::ApplyPixelSize()
 {
 	if (!display)
 		return;
-	const QSize size = PixelSize(widget);
+	const QSize size = GetWidgetPixelSize(widget);
 	obs_display_resize(display, uint32_t(size.width()), uint32_t(size.height()));
 }
 

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSize>
 #include <qwindowdefs.h>
 
 #include <obs.hpp>
@@ -13,7 +12,8 @@ class QWindow;
 
 // How a libobs display lives inside a Qt widget on X11. The widget gets a native window of
 // its own (never its ancestors); the display is created on the first exposure at the
-// widget's device-pixel size, follows the widget's size and pixel ratio, and is destroyed
+// widget's device-pixel size (GetWidgetPixelSize), follows the widget's size and pixel
+// ratio, and is destroyed
 // before the native window it draws into goes: with the widget, and also when Qt replaces
 // the native window (reparenting into another top-level), after which the next exposure
 // creates a new one. libobs draws into the window on its graphics thread; everything here
@@ -37,10 +37,6 @@ public:
 	// Brings an existing display of a visible widget to the widget's pixel size.
 	void ResizeDisplay();
 	void DestroyDisplay();
-
-	// The widget's size in device pixels: logical size times the fractional pixel ratio,
-	// rounded half up (101 at 1.5 gives 152).
-	static QSize PixelSize(const QWidget *widget);
 
 signals:
 	void DisplayCreated();

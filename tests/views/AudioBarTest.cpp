@@ -1,4 +1,5 @@
 #include "AudioBarPopup.h"
+#include "BasicTips.h"
 #include "InputVolumeButton.h"
 #include "InputVolumeControl.h"
 #include "OBSApp.h"
@@ -6,10 +7,10 @@
 #include "PlaybackVolumeControl.h"
 #include "RoomClient.h"
 #include "ViewTestSources.h"
-#include "ViewTips.h"
 #include "VolumeFaderControl.h"
 
 #include <QEnterEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -26,36 +27,44 @@ namespace
 {
 
 struct Tip {
-	QWidget *parent;
 	QString text;
 	int level;
+	bool operator==(const Tip &other) const { return text == other.text && level == other.level; }
 };
-std::vector<Tip> tips;
 
-void RecordTip(QWidget *parent, const QString &text, int level)
+// The toasts shown over the parent so far, oldest first.
+std::vector<Tip> TipsOver(QWidget *parent)
 {
-	tips.push_back({parent, text, level});
+	std::vector<Tip> tips;
+	for (BasicTips *tip : parent->findChildren<BasicTips *>(QString(), Qt::FindDirectChildrenOnly)) {
+		auto *label = tip->findChild<QLabel *>("tipsLabel");
+		tips.push_back({label->text(), label->property("level").toInt()});
+	}
+	return tips;
 }
 
 // The audio bar's controls over the libobs output channels 1 (desktop audio) and 2
-// (microphone), with toasts recorded instead of drawn.
+// (microphone), in a window that stands for the main window.
 class AudioBarTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
 		ASSERT_TRUE(obs_initialized()) << "needs an X display";
 		tone = CreateQuietTone("Tone");
-		tips.clear();
-		SetViewTipPresenter(RecordTip);
+		mainWidget = new QWidget(&mainWindow);
+		mainWidget->setObjectName("mainWidget");
+		App()->SetMainWindow(&mainWindow);
 	}
 	void TearDown() override
 	{
-		SetViewTipPresenter(nullptr);
+		App()->SetMainWindow(nullptr);
 		for (uint32_t channel : {1u, 2u})
 			obs_set_output_source(channel, nullptr);
 	}
 
 	OBSSourceAutoRelease tone;
+	QWidget mainWindow;
+	QWidget *mainWidget = nullptr;
 };
 
 QPoint GroovePoint(QSlider *slider, double fraction)
@@ -181,11 +190,6 @@ TEST_F(AudioBarTest, InputControlMutesTheMicrophone)
 TEST_F(AudioBarTest, DesktopAudioClickShowsATipAndOutsideChangesOnlySetTheButton)
 {
 	obs_set_output_source(1, tone);
-	QWidget mainWindow;
-	auto *mainWidget = new QWidget(&mainWindow);
-	mainWidget->setObjectName("mainWidget");
-	App()->SetMainWindow(&mainWindow);
-
 	OutputVolumeControl control;
 	QPushButton *button = control.GetButton();
 	EXPECT_EQ(button->objectName(), "volumeButton");
@@ -194,20 +198,17 @@ TEST_F(AudioBarTest, DesktopAudioClickShowsATipAndOutsideChangesOnlySetTheButton
 	button->click();
 	EXPECT_TRUE(button->isChecked());
 	EXPECT_TRUE(obs_source_muted(tone));
-	ASSERT_EQ(tips.size(), 1u);
-	EXPECT_EQ(tips[0].parent, mainWidget);
-	EXPECT_EQ(tips[0].text, QTStr("LoopbackRecordMuted"));
-	EXPECT_EQ(tips[0].level, 1);
+	const Tip muted{QTStr("LoopbackRecordMuted"), 1};
+	EXPECT_EQ(TipsOver(mainWidget), std::vector<Tip>{muted});
 
 	RoomClient::Instance()->MuteLocalPlayback(false);
 	EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isChecked(); }, 2000));
 	EXPECT_FALSE(obs_source_muted(tone));
+	EXPECT_EQ(TipsOver(mainWidget).size(), 1u);
 	button->click();
 	button->click();
-	ASSERT_EQ(tips.size(), 3u);
-	EXPECT_EQ(tips[2].text, QTStr("LoopbackRecordOpend"));
-	EXPECT_EQ(tips[2].level, 2);
-	App()->SetMainWindow(nullptr);
+	const Tip opened{QTStr("LoopbackRecordOpend"), 2};
+	EXPECT_EQ(TipsOver(mainWidget), (std::vector<Tip>{muted, muted, opened}));
 }
 
 // The playback control is quiet on its own click and tells of a change made elsewhere.
@@ -217,18 +218,16 @@ TEST_F(AudioBarTest, PlaybackTipsComeFromChangesMadeElsewhere)
 	QPushButton *button = control.GetButton();
 	button->click();
 	EXPECT_TRUE(button->isChecked());
-	EXPECT_TRUE(tips.empty());
+	EXPECT_TRUE(TipsOver(mainWidget).empty());
 
 	RoomClient::Instance()->MuteLocalPlayback(false);
 	EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isChecked(); }, 2000));
-	ASSERT_EQ(tips.size(), 1u);
-	EXPECT_EQ(tips[0].text, QTStr("PlaybackOpend"));
-	EXPECT_EQ(tips[0].level, 2);
+	const Tip opened{QTStr("PlaybackOpend"), 2};
+	EXPECT_EQ(TipsOver(mainWidget), std::vector<Tip>{opened});
 	RoomClient::Instance()->MuteLocalPlayback(true);
 	EXPECT_TRUE(QTest::qWaitFor([&] { return button->isChecked(); }, 2000));
-	ASSERT_EQ(tips.size(), 2u);
-	EXPECT_EQ(tips[1].text, QTStr("PlaybackMuted"));
-	EXPECT_EQ(tips[1].level, 1);
+	const Tip muted{QTStr("PlaybackMuted"), 1};
+	EXPECT_EQ(TipsOver(mainWidget), (std::vector<Tip>{opened, muted}));
 
 	// Down to 0 leaves the mute alone; above 0 unmutes.
 	control.GetSlider()->setValue(0);
@@ -238,7 +237,7 @@ TEST_F(AudioBarTest, PlaybackTipsComeFromChangesMadeElsewhere)
 	control.OnSliderChanged();
 	EXPECT_FALSE(button->isChecked());
 	QTest::qWait(50);
-	EXPECT_EQ(tips.size(), 2u);
+	EXPECT_EQ(TipsOver(mainWidget).size(), 2u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "OBSQTDisplay.h"
 #include "ViewTestSources.h"
+#include "WidgetHelpers.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -160,7 +161,7 @@ TEST_F(DisplayTest, DisplayHasTheWidgetsSizeInDevicePixels)
 	if (ratio == 1.5) {
 		EXPECT_EQ(pixels, QSize(152, 77));
 	}
-	EXPECT_EQ(NativeDisplayHost::PixelSize(w.display), pixels);
+	EXPECT_EQ(GetWidgetPixelSize(w.display), pixels);
 	EXPECT_TRUE(WaitForDisplaySize(w.display, pixels));
 }
 

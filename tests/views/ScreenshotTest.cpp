@@ -4,18 +4,18 @@
 #include "OutputVolumeControl.h"
 #include "PlaybackVolumeControl.h"
 #include "PrivateServers.h"
-#include "VolumeFaderControl.h"
-#include <QPushButton>
 #include "RemoteRtcVolume.h"
+#include "ScreenshotFolder.h"
+#include "VolumeFaderControl.h"
 #include "VolumeLevelControl.h"
 #include "VolumeMeterControl.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <set>
 
 namespace
@@ -49,14 +48,6 @@ void DrawCamera(void *data, uint32_t cx, uint32_t cy)
 	obs_source_video_render(source);
 	gs_viewport_pop();
 	gs_projection_pop();
-}
-
-QString ScreenshotPath(const QString &name)
-{
-	const char *binary = getenv("KORVO_BINARY_DIR");
-	QDir dir(QString::fromLocal8Bit(binary ? binary : "."));
-	dir.mkpath("screenshots");
-	return dir.filePath("screenshots/" + name);
 }
 
 OBSSourceAutoRelease CreateSource(const char *id, const char *name, const char *key,
@@ -155,7 +146,8 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 			return cameraShown() && lit > 0.76 && lit < 0.84;
 		},
 		10000);
-	shot.save(ScreenshotPath("views-display-and-meter.png"));
+	ScreenshotFolder folder;
+	shot = folder.Take(&window, "views-display-and-meter");
 	EXPECT_TRUE(cameraShown());
 	EXPECT_NEAR(double(lastLitColumn() + 1) / meterRect.width(), 0.8, 0.04);
 	EXPECT_TRUE(ready);
@@ -169,10 +161,8 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 	QApplication::sendEvent(input, &enter);
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(input->GetPopup()));
 	QTest::qWait(200);
-	const QRect area = window.frameGeometry().united(input->GetPopup()->frameGeometry());
-	QGuiApplication::primaryScreen()
-		->grabWindow(0, area.x(), area.y(), area.width() + 20, area.height())
-		.save(ScreenshotPath("views-muted-with-popup.png"));
+	EXPECT_FALSE(folder.Take(&window, "views-muted-with-popup", input->GetPopup()->frameGeometry())
+			     .isNull());
 
 	obs_display_remove_draw_callback(display->GetDisplay(), DrawCamera, camera.Get());
 	for (uint32_t channel : {0u, 1u, 2u})

@@ -2,14 +2,9 @@
 
 #include "RoomClient.h"
 
+#include <enginekit/LiveCoreEngine.h>
+
 #include <obs.h>
-
-namespace
-{
-
-constexpr uint32_t kMicrophoneChannel = 2;
-
-} // namespace
 
 OBSSource GetOutputChannelSource(uint32_t channel)
 {
@@ -23,24 +18,9 @@ void RequestMicrophoneMute(obs_source_t *source, bool mute)
 {
 	if (!source)
 		return;
-	OBSSource microphone = GetOutputChannelSource(kMicrophoneChannel);
+	OBSSource microphone = GetOutputChannelSource(ChannelMicrophone);
 	if (source == microphone)
 		RoomClient::Instance()->MuteUserAudio(mute);
 	else
 		obs_source_set_muted(source, mute);
-}
-
-// The engine reaches the playback device through its RTC output, which does not exist yet.
-int GetPlaybackVolume()
-{
-	return 0;
-}
-
-bool GetPlaybackDeviceMute()
-{
-	return false;
-}
-
-void SetPlaybackVolume(int)
-{
 }

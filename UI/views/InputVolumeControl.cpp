@@ -6,8 +6,10 @@
 
 #include <QVBoxLayout>
 
+#include <enginekit/LiveCoreEngine.h>
+
 InputVolumeControl::InputVolumeControl(QWidget *parent)
-	: QWidget(parent), source(GetOutputChannelSource(2))
+	: QWidget(parent), source(GetOutputChannelSource(ChannelMicrophone))
 {
 	popup = AudioBarPopup::CreateFaderPopup(source, this);
 

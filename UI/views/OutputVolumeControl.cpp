@@ -9,8 +9,10 @@
 
 #include <QPushButton>
 
+#include <enginekit/LiveCoreEngine.h>
+
 OutputVolumeControl::OutputVolumeControl(QWidget *parent)
-	: QWidget(parent), source(GetOutputChannelSource(1))
+	: QWidget(parent), source(GetOutputChannelSource(ChannelDesktopAudio))
 {
 	popup = AudioBarPopup::CreateFaderPopup(source, this);
 

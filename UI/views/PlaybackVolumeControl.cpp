@@ -1,6 +1,5 @@
 #include "PlaybackVolumeControl.h"
 #include "AudioBarPopup.h"
-#include "AudioCalls.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
 #include "RoomClient.h"
@@ -12,6 +11,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <enginekit/LiveCoreEngine.h>
+
 PlaybackVolumeControl::PlaybackVolumeControl(QWidget *parent) : QWidget(parent)
 {
 	popup = new QFrame(this);
@@ -21,12 +22,13 @@ PlaybackVolumeControl::PlaybackVolumeControl(QWidget *parent) : QWidget(parent)
 	SliderAbsoluteSetStyle::Apply(slider);
 	slider->setRange(0, 100);
 	slider->setFixedHeight(14);
-	slider->setValue(GetPlaybackVolume());
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	slider->setValue(engine->PlaybackVolume());
 	auto *popupLayout = new QHBoxLayout(popup);
 	popupLayout->setContentsMargins(10, 0, 10, 0);
 	popupLayout->addWidget(slider);
 
-	button = AudioBarPopup::CreateVolumeButton(this, GetPlaybackDeviceMute());
+	button = AudioBarPopup::CreateVolumeButton(this, engine->PlaybackDeviceMute());
 	connect(slider, &QSlider::sliderReleased, this, &PlaybackVolumeControl::OnSliderChanged);
 	connect(button, &QPushButton::clicked, this, &PlaybackVolumeControl::OnMutedClicked);
 
@@ -43,7 +45,7 @@ PlaybackVolumeControl::~PlaybackVolumeControl()
 void PlaybackVolumeControl::OnSliderChanged()
 {
 	const int volume = slider->value();
-	SetPlaybackVolume(volume);
+	LiveCoreEngine::GetEngine()->SetPlaybackVolume(volume);
 	if (volume != 0 && button->isChecked())
 		button->click();
 }

@@ -32,39 +32,11 @@ bool WaitForDisplaySize(OBSQTDisplay *widget, const QSize &size)
 	return QTest::qWaitFor([&] { return widget->GetDisplay() && DisplaySize(widget->GetDisplay()) == size; }, 3000);
 }
 
-// Graphics thread: the source stretched over the whole display.
-void DrawStretched(void *data, uint32_t cx, uint32_t cy)
-{
-	auto *source = static_cast<obs_source_t *>(data);
-	gs_projection_push();
-	gs_viewport_push();
-	gs_set_viewport(0, 0, int(cx), int(cy));
-	gs_ortho(0.0f, float(obs_source_get_width(source)), 0.0f,
-		 float(obs_source_get_height(source)), -100.0f, 100.0f);
-	obs_source_video_render(source);
-	gs_viewport_pop();
-	gs_projection_pop();
-}
-
-bool Near(QRgb pixel, uint32_t rgb)
-{
-	return std::abs(qRed(pixel) - int(rgb >> 16)) <= 8 &&
-	       std::abs(qGreen(pixel) - int((rgb >> 8) & 0xFF)) <= 8 &&
-	       std::abs(qBlue(pixel) - int(rgb & 0xFF)) <= 8;
-}
-
-// The X server's copy of the native window shows all eight bars.
-bool ShowsTheBars(OBSQTDisplay *widget)
+// The X server's copy of the native window shows the Test Camera's bars.
+bool ShowsTheCamera(OBSQTDisplay *widget)
 {
 	const QImage shot = QGuiApplication::primaryScreen()->grabWindow(widget->winId()).toImage();
-	if (shot.isNull())
-		return false;
-	for (int i = 0; i < 8; ++i) {
-		const int x = (2 * i + 1) * shot.width() / 16;
-		if (!Near(shot.pixel(x, shot.height() / 2), BarColour(i)))
-			return false;
-	}
-	return true;
+	return !shot.isNull() && ShowsColourBars(shot, shot.rect());
 }
 
 class DisplayTest : public ::testing::Test {
@@ -82,12 +54,12 @@ protected:
 			window.resize(size + QSize(40, 40));
 			display->setGeometry(20, 20, size.width(), size.height());
 		}
-		// The owner's part: the camera drawn over the whole display once it exists.
+		// The owner's part: the camera drawn into the display once it exists.
 		void DrawSource(obs_source_t *source)
 		{
 			QObject::connect(display, &OBSQTDisplay::DisplayCreated, [source](OBSQTDisplay *created) {
 				if (created->GetDisplay())
-					obs_display_add_draw_callback(created->GetDisplay(), DrawStretched, source);
+					obs_display_add_draw_callback(created->GetDisplay(), DrawFitted, source);
 			});
 		}
 		bool ShowAndWait()
@@ -167,12 +139,12 @@ TEST_F(DisplayTest, DisplayHasTheWidgetsSizeInDevicePixels)
 
 TEST_F(DisplayTest, OwnersDrawCallbackShowsTheCamera)
 {
-	OBSSourceAutoRelease camera = CreateTestSource("views_test_pattern", "Camera");
+	OBSSourceAutoRelease camera = CreateTestCamera();
 	Window w(QSize(320, 180));
 	w.DrawSource(camera);
 	ASSERT_TRUE(w.ShowAndWait());
-	EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsTheBars(w.display); }, 5000));
-	obs_display_remove_draw_callback(w.display->GetDisplay(), DrawStretched, camera.Get());
+	EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsTheCamera(w.display); }, 5000));
+	obs_display_remove_draw_callback(w.display->GetDisplay(), DrawFitted, camera.Get());
 }
 
 // Qt replaces the native window of a widget moved into another window: the display goes
@@ -180,7 +152,7 @@ TEST_F(DisplayTest, OwnersDrawCallbackShowsTheCamera)
 // exposure.
 TEST_F(DisplayTest, MovedWidgetGetsANewDisplayForItsNewNativeWindow)
 {
-	OBSSourceAutoRelease camera = CreateTestSource("views_test_pattern", "Camera");
+	OBSSourceAutoRelease camera = CreateTestCamera();
 	Window w(QSize(320, 180));
 	w.DrawSource(camera);
 	ASSERT_TRUE(w.ShowAndWait());
@@ -195,8 +167,8 @@ TEST_F(DisplayTest, MovedWidgetGetsANewDisplayForItsNewNativeWindow)
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
 	ASSERT_TRUE(QTest::qWaitFor([&] { return w.display->GetDisplay() != nullptr; }, 3000));
 	EXPECT_EQ(w.created.count(), 2);
-	EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsTheBars(w.display); }, 5000));
-	obs_display_remove_draw_callback(w.display->GetDisplay(), DrawStretched, camera.Get());
+	EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsTheCamera(w.display); }, 5000));
+	obs_display_remove_draw_callback(w.display->GetDisplay(), DrawFitted, camera.Get());
 	w.display->setParent(&w.window);
 }
 

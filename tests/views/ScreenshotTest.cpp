@@ -6,6 +6,7 @@
 #include "PrivateServers.h"
 #include "RemoteRtcVolume.h"
 #include "ScreenshotFolder.h"
+#include "ViewTestSources.h"
 #include "VolumeFaderControl.h"
 #include "VolumeLevelControl.h"
 #include "VolumeMeterControl.h"
@@ -25,50 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 
 namespace
 {
-
-// Graphics thread: the camera fitted into the display, kept in proportion.
-void DrawCamera(void *data, uint32_t cx, uint32_t cy)
-{
-	auto *source = static_cast<obs_source_t *>(data);
-	const float width = float(obs_source_get_width(source));
-	const float height = float(obs_source_get_height(source));
-	if (width <= 0.0f || height <= 0.0f)
-		return;
-	const float scale = std::min(float(cx) / width, float(cy) / height);
-	const int x = int((float(cx) - width * scale) / 2);
-	const int y = int((float(cy) - height * scale) / 2);
-	gs_projection_push();
-	gs_viewport_push();
-	gs_set_viewport(x, y, int(width * scale), int(height * scale));
-	gs_ortho(0.0f, width, 0.0f, height, -100.0f, 100.0f);
-	obs_source_video_render(source);
-	gs_viewport_pop();
-	gs_projection_pop();
-}
-
-OBSSourceAutoRelease CreateSource(const char *id, const char *name, const char *key,
-				  const char *value)
-{
-	OBSDataAutoRelease settings = obs_data_create();
-	obs_data_set_string(settings, key, value);
-	return obs_source_create(id, name, settings, nullptr);
-}
-
-// The Test Camera's moving bars: several strongly coloured hues across the middle row.
-bool ShowsColourBars(const QImage &shot, const QRect &area)
-{
-	std::set<int> hues;
-	for (int x = area.left(); x < area.right(); x += 4) {
-		const QColor colour = QColor(shot.pixel(x, area.center().y()));
-		if (colour.saturation() > 200 && colour.value() > 150)
-			hues.insert(colour.hue() / 30);
-	}
-	return hues.size() >= 4;
-}
 
 bool IsLitGreen(QRgb p)
 {
@@ -85,12 +45,11 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 	ASSERT_TRUE(pulse.Started()) << pulse.Error();
 	ASSERT_NE(obs_source_get_display_name("dshow_input"), nullptr)
 		<< "the source module is not loaded";
-	OBSSourceAutoRelease camera =
-		CreateSource("dshow_input", "Camera", "video_device_id", "test_camera");
+	OBSSourceAutoRelease camera = CreateTestCamera();
 	OBSSourceAutoRelease desktop =
-		CreateSource("pulse_output_capture", "Desktop audio", "device_id", "default");
-	OBSSourceAutoRelease microphone = CreateSource("pulse_input_capture", "Microphone",
-						       "device_id", "korvo_sink.monitor");
+		CreateSourceWith("pulse_output_capture", "Desktop audio", "device_id", "default");
+	OBSSourceAutoRelease microphone = CreateSourceWith("pulse_input_capture", "Microphone",
+							   "device_id", "korvo_sink.monitor");
 	obs_set_output_source(0, camera);
 	obs_set_output_source(1, desktop);
 	obs_set_output_source(2, microphone);
@@ -123,7 +82,7 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 
 	QObject::connect(display, &OBSQTDisplay::DisplayCreated, [&](OBSQTDisplay *created) {
 		if (created->GetDisplay())
-			obs_display_add_draw_callback(created->GetDisplay(), DrawCamera, camera.Get());
+			obs_display_add_draw_callback(created->GetDisplay(), DrawFitted, camera.Get());
 	});
 	window.show();
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -164,7 +123,7 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 	EXPECT_FALSE(folder.Take(&window, "views-muted-with-popup", input->GetPopup()->frameGeometry())
 			     .isNull());
 
-	obs_display_remove_draw_callback(display->GetDisplay(), DrawCamera, camera.Get());
+	obs_display_remove_draw_callback(display->GetDisplay(), DrawFitted, camera.Get());
 	for (uint32_t channel : {0u, 1u, 2u})
 		obs_set_output_source(channel, nullptr);
 }

@@ -1,44 +1,24 @@
 #include "ViewTestSources.h"
 
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
 #include <obs-module.h>
-#include <graphics/vec4.h>
 #include <util/platform.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <set>
 #include <thread>
 #include <vector>
 
 namespace
 {
 
-constexpr uint32_t kPatternWidth = 320;
-constexpr uint32_t kPatternHeight = 180;
 constexpr uint32_t kSampleRate = 48000;
 constexpr double kToneHz = 1000.0;
-
-const uint32_t bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00,
-			  0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
-
-// Video: the bars drawn with the solid effect.
-void RenderPattern(void *, gs_effect_t *)
-{
-	gs_effect_t *solid = obs_get_base_effect(OBS_EFFECT_SOLID);
-	gs_eparam_t *colorParam = gs_effect_get_param_by_name(solid, "color");
-	const uint32_t width = kPatternWidth / 8;
-	for (int i = 0; i < 8; ++i) {
-		const uint32_t rgb = bars[i];
-		vec4 colour;
-		vec4_from_rgba(&colour, 0xFF000000 | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) |
-						((rgb >> 16) & 0xFF));
-		gs_effect_set_vec4(colorParam, &colour);
-		gs_matrix_push();
-		gs_matrix_translate3f(float(width * i), 0.0f, 0.0f);
-		while (gs_effect_loop(solid, "Solid"))
-			gs_draw_sprite(nullptr, 0, width, kPatternHeight);
-		gs_matrix_pop();
-	}
-}
 
 // Audio: a sine of one level, pushed in 10 ms blocks.
 struct Tone {
@@ -95,11 +75,6 @@ void DestroyTone(void *data)
 
 } // namespace
 
-uint32_t BarColour(int index)
-{
-	return bars[index];
-}
-
 void PushTone(obs_source_t *source, float dbfs, int channels, int frames)
 {
 	static std::atomic<uint64_t> phase{0};
@@ -123,18 +98,6 @@ void PushTone(obs_source_t *source, float dbfs, int channels, int frames)
 
 void RegisterViewTestSources()
 {
-	obs_source_info pattern = {};
-	pattern.id = "views_test_pattern";
-	pattern.type = OBS_SOURCE_TYPE_INPUT;
-	pattern.output_flags = OBS_SOURCE_VIDEO | OBS_SOURCE_CUSTOM_DRAW;
-	pattern.get_name = [](void *) { return "Test pattern"; };
-	pattern.create = [](obs_data_t *, obs_source_t *) -> void * { return new int(0); };
-	pattern.destroy = [](void *data) { delete static_cast<int *>(data); };
-	pattern.get_width = [](void *) { return kPatternWidth; };
-	pattern.get_height = [](void *) { return kPatternHeight; };
-	pattern.video_render = RenderPattern;
-	obs_register_source(&pattern);
-
 	obs_source_info tone = {};
 	tone.id = "views_test_tone";
 	tone.type = OBS_SOURCE_TYPE_INPUT;
@@ -147,14 +110,53 @@ void RegisterViewTestSources()
 	obs_register_source(&tone);
 }
 
-OBSSourceAutoRelease CreateTestSource(const char *id, const char *name, obs_data_t *settings)
-{
-	return obs_source_create(id, name, settings, nullptr);
-}
 
 OBSSourceAutoRelease CreateQuietTone(const char *name)
 {
 	OBSDataAutoRelease settings = obs_data_create();
 	obs_data_set_bool(settings, "running", false);
-	return CreateTestSource("views_test_tone", name, settings);
+	return obs_source_create("views_test_tone", name, settings, nullptr);
+}
+
+OBSSourceAutoRelease CreateSourceWith(const char *id, const char *name, const char *key,
+				      const char *value)
+{
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, key, value);
+	return obs_source_create(id, name, settings, nullptr);
+}
+
+OBSSourceAutoRelease CreateTestCamera()
+{
+	return CreateSourceWith("dshow_input", "Camera", "video_device_id", "test_camera");
+}
+
+void DrawFitted(void *data, uint32_t cx, uint32_t cy)
+{
+	auto *source = static_cast<obs_source_t *>(data);
+	const float width = float(obs_source_get_width(source));
+	const float height = float(obs_source_get_height(source));
+	if (width <= 0.0f || height <= 0.0f)
+		return;
+	const float scale = std::min(float(cx) / width, float(cy) / height);
+	const int x = int((float(cx) - width * scale) / 2);
+	const int y = int((float(cy) - height * scale) / 2);
+	gs_projection_push();
+	gs_viewport_push();
+	gs_set_viewport(x, y, int(width * scale), int(height * scale));
+	gs_ortho(0.0f, width, 0.0f, height, -100.0f, 100.0f);
+	obs_source_video_render(source);
+	gs_viewport_pop();
+	gs_projection_pop();
+}
+
+bool ShowsColourBars(const QImage &shot, const QRect &area)
+{
+	std::set<int> hues;
+	for (int x = area.left(); x < area.right(); x += 4) {
+		const QColor colour = QColor(shot.pixel(x, area.center().y()));
+		if (colour.saturation() > 200 && colour.value() > 150)
+			hues.insert(colour.hue() / 30);
+	}
+	return hues.size() >= 4;
 }

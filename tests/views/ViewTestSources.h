@@ -2,20 +2,32 @@
 
 #include <obs.hpp>
 
-// Sources of the views' tests, registered with libobs by RegisterViewTestSources:
-// - "views_test_pattern": 320 x 180 of eight vertical colour bars (BarColour).
-// - "views_test_tone": a 1 kHz sine of "dbfs" (default -12) on "channels" (1 or 2),
-//   produced in real time on a thread of its own while "running" is true (default).
-void RegisterViewTestSources();
+class QImage;
+class QRect;
 
-// 0xRRGGBB of bar i (0..7): white, yellow, cyan, green, magenta, red, blue, black.
-uint32_t BarColour(int index);
+// Sources of the views' tests and what they show.
+
+// Registers "views_test_tone": a 1 kHz sine of "dbfs" (default -12) on "channels" (1 or 2),
+// produced in real time on a thread of its own while "running" is true (default).
+void RegisterViewTestSources();
 
 // Hands `frames` frames of a 1 kHz sine of `dbfs` on `channels` channels to the source's
 // audio at once, on the calling thread (volume meters see them before this returns).
 void PushTone(obs_source_t *source, float dbfs, int channels, int frames = 480);
 
-// A source of one of the ids above, created and owned by the caller.
-OBSSourceAutoRelease CreateTestSource(const char *id, const char *name, obs_data_t *settings = nullptr);
 // A "views_test_tone" that stays silent until the test pushes audio with PushTone.
 OBSSourceAutoRelease CreateQuietTone(const char *name);
+
+// A source of the given id with one text setting.
+OBSSourceAutoRelease CreateSourceWith(const char *id, const char *name, const char *key,
+				      const char *value);
+// The source module's Test Camera.
+OBSSourceAutoRelease CreateTestCamera();
+
+// A display draw callback (graphics thread) for an obs_source_t: the source fitted into
+// the display, kept in proportion.
+void DrawFitted(void *source, uint32_t cx, uint32_t cy);
+
+// The Test Camera's moving colour bars in the area of a screenshot: several strongly
+// coloured hues across its middle row.
+bool ShowsColourBars(const QImage &shot, const QRect &area);

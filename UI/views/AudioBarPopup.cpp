@@ -7,7 +7,7 @@
 #include <QWidget>
 
 AudioBarPopup::AudioBarPopup(QWidget *control_, QWidget *button_, QWidget *popup_)
-	: QObject(control_), control(control_), button(button_), popup(popup_)
+    : QObject(control_), control(control_), button(button_), popup(popup_)
 {
 	connect(&hideTimer, &QTimer::timeout, popup, &QWidget::hide);
 	control->installEventFilter(this);

@@ -11,7 +11,8 @@ struct obs_source;
 // The volume popup of an audio-bar control: shown beside the button while the mouse is
 // over the control, kept open while the mouse is over the popup, hidden 300 ms after the
 // mouse leaves the control and at once when it leaves the popup. Events pass on unchanged.
-class AudioBarPopup : public QObject {
+class AudioBarPopup : public QObject
+{
 	Q_OBJECT
 
 public:

@@ -7,14 +7,12 @@
 #include <obs.h>
 
 InputVolumeButton::InputVolumeButton(obs_source_t *source, QWidget *parent)
-	: VolumeMeter(source, parent),
-	  buttonIcons({":res/images/audio/mic_unmute_normal.svg",
-		       ":res/images/audio/mic_unmute_active.svg",
-		       ":res/images/audio/mic_unmute_active.svg",
-		       ":res/images/audio/mic_mute_normal.svg",
-		       ":res/images/audio/mic_mute_active.svg",
-		       ":res/images/audio/mic_mute_active.svg"}),
-	  levelIcons(SvgIconSet::Numbered(":res/images/audio/mic_level_%1.svg", 0, 5))
+    : VolumeMeter(source, parent),
+      buttonIcons(
+	  {":res/images/audio/mic_unmute_normal.svg", ":res/images/audio/mic_unmute_active.svg",
+	   ":res/images/audio/mic_unmute_active.svg", ":res/images/audio/mic_mute_normal.svg",
+	   ":res/images/audio/mic_mute_active.svg", ":res/images/audio/mic_mute_active.svg"}),
+      levelIcons(SvgIconSet::Numbered(":res/images/audio/mic_level_%1.svg", 0, 5))
 {
 	muted = source && obs_source_muted(source);
 	FollowSourceMute();
@@ -134,7 +132,7 @@ void InputVolumeButton::paintEvent(QPaintEvent *)
 	painter.drawPixmap(0, 0, ButtonPicture(icon));
 	if (!muted) {
 		const QRect r = IconRect();
-		painter.drawPixmap(r.topLeft(),
-				   levelIcons.Pixmap(LevelIcon(level), r.size(), devicePixelRatioF()));
+		painter.drawPixmap(r.topLeft(), levelIcons.Pixmap(LevelIcon(level), r.size(),
+								  devicePixelRatioF()));
 	}
 }

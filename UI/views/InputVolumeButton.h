@@ -10,7 +10,8 @@
 // and mute state, and over the unmuted one a level icon of six steps. A click asks for the
 // other mute state; the flag follows the source's "mute" signal. The meter timer repaints
 // it, so mouse events only store the state.
-class InputVolumeButton : public VolumeMeter {
+class InputVolumeButton : public VolumeMeter
+{
 	Q_OBJECT
 	Q_PROPERTY(QColor roundColor READ GetRoundColor WRITE SetRoundColor)
 

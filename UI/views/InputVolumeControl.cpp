@@ -9,7 +9,7 @@
 #include <enginekit/LiveCoreEngine.h>
 
 InputVolumeControl::InputVolumeControl(QWidget *parent)
-	: QWidget(parent), source(GetOutputChannelSource(ChannelMicrophone))
+    : QWidget(parent), source(GetOutputChannelSource(ChannelMicrophone))
 {
 	popup = AudioBarPopup::CreateFaderPopup(source, this);
 

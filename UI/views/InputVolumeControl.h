@@ -11,7 +11,8 @@ class AudioBarPopup;
 // The microphone control of the main window's audio bar: the round microphone button with
 // its level, and a volume popup beside it while the mouse is over the control. Without a
 // microphone (channel 2 empty) it shows a silent button that does nothing.
-class InputVolumeControl : public QWidget {
+class InputVolumeControl : public QWidget
+{
 	Q_OBJECT
 
 public:

@@ -22,7 +22,8 @@ class QWindow;
 // The owning widget keeps the host as a plain member (so the display goes before the
 // widget's native window), calls CreateDisplay from its paint and resize events and
 // returns a null paint engine.
-class NativeDisplayHost : public QObject {
+class NativeDisplayHost : public QObject
+{
 	Q_OBJECT
 
 public:

@@ -1,7 +1,7 @@
 #include "OBSQTDisplay.h"
 
 OBSQTDisplay::OBSQTDisplay(QWidget *parent, Qt::WindowFlags flags)
-	: QWidget(parent, flags), host(this)
+    : QWidget(parent, flags), host(this)
 {
 	connect(&host, &NativeDisplayHost::DisplayCreated, this,
 		[this]() { emit DisplayCreated(this); });

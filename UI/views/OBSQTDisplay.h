@@ -8,7 +8,8 @@
 // nothing itself: its owner attaches a draw callback to the display once DisplayCreated
 // has been emitted (with obs_display_add_draw_callback on GetDisplay()), and libobs calls
 // it on the graphics thread.
-class OBSQTDisplay : public QWidget {
+class OBSQTDisplay : public QWidget
+{
 	Q_OBJECT
 
 public:

@@ -12,7 +12,7 @@
 #include <enginekit/LiveCoreEngine.h>
 
 OutputVolumeControl::OutputVolumeControl(QWidget *parent)
-	: QWidget(parent), source(GetOutputChannelSource(ChannelDesktopAudio))
+    : QWidget(parent), source(GetOutputChannelSource(ChannelDesktopAudio))
 {
 	popup = AudioBarPopup::CreateFaderPopup(source, this);
 

@@ -12,7 +12,8 @@ class AudioBarPopup;
 // the output records of the desktop, with a volume popup for the desktop-audio source
 // (channel 1). A click mutes through the room client and confirms with a toast; a mute
 // changed elsewhere only sets the button.
-class OutputVolumeControl : public QWidget {
+class OutputVolumeControl : public QWidget
+{
 	Q_OBJECT
 
 public:

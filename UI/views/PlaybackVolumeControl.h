@@ -11,7 +11,8 @@ class AudioBarPopup;
 // playback device, with a volume popup. A click mutes through the room client without a
 // toast; a mute changed elsewhere sets the button and shows a toast. Moving the volume
 // above 0 while muted unmutes.
-class PlaybackVolumeControl : public QWidget {
+class PlaybackVolumeControl : public QWidget
+{
 	Q_OBJECT
 
 public:

@@ -13,9 +13,9 @@ constexpr int kMuteIcon = kMaxLevel + 1;
 } // namespace
 
 RemoteRtcVolume::RemoteRtcVolume(QWidget *parent)
-	: QWidget(parent),
-	  icons(SvgIconSet::Numbered(":res/images/audio/mic_volume_%1.svg", 0, kMaxLevel)
-		<< ":res/images/audio/mic_volume_mute.svg")
+    : QWidget(parent),
+      icons(SvgIconSet::Numbered(":res/images/audio/mic_volume_%1.svg", 0, kMaxLevel)
+	    << ":res/images/audio/mic_volume_mute.svg")
 {
 }
 
@@ -34,5 +34,6 @@ void RemoteRtcVolume::OnVolumeMuted(bool mutedNow)
 void RemoteRtcVolume::paintEvent(QPaintEvent *)
 {
 	QPainter painter(this);
-	painter.drawPixmap(0, 0, icons.Pixmap(muted ? kMuteIcon : level, size(), devicePixelRatioF()));
+	painter.drawPixmap(0, 0,
+			   icons.Pixmap(muted ? kMuteIcon : level, size(), devicePixelRatioF()));
 }

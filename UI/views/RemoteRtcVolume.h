@@ -6,7 +6,8 @@
 
 // The level icon of a remote user's tile, fed with the level 0..9 that the RTC output
 // reports for that user, or the mute icon while the user's audio is muted.
-class RemoteRtcVolume : public QWidget {
+class RemoteRtcVolume : public QWidget
+{
 	Q_OBJECT
 
 public:

@@ -6,7 +6,8 @@ class QSlider;
 
 // The style of every volume, media and property slider: a click on the groove with the
 // left or middle button moves the handle straight to the click.
-class SliderAbsoluteSetStyle : public QProxyStyle {
+class SliderAbsoluteSetStyle : public QProxyStyle
+{
 	Q_OBJECT
 
 public:

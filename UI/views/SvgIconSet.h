@@ -14,7 +14,8 @@ class QSvgRenderer;
 // A row of SVG icons shown as pixmaps. Each file is parsed once per process (while any set
 // uses it); a set renders its icons at one size and pixel ratio on first use and keeps the
 // pixmaps until the size or ratio changes, so a paint only copies pixels.
-class SvgIconSet {
+class SvgIconSet
+{
 public:
 	explicit SvgIconSet(const QStringList &files);
 	~SvgIconSet();

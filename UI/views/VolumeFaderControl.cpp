@@ -9,7 +9,7 @@
 #include <obs.h>
 
 VolumeFaderControl::VolumeFaderControl(obs_source_t *source_, QWidget *parent)
-	: QWidget(parent), source(source_)
+    : QWidget(parent), source(source_)
 {
 	fader = obs_fader_create(OBS_FADER_CUBIC);
 

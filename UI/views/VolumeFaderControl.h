@@ -10,7 +10,8 @@ class QSlider;
 // release of the handle applies its value, so dragging, the wheel and the keys move the
 // handle without changing the volume until the next release. A change made elsewhere (say
 // another fader on the same source) moves the handle without feeding back.
-class VolumeFaderControl : public QWidget {
+class VolumeFaderControl : public QWidget
+{
 	Q_OBJECT
 
 public:

@@ -12,9 +12,9 @@ constexpr int kMuteIcon = 9;
 } // namespace
 
 VolumeLevelControl::VolumeLevelControl(obs_source_t *source, QWidget *parent)
-	: VolumeMeter(source, parent),
-	  icons(SvgIconSet::Numbered(":res/images/audio/mic_volume_%1.svg", 0, 8)
-		<< ":res/images/audio/mic_volume_mute.svg")
+    : VolumeMeter(source, parent),
+      icons(SvgIconSet::Numbered(":res/images/audio/mic_volume_%1.svg", 0, 8)
+	    << ":res/images/audio/mic_volume_mute.svg")
 {
 	muted = source && obs_source_muted(source);
 	FollowSourceMute();
@@ -27,8 +27,7 @@ VolumeLevelControl::~VolumeLevelControl()
 
 int VolumeLevelControl::LevelIcon(float level)
 {
-	static const float upperBounds[] = {-40.0f, -30.0f, -20.0f, -16.0f,
-					    -9.0f,  -5.0f,  -0.5f};
+	static const float upperBounds[] = {-40.0f, -30.0f, -20.0f, -16.0f, -9.0f, -5.0f, -0.5f};
 	if (level <= -50.0f)
 		return 0;
 	int icon = 1;
@@ -49,7 +48,6 @@ void VolumeLevelControl::paintEvent(QPaintEvent *)
 {
 	const float level = RefreshDisplayLevel(Now());
 	QPainter painter(this);
-	painter.drawPixmap(0, 0,
-			   icons.Pixmap(muted ? kMuteIcon : LevelIcon(level), size(),
-					devicePixelRatioF()));
+	painter.drawPixmap(
+	    0, 0, icons.Pixmap(muted ? kMuteIcon : LevelIcon(level), size(), devicePixelRatioF()));
 }

@@ -5,7 +5,8 @@
 
 // The level icon of the local user's video tile: nine steps of the microphone's level, or
 // the mute icon while the microphone is muted.
-class VolumeLevelControl : public VolumeMeter {
+class VolumeLevelControl : public VolumeMeter
+{
 	Q_OBJECT
 
 public:

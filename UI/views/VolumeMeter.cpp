@@ -51,7 +51,7 @@ void OnSourceMute(void *data, calldata_t *call)
 } // namespace
 
 VolumeMeter::VolumeMeter(obs_source_t *source_, QWidget *parent)
-	: QWidget(parent), source(source_), clock(CoarseNowNs)
+    : QWidget(parent), source(source_), clock(CoarseNowNs)
 {
 	meter = obs_volmeter_create(OBS_FADER_LOG);
 	obs_volmeter_add_callback(meter, &VolumeMeter::OnLevelsUpdated, this);

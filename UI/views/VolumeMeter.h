@@ -16,7 +16,8 @@ class VolumeMeterTimer;
 // thread and turns it into one displayed level in dB that rises at once and falls at
 // 11.76 dB/s. Subclasses draw the level; every paint starts with RefreshDisplayLevel. One
 // process-wide timer repaints all meters. A null source gives a meter that stays cleared.
-class VolumeMeter : public QWidget {
+class VolumeMeter : public QWidget
+{
 	Q_OBJECT
 
 public:

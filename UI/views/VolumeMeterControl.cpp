@@ -16,7 +16,7 @@ int SegmentCount(int width)
 } // namespace
 
 VolumeMeterControl::VolumeMeterControl(obs_source_t *source, QWidget *parent)
-	: VolumeMeter(source, parent)
+    : VolumeMeter(source, parent)
 {
 	setFixedHeight(18);
 	setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -57,9 +57,9 @@ void VolumeMeterControl::RenderPictures(const QSize &size, qreal ratio)
 
 	// A see-through separator (the theme's choice) lets the background show, as the gaps
 	// between unlit segments do.
-	litPicture = QImage(pixels, separatorColor.alpha() == 255
-					    ? QImage::Format_RGB32
-					    : QImage::Format_ARGB32_Premultiplied);
+	litPicture =
+	    QImage(pixels, separatorColor.alpha() == 255 ? QImage::Format_RGB32
+							 : QImage::Format_ARGB32_Premultiplied);
 	litPicture.setDevicePixelRatio(ratio);
 	unlitPicture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
 	unlitPicture.setDevicePixelRatio(ratio);

@@ -9,7 +9,8 @@
 // (right), cut into 4-pixel segments by 3-pixel separators; segments beyond the level are
 // drawn unlit. The lit and unlit pictures are rendered once per size and colour set, so a
 // repaint only copies the parts the level shows. The colours can be set by the theme.
-class VolumeMeterControl : public VolumeMeter {
+class VolumeMeterControl : public VolumeMeter
+{
 	Q_OBJECT
 	Q_PROPERTY(QColor separatorColor READ GetSeparatorColor WRITE SetSeparatorColor)
 	Q_PROPERTY(QColor gradientStartColor READ GetGradientStartColor WRITE SetGradientStartColor)

@@ -7,7 +7,8 @@ class VolumeMeter;
 
 // The one repaint timer of all volume meters: every tick asks each registered meter for a
 // repaint. The meters share it and the last one to go destroys it.
-class VolumeMeterTimer : public QTimer {
+class VolumeMeterTimer : public QTimer
+{
 	Q_OBJECT
 
 public:

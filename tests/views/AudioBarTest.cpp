@@ -29,14 +29,18 @@ namespace
 struct Tip {
 	QString text;
 	int level;
-	bool operator==(const Tip &other) const { return text == other.text && level == other.level; }
+	bool operator==(const Tip &other) const
+	{
+		return text == other.text && level == other.level;
+	}
 };
 
 // The toasts shown over the parent so far, oldest first.
 std::vector<Tip> TipsOver(QWidget *parent)
 {
 	std::vector<Tip> tips;
-	for (BasicTips *tip : parent->findChildren<BasicTips *>(QString(), Qt::FindDirectChildrenOnly)) {
+	for (BasicTips *tip :
+	     parent->findChildren<BasicTips *>(QString(), Qt::FindDirectChildrenOnly)) {
 		auto *label = tip->findChild<QLabel *>("tipsLabel");
 		tips.push_back({label->text(), label->property("level").toInt()});
 	}
@@ -45,7 +49,8 @@ std::vector<Tip> TipsOver(QWidget *parent)
 
 // The audio bar's controls over the libobs output channels 1 (desktop audio) and 2
 // (microphone), in a window that stands for the main window.
-class AudioBarTest : public ::testing::Test {
+class AudioBarTest : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -108,8 +113,8 @@ TEST_F(AudioBarTest, FaderFollowsAnotherFaderWithoutFeedingBack)
 	first.GetSlider()->setValue(50);
 	first.OnSliderChanged();
 	EXPECT_NEAR(obs_source_get_volume(tone), 0.125f, 1e-4);
-	EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(second.GetSlider()->value() - 50) <= 1; },
-				    2000));
+	EXPECT_TRUE(
+	    QTest::qWaitFor([&] { return std::abs(second.GetSlider()->value() - 50) <= 1; }, 2000));
 	QTest::qWait(50);
 	EXPECT_NEAR(obs_source_get_volume(tone), 0.125f, 1e-4);
 	EXPECT_EQ(first.GetSlider()->value(), 50);
@@ -138,8 +143,8 @@ TEST_F(AudioBarTest, PopupStaysWhileTheMouseIsOverTheControlOrThePopup)
 
 	SendEnter(&control);
 	EXPECT_TRUE(popup->isVisible());
-	const QPoint expected = control.GetButton()->mapToGlobal(
-		QPoint(control.GetButton()->width() + 10, 0));
+	const QPoint expected =
+	    control.GetButton()->mapToGlobal(QPoint(control.GetButton()->width() + 10, 0));
 	EXPECT_TRUE(QTest::qWaitFor([&] { return popup->pos() == expected; }, 1000));
 
 	// From the control into the popup: it stays.

@@ -19,7 +19,8 @@ namespace
 {
 
 // Meters and the microphone button over libobs sources of the test's own.
-class AudioSourceTest : public ::testing::Test {
+class AudioSourceTest : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -85,12 +86,12 @@ TEST_F(AudioSourceTest, BarFedASineOfMinus12DbfsIsLitToEightyPercent)
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
 	float level = 0.0f;
 	EXPECT_TRUE(QTest::qWaitFor(
-		[&] {
-			level = bar.RefreshDisplayLevel(bar.Now());
-			return std::abs(level + 12.0f) < 0.3f;
-		},
-		3000))
-		<< "level " << level;
+	    [&] {
+		    level = bar.RefreshDisplayLevel(bar.Now());
+		    return std::abs(level + 12.0f) < 0.3f;
+	    },
+	    3000))
+	    << "level " << level;
 	EXPECT_NEAR(VolumeMeter::LitLength(level, 300), 240, 2);
 }
 

@@ -29,7 +29,9 @@ QSize DisplaySize(obs_display_t *display)
 
 bool WaitForDisplaySize(OBSQTDisplay *widget, const QSize &size)
 {
-	return QTest::qWaitFor([&] { return widget->GetDisplay() && DisplaySize(widget->GetDisplay()) == size; }, 3000);
+	return QTest::qWaitFor(
+	    [&] { return widget->GetDisplay() && DisplaySize(widget->GetDisplay()) == size; },
+	    3000);
 }
 
 // The X server's copy of the native window shows the Test Camera's bars.
@@ -39,7 +41,8 @@ bool ShowsTheCamera(OBSQTDisplay *widget)
 	return !shot.isNull() && ShowsColourBars(shot, shot.rect());
 }
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public ::testing::Test
+{
 protected:
 	void SetUp() override { ASSERT_TRUE(obs_initialized()) << "needs an X display"; }
 
@@ -57,16 +60,20 @@ protected:
 		// The owner's part: the camera drawn into the display once it exists.
 		void DrawSource(obs_source_t *source)
 		{
-			QObject::connect(display, &OBSQTDisplay::DisplayCreated, [source](OBSQTDisplay *created) {
-				if (created->GetDisplay())
-					obs_display_add_draw_callback(created->GetDisplay(), DrawFitted, source);
-			});
+			QObject::connect(display, &OBSQTDisplay::DisplayCreated,
+					 [source](OBSQTDisplay *created) {
+						 if (created->GetDisplay())
+							 obs_display_add_draw_callback(
+							     created->GetDisplay(), DrawFitted,
+							     source);
+					 });
 		}
 		bool ShowAndWait()
 		{
 			window.show();
 			return QTest::qWaitForWindowExposed(&window) &&
-			       QTest::qWaitFor([&] { return display->GetDisplay() != nullptr; }, 3000);
+			       QTest::qWaitFor([&] { return display->GetDisplay() != nullptr; },
+					       3000);
 		}
 	};
 };

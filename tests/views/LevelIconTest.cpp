@@ -17,9 +17,19 @@ namespace
 TEST(LevelIconTest, MicrophoneButtonSteps)
 {
 	const std::pair<float, int> cases[] = {
-		{VolumeMeter::kClearedLevel, 0}, {-60.0f, 0}, {-50.0f, 0}, {-49.9f, 1},
-		{-30.01f, 1}, {-30.0f, 2}, {-20.0f, 3}, {-9.0f, 4}, {-0.51f, 4}, {-0.5f, 5},
-		{0.0f, 5}, {4.0f, 5}, {-INFINITY, 0},
+	    {VolumeMeter::kClearedLevel, 0},
+	    {-60.0f, 0},
+	    {-50.0f, 0},
+	    {-49.9f, 1},
+	    {-30.01f, 1},
+	    {-30.0f, 2},
+	    {-20.0f, 3},
+	    {-9.0f, 4},
+	    {-0.51f, 4},
+	    {-0.5f, 5},
+	    {0.0f, 5},
+	    {4.0f, 5},
+	    {-INFINITY, 0},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(InputVolumeButton::LevelIcon(c.first), c.second) << c.first << " dB";
@@ -28,9 +38,19 @@ TEST(LevelIconTest, MicrophoneButtonSteps)
 TEST(LevelIconTest, TileLevelSteps)
 {
 	const std::pair<float, int> cases[] = {
-		{VolumeMeter::kClearedLevel, 0}, {-50.0f, 0}, {-49.0f, 1}, {-40.0f, 2},
-		{-30.0f, 3}, {-20.0f, 4}, {-16.0f, 5}, {-9.0f, 6}, {-5.0f, 7}, {-0.5f, 8},
-		{-0.6f, 7}, {0.0f, 8}, {6.0f, 8},
+	    {VolumeMeter::kClearedLevel, 0},
+	    {-50.0f, 0},
+	    {-49.0f, 1},
+	    {-40.0f, 2},
+	    {-30.0f, 3},
+	    {-20.0f, 4},
+	    {-16.0f, 5},
+	    {-9.0f, 6},
+	    {-5.0f, 7},
+	    {-0.5f, 8},
+	    {-0.6f, 7},
+	    {0.0f, 8},
+	    {6.0f, 8},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(VolumeLevelControl::LevelIcon(c.first), c.second) << c.first << " dB";

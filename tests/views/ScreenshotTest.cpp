@@ -44,10 +44,10 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 	PrivatePulseServer pulse;
 	ASSERT_TRUE(pulse.Started()) << pulse.Error();
 	ASSERT_NE(obs_source_get_display_name("dshow_input"), nullptr)
-		<< "the source module is not loaded";
+	    << "the source module is not loaded";
 	OBSSourceAutoRelease camera = CreateTestCamera();
 	OBSSourceAutoRelease desktop =
-		CreateSourceWith("pulse_output_capture", "Desktop audio", "device_id", "default");
+	    CreateSourceWith("pulse_output_capture", "Desktop audio", "device_id", "default");
 	OBSSourceAutoRelease microphone = CreateSourceWith("pulse_input_capture", "Microphone",
 							   "device_id", "korvo_sink.monitor");
 	obs_set_output_source(0, camera);
@@ -82,7 +82,8 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 
 	QObject::connect(display, &OBSQTDisplay::DisplayCreated, [&](OBSQTDisplay *created) {
 		if (created->GetDisplay())
-			obs_display_add_draw_callback(created->GetDisplay(), DrawFitted, camera.Get());
+			obs_display_add_draw_callback(created->GetDisplay(), DrawFitted,
+						      camera.Get());
 	});
 	window.show();
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -99,12 +100,12 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 	};
 	auto cameraShown = [&] { return ShowsColourBars(shot, displayRect); };
 	const bool ready = QTest::qWaitFor(
-		[&] {
-			shot = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
-			const double lit = double(lastLitColumn() + 1) / meterRect.width();
-			return cameraShown() && lit > 0.76 && lit < 0.84;
-		},
-		10000);
+	    [&] {
+		    shot = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+		    const double lit = double(lastLitColumn() + 1) / meterRect.width();
+		    return cameraShown() && lit > 0.76 && lit < 0.84;
+	    },
+	    10000);
 	ScreenshotFolder folder;
 	shot = folder.Take(&window, "views-display-and-meter");
 	EXPECT_TRUE(cameraShown());
@@ -120,8 +121,9 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 	QApplication::sendEvent(input, &enter);
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(input->GetPopup()));
 	QTest::qWait(200);
-	EXPECT_FALSE(folder.Take(&window, "views-muted-with-popup", input->GetPopup()->frameGeometry())
-			     .isNull());
+	EXPECT_FALSE(
+	    folder.Take(&window, "views-muted-with-popup", input->GetPopup()->frameGeometry())
+		.isNull());
 
 	obs_display_remove_draw_callback(display->GetDisplay(), DrawFitted, camera.Get());
 	for (uint32_t channel : {0u, 1u, 2u})

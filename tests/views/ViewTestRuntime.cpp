@@ -13,7 +13,8 @@ namespace
 // On the X display libobs runs for the whole test program, on Qt's own X connection as in
 // the program, so native windows and libobs displays share it; offscreen it stays down.
 // Started once the application object exists, stopped before it goes.
-class ViewTestRuntime : public ::testing::Environment {
+class ViewTestRuntime : public ::testing::Environment
+{
 public:
 	void SetUp() override
 	{
@@ -32,6 +33,6 @@ private:
 };
 
 ::testing::Environment *const environment =
-	::testing::AddGlobalTestEnvironment(new ViewTestRuntime);
+    ::testing::AddGlobalTestEnvironment(new ViewTestRuntime);
 
 } // namespace

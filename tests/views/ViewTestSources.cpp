@@ -83,7 +83,8 @@ void PushTone(obs_source_t *source, float dbfs, int channels, int frames)
 	const uint64_t start = phase.fetch_add(uint64_t(frames));
 	for (int i = 0; i < frames; ++i)
 		samples[size_t(i)] =
-			amplitude * float(std::sin(2.0 * M_PI * kToneHz * double(start + i) / kSampleRate));
+		    amplitude *
+		    float(std::sin(2.0 * M_PI * kToneHz * double(start + i) / kSampleRate));
 
 	obs_source_audio audio = {};
 	for (int c = 0; c < channels; ++c)
@@ -109,7 +110,6 @@ void RegisterViewTestSources()
 	tone.get_defaults = ToneDefaults;
 	obs_register_source(&tone);
 }
-
 
 OBSSourceAutoRelease CreateQuietTone(const char *name)
 {

@@ -18,7 +18,8 @@ namespace
 
 // Meters without a source: one displayed channel on a stereo output, levels handed in by
 // the test on a clock of its own.
-class VolumeMeterTest : public ::testing::Test {
+class VolumeMeterTest : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -116,22 +117,16 @@ TEST(VolumeMeterLengthTest, LitLengthStaysInRange)
 		int width;
 		int length;
 	} cases[] = {
-		{0.0f, 200, 200},
-		{6.0f, 200, 200},
-		{-30.0f, 200, 100},
-		{-12.0f, 200, 160},
-		{-59.99f, 200, 0},
-		{-60.0f, 200, 0},
-		{-80.0f, 200, 0},
-		{VolumeMeter::kClearedLevel, 200, 0},
-		{-INFINITY, 200, 0},
-		{INFINITY, 200, 200},
-		{NAN, 200, 0},
-		{-12.0f, 0, 0},
+	    {0.0f, 200, 200},    {6.0f, 200, 200},
+	    {-30.0f, 200, 100},  {-12.0f, 200, 160},
+	    {-59.99f, 200, 0},   {-60.0f, 200, 0},
+	    {-80.0f, 200, 0},    {VolumeMeter::kClearedLevel, 200, 0},
+	    {-INFINITY, 200, 0}, {INFINITY, 200, 200},
+	    {NAN, 200, 0},       {-12.0f, 0, 0},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(VolumeMeter::LitLength(c.level, c.width), c.length)
-			<< "level " << c.level << " width " << c.width;
+		    << "level " << c.level << " width " << c.width;
 }
 
 TEST(VolumeMeterTimerTest, OneTimerWhileMetersLiveAndANewOneAfterwards)
@@ -221,8 +216,10 @@ TEST_F(VolumeMeterTest, BarIsDrawnSegmentBySegment)
 	bar.SetGradientEndColor(QColor(0, 255, 0));
 	bar.SetSeparatorColor(QColor(0, 0, 255));
 	bar.SetUnlitColor(QColor(255, 0, 255));
-	const float levels[] = {0.0f, 6.0f, -0.5f, -12.0f, -17.3f, -30.0f, -59.9f, -60.0f,
-				VolumeMeter::kClearedLevel, -INFINITY};
+	const float levels[] = {0.0f,     6.0f,   -0.5f,
+				-12.0f,   -17.3f, -30.0f,
+				-59.9f,   -60.0f, VolumeMeter::kClearedLevel,
+				-INFINITY};
 	for (int width : {200, 123, 14, 8, 7, 6, 1}) {
 		bar.setFixedWidth(width);
 		for (float level : levels) {

@@ -69,7 +69,8 @@ double BestRound(const std::function<void()> &call, int callsPerRound, int round
 		const auto start = Clock::now();
 		for (int i = 0; i < callsPerRound; ++i)
 			call();
-		const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+		const double ns =
+		    std::chrono::duration<double, std::nano>(Clock::now() - start).count();
 		best = std::min(best, ns / callsPerRound);
 	}
 	return best;
@@ -142,7 +143,8 @@ struct Panel {
 	void Render() { widget.render(&target); }
 };
 
-class BareBar : public QWidget {
+class BareBar : public QWidget
+{
 public:
 	explicit BareBar(QWidget *parent) : QWidget(parent) { setFixedHeight(18); }
 
@@ -164,14 +166,15 @@ void MetersGoal()
 		return meter;
 	});
 	Panel bare([](QWidget *parent) { return new BareBar(parent); });
-	const double ratio =
-		Ratio("16 level bars", [&] { meters.Render(); }, [&] { bare.Render(); }, 200);
+	const double ratio = Ratio(
+	    "16 level bars", [&] { meters.Render(); }, [&] { bare.Render(); }, 200);
 	std::printf("ratio one repaint of 16 level bars against a bare fillRect of the same "
 		    "areas: %.2f (goal <= 3)\n",
 		    ratio);
 }
 
-class TwoPixmaps : public QWidget {
+class TwoPixmaps : public QWidget
+{
 public:
 	explicit TwoPixmaps(QWidget *parent = nullptr) : QWidget(parent)
 	{
@@ -206,8 +209,9 @@ void ButtonGoal()
 	TwoPixmaps bare;
 	QImage target(38, 38, QImage::Format_RGB32);
 	button.render(&target);
-	const double ratio = Ratio("microphone button", [&] { button.render(&target); },
-				   [&] { bare.render(&target); }, 2000);
+	const double ratio = Ratio(
+	    "microphone button", [&] { button.render(&target); }, [&] { bare.render(&target); },
+	    2000);
 	std::printf("ratio one tick of the microphone button (button and level icons) against "
 		    "drawing two cached pixmaps: %.2f (goal <= 2)\n",
 		    ratio);

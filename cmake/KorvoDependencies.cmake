@@ -20,3 +20,6 @@ find_library(LIBYUV_LIBRARY yuv REQUIRED)
 add_library(Korvo::yuv UNKNOWN IMPORTED)
 set_target_properties(Korvo::yuv PROPERTIES IMPORTED_LOCATION ${LIBYUV_LIBRARY}
 	INTERFACE_INCLUDE_DIRECTORIES ${LIBYUV_INCLUDE_DIR})
+
+# The views: level icons (Svg) and the X display of native windows (X11Extras).
+find_package(Qt5 5.15 REQUIRED COMPONENTS Svg X11Extras)

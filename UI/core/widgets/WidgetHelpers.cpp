@@ -14,7 +14,9 @@
 
 QSize GetWidgetPixelSize(const QWidget *widget)
 {
-	int ratio = int(widget->devicePixelRatio());
+	// The fractional ratio: at 1.5 a widget 101 wide covers 152 device pixels, and a
+	// display sized by the whole-number ratio would draw into two thirds of its window.
+	const double ratio = widget->devicePixelRatioF();
 	auto round = [](double value) { return int(value + 0.5); };
 	return QSize(round(double(widget->width()) * ratio),
 		     round(double(widget->height()) * ratio));

@@ -50,8 +50,9 @@ TEST(WidgetHelpers, PixelSizeRoundsHalfUp)
 {
 	QWidget widget;
 	widget.resize(101, 51);
-	int ratio = int(widget.devicePixelRatio());
-	EXPECT_EQ(GetWidgetPixelSize(&widget), QSize(101 * ratio, 51 * ratio));
+	const double ratio = widget.devicePixelRatioF();
+	EXPECT_EQ(GetWidgetPixelSize(&widget),
+		  QSize(int(101 * ratio + 0.5), int(51 * ratio + 0.5)));
 }
 
 TEST(WidgetHelpers, DeleteLayoutWidgetRemovesOnlyThatWidget)

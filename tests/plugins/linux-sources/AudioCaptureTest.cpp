@@ -4,15 +4,12 @@
 #include "SourceTestSupport.h"
 
 #include <obs.h>
-#include <pulse/simple.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 namespace
 {
@@ -74,43 +71,6 @@ private:
 	std::atomic<int> updates{0};
 };
 
-// Plays a 440 Hz sine into the null sink until stopped.
-class SinePlayer
-{
-public:
-	SinePlayer()
-	{
-		thread = std::thread([this] {
-			pa_sample_spec spec = {PA_SAMPLE_FLOAT32LE, 48000, 1};
-			int error = 0;
-			pa_simple *stream = pa_simple_new(nullptr, "sine", PA_STREAM_PLAYBACK, "korvo_sink", "test tone",
-							  &spec, nullptr, nullptr, &error);
-			if (!stream)
-				return;
-			float samples[480];
-			double phase = 0;
-			while (!stop) {
-				for (float &sample : samples) {
-					sample = float(0.5 * std::sin(phase));
-					phase += 2 * M_PI * 440 / 48000;
-				}
-				if (pa_simple_write(stream, samples, sizeof(samples), &error) < 0)
-					break;
-			}
-			pa_simple_free(stream);
-		});
-	}
-	~SinePlayer()
-	{
-		stop = true;
-		thread.join();
-	}
-
-private:
-	std::atomic<bool> stop{false};
-	std::thread thread;
-};
-
 std::vector<ListEntry> DeviceList(const char *kind)
 {
 	obs_properties_t *props = obs_get_source_properties(kind);
@@ -160,7 +120,7 @@ TEST_F(AudioCaptureTest, ASinePlayedIntoTheSinkMovesTheDesktopAudioLevel)
 	ASSERT_TRUE(WaitUntil([&] { return probe.Updates() > 20; }));
 	EXPECT_LT(probe.Peak(), -60.0f) << "the idle sink is not silent";
 	{
-		SinePlayer sine;
+		SinePlayer sine(440, 0.5);
 		EXPECT_TRUE(WaitUntil([&] { return probe.Peak() > -12.0f; })) << "peak " << probe.Peak();
 	}
 	obs_set_output_source(1, nullptr);

@@ -1,6 +1,9 @@
 #include "PrivateServers.h"
 
+#include <pulse/simple.h>
+
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +123,35 @@ PrivatePulseServer::~PrivatePulseServer()
 	Stop(pid);
 	if (!folder.empty())
 		std::filesystem::remove_all(folder);
+}
+
+SinePlayer::SinePlayer(double hz, double amplitude)
+{
+	thread = std::thread([this, hz, amplitude] {
+		pa_sample_spec spec = {PA_SAMPLE_FLOAT32LE, 48000, 1};
+		int error = 0;
+		pa_simple *stream = pa_simple_new(nullptr, "sine", PA_STREAM_PLAYBACK, "korvo_sink", "test tone",
+						  &spec, nullptr, nullptr, &error);
+		if (!stream)
+			return;
+		float samples[480];
+		double phase = 0;
+		while (!stop) {
+			for (float &sample : samples) {
+				sample = float(amplitude * std::sin(phase));
+				phase = std::fmod(phase + 2 * M_PI * hz / 48000, 2 * M_PI);
+			}
+			if (pa_simple_write(stream, samples, sizeof(samples), &error) < 0)
+				break;
+		}
+		pa_simple_free(stream);
+	});
+}
+
+SinePlayer::~SinePlayer()
+{
+	stop = true;
+	thread.join();
 }
 
 void UseMissingPulseServer()

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 // An Xvfb of the test's own, for tests that read the screen back: nothing else draws on
 // it. The constructor points $DISPLAY at it; the destructor ends it.
@@ -34,6 +36,19 @@ private:
 	std::string folder;
 	std::string error;
 	bool started = false;
+};
+
+// Plays a mono sine of `hz` and peak `amplitude` (1.0 is 0 dBFS) into the private server's
+// sink until destroyed, on a thread of its own.
+class SinePlayer
+{
+public:
+	SinePlayer(double hz, double amplitude);
+	~SinePlayer();
+
+private:
+	std::atomic<bool> stop{false};
+	std::thread thread;
 };
 
 // Points $PULSE_SERVER at a socket where nothing listens, for the no-server case.

@@ -1,0 +1,128 @@
+#include "NativeDisplayHost.h"
+#include "WidgetHelpers.h"
+
+#include <QEvent>
+#include <QPlatformSurfaceEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <QX11Info>
+
+#include <obs.h>
+
+NativeDisplayHost::NativeDisplayHost(QWidget *widget_) : widget(widget_)
+{
+	widget->setAttribute(Qt::WA_PaintOnScreen);
+	widget->setAttribute(Qt::WA_StaticContents);
+	widget->setAttribute(Qt::WA_NoSystemBackground);
+	widget->setAttribute(Qt::WA_OpaquePaintEvent);
+	widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
+	widget->setAttribute(Qt::WA_NativeWindow);
+	// The native window exists from here on, so its signals can be followed.
+	widget->winId();
+	widget->installEventFilter(this);
+	FollowWindow();
+}
+
+NativeDisplayHost::~NativeDisplayHost()
+{
+	DestroyDisplay();
+}
+
+void NativeDisplayHost::CreateDisplay()
+{
+	if (display || !window || !window->isExposed())
+		return;
+
+	Display *xDisplay = QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+	if (!xDisplay || !obs_initialized()) {
+		blog(LOG_DEBUG, "[display]: no X11 display or libobs not running: no display");
+	} else {
+		const QSize size = GetWidgetPixelSize(widget);
+		gs_init_data info = {};
+		info.window.id = uint32_t(widget->winId());
+		info.window.display = xDisplay;
+		info.cx = uint32_t(size.width());
+		info.cy = uint32_t(size.height());
+		info.num_backbuffers = 0;
+		info.format = GS_RGBA;
+		info.zsformat = GS_ZS_NONE;
+		info.adapter = 0;
+		display = obs_display_create(&info, 0);
+		displayWindow = widget->winId();
+	}
+	emit DisplayCreated();
+}
+
+void NativeDisplayHost::ResizeDisplay()
+{
+	if (widget->isVisible())
+		ApplyPixelSize();
+}
+
+void NativeDisplayHost::ApplyPixelSize()
+{
+	if (!display)
+		return;
+	const QSize size = GetWidgetPixelSize(widget);
+	obs_display_resize(display, uint32_t(size.width()), uint32_t(size.height()));
+}
+
+void NativeDisplayHost::DestroyDisplay()
+{
+	display = nullptr;
+}
+
+void NativeDisplayHost::FollowWindow()
+{
+	QWindow *current = widget->windowHandle();
+	if (current == window)
+		return;
+	if (window) {
+		window->removeEventFilter(this);
+		disconnect(window, nullptr, this, nullptr);
+	}
+	window = current;
+	if (!window)
+		return;
+	window->installEventFilter(this);
+	connect(window, &QWindow::visibleChanged, this, &NativeDisplayHost::OnVisibleChanged);
+	connect(window, &QWindow::screenChanged, this, &NativeDisplayHost::OnScreenChanged);
+}
+
+void NativeDisplayHost::OnVisibleChanged(bool visible)
+{
+	if (!visible)
+		return;
+	// A display that exists takes the size the widget got while it was hidden.
+	if (display)
+		ApplyPixelSize();
+	else
+		CreateDisplay();
+}
+
+void NativeDisplayHost::OnScreenChanged(QScreen *)
+{
+	// The new screen may have another pixel ratio.
+	CreateDisplay();
+	ApplyPixelSize();
+}
+
+bool NativeDisplayHost::eventFilter(QObject *watched, QEvent *event)
+{
+	const QEvent::Type type = event->type();
+	if (watched == widget && type == QEvent::ParentAboutToChange) {
+		// Qt replaces a moved widget's native window; libobs must stop drawing into the
+		// old one before it is destroyed. The next exposure creates a new display.
+		DestroyDisplay();
+	} else if (watched == widget && type == QEvent::WinIdChange) {
+		if (display && widget->internalWinId() != displayWindow)
+			DestroyDisplay();
+		FollowWindow();
+	} else if (watched == window && type == QEvent::PlatformSurface) {
+		auto *surface = static_cast<QPlatformSurfaceEvent *>(event);
+		if (surface->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+			DestroyDisplay();
+	}
+	return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,67 @@
+#include "PlaybackVolumeControl.h"
+#include "AudioBarPopup.h"
+#include "EngineEventObserve.h"
+#include "OBSApp.h"
+#include "RoomClient.h"
+#include "SliderAbsoluteSetStyle.h"
+#include "ViewTips.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSlider>
+
+#include <enginekit/LiveCoreEngine.h>
+
+PlaybackVolumeControl::PlaybackVolumeControl(QWidget *parent) : QWidget(parent)
+{
+	popup = new QFrame(this);
+	popup->setObjectName("controlFrame");
+	AudioBarPopup::PreparePopup(popup);
+	slider = new QSlider(Qt::Horizontal, popup);
+	SliderAbsoluteSetStyle::Apply(slider);
+	slider->setRange(0, 100);
+	slider->setFixedHeight(14);
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	slider->setValue(engine->PlaybackVolume());
+	auto *popupLayout = new QHBoxLayout(popup);
+	popupLayout->setContentsMargins(10, 0, 10, 0);
+	popupLayout->addWidget(slider);
+
+	button = AudioBarPopup::CreateVolumeButton(this, engine->PlaybackDeviceMute());
+	connect(slider, &QSlider::sliderReleased, this, &PlaybackVolumeControl::OnSliderChanged);
+	connect(button, &QPushButton::clicked, this, &PlaybackVolumeControl::OnMutedClicked);
+
+	popupFilter = new AudioBarPopup(this, button, popup);
+	EngineEventObserve::Instance()->Subscribe("OnPlaybackMuted", this);
+}
+
+PlaybackVolumeControl::~PlaybackVolumeControl()
+{
+	EngineEventObserve::Instance()->Unsubscribe("OnPlaybackMuted", this);
+	delete popupFilter;
+}
+
+void PlaybackVolumeControl::OnSliderChanged()
+{
+	const int volume = slider->value();
+	LiveCoreEngine::GetEngine()->SetPlaybackVolume(volume);
+	if (volume != 0 && button->isChecked())
+		button->click();
+}
+
+void PlaybackVolumeControl::OnMutedClicked(bool checked)
+{
+	RoomClient::Instance()->MuteLocalPlayback(checked);
+}
+
+void PlaybackVolumeControl::OnPlaybackMuted(bool muted)
+{
+	if (button->isChecked() == muted)
+		return;
+	button->setChecked(muted);
+	if (muted)
+		ShowViewTip(this, QTStr("PlaybackMuted"), 1);
+	else
+		ShowViewTip(this, QTStr("PlaybackOpend"), 2);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+#include <obs.hpp>
+
+class QSlider;
+
+// A 0..100 volume slider bound to an audio source through a libobs fader (cubic). Only the
+// release of the handle applies its value, so dragging, the wheel and the keys move the
+// handle without changing the volume until the next release. A change made elsewhere (say
+// another fader on the same source) moves the handle without feeding back.
+class VolumeFaderControl : public QWidget
+{
+	Q_OBJECT
+
+public:
+	VolumeFaderControl(obs_source_t *source, QWidget *parent = nullptr);
+	~VolumeFaderControl() override;
+
+	QSlider *GetSlider() const { return slider; }
+
+public slots:
+	void OnSliderChanged();
+	void OnVolumeChanged();
+
+private:
+	// A libobs thread: the source's volume changed.
+	static void OnFaderChanged(void *data, float db);
+
+	OBSSource source;
+	obs_fader_t *fader = nullptr;
+	QSlider *slider = nullptr;
+};

@@ -1,0 +1,248 @@
+#include "AudioBarPopup.h"
+#include "BasicTips.h"
+#include "InputVolumeButton.h"
+#include "InputVolumeControl.h"
+#include "OBSApp.h"
+#include "OutputVolumeControl.h"
+#include "PlaybackVolumeControl.h"
+#include "RoomClient.h"
+#include "ViewTestSources.h"
+#include "VolumeFaderControl.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <obs.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+struct Tip {
+	QString text;
+	int level;
+	bool operator==(const Tip &other) const
+	{
+		return text == other.text && level == other.level;
+	}
+};
+
+// The toasts shown over the parent so far, oldest first.
+std::vector<Tip> TipsOver(QWidget *parent)
+{
+	std::vector<Tip> tips;
+	for (BasicTips *tip :
+	     parent->findChildren<BasicTips *>(QString(), Qt::FindDirectChildrenOnly)) {
+		auto *label = tip->findChild<QLabel *>("tipsLabel");
+		tips.push_back({label->text(), label->property("level").toInt()});
+	}
+	return tips;
+}
+
+// The audio bar's controls over the libobs output channels 1 (desktop audio) and 2
+// (microphone), in a window that stands for the main window.
+class AudioBarTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(obs_initialized()) << "needs an X display";
+		tone = CreateQuietTone("Tone");
+		mainWidget = new QWidget(&mainWindow);
+		mainWidget->setObjectName("mainWidget");
+		App()->SetMainWindow(&mainWindow);
+	}
+	void TearDown() override
+	{
+		App()->SetMainWindow(nullptr);
+		for (uint32_t channel : {1u, 2u})
+			obs_set_output_source(channel, nullptr);
+	}
+
+	OBSSourceAutoRelease tone;
+	QWidget mainWindow;
+	QWidget *mainWidget = nullptr;
+};
+
+QPoint GroovePoint(QSlider *slider, double fraction)
+{
+	return QPoint(int(slider->width() * fraction), slider->height() / 2);
+}
+
+TEST_F(AudioBarTest, FaderAppliesItsValueOnlyOnRelease)
+{
+	VolumeFaderControl fader(tone);
+	fader.resize(220, 14);
+	fader.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&fader));
+	QSlider *slider = fader.GetSlider();
+	EXPECT_EQ(slider->value(), 100);
+
+	// A click on the groove jumps the handle there; the volume follows on release.
+	QTest::mousePress(slider, Qt::LeftButton, {}, GroovePoint(slider, 0.5));
+	const int pressed = slider->value();
+	EXPECT_NEAR(pressed, 50, 3);
+	QMouseEvent drag(QEvent::MouseMove, GroovePoint(slider, 0.25), Qt::NoButton, Qt::LeftButton,
+			 Qt::NoModifier);
+	QApplication::sendEvent(slider, &drag);
+	EXPECT_LT(slider->value(), pressed);
+	EXPECT_FLOAT_EQ(obs_source_get_volume(tone), 1.0f);
+	QTest::mouseRelease(slider, Qt::LeftButton, {}, GroovePoint(slider, 0.25));
+	const float deflection = float(slider->value()) * 0.01f;
+	EXPECT_NEAR(obs_source_get_volume(tone), deflection * deflection * deflection, 1e-4);
+
+	// Keys move the handle without touching the volume until the next release.
+	const float applied = obs_source_get_volume(tone);
+	QTest::keyClick(slider, Qt::Key_End);
+	EXPECT_EQ(slider->value(), 100);
+	EXPECT_FLOAT_EQ(obs_source_get_volume(tone), applied);
+}
+
+TEST_F(AudioBarTest, FaderFollowsAnotherFaderWithoutFeedingBack)
+{
+	VolumeFaderControl first(tone);
+	VolumeFaderControl second(tone);
+	first.GetSlider()->setValue(50);
+	first.OnSliderChanged();
+	EXPECT_NEAR(obs_source_get_volume(tone), 0.125f, 1e-4);
+	EXPECT_TRUE(
+	    QTest::qWaitFor([&] { return std::abs(second.GetSlider()->value() - 50) <= 1; }, 2000));
+	QTest::qWait(50);
+	EXPECT_NEAR(obs_source_get_volume(tone), 0.125f, 1e-4);
+	EXPECT_EQ(first.GetSlider()->value(), 50);
+}
+
+void SendEnter(QWidget *widget)
+{
+	QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), widget->mapToGlobal(QPoint(1, 1)));
+	QApplication::sendEvent(widget, &enter);
+}
+
+void SendLeave(QWidget *widget)
+{
+	QEvent leave(QEvent::Leave);
+	QApplication::sendEvent(widget, &leave);
+}
+
+TEST_F(AudioBarTest, PopupStaysWhileTheMouseIsOverTheControlOrThePopup)
+{
+	InputVolumeControl control;
+	control.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+	QWidget *popup = control.GetPopup();
+	EXPECT_EQ(popup->size(), QSize(117, 32));
+	EXPECT_TRUE(popup->windowFlags() & Qt::Tool);
+
+	SendEnter(&control);
+	EXPECT_TRUE(popup->isVisible());
+	const QPoint expected =
+	    control.GetButton()->mapToGlobal(QPoint(control.GetButton()->width() + 10, 0));
+	EXPECT_TRUE(QTest::qWaitFor([&] { return popup->pos() == expected; }, 1000));
+
+	// From the control into the popup: it stays.
+	SendLeave(&control);
+	SendEnter(popup);
+	QTest::qWait(AudioBarPopup::kHideDelayMs + 100);
+	EXPECT_TRUE(popup->isVisible());
+	// Leaving the popup hides it at once.
+	SendLeave(popup);
+	EXPECT_FALSE(popup->isVisible());
+
+	// Leaving the control elsewhere hides it after the delay.
+	SendEnter(&control);
+	SendLeave(&control);
+	EXPECT_TRUE(popup->isVisible());
+	EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 1000));
+}
+
+TEST_F(AudioBarTest, WithoutAMicrophoneTheInputControlBuildsAndDoesNothing)
+{
+	InputVolumeControl control;
+	control.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+	InputVolumeButton *button = control.GetButton();
+	EXPECT_EQ(button->GetSource(), nullptr);
+	EXPECT_EQ(button->size(), QSize(38, 38));
+	QTest::mouseClick(button, Qt::LeftButton);
+	EXPECT_FALSE(button->IsMuted());
+	control.GetPopup()->GetSlider()->setValue(30);
+	control.GetPopup()->OnSliderChanged();
+	button->repaint();
+}
+
+TEST_F(AudioBarTest, InputControlMutesTheMicrophone)
+{
+	obs_set_output_source(2, tone);
+	InputVolumeControl control;
+	control.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+	QTest::mouseClick(control.GetButton(), Qt::LeftButton);
+	EXPECT_TRUE(obs_source_muted(tone));
+	RoomClient::Instance()->MuteUserAudio(false);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return !control.GetButton()->IsMuted(); }, 2000));
+}
+
+// The desktop-audio control confirms its own click with a toast over the main window's
+// central area; a mute changed elsewhere only sets the button.
+TEST_F(AudioBarTest, DesktopAudioClickShowsATipAndOutsideChangesOnlySetTheButton)
+{
+	obs_set_output_source(1, tone);
+	OutputVolumeControl control;
+	QPushButton *button = control.GetButton();
+	EXPECT_EQ(button->objectName(), "volumeButton");
+	EXPECT_FALSE(button->isChecked());
+
+	button->click();
+	EXPECT_TRUE(button->isChecked());
+	EXPECT_TRUE(obs_source_muted(tone));
+	const Tip muted{QTStr("LoopbackRecordMuted"), 1};
+	EXPECT_EQ(TipsOver(mainWidget), std::vector<Tip>{muted});
+
+	RoomClient::Instance()->MuteLocalPlayback(false);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isChecked(); }, 2000));
+	EXPECT_FALSE(obs_source_muted(tone));
+	EXPECT_EQ(TipsOver(mainWidget).size(), 1u);
+	button->click();
+	button->click();
+	const Tip opened{QTStr("LoopbackRecordOpend"), 2};
+	EXPECT_EQ(TipsOver(mainWidget), (std::vector<Tip>{muted, muted, opened}));
+}
+
+// The playback control is quiet on its own click and tells of a change made elsewhere.
+TEST_F(AudioBarTest, PlaybackTipsComeFromChangesMadeElsewhere)
+{
+	PlaybackVolumeControl control;
+	QPushButton *button = control.GetButton();
+	button->click();
+	EXPECT_TRUE(button->isChecked());
+	EXPECT_TRUE(TipsOver(mainWidget).empty());
+
+	RoomClient::Instance()->MuteLocalPlayback(false);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isChecked(); }, 2000));
+	const Tip opened{QTStr("PlaybackOpend"), 2};
+	EXPECT_EQ(TipsOver(mainWidget), std::vector<Tip>{opened});
+	RoomClient::Instance()->MuteLocalPlayback(true);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return button->isChecked(); }, 2000));
+	const Tip muted{QTStr("PlaybackMuted"), 1};
+	EXPECT_EQ(TipsOver(mainWidget), (std::vector<Tip>{opened, muted}));
+
+	// Down to 0 leaves the mute alone; above 0 unmutes.
+	control.GetSlider()->setValue(0);
+	control.OnSliderChanged();
+	EXPECT_TRUE(button->isChecked());
+	control.GetSlider()->setValue(40);
+	control.OnSliderChanged();
+	EXPECT_FALSE(button->isChecked());
+	QTest::qWait(50);
+	EXPECT_EQ(TipsOver(mainWidget).size(), 2u);
+}
+
+} // namespace

@@ -68,7 +68,9 @@ class Server:
         await ws.send_str('0' + json.dumps({
             'sid': uuid.uuid4().hex, 'upgrades': [], 'pingInterval': args.ping_interval,
             'pingTimeout': args.ping_timeout, 'maxPayload': args.max_payload}))
-        pinger = asyncio.ensure_future(self.ping(ws))
+        # A flapping connection ends before its first ping: a ping answered on an open
+        # namespace would make the client count the connection as established.
+        pinger = asyncio.ensure_future(self.ping(ws)) if not mode.startswith('flap') else None
         try:
             async for msg in ws:
                 if msg.type != WSMsgType.TEXT:
@@ -76,7 +78,8 @@ class Server:
                 if not await self.handle(request, ws, mode, msg.data):
                     break
         finally:
-            pinger.cancel()
+            if pinger:
+                pinger.cancel()
         return ws
 
     async def handle(self, request, ws, mode, text):

@@ -98,12 +98,20 @@ std::string MaskLaunchUrl(const std::string &url)
 {
 	std::string masked = url;
 	LaunchSignIn signIn = ParseLaunchSignIn(url);
-	if (signIn.passwordAt != std::string::npos && !signIn.password.empty())
-		masked.replace(signIn.passwordAt, signIn.password.size(), maskText);
+	size_t at = signIn.passwordAt;
+	size_t length = signIn.password.size();
+	if (at == std::string::npos && !IsOpenPlatformUrl(url)) {
+		// A plain URL the sign-in cannot read may still carry a password after its "&".
+		at = url.find('&');
+		if (at != std::string::npos) {
+			at++;
+			length = url.size() - at - (url.back() == '/' ? 1 : 0);
+		}
+	}
+	if (at != std::string::npos && length > 0)
+		masked.replace(at, length, maskText);
 	// Any further "passwd=" value is hidden as well, whichever form the URL has.
 	size_t from = 0;
-	size_t at = 0;
-	size_t length = 0;
 	while (FindQueryValue(masked, passwordKey, from, at, length)) {
 		if (masked.compare(at, length, maskText) != 0)
 			masked.replace(at, length, maskText);

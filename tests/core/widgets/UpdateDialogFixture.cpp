@@ -2,10 +2,10 @@
 #include "BasicSoftwareUpdate.h"
 #include "HttpTask.h"
 #include "OBSApp.h"
+#include "WaitUntil.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -93,12 +93,5 @@ int UpdateDialogFixture::PackageRequests() const
 
 bool UpdateDialogFixture::WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-	QElapsedTimer clock;
-	clock.start();
-	while (!condition()) {
-		if (clock.elapsed() > timeoutMs)
-			return false;
-		QTest::qWait(10);
-	}
-	return true;
+	return WaitUntil(condition, timeoutMs);
 }

@@ -7,18 +7,17 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bin/bench_startup
 // Prints the medians of 10 runs each and the ratio (goal <= 1.5).
 #include "BasicLogin.h"
+#include "ChildTiming.h"
 #include "OBSApp.h"
 #include "ProgramChild.h"
 #include "RoadRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -57,35 +56,10 @@ private:
 	bool seen = false;
 };
 
-// Milliseconds from the start of a child process to its "painted" line; -1 on failure.
 double TimeChild(const QStringList &arguments, const QProcessEnvironment &environment)
 {
-	QProcess child;
-	child.setProcessEnvironment(environment);
-	// Their warnings (no session bus under Xvfb and the like) would bury the result.
-	child.setStandardErrorFile(QProcess::nullDevice());
-	QElapsedTimer clock;
-	clock.start();
-	child.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + arguments);
-	double painted = -1;
-	QByteArray output;
-	while (child.waitForReadyRead(30000)) {
-		output += child.readAll();
-		if (output.contains("painted\n")) {
-			painted = clock.nsecsElapsed() / 1e6;
-			break;
-		}
-	}
-	if (!child.waitForFinished(30000))
-		child.kill();
-	return painted;
-}
-
-double Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	size_t n = values.size();
-	return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+	return TimeToOutput(QCoreApplication::applicationFilePath(),
+			    QStringList{"--child"} + arguments, environment, "painted\n");
 }
 
 int RunBenchmark(int argc, char **argv)

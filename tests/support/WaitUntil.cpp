@@ -1,0 +1,19 @@
+#include "WaitUntil.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+	QElapsedTimer clock;
+	clock.start();
+	while (!condition()) {
+		if (clock.elapsed() > timeoutMs)
+			return condition();
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		QThread::msleep(2);
+	}
+	return true;
+}

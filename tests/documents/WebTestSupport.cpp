@@ -3,15 +3,29 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWidget>
 
 #include <memory>
+
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+	QElapsedTimer clock;
+	clock.start();
+	while (!condition()) {
+		if (clock.elapsed() > timeoutMs)
+			return condition();
+		QTest::qWait(20);
+	}
+	return true;
+}
 
 QVariant RunScript(QWebEnginePage *page, const QString &script, int timeoutMs)
 {

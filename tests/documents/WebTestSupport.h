@@ -1,7 +1,5 @@
 #pragma once
 
-#include "WaitUntil.h"
-
 #include <QJsonArray>
 #include <QString>
 #include <QVariant>
@@ -13,6 +11,8 @@ class LocalService;
 class QWebEnginePage;
 class QWidget;
 
+// Spins the event loop until the condition holds; false when it did not within timeoutMs.
+bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
 
 // Runs a script on the page and waits for its result.
 QVariant RunScript(QWebEnginePage *page, const QString &script, int timeoutMs = 10000);

@@ -1,5 +1,5 @@
 #include "RoomFixture.h"
-#include "WaitUntil.h"
+#include "EventLoopWait.h"
 #include "EngineEventObserve.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
@@ -74,7 +74,7 @@ std::string RoomFixture::Text(const QJsonObject &object)
 
 bool RoomFixture::WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-	return WaitUntil(condition, timeoutMs);
+	return ProcessEventsUntil(condition, timeoutMs);
 }
 
 int RoomFixture::Count(const char *event) const

@@ -1,5 +1,5 @@
 #include "SignInFixture.h"
-#include "WaitUntil.h"
+#include "EventLoopWait.h"
 #include "BasicLogin.h"
 #include "EngineEventObserve.h"
 #include "HttpTask.h"
@@ -149,7 +149,7 @@ bool SignInFixture::WaitForOutcome(int timeoutMs)
 
 bool SignInFixture::WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-	return WaitUntil(condition, timeoutMs);
+	return ProcessEventsUntil(condition, timeoutMs);
 }
 
 int SignInFixture::LoginRequests() const

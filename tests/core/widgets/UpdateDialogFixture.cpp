@@ -2,7 +2,7 @@
 #include "BasicSoftwareUpdate.h"
 #include "HttpTask.h"
 #include "OBSApp.h"
-#include "WaitUntil.h"
+#include "EventLoopWait.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -93,5 +93,5 @@ int UpdateDialogFixture::PackageRequests() const
 
 bool UpdateDialogFixture::WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-	return WaitUntil(condition, timeoutMs);
+	return ProcessEventsUntil(condition, timeoutMs);
 }

@@ -1,10 +1,10 @@
-#include "WaitUntil.h"
+#include "EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
-bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
+bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 {
 	QElapsedTimer clock;
 	clock.start();
@@ -12,7 +12,6 @@ bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
 		if (clock.elapsed() > timeoutMs)
 			return condition();
 		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 		QThread::msleep(2);
 	}
 	return true;

@@ -1,9 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the local stand-in of the cloud service and
-# runs the client against it. The service stops when the client ends.
+# runs the client against it, signed in to a demo channel through a launch URL. The
+# service stops when the client ends.
+#
+#   scripts/run.sh [--channel NUMBER] [--login] [--update] [program arguments...]
+#
+#   --channel NUMBER  the demo channel to sign in to (default 100001, live scene "alone")
+#   --login           open the sign-in dialog instead of signing in automatically
+#   --update          the service offers a newer version, so the update dialog opens first
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
+
+channel=100001
+login=0
+update=0
+args=()
+while [[ $# -gt 0 ]]; do
+	case "$1" in
+	--channel) channel="$2"; shift 2 ;;
+	--login) login=1; shift ;;
+	--update) update=1; shift ;;
+	*) args+=("$1"); shift ;;
+	esac
+done
 
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
@@ -24,6 +44,32 @@ echo "RTC rooms (channel 100003): make a simulated guest join, publish, mute or 
 	"curl -d '{\"roomId\":\"c100003\",\"uid\":\"guest-1\",\"action\":\"join\"}' $admin/admin/rtc/user" \
 	"(tools/local-service/README.md lists the RTC room's admin routes)"
 
+admin="http://127.0.0.1:$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["admin_port"])' "$state/service.json")"
+# The demo channels and the teacher's password of each, from the service itself.
+channels="$(curl -sf "$admin/admin/signin/channels")"
+echo "Demo channels (number, live scene, teacher password, guest password):"
+/usr/bin/python3 -c '
+import json, sys
+for number, channel in json.loads(sys.argv[1])["channels"].items():
+    roles = {role: password for password, role in channel["passwords"].items()}
+    print("  %s  %-9s  %-8s  %s" % (number, channel["liveScene"], roles.get("teacher", "-"),
+                                     roles.get("guest", "-")))
+' "$channels"
+password="$(/usr/bin/python3 -c '
+import json, sys
+channel = json.loads(sys.argv[1])["channels"].get(sys.argv[2])
+if channel:
+    print(next(p for p, role in channel["passwords"].items() if role == "teacher"))
+' "$channels" "$channel")"
+if [[ $login -eq 0 && -z "$password" ]]; then
+	echo "No demo channel $channel" >&2
+	exit 2
+fi
+if [[ $update -eq 1 ]]; then
+	curl -sf -X POST "$admin/admin/update" -d '{"needUpdate": true}' >/dev/null
+	echo "The service offers a newer version"
+fi
+
 # For this run the client trusts the system's CAs and the local service's own.
 cat /etc/ssl/certs/ca-certificates.crt "$state/ca.pem" >"$bundle"
 export KORVOLIVE_ENDPOINTS="$state/endpoints.ini"
@@ -38,11 +84,18 @@ rm -rf "$web_home/.pki/nssdb"
 cp -r "$state/nssdb" "$web_home/.pki/nssdb"
 export HOME="$web_home"
 
+if [[ $login -eq 0 ]]; then
+	echo "Signing in to channel $channel through the launch URL korvolive://$channel&***"
+	args=("korvolive://$channel&$password" "${args[@]}")
+else
+	echo "Sign in with a demo channel and its password"
+fi
+
 program="$build/bin/korvolive64"
 status=0
 if [[ -z "${DISPLAY:-}" ]]; then
-	xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@" || status=$?
+	xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "${args[@]}" || status=$?
 else
-	"$program" "$@" || status=$?
+	"$program" "${args[@]}" || status=$?
 fi
 exit "$status"

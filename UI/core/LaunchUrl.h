@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <util/config-file.h>
+
 // The launch URL of this run (an argument that contains ":/"); empty without one.
 extern std::string LaunchUrl;
 
@@ -12,3 +14,30 @@ std::string FindLaunchUrl(int argc, char **argv);
 // for the first place where key stands whole (not as the tail of a longer key); empty
 // when there is none.
 std::string GetQueryValue(const std::string &text, const std::string &key);
+
+// What a launch URL says about the sign-in.
+struct LaunchSignIn {
+	std::string channel;
+	std::string password;
+	// The launch URL as the program keeps it afterwards: the open platform's form stays
+	// whole, the plain form keeps its tail.
+	std::string url;
+	// Where the password stands in the launch URL (npos without one).
+	size_t passwordAt = std::string::npos;
+};
+
+// A launch URL with "pdn" comes from the open platform and carries the query values
+// "channelId" and "passwd". Any other is the plain form "scheme:/channel&password" (or
+// "scheme://channel&password"): channel and password follow the scheme's slashes,
+// split at the first "&"; without a "/" or an "&" both stay empty. A trailing "/", which
+// browsers add, belongs to neither.
+LaunchSignIn ParseLaunchSignIn(const std::string &url);
+
+// The launch URL as the log may show it: every password in it replaced by "***".
+std::string MaskLaunchUrl(const std::string &url);
+
+// The application credentials and client host of a run started by this launch URL, as
+// defaults of the [URL] section (ClientAppId, ClientKey, ClientHost): the open platform's
+// pair for a URL with "pdn" that does not name the customer's host, otherwise the usual
+// pair. Nothing is saved.
+void ApplyLaunchUrlCredentials(config_t *config, const std::string &url);

@@ -6,6 +6,9 @@ namespace ServiceAddresses
 
 const char *const ClientAppId = "qz7tw2mkp4";
 const char *const ClientKey = "k41c9e2b7m05a83fd6q2e9b10c7a4f58";
+const char *const OpenApiClientAppId = "4e1fa07d3b";
+const char *const OpenApiClientKey = "e52b8c1d09f7a46e3b1c85d2907fa6c4";
+const char *const CustomerHostMarker = "cust.korvo.live";
 
 namespace
 {
@@ -34,6 +37,11 @@ std::string HelpDocumentUrl(int liveScene)
 std::string ManagerEndpoint()
 {
 	return "https://" + ServiceEndpoints::Current().managerHost;
+}
+
+std::string OpenApiEndpoint()
+{
+	return "https://" + ServiceEndpoints::Current().openApiHost;
 }
 
 std::string LiveWebOrigin()

@@ -7,12 +7,18 @@ namespace ServiceAddresses {
 
 extern const char *const ClientAppId;
 extern const char *const ClientKey;
+// The credentials of a launch from the customer's open platform (a launch URL with "pdn").
+extern const char *const OpenApiClientAppId;
+extern const char *const OpenApiClientKey;
+// A launch URL that names this host comes from the customer's manager pages.
+extern const char *const CustomerHostMarker;
 
 std::string VersionQueryUrl();
 std::string DownloadFolderUrl();
 // Help document of live scene 0, 1 or 2.
 std::string HelpDocumentUrl(int liveScene);
 std::string ManagerEndpoint();
+std::string OpenApiEndpoint();
 std::string LiveWebOrigin();
 std::string ChatOrigin();
 std::string WatchOrigin();

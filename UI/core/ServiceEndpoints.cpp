@@ -22,6 +22,7 @@ ServiceEndpoints BuiltIn()
 	hosts.downloadHost = "download.korvolive.example";
 	hosts.chatHost = "chat.korvolive.example";
 	hosts.managerHost = "manager.korvolive.example";
+	hosts.openApiHost = "openapi.korvolive.example";
 	hosts.helpHost = "docs.korvolive.example";
 	return hosts;
 }
@@ -56,6 +57,7 @@ ServiceEndpoints ServiceEndpoints::Load(const char *iniPath)
 	Override(config, "Download", hosts.downloadHost);
 	Override(config, "Chat", hosts.chatHost);
 	Override(config, "Manager", hosts.managerHost);
+	Override(config, "OpenApi", hosts.openApiHost);
 	Override(config, "Help", hosts.helpHost);
 	config_close(config);
 	blog(LOG_INFO, "[HTTP]: service endpoints taken from '%s'", iniPath);

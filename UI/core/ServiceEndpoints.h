@@ -5,8 +5,8 @@
 // The constant hosts of the service (host or host:port, no scheme). Built-in values serve a
 // normal run; when the environment variable KORVOLIVE_ENDPOINTS names an ini file, the
 // keys of its [Endpoints] section (Api, LiveWeb, Watch, Document, Player, Download,
-// Chat, Manager, Help)
-// replace them. Tests and the local run point it at the local service.
+// Chat, Manager, OpenApi, Help) replace them. Tests and the local run point it at the
+// local service.
 struct ServiceEndpoints {
 	std::string apiHost;
 	std::string liveWebHost;
@@ -16,6 +16,7 @@ struct ServiceEndpoints {
 	std::string downloadHost;
 	std::string chatHost;
 	std::string managerHost;
+	std::string openApiHost;
 	std::string helpHost;
 
 	// Read once, on first use; any thread after that.

@@ -20,6 +20,7 @@ TEST(ServiceEndpoints, BuiltInHostsWithoutAFile)
 		EXPECT_EQ(hosts.downloadHost, "download.korvolive.example");
 		EXPECT_EQ(hosts.chatHost, "chat.korvolive.example");
 		EXPECT_EQ(hosts.managerHost, "manager.korvolive.example");
+		EXPECT_EQ(hosts.openApiHost, "openapi.korvolive.example");
 		EXPECT_EQ(hosts.helpHost, "docs.korvolive.example");
 	}
 }

@@ -1,13 +1,12 @@
 #include "RoomFixture.h"
+#include "EventLoopWait.h"
 #include "EngineEventObserve.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
 #include "RoomHelpers.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QThread>
 
 #include <enginekit/testing/EngineProbe.h>
 #include <jansson.h>
@@ -75,15 +74,7 @@ std::string RoomFixture::Text(const QJsonObject &object)
 
 bool RoomFixture::WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-	QElapsedTimer clock;
-	clock.start();
-	while (!condition()) {
-		if (clock.elapsed() > timeoutMs)
-			return false;
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-		QThread::msleep(2);
-	}
-	return true;
+	return ProcessEventsUntil(condition, timeoutMs);
 }
 
 int RoomFixture::Count(const char *event) const

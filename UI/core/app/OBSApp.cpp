@@ -181,11 +181,3 @@ bool OBSApp::SetTheme(const std::string &name, const std::string &path)
 	setFont(font);
 	return true;
 }
-
-bool OBSApp::OBSInit()
-{
-	// The start-up road to the main window is not part of this build yet: the program
-	// stops after its initialisation.
-	blog(LOG_INFO, "No main window in this build; stopping after initialisation");
-	return false;
-}

@@ -20,7 +20,8 @@ public:
 
 	// Folders, global.ini, locale and theme; throws a plain string on failure.
 	void AppInit();
-	// Lock, libobs, sign-in and the main window; true when the main window is up.
+	// Lock, libobs, sign-in and the main window; true when the main window is up. Part
+	// of the program (UI/StartupRoad.cpp), which sees every layer.
 	bool OBSInit();
 
 	bool InitGlobalConfigDefaults();

@@ -1,4 +1,5 @@
 #include "SignInFixture.h"
+#include "EventLoopWait.h"
 #include "BasicLogin.h"
 #include "EngineEventObserve.h"
 #include "HttpTask.h"
@@ -7,13 +8,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <QThread>
 
 #include <enginekit/EnginePaths.h>
 #include <enginekit/LiveCoreEngine.h>
@@ -151,15 +149,7 @@ bool SignInFixture::WaitForOutcome(int timeoutMs)
 
 bool SignInFixture::WaitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-	QElapsedTimer clock;
-	clock.start();
-	while (!condition()) {
-		if (clock.elapsed() > timeoutMs)
-			return false;
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-		QThread::msleep(2);
-	}
-	return true;
+	return ProcessEventsUntil(condition, timeoutMs);
 }
 
 int SignInFixture::LoginRequests() const

@@ -5,6 +5,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bin/bench_startup_dialog
 // Prints the medians of 10 runs each and the ratio (goal <= 1.5).
 #include "BasicLogin.h"
+#include "ChildTiming.h"
 #include "OBSApp.h"
 #include "OBSTranslator.h"
 
@@ -12,16 +13,13 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <util/profiler.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -98,33 +96,10 @@ int RunBare(int argc, char **argv)
 	return app.exec();
 }
 
-// Milliseconds from the start of a child process to its "painted" line; -1 on failure.
 double TimeChild(const QString &mode, const QProcessEnvironment &environment)
 {
-	QProcess child;
-	child.setProcessEnvironment(environment);
-	child.setWorkingDirectory(QCoreApplication::applicationDirPath());
-	// Their warnings (no session bus under Xvfb and the like) would bury the result.
-	child.setStandardErrorFile(QProcess::nullDevice());
-	QElapsedTimer clock;
-	clock.start();
-	child.start(QCoreApplication::applicationFilePath(), {"--child", mode});
-	double painted = -1;
-	while (child.waitForReadyRead(20000)) {
-		if (child.readAll().contains("painted")) {
-			painted = clock.nsecsElapsed() / 1e6;
-			break;
-		}
-	}
-	child.waitForFinished(20000);
-	return painted;
-}
-
-double Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	size_t n = values.size();
-	return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+	return TimeToOutput(QCoreApplication::applicationFilePath(), {"--child", mode}, environment,
+			    "painted", 20000);
 }
 
 int RunBenchmark(int argc, char **argv)

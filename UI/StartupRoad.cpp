@@ -1,0 +1,147 @@
+// OBSApp::OBSInit: the start-up road from the single-instance lock to the main window.
+#include "OBSApp.h"
+#include "BasicLogin.h"
+#include "BasicMsgBox.h"
+#include "BasicSoftwareUpdate.h"
+#include "BasicUserAgreementDialog.h"
+#include "DataFiles.h"
+#include "LaunchUrl.h"
+#include "MainWindowFactory.h"
+#include "RoomManager.h"
+#include "SingleInstanceLock.h"
+#include "UpdateCheck.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+#include <QX11Info>
+
+#include <dump.h>
+#include <enginekit/EnginePaths.h>
+
+#include <obs-nix-platform.h>
+#include <obs.h>
+#include <util/profiler.hpp>
+
+#include <cstring>
+
+namespace
+{
+
+const int instanceLockWaitMs = 3000;
+
+bool StartLibobs(const std::string &locale, profiler_name_store_t *profilerStrings)
+{
+	// libobs draws through EGL on the X display that Qt uses.
+	Display *display = QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+	if (!display) {
+		blog(LOG_ERROR, "[startup]:the media core needs an X display; this session has none");
+		return false;
+	}
+	char path[512];
+	if (GetConfigPath(path, sizeof(path), "korvolive-studio/plugin_config") <= 0)
+		return false;
+	obs_set_nix_platform(OBS_NIX_PLATFORM_X11_EGL);
+	obs_set_nix_platform_display(display);
+	return obs_startup(locale.c_str(), path, profilerStrings);
+}
+
+// The first start of this version: the saved sources go, and the user agreement, when
+// the program ships one, must be accepted. False when it is declined; then nothing is
+// saved, so the next start asks again.
+bool ConfirmNewVersion(config_t *config)
+{
+	const char *version = config_get_string(config, "General", "Version");
+	if (version && std::strcmp(version, ClientVersion) == 0)
+		return true;
+
+	DeleteFilesInFolder("korvolive-studio/sources");
+	config_set_string(config, "General", "Version", ClientVersion);
+
+	const QString agreement = QCoreApplication::applicationDirPath() + "/ua.html";
+	if (QFileInfo(agreement).isFile()) {
+		QPointer<BasicUserAgreementDialog> dialog = new BasicUserAgreementDialog();
+		dialog->SetContent(QUrl::fromLocalFile(agreement));
+		const int result = dialog->exec();
+		delete dialog;
+		if (result == QDialog::Rejected)
+			return false;
+	}
+	config_save_safe(config, "tmp", nullptr);
+	return true;
+}
+
+// Signs in automatically with the launch URL's channel and password, or through the
+// sign-in dialog (also when the automatic sign-in fails). False when nobody signed in.
+bool SignIn()
+{
+	QPointer<BasicLogin> login = new BasicLogin();
+	if (!LaunchUrl.empty()) {
+		LaunchSignIn launch = ParseLaunchSignIn(LaunchUrl);
+		LaunchUrl = launch.url;
+		if (login->Login(launch.channel, launch.password)) {
+			delete login;
+			return true;
+		}
+	}
+	// The dialog deletes itself when its modal run ends.
+	return login->exec() == QDialog::Accepted;
+}
+
+void SetBackgroundHotkeys(Qt::ApplicationState state)
+{
+	obs_hotkey_enable_background_press(state != Qt::ApplicationActive);
+}
+
+} // namespace
+
+bool OBSApp::OBSInit()
+{
+	ProfileScope("OBSApp::OBSInit");
+
+	if (AcquireSingleInstanceLock(instanceLockWaitMs) == InstanceLock::Held) {
+		BasicMsgBox::ShowInfo(nullptr, QTStr("ProgramIsRuning"), QTStr("Basic.MsgBox.IKnow"));
+		return false;
+	}
+
+	if (!StartLibobs(locale, profilerStrings))
+		return false;
+
+	if (!LaunchUrl.empty()) {
+		ApplyLaunchUrlCredentials(globalConfig, LaunchUrl);
+		blog(LOG_INFO, "[login]:%s", MaskLaunchUrl(LaunchUrl).c_str());
+	}
+
+	if (BasicSoftwareUpdate::CheckForUpdate() == 1)
+		return false;
+
+	if (!ConfirmNewVersion(globalConfig))
+		return false;
+
+	if (!SignIn())
+		return false;
+
+	RoomManager *room = RoomManager::GetInstance();
+	const int liveScene = room->GetLiveScene();
+	mainWindow = CreateMainWindow(liveScene);
+	if (!mainWindow) {
+		blog(LOG_ERROR, "[startup]:no main window for live scene %d", liveScene);
+		return false;
+	}
+
+	const std::string reportArgs =
+	    "-channel " + room->GetLoginData().channelId + " -language " + locale + " ";
+	UpdateReportDumpArgs(reportArgs.c_str());
+
+	QWidget *window = mainWindow;
+	window->setAttribute(Qt::WA_DeleteOnClose);
+	connect(window, &QObject::destroyed, this, &QCoreApplication::quit, Qt::QueuedConnection);
+	InitMainWindow(window);
+	blog(LOG_INFO, "[startup]:the main window of live scene %d is up", liveScene);
+
+	connect(this, &QGuiApplication::applicationStateChanged, this, &SetBackgroundHotkeys,
+		Qt::DirectConnection);
+	SetBackgroundHotkeys(applicationState());
+	return true;
+}

@@ -1,0 +1,100 @@
+#include "LaunchUrl.h"
+#include "ServiceAddresses.h"
+
+#include <util/config-file.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+struct SignInCase {
+	const char *url;
+	const char *channel;
+	const char *password;
+	const char *keptUrl;
+	const char *logged;
+};
+
+} // namespace
+
+// Every form a launch URL comes in: what the sign-in gets, what the program keeps of the
+// URL and what the log shows of it.
+TEST(LaunchUrl, FormsGiveChannelPasswordAndMaskedLogLine)
+{
+	const SignInCase cases[] = {
+	    // The plain form with one slash, as it always parsed.
+	    {"korvolive:/100001&alone-t", "100001", "alone-t", "100001&alone-t",
+	     "korvolive:/100001&***"},
+	    // The usual "scheme://" form, with and without the "/" browsers add.
+	    {"korvolive://100002&top-t", "100002", "top-t", "100002&top-t",
+	     "korvolive://100002&***"},
+	    {"korvolive://100002&top-t/", "100002", "top-t", "100002&top-t",
+	     "korvolive://100002&***/"},
+	    {"korvolive:/100001&alone-t/", "100001", "alone-t", "100001&alone-t",
+	     "korvolive:/100001&***/"},
+	    // A password that holds "&" or "/" keeps them.
+	    {"korvolive://100001&a&b/c", "100001", "a&b/c", "100001&a&b/c",
+	     "korvolive://100001&***"},
+	    // No "/" or no "&": nothing to sign in with, and still nothing logged after "&".
+	    {"korvolive:100001&alone-t", "", "", "korvolive:100001&alone-t",
+	     "korvolive:100001&***"},
+	    {"korvolive://100001", "", "", "100001", "korvolive://100001"},
+	    {"korvolive://100001&", "100001", "", "100001&", "korvolive://100001&"},
+	    // The open platform's form stays whole; its values come from the query.
+	    {"korvolive://pdn/start?channelId=100003&passwd=ppt-t&role=1", "100003", "ppt-t",
+	     "korvolive://pdn/start?channelId=100003&passwd=ppt-t&role=1",
+	     "korvolive://pdn/start?channelId=100003&passwd=***&role=1"},
+	    {"korvolive://pdn?passwd=ppt-t&channelId=100003/", "100003", "ppt-t",
+	     "korvolive://pdn?passwd=ppt-t&channelId=100003/",
+	     "korvolive://pdn?passwd=***&channelId=100003/"},
+	    {"korvolive://pdn?channelId=100003", "100003", "",
+	     "korvolive://pdn?channelId=100003", "korvolive://pdn?channelId=100003"},
+	    // A second password value is hidden as well.
+	    {"korvolive://pdn?channelId=1&passwd=one&x=1&passwd=two", "1", "one",
+	     "korvolive://pdn?channelId=1&passwd=one&x=1&passwd=two",
+	     "korvolive://pdn?channelId=1&passwd=***&x=1&passwd=***"},
+	};
+	for (const SignInCase &c : cases) {
+		LaunchSignIn signIn = ParseLaunchSignIn(c.url);
+		EXPECT_EQ(signIn.channel, c.channel) << c.url;
+		EXPECT_EQ(signIn.password, c.password) << c.url;
+		EXPECT_EQ(signIn.url, c.keptUrl) << c.url;
+		EXPECT_EQ(MaskLaunchUrl(c.url), c.logged) << c.url;
+	}
+}
+
+TEST(LaunchUrl, CredentialsFollowTheUrlForThisRunOnly)
+{
+	struct Case {
+		const char *url;
+		bool openPlatform;
+	} const cases[] = {
+	    {"korvolive://100001&alone-t", false},
+	    {"korvolive://pdn?channelId=1&passwd=p", true},
+	    // The customer's own host wins over "pdn".
+	    {"korvolive://cust.korvo.live/pdn?channelId=1&passwd=p", false},
+	};
+	for (const Case &c : cases) {
+		config_t *config = nullptr;
+		ASSERT_EQ(config_open_string(&config, ""), CONFIG_SUCCESS);
+		ApplyLaunchUrlCredentials(config, c.url);
+		const std::string appId = config_get_string(config, "URL", "ClientAppId");
+		const std::string key = config_get_string(config, "URL", "ClientKey");
+		const std::string host = config_get_string(config, "URL", "ClientHost");
+		if (c.openPlatform) {
+			EXPECT_EQ(appId, "4e1fa07d3b") << c.url;
+			EXPECT_EQ(key, "e52b8c1d09f7a46e3b1c85d2907fa6c4") << c.url;
+			EXPECT_EQ(host, ServiceAddresses::OpenApiEndpoint()) << c.url;
+		} else {
+			EXPECT_EQ(appId, "qz7tw2mkp4") << c.url;
+			EXPECT_EQ(key, "k41c9e2b7m05a83fd6q2e9b10c7a4f58") << c.url;
+			EXPECT_EQ(host, ServiceAddresses::ManagerEndpoint()) << c.url;
+		}
+		for (const char *name : {"ClientAppId", "ClientKey", "ClientHost"})
+			EXPECT_FALSE(config_has_user_value(config, "URL", name)) << c.url << " " << name;
+		config_close(config);
+	}
+}

@@ -1,0 +1,130 @@
+#include "RoadDriver.h"
+#include "BasicLogin.h"
+#include "BasicMsgBox.h"
+#include "BasicSoftwareUpdate.h"
+#include "BasicUserAgreementDialog.h"
+#include "OBSApp.h"
+#include "RoomClient.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <util/config-file.h>
+
+#include <cstdio>
+
+namespace
+{
+
+void PressOk(QWidget *window)
+{
+	if (auto *box = window->findChild<QDialogButtonBox *>("buttonBox"))
+		box->button(QDialogButtonBox::Ok)->click();
+}
+
+} // namespace
+
+RoadDriver::RoadDriver(QObject *parent) : QObject(parent), poll(new QTimer(this))
+{
+	for (const QString &pair : qEnvironmentVariable("KORVO_ROAD_ACTIONS").split(',')) {
+		const int equals = pair.indexOf('=');
+		if (equals > 0)
+			actions.insert(pair.left(equals), pair.mid(equals + 1));
+	}
+	QDesktopServices::setUrlHandler("file", this, "Open");
+	QDesktopServices::setUrlHandler("https", this, "Open");
+	connect(poll, &QTimer::timeout, this, &RoadDriver::Poll);
+	poll->start(20);
+}
+
+void RoadDriver::InstallOnStart()
+{
+	new RoadDriver(QCoreApplication::instance());
+}
+
+void RoadDriver::Open(const QUrl &url)
+{
+	Report("open " + url.toString());
+}
+
+void RoadDriver::Report(const QString &line)
+{
+	std::printf("road: %s\n", line.toUtf8().constData());
+	std::fflush(stdout);
+}
+
+QString RoadDriver::Action(const QString &window, const QString &fallback) const
+{
+	return actions.value(window, fallback);
+}
+
+void RoadDriver::Poll()
+{
+	if (update)
+		WatchUpdate(update);
+	for (QWidget *window : QApplication::topLevelWidgets()) {
+		if (!window->isVisible() || answered.contains(window))
+			continue;
+		answered.insert(window);
+		connect(window, &QObject::destroyed, this, [this, window] { answered.remove(window); });
+		Answer(window);
+	}
+}
+
+void RoadDriver::Answer(QWidget *window)
+{
+	if (auto *agreement = qobject_cast<BasicUserAgreementDialog *>(window)) {
+		Report("agreement shown");
+		const char *button = Action("agreement", "agree") == "agree" ? "Ok" : "Cancel";
+		agreement->findChild<QPushButton *>(button)->click();
+	} else if (qobject_cast<BasicSoftwareUpdate *>(window)) {
+		Report("update offered " + window->findChild<QTextEdit *>("versionText")->toPlainText().split('\n').first());
+		update = window;
+		const QString action = Action("update", "later");
+		const char *button = action == "later" ? "updateLaterButton" : "updateButton";
+		window->findChild<QPushButton *>(button)->click();
+	} else if (auto *box = qobject_cast<BasicMsgBox *>(window)) {
+		Report("message " + box->findChild<QLabel *>("label")->text());
+		PressOk(box);
+	} else if (auto *login = qobject_cast<BasicLogin *>(window)) {
+		Report("sign-in dialog");
+		login->close();
+	} else if (window == App()->GetMainWindow()) {
+		const QVariant modeClass = window->property("modeClass");
+		const char *appId =
+		    config_get_string(App()->GetGlobalConfig(), "URL", "ClientAppId");
+		Report(QString("main window %1 scene %2 channel %3 appId %4")
+			   .arg(modeClass.isValid() ? modeClass.toString()
+						    : window->metaObject()->className())
+			   .arg(RoomClient::Instance()->GetLiveScene())
+			   .arg(QString::fromStdString(RoomClient::Instance()->GetLoginData().account))
+			   .arg(appId ? appId : ""));
+		if (Action("main", "close") == "close")
+			QTimer::singleShot(100, window, &QWidget::close);
+	}
+}
+
+void RoadDriver::WatchUpdate(QWidget *window)
+{
+	const int page = window->findChild<QStackedWidget *>("stackedWidget")->currentIndex();
+	if (page != lastPage) {
+		lastPage = page;
+		Report(QString("update page %1").arg(page));
+		if (page == 2 && Action("update", "later") == "giveup")
+			window->findChild<QDialogButtonBox *>("buttonBox")
+			    ->button(QDialogButtonBox::Cancel)
+			    ->click();
+	}
+	const int progress = window->findChild<QProgressBar *>("progressBar")->value();
+	if (progress != lastProgress) {
+		lastProgress = progress;
+		Report(QString("update progress %1").arg(progress));
+	}
+}

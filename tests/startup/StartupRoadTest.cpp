@@ -1,0 +1,224 @@
+#include "LocalService.h"
+#include "RoadRun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QByteArray currentVersionIni = "[General]\nLanguage=en-US\nVersion=4.3.1\n";
+
+// Runs of the program's start-up road under the test run's X server against the local
+// service, each in a process of its own.
+class StartupRoadTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
+		service.Reset();
+	}
+
+	int SignInRequests() const
+	{
+		return service.Requests("/live/client/teacher_login.json").size();
+	}
+
+	LocalService service;
+};
+
+} // namespace
+
+// Every form of launch URL, through the whole road: the window it ends in, what the log
+// shows of it and the credentials the run uses.
+TEST_F(StartupRoadTest, LaunchUrlForms)
+{
+	struct Case {
+		const char *url;
+		// The window the road ends in: "main window <class> scene <n>" or the dialog.
+		const char *ends;
+		const char *logged;
+		const char *appId;
+		bool asksService;
+	} const cases[] = {
+	    {"korvolive:/100001&alone-t", "main window BasicLiveHelper scene 0 channel 100001",
+	     "[login]:korvolive:/100001&***", "qz7tw2mkp4", true},
+	    {"korvolive://100002&top-t/", "main window ZovodaRidudMainWindow scene 1 channel 100002",
+	     "[login]:korvolive://100002&***/", "qz7tw2mkp4", true},
+	    {"korvolive://pdn?channelId=100003&passwd=ppt-t",
+	     "main window RudorEruzaMainWindow scene 2 channel 100003",
+	     "[login]:korvolive://pdn?channelId=100003&passwd=***", "4e1fa07d3b", true},
+	    {"korvolive:/100001", "sign-in dialog", "[login]:korvolive:/100001", "qz7tw2mkp4",
+	     false},
+	    {"korvolive://100001", "sign-in dialog", "[login]:korvolive://100001", "qz7tw2mkp4",
+	     false},
+	    {"korvolive://pdn?channelId=100001", "sign-in dialog",
+	     "[login]:korvolive://pdn?channelId=100001", "4e1fa07d3b", false},
+	    {"korvolive://100001&wrong-pw", "sign-in dialog", "[login]:korvolive://100001&***",
+	     "qz7tw2mkp4", true},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.url);
+		RoadUser user;
+		user.WriteGlobalIni(currentVersionIni);
+		const int requestsBefore = SignInRequests();
+		RoadRun run(user, {c.url}, "main=close,login=cancel");
+		EXPECT_FALSE(run.WaitFor(c.ends).isEmpty()) << run.Output().toStdString();
+		EXPECT_EQ(run.Finish(), 0) << run.Output().toStdString();
+		EXPECT_TRUE(run.Output().contains(c.logged)) << run.Output().toStdString();
+		for (const char *password : {"alone-t", "top-t", "ppt-t", "wrong-pw"})
+			EXPECT_FALSE(run.Output().contains(password)) << password;
+		if (QString(c.ends).startsWith("main window")) {
+			EXPECT_TRUE(run.Saw(QString(c.ends) + " appId " + c.appId));
+		}
+		EXPECT_EQ(SignInRequests() > requestsBefore, c.asksService);
+		// The run's credentials were never saved.
+		EXPECT_FALSE(user.GlobalIni().contains("ClientAppId"));
+	}
+}
+
+// A second start while one runs waits for the lock, shows "ProgramIsRuning" and ends
+// with 0; after a kill -9 of the first, its lock file is left and the next start takes
+// it over.
+TEST_F(StartupRoadTest, SingleInstanceAndStaleLock)
+{
+	RoadUser user;
+	user.WriteGlobalIni(currentVersionIni);
+	RoadRun first(user, {"korvolive://100001&alone-t"}, "main=hold");
+	ASSERT_FALSE(first.WaitFor("main window").isEmpty()) << first.Output().toStdString();
+
+	QElapsedTimer clock;
+	clock.start();
+	RoadRun second(user, {"korvolive://100001&alone-t"}, "");
+	EXPECT_EQ(second.WaitFor("message"), "message KorvoLive is already running.")
+	    << second.Output().toStdString();
+	EXPECT_GE(clock.elapsed(), 2900);
+	EXPECT_EQ(second.Finish(), 0);
+	EXPECT_FALSE(second.Saw("main window"));
+
+	first.KillHard();
+	ASSERT_TRUE(QFileInfo::exists(user.ConfigFile("RevaVeruvoviz.lock")));
+	clock.restart();
+	RoadRun third(user, {"korvolive://100001&alone-t"}, "main=close");
+	EXPECT_FALSE(third.WaitFor("main window").isEmpty()) << third.Output().toStdString();
+	EXPECT_EQ(third.Finish(), 0);
+	EXPECT_FALSE(third.Saw("message"));
+	// Taken over at once, without the wait a held lock costs.
+	EXPECT_LT(clock.elapsed(), 20000);
+}
+
+// The first start of a new version empties "sources" (its files only) and shows the
+// agreement: declining ends the start and saves nothing, agreeing saves the version, and
+// the next start asks no more.
+TEST_F(StartupRoadTest, AgreementOnTheFirstStartOfAVersion)
+{
+	RoadUser user;
+	user.WriteGlobalIni("[General]\nLanguage=en-US\nVersion=4.2.0\n");
+	QDir sources(user.ConfigFile("sources"));
+	sources.mkpath("kept");
+	auto touch = [](const QString &path) {
+		QFile file(path);
+		return file.open(QIODevice::WriteOnly) && file.write("{}") == 2;
+	};
+	ASSERT_TRUE(touch(sources.filePath("scene.json")));
+	ASSERT_TRUE(touch(sources.filePath("kept/inner.json")));
+
+	RoadRun declined(user, {"korvolive://100001&alone-t"}, "agreement=decline");
+	EXPECT_EQ(declined.WaitFor("agreement"), "agreement shown")
+	    << declined.Output().toStdString();
+	EXPECT_EQ(declined.Finish(), 0);
+	EXPECT_FALSE(declined.Saw("main window"));
+	EXPECT_FALSE(QFileInfo::exists(sources.filePath("scene.json")));
+	EXPECT_TRUE(QFileInfo::exists(sources.filePath("kept/inner.json")));
+	EXPECT_TRUE(user.GlobalIni().contains("Version=4.2.0")) << user.GlobalIni().toStdString();
+
+	RoadRun agreed(user, {"korvolive://100001&alone-t"}, "agreement=agree,main=close");
+	EXPECT_FALSE(agreed.WaitFor("main window").isEmpty()) << agreed.Output().toStdString();
+	EXPECT_EQ(agreed.Finish(), 0);
+	EXPECT_TRUE(agreed.Saw("agreement shown"));
+	EXPECT_TRUE(user.GlobalIni().contains("Version=4.3.1")) << user.GlobalIni().toStdString();
+
+	ASSERT_TRUE(touch(sources.filePath("scene.json")));
+	RoadRun again(user, {"korvolive://100001&alone-t"}, "main=close");
+	EXPECT_FALSE(again.WaitFor("main window").isEmpty()) << again.Output().toStdString();
+	EXPECT_EQ(again.Finish(), 0);
+	EXPECT_FALSE(again.Saw("agreement"));
+	EXPECT_TRUE(QFileInfo::exists(sources.filePath("scene.json")));
+}
+
+// With a newer version on offer the update dialog opens before the sign-in: later goes
+// on to the main window; updating downloads the package with a moving bar, shows its
+// folder and ends the start without running it.
+TEST_F(StartupRoadTest, UpdateOfferedBeforeTheSignIn)
+{
+	service.Admin("POST", "/admin/update", QJsonObject{{"needUpdate", true}});
+	RoadUser user;
+	user.WriteGlobalIni(currentVersionIni);
+
+	RoadRun later(user, {"korvolive://100001&alone-t"}, "update=later,main=close");
+	EXPECT_EQ(later.WaitFor("update offered"), "update offered KorvoLive 4.4.0 is available.")
+	    << later.Output().toStdString();
+	EXPECT_FALSE(later.WaitFor("main window").isEmpty()) << later.Output().toStdString();
+	EXPECT_EQ(later.Finish(), 0);
+
+	const int signIns = SignInRequests();
+	RoadRun now(user, {"korvolive://100001&alone-t"}, "update=now");
+	EXPECT_FALSE(now.WaitFor("open ").isEmpty()) << now.Output().toStdString();
+	EXPECT_EQ(now.Finish(), 0);
+	EXPECT_FALSE(now.Saw("main window"));
+	EXPECT_EQ(SignInRequests(), signIns);
+
+	QList<int> moves;
+	for (const QString &step : now.Steps())
+		if (step.startsWith("update progress "))
+			moves << step.mid(16).toInt();
+	EXPECT_GE(moves.size(), 3) << now.Output().toStdString();
+	EXPECT_TRUE(std::is_sorted(moves.begin(), moves.end()));
+	EXPECT_GT(moves.last(), moves.first());
+	const QString folder = user.Home() + "/Downloads";
+	EXPECT_TRUE(now.Saw("open " + QUrl::fromLocalFile(folder).toString()));
+	QFileInfo package(folder + "/KorvoLiveSetup64.exe");
+	EXPECT_EQ(package.size(), 2 * 1024 * 1024);
+	EXPECT_FALSE(package.isExecutable());
+}
+
+// The program itself, as a user starts it: the launch URL signs in and the main window
+// opens; the log names the URL without its password.
+TEST_F(StartupRoadTest, ProgramOpensTheMainWindowFromALaunchUrl)
+{
+	QTemporaryDir folder;
+	const QString bin = qEnvironmentVariable("KORVO_BINARY_DIR") + "/bin";
+	ASSERT_TRUE(QFile::copy(bin + "/korvolive64", folder.filePath("korvolive64")));
+	ASSERT_TRUE(QFile::link(qEnvironmentVariable("KORVO_SOURCE_DIR") + "/data",
+				folder.filePath("data")));
+	ASSERT_TRUE(QFile::copy(QString::fromStdString(service.CaPath()),
+				folder.filePath("cacert.pem")));
+
+	RoadUser user;
+	user.WriteGlobalIni(currentVersionIni);
+	QProcess program;
+	program.setProcessEnvironment(user.Environment());
+	program.setProcessChannelMode(QProcess::MergedChannels);
+	program.start(folder.filePath("korvolive64"), {"korvolive://100003&ppt-t"});
+	QString output;
+	QElapsedTimer clock;
+	clock.start();
+	while (!output.contains("[startup]:the main window of live scene 2 is up") &&
+	       clock.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
+		program.waitForReadyRead(100);
+		output += QString::fromUtf8(program.readAll());
+	}
+	EXPECT_TRUE(output.contains("[startup]:the main window of live scene 2 is up"))
+	    << output.toStdString();
+	EXPECT_TRUE(output.contains("[login]:korvolive://100003&***"));
+	EXPECT_FALSE(output.contains("ppt-t"));
+	program.terminate();
+	program.waitForFinished(10000);
+}

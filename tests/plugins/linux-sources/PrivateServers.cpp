@@ -1,6 +1,7 @@
 #include "PrivateServers.h"
 
 #include <pulse/simple.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -46,11 +47,28 @@ void QuietChild()
 
 } // namespace
 
+// Another X server starting at the same moment (other test programs on this machine) can
+// take the display number this one announced; such a start is retried on a fresh number.
 PrivateXServer::PrivateXServer(int width, int height)
+{
+	for (int attempt = 0; attempt < 3 && display.empty(); ++attempt) {
+		if (!Launch(width, height))
+			continue;
+		if (Reachable(display))
+			break;
+		Stop(pid);
+		pid = -1;
+		display.clear();
+	}
+	if (!display.empty())
+		setenv("DISPLAY", display.c_str(), 1);
+}
+
+bool PrivateXServer::Launch(int width, int height)
 {
 	int fds[2];
 	if (pipe(fds) != 0)
-		return;
+		return false;
 	std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
 	std::string fd = std::to_string(fds[1]);
 	pid = fork();
@@ -69,10 +87,19 @@ PrivateXServer::PrivateXServer(int width, int height)
 		if (n > 0) {
 			buffer[strcspn(buffer, "\n")] = 0;
 			display = std::string(":") + buffer;
-			setenv("DISPLAY", display.c_str(), 1);
 		}
 	}
 	close(fds[0]);
+	return !display.empty();
+}
+
+bool PrivateXServer::Reachable(const std::string &name)
+{
+	::Display *connection = XOpenDisplay(name.c_str());
+	if (!connection)
+		return false;
+	XCloseDisplay(connection);
+	return true;
 }
 
 PrivateXServer::~PrivateXServer()

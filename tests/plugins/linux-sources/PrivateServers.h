@@ -17,6 +17,9 @@ public:
 	const std::string &Display() const { return display; }
 
 private:
+	bool Launch(int width, int height);
+	static bool Reachable(const std::string &name);
+
 	pid_t pid = -1;
 	std::string display;
 };

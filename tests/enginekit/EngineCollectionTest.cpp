@@ -151,9 +151,15 @@ protected:
 
 struct OrderSeen {
 	std::vector<std::string> names;
+	// How many scenes had been announced when the order came.
+	const RecordingHandler *handler = nullptr;
+	size_t scenesBefore = 0;
 	static void Callback(obs_data_array_t *order, void *param)
 	{
-		static_cast<OrderSeen *>(param)->names = OrderNames(order);
+		auto *seen = static_cast<OrderSeen *>(param);
+		seen->names = OrderNames(order);
+		if (seen->handler)
+			seen->scenesBefore = seen->handler->Count("OnAddSource");
 	}
 };
 
@@ -201,8 +207,11 @@ TEST_F(EngineCollectionTest, ScenesAndItemsComeBackWithOrderVisibilityLockAndTra
 	EXPECT_EQ(CurrentSceneName(), "Scene 2");
 	handler.Clear();
 	OrderSeen seen;
+	seen.handler = &handler;
 	engine->LoadSceneSources(OrderSeen::Callback, &seen);
 	EXPECT_EQ(seen.names, (std::vector<std::string>{"Scene 2", "Scene 1"}));
+	// The window sorts rows it already has.
+	EXPECT_EQ(seen.scenesBefore, 2u);
 	EXPECT_EQ(handler.Count("OnAddSource"), 2u);
 	EXPECT_EQ(handler.Count("OnSetCurrentScene"), 1u);
 	EXPECT_EQ(handler.Count("OnAddSceneItem"), 0u);

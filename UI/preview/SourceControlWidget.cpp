@@ -168,8 +168,9 @@ void SourceControlWidget::BuildLists()
 	auto *panel = new QVBoxLayout(this);
 	panel->setSpacing(0);
 	panel->setContentsMargins(0, 0, 0, 0);
-	panel->addLayout(scenes);
-	panel->addLayout(sources);
+	// The sources get the larger share: a scene has more items than there are scenes.
+	panel->addLayout(scenes, 2);
+	panel->addLayout(sources, 3);
 }
 
 void SourceControlWidget::RegisterEvents()

@@ -1,13 +1,14 @@
 #include "PanelWindowStandIn.h"
 #include "SourceControlWidget.h"
 
-#include <QVBoxLayout>
+#include <QHBoxLayout>
 
 PanelWindowStandIn::PanelWindowStandIn()
 {
 	panel = new SourceControlWidget(this);
-	auto *layout = new QVBoxLayout(this);
+	auto *layout = new QHBoxLayout(this);
 	layout->setContentsMargins(0, 0, 0, 0);
+	layout->setSpacing(0);
 	layout->addWidget(panel);
 }
 

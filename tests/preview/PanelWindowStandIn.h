@@ -12,7 +12,7 @@
 class SourceControlWidget;
 
 // The main window as the scene and source panel sees it: the slots it invokes by name,
-// each recorded, and the panel in it. "OnSaveProject" saves through the panel, as the
+// each recorded, and the panel in it (at its right, in a horizontal layout). "OnSaveProject" saves through the panel, as the
 // program's windows do.
 class PanelWindowStandIn : public QWidget
 {

@@ -140,12 +140,10 @@ void SourceControlWidget::SortScenesByNames(obs_data_array_t *order)
 		const int from = row ? sceneList->row(row) : -1;
 		if (from < 0 || from == int(i) || int(i) >= sceneList->count())
 			continue;
-		QListWidgetItem *taken = TakeRowLater(sceneList, from);
-		sceneList->insertItem(int(i), taken);
-		auto *widget = new SourceItemWidget(OBSSource(SourceOfRow(taken)), sceneList);
-		taken->setSizeHint(widget->sizeHint());
-		sceneList->setItemWidget(taken, widget);
+		sceneList->insertItem(int(i), TakeRowLater(sceneList, from));
 	}
+	// Rows taken out lost their widgets; those in view get new ones.
+	sceneList->MakeVisibleRowWidgets();
 	// Taking rows out moved the current row; the current scene stays what it was.
 	if (current)
 		sceneList->setCurrentItem(current);

@@ -2,6 +2,7 @@
 #include "BasicMsgBox.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
+#include "PanelIcons.h"
 #include "PanelWindowCalls.h"
 #include "SourceItemDelegate.h"
 #include "SourceItemWidget.h"
@@ -91,16 +92,18 @@ void SourceControlWidget::BuildHeader(QWidget *header, const char *labelName,
 	auto *label = new QLabel(QTStr(textKey), header);
 	label->setObjectName(labelName);
 	label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-	auto makeButton = [header](const char *name) {
+	auto makeButton = [header](const char *name, PanelIcon icon) {
 		auto *button = new QPushButton(header);
 		button->setObjectName(name);
+		button->setIcon(GetPanelIcon(icon));
+		button->setIconSize(QSize(16, 16));
 		button->setFixedSize(32, 32);
 		button->setCursor(Qt::PointingHandCursor);
 		button->setFocusPolicy(Qt::NoFocus);
 		return button;
 	};
-	QPushButton *clear = makeButton(clearName);
-	QPushButton *add = makeButton(addName);
+	QPushButton *clear = makeButton(clearName, PanelIcon::Clear);
+	QPushButton *add = makeButton(addName, PanelIcon::Add);
 	auto *layout = new QHBoxLayout(header);
 	layout->setContentsMargins(20, 0, 0, 0);
 	layout->setSpacing(0);
@@ -208,6 +211,13 @@ void SourceControlWidget::FlushSaveRequest()
 	InvokeMainWindow("OnSaveProject", Qt::AutoConnection);
 }
 
+void SourceControlWidget::AddItemRow(obs_sceneitem_t *item, int index)
+{
+	QListWidgetItem *row = MakeItemRow(item);
+	sourceList->insertItem(index, row);
+	FitNewItem(item);
+}
+
 void SourceControlWidget::InsertSceneItemRow(obs_sceneitem_t *item)
 {
 	// An item is listed once, however its scene was announced.
@@ -215,12 +225,10 @@ void SourceControlWidget::InsertSceneItemRow(obs_sceneitem_t *item)
 		return;
 	if (sourceList->count() == 0)
 		ShowEmptyPage(false);
-	QListWidgetItem *row = MakeItemRow(item);
-	sourceList->insertItem(0, row);
+	AddItemRow(item, 0);
+	// The new item becomes the only selected one.
 	sourceList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
-	auto *widget = new SourceItemWidget(OBSSceneItem(item), sourceList);
-	row->setSizeHint(widget->sizeHint());
-	sourceList->setItemWidget(row, widget);
+	sourceList->MakeRowWidget(sourceList->item(0));
 }
 
 void SourceControlWidget::ClearSourceRows()
@@ -234,8 +242,22 @@ void SourceControlWidget::LoadSceneItems(obs_scene_t *scene)
 	ShowEmptyPage(true);
 	ClearSourceRows();
 	orderWatch.Watch(obs_scene_get_source(scene));
-	for (const OBSSceneItem &item : SceneItemsFromBottom(scene))
-		InsertSceneItemRow(item);
+	const std::vector<OBSSceneItem> items = SceneItemsFromBottom(scene);
+	if (items.empty())
+		return;
+	{
+		// The rows first, while the list is still hidden behind the placeholder (a shown
+		// list lays itself out again for every row), and then one selection, the top
+		// item's: the state that inserting and selecting each row in turn ends in, with
+		// one locked update instead of one per row. Rows get their widgets as they come
+		// into view.
+		QSignalBlocker block(sourceList);
+		for (auto item = items.rbegin(); item != items.rend(); ++item)
+			AddItemRow(*item, sourceList->count());
+	}
+	ShowEmptyPage(false);
+	sourceList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+	sourceList->MakeVisibleRowWidgets();
 }
 
 void SourceControlWidget::OnAddSceneItem(OBSSceneItem item)
@@ -311,11 +333,8 @@ void SourceControlWidget::OnAddSource(OBSSource source)
 	if (!scene)
 		return;
 	if (!FindSceneRow(sceneList, source)) {
-		QListWidgetItem *row = MakeSceneRow(scene);
-		sceneList->addItem(row);
-		auto *widget = new SourceItemWidget(source, sceneList);
-		row->setSizeHint(widget->sizeHint());
-		sceneList->setItemWidget(row, widget);
+		sceneList->addItem(MakeSceneRow(scene));
+		sceneList->MakeVisibleRowWidgets();
 	}
 	for (const OBSSceneItem &item : SceneItemsFromBottom(scene))
 		OnAddSceneItem(item);

@@ -79,6 +79,8 @@ private:
 	void RegisterEvents();
 	void UnregisterEvents();
 
+	// A row with its widget at that index, current row and selection left alone.
+	void AddItemRow(obs_sceneitem_t *item, int index);
 	void InsertSceneItemRow(obs_sceneitem_t *item);
 	void LoadSceneItems(obs_scene_t *scene);
 	void ClearSourceRows();

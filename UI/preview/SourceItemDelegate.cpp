@@ -40,8 +40,12 @@ QSize SourceItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInd
 {
 	QListWidget *list = nullptr;
 	SourceItemWidget *widget = RowWidget(parent(), index, &list);
-	if (!widget)
-		return QSize(0, 0);
+	if (!widget) {
+		// A row whose widget is not made yet keeps the height it was given.
+		QListWidgetItem *item = list ? list->item(index.row()) : nullptr;
+		return item ? QSize(list->viewport()->width(), item->sizeHint().height())
+			    : QSize(0, 0);
+	}
 	widget->row = index.row();
 	// The first scene cannot be deleted from its row.
 	if (widget->delSceneBtn)

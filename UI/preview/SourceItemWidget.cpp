@@ -1,7 +1,7 @@
 #include "SourceItemWidget.h"
 #include "OBSApp.h"
+#include "PanelIcons.h"
 #include "PanelWindowCalls.h"
-#include "RoomClient.h"
 #include "SourceListWidget.h"
 #include "SourceRows.h"
 
@@ -21,6 +21,10 @@ namespace
 {
 
 const int titleWidth = 140;
+// The top line: controls of fixed height over a one-pixel gap.
+const int topLineHeight = 32;
+const int topLineBottom = 1;
+const int rowMinimumWidth = 240;
 
 // Scene signals an item row follows, in the order they are connected.
 struct SceneSignal {
@@ -33,26 +37,10 @@ bool IsId(obs_source_t *source, const char *id)
 	return source && std::strcmp(obs_source_get_id(source), id) == 0;
 }
 
-// Sources that are fitted to the canvas the first time a row shows them.
-bool FitsWhenNew(obs_source_t *source)
-{
-	for (const char *id : {"ffmpeg_source", "monitor_capture", "window_capture", "document_source"}) {
-		if (IsId(source, id))
-			return true;
-	}
-	if (!IsId(source, "image_source"))
-		return false;
-	obs_video_info ovi = {};
-	if (!obs_get_video_info(&ovi))
-		return false;
-	// In 64 bits: a large picture must not wrap around to a small area.
-	const uint64_t area = uint64_t(obs_source_get_width(source)) * obs_source_get_height(source);
-	return area > uint64_t(ovi.output_width) * ovi.output_height;
-}
-
 QPushButton *MakeButton(QWidget *parent, const char *name, QSize size, bool fixed)
 {
 	auto *button = new QPushButton(parent);
+	button->setIconSize(QSize(16, 16));
 	button->setObjectName(name);
 	button->setCursor(Qt::PointingHandCursor);
 	button->setFocusPolicy(Qt::NoFocus);
@@ -65,8 +53,10 @@ QPushButton *MakeButton(QWidget *parent, const char *name, QSize size, bool fixe
 
 } // namespace
 
+// Made on the list's viewport, where the list puts it: moving a styled widget there later
+// would resolve the style sheet for it and its children a second time.
 SourceItemWidget::SourceItemWidget(OBSSceneItem sceneItem, QListWidget *owner)
-    : item(sceneItem), list(owner)
+    : QWidget(owner ? owner->viewport() : nullptr), item(sceneItem), list(owner)
 {
 	source = obs_sceneitem_get_source(item);
 	sceneSource = obs_scene_get_source(obs_sceneitem_get_scene(item));
@@ -74,11 +64,10 @@ SourceItemWidget::SourceItemWidget(OBSSceneItem sceneItem, QListWidget *owner)
 	signalScene = sceneSource;
 	BuildItemRow();
 	ConnectSceneSignals();
-	AutoFit();
 }
 
 SourceItemWidget::SourceItemWidget(OBSSource scene, QListWidget *owner)
-    : source(scene), list(owner)
+    : QWidget(owner ? owner->viewport() : nullptr), source(scene), list(owner)
 {
 	BuildSceneRow();
 }
@@ -102,10 +91,12 @@ void SourceItemWidget::BuildItemRow()
 	const bool locked = obs_sceneitem_locked(item);
 
 	visibleButton = MakeButton(this, "visibleButton", QSize(32, 32), true);
+	visibleButton->setIcon(GetPanelIcon(PanelIcon::Visibility));
 	visibleButton->setCheckable(true);
 	visibleButton->setChecked(visible);
 	SetVisibleToolTip(visible);
 	lockButton = MakeButton(this, "lockButton", QSize(32, 32), true);
+	lockButton->setIcon(GetPanelIcon(PanelIcon::Lock));
 	SetLockToolTip(locked);
 	lockButton->setCheckable(true);
 	lockButton->setChecked(locked);
@@ -118,11 +109,35 @@ void SourceItemWidget::BuildItemRow()
 	ShowTitle(title);
 
 	menuButton = MakeButton(this, "menuButton", QSize(20, 20), true);
+	menuButton->setIcon(GetPanelIcon(PanelIcon::Menu));
 	menuButton->setToolTip(QTStr("Basic.SourceItemWidget.Menu"));
 
-	actionStack = new QStackedWidget(this);
-	actionStack->setObjectName("actionStack");
+	auto *top = new QHBoxLayout();
+	top->setContentsMargins(12, 0, 10, topLineBottom);
+	top->addWidget(visibleButton, 0, Qt::AlignVCenter);
+	top->addWidget(lockButton, 0, Qt::AlignVCenter);
+	top->addWidget(nameEdit);
+	top->addWidget(menuButton);
+	auto *outer = new QVBoxLayout(this);
+	outer->setSpacing(0);
+	outer->setContentsMargins(0, 0, 0, 0);
+	outer->addLayout(top);
+
+	connect(visibleButton, &QPushButton::clicked, this, &SourceItemWidget::OnVisibleItem);
+	connect(lockButton, &QPushButton::clicked, this, [this](bool checked) {
+		obs_sceneitem_set_locked(item, checked);
+		SetLockToolTip(checked);
+	});
+	connect(menuButton, &QPushButton::clicked, this, [this] {
+		ToggleActions();
+		MakeCurrent();
+	});
+}
+
+void SourceItemWidget::BuildItemActions()
+{
 	auto *actions = new QWidget(actionStack);
+	actions->setObjectName("actionPage");
 	auto *actionsLayout = new QHBoxLayout(actions);
 	actionsLayout->setContentsMargins(0, 0, 0, 0);
 	const QSize strip(48, 32);
@@ -136,48 +151,17 @@ void SourceItemWidget::BuildItemRow()
 					    strip);
 	deleteButton = AddStripButton(actions, "deleteButton", "Basic.SourceItemWidget.Delete",
 				      strip);
-	auto *confirm = new QWidget(actionStack);
-	auto *confirmLayout = new QHBoxLayout(confirm);
-	confirmLayout->setContentsMargins(0, 0, 0, 0);
-	confirmLayout->setSpacing(0);
-	QPushButton *cancelButton = AddStripButton(confirm, "cancelButton",
-						   "Basic.SourceItemWidget.ConfirmCancel",
-						   QSize(110, 32));
-	QPushButton *confirmButton = AddStripButton(confirm, "confirmButton",
-						    "Basic.SourceItemWidget.ConfirmDelete",
-						    QSize(110, 32));
+	QWidget *confirm = BuildConfirmPage();
 	actionStack->addWidget(actions);
 	actionStack->addWidget(confirm);
-	actionStack->hide();
 
-	auto *top = new QHBoxLayout();
-	top->setContentsMargins(12, 0, 10, 1);
-	top->addWidget(visibleButton, 0, Qt::AlignVCenter);
-	top->addWidget(lockButton, 0, Qt::AlignVCenter);
-	top->addWidget(nameEdit);
-	top->addWidget(menuButton);
-	auto *outer = new QVBoxLayout(this);
-	outer->setSpacing(0);
-	outer->setContentsMargins(0, 0, 0, 0);
-	outer->addLayout(top);
-	outer->addWidget(actionStack);
-
-	connect(visibleButton, &QPushButton::clicked, this, &SourceItemWidget::OnVisibleItem);
-	connect(lockButton, &QPushButton::clicked, this, [this](bool checked) {
-		obs_sceneitem_set_locked(item, checked);
-		SetLockToolTip(checked);
-	});
-	connect(menuButton, &QPushButton::clicked, this, [this] {
-		ToggleActions();
-		MakeCurrent();
-	});
 	connect(moveTop, &QPushButton::clicked, this, &SourceItemWidget::OnMoveToTop);
 	connect(center, &QPushButton::clicked, this, &SourceItemWidget::OnCenterToScreen);
 	connect(stretch, &QPushButton::clicked, this, &SourceItemWidget::OnStretchToScreen);
 	connect(reset, &QPushButton::clicked, this, &SourceItemWidget::OnResetSize);
 	connect(deleteButton, &QPushButton::clicked, this, [this] { actionStack->setCurrentIndex(1); });
-	connect(cancelButton, &QPushButton::clicked, this, [this] { actionStack->setCurrentIndex(0); });
-	connect(confirmButton, &QPushButton::clicked, this, &SourceItemWidget::OnRemoveItem);
+	connect(confirm->findChild<QPushButton *>("cancelButton"), &QPushButton::clicked, this,
+		[this] { actionStack->setCurrentIndex(0); });
 }
 
 void SourceItemWidget::BuildSceneRow()
@@ -192,24 +176,10 @@ void SourceItemWidget::BuildSceneRow()
 	ShowTitle(title);
 
 	delSceneBtn = MakeButton(this, "delSceneBtn", QSize(32, 32), true);
-
-	actionStack = new QStackedWidget(this);
-	actionStack->setObjectName("actionStack");
-	auto *confirm = new QWidget(actionStack);
-	auto *confirmLayout = new QHBoxLayout(confirm);
-	confirmLayout->setContentsMargins(0, 0, 0, 0);
-	confirmLayout->setSpacing(0);
-	QPushButton *cancelButton = AddStripButton(confirm, "cancelButton",
-						   "Basic.SourceItemWidget.ConfirmCancel",
-						   QSize(110, 32));
-	QPushButton *confirmButton = AddStripButton(confirm, "confirmButton",
-						    "Basic.SourceItemWidget.ConfirmDelete",
-						    QSize(110, 32));
-	actionStack->addWidget(confirm);
-	actionStack->hide();
+	delSceneBtn->setIcon(GetPanelIcon(PanelIcon::DeleteScene));
 
 	auto *top = new QHBoxLayout();
-	top->setContentsMargins(10, 0, 5, 1);
+	top->setContentsMargins(10, 0, 5, topLineBottom);
 	top->addWidget(nameEdit);
 	top->addStretch();
 	top->addWidget(delSceneBtn);
@@ -217,19 +187,71 @@ void SourceItemWidget::BuildSceneRow()
 	outer->setSpacing(0);
 	outer->setContentsMargins(0, 0, 0, 0);
 	outer->addLayout(top);
-	outer->addWidget(actionStack);
 
 	connect(delSceneBtn, &QPushButton::clicked, this, [this] {
-		actionStack->show();
+		Actions()->show();
 		UpdateRowSize();
 		MakeCurrent();
 	});
-	connect(cancelButton, &QPushButton::clicked, this, [this] {
-		actionStack->hide();
-		UpdateRowSize();
-	});
-	connect(confirmButton, &QPushButton::clicked, this, &SourceItemWidget::OnRemoveItem);
 	connect(nameEdit, &QLineEdit::editingFinished, this, &SourceItemWidget::OnEditFinished);
+}
+
+void SourceItemWidget::BuildSceneActions()
+{
+	QWidget *confirm = BuildConfirmPage();
+	actionStack->addWidget(confirm);
+	connect(confirm->findChild<QPushButton *>("cancelButton"), &QPushButton::clicked, this,
+		[this] {
+			actionStack->hide();
+			UpdateRowSize();
+		});
+}
+
+QWidget *SourceItemWidget::BuildConfirmPage()
+{
+	auto *confirm = new QWidget(actionStack);
+	confirm->setObjectName("confirmPage");
+	auto *confirmLayout = new QHBoxLayout(confirm);
+	confirmLayout->setContentsMargins(0, 0, 0, 0);
+	confirmLayout->setSpacing(0);
+	AddStripButton(confirm, "cancelButton", "Basic.SourceItemWidget.ConfirmCancel",
+		       QSize(110, 32));
+	QPushButton *confirmButton = AddStripButton(
+	    confirm, "confirmButton", "Basic.SourceItemWidget.ConfirmDelete", QSize(110, 32));
+	connect(confirmButton, &QPushButton::clicked, this, &SourceItemWidget::OnRemoveItem);
+	return confirm;
+}
+
+QStackedWidget *SourceItemWidget::Actions()
+{
+	if (actionStack)
+		return actionStack;
+	// Built when first opened: most rows never open theirs, and a list of many rows
+	// loads faster without them.
+	actionStack = new QStackedWidget(this);
+	actionStack->setObjectName("actionStack");
+	actionStack->hide();
+	if (IsSceneRow())
+		BuildSceneActions();
+	else
+		BuildItemActions();
+	static_cast<QVBoxLayout *>(layout())->addWidget(actionStack);
+	return actionStack;
+}
+
+int SourceItemWidget::CollapsedHeight()
+{
+	return topLineHeight + topLineBottom;
+}
+
+QSize SourceItemWidget::sizeHint() const
+{
+	// The top line is as high as its fixed controls, known without polishing the row; the
+	// strip adds its own height while it is shown.
+	int height = CollapsedHeight();
+	if (actionStack && actionStack->isVisibleTo(this))
+		height += actionStack->sizeHint().height();
+	return QSize(rowMinimumWidth, height);
 }
 
 QPushButton *SourceItemWidget::AddStripButton(QWidget *page, const char *name,
@@ -244,13 +266,32 @@ QPushButton *SourceItemWidget::AddStripButton(QWidget *page, const char *name,
 void SourceItemWidget::ShowTitle(const QString &text)
 {
 	nameEdit->setEnabled(false);
-	nameEdit->setFixedHeight(32);
-	// The theme sets the font: elide with the font the edit will show.
-	nameEdit->ensurePolished();
+	nameEdit->setFixedHeight(topLineHeight);
 	nameEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-	nameEdit->setText(nameEdit->fontMetrics().elidedText(text, Qt::ElideRight, titleWidth));
-	nameEdit->setCursorPosition(0);
 	nameEdit->setToolTip(text);
+	ElideTitle();
+}
+
+void SourceItemWidget::ElideTitle()
+{
+	// While the title is edited it is shown whole.
+	if (nameEdit->isEnabled())
+		return;
+	const QString elided =
+	    nameEdit->fontMetrics().elidedText(title, Qt::ElideRight, titleWidth);
+	if (nameEdit->text() != elided) {
+		nameEdit->setText(elided);
+		nameEdit->setCursorPosition(0);
+	}
+}
+
+bool SourceItemWidget::event(QEvent *event)
+{
+	// The theme gives the title its font when the row is first shown: elided again with
+	// it then, rather than polishing every row as it is made.
+	if (event->type() == QEvent::Show && nameEdit)
+		ElideTitle();
+	return QWidget::event(event);
 }
 
 void SourceItemWidget::HideActions()
@@ -266,7 +307,8 @@ void SourceItemWidget::HideActions()
 
 void SourceItemWidget::ToggleActions()
 {
-	actionStack->setVisible(!actionStack->isVisibleTo(this));
+	QStackedWidget *strip = Actions();
+	strip->setVisible(!strip->isVisibleTo(this));
 	UpdateRowSize();
 }
 
@@ -301,21 +343,6 @@ void SourceItemWidget::SetLockToolTip(bool locked)
 {
 	lockButton->setToolTip(QTStr(locked ? "Basic.SourceItemWidget.Unlock"
 					    : "Basic.SourceItemWidget.Lock"));
-}
-
-void SourceItemWidget::AutoFit()
-{
-	if (RoomClient::Instance()->GetLiveScene() == 2) {
-		if (IsId(source, "dshow_input"))
-			StretchToScreen(item, OBS_BOUNDS_SCALE_INNER);
-		return;
-	}
-	OBSDataAutoRelease settings = obs_source_get_settings(source);
-	if (!obs_data_get_bool(settings, "create") && FitsWhenNew(source))
-		StretchToScreen(item, OBS_BOUNDS_SCALE_INNER);
-	// Straight into the settings, without an update: the source is fitted at most once,
-	// however often its rows are built, and the mark is stored with the collection.
-	obs_data_set_bool(settings, "create", true);
 }
 
 void SourceItemWidget::ConnectSceneSignals()

@@ -26,7 +26,7 @@ class SourceItemWidget : public QWidget
 	friend class SourceItemDelegate;
 
 public:
-	// An item row; building it may fit the item to the canvas once.
+	// An item row.
 	SourceItemWidget(OBSSceneItem item, QListWidget *list);
 	// A scene row.
 	SourceItemWidget(OBSSource sceneSource, QListWidget *list);
@@ -42,6 +42,10 @@ public:
 	obs_sceneitem_t *Item() const { return item; }
 	obs_source_t *Source() const { return source; }
 
+	QSize sizeHint() const override;
+	// The height of a row whose strip is folded.
+	static int CollapsedHeight();
+
 public slots:
 	void OnRemoveItem();
 	void OnVisibleItem(bool visible);
@@ -54,14 +58,22 @@ public slots:
 	void SourceLocked(bool locked);
 
 protected:
+	bool event(QEvent *event) override;
 	void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
 	void BuildItemRow();
 	void BuildSceneRow();
+	// The action strip, built on first use and hidden until shown.
+	QStackedWidget *Actions();
+	void BuildItemActions();
+	void BuildSceneActions();
+	QWidget *BuildConfirmPage();
 	QPushButton *AddStripButton(QWidget *page, const char *name, const char *textKey,
 				    QSize minimum);
 	void ShowTitle(const QString &title);
+	// Shows the title elided to its width in the edit's font.
+	void ElideTitle();
 	void ToggleActions();
 	// Makes this row the current row of its list.
 	void MakeCurrent();
@@ -69,7 +81,6 @@ private:
 	void UpdateRowSize();
 	void SetVisibleToolTip(bool visible);
 	void SetLockToolTip(bool locked);
-	void AutoFit();
 	bool IsSceneRow() const { return delSceneBtn != nullptr; }
 	void ConnectSceneSignals();
 	// Once, from whichever thread asks first.
@@ -100,6 +111,7 @@ private:
 	QPushButton *menuButton = nullptr;
 	QPushButton *visibleButton = nullptr;
 	QPushButton *lockButton = nullptr;
+	// The strip under the row; null until first opened.
 	QStackedWidget *actionStack = nullptr;
 	std::atomic<bool> signalsDisconnected{false};
 	QListWidget *list = nullptr;

@@ -1,4 +1,5 @@
 #include "SourceListWidget.h"
+#include "SourceItemWidget.h"
 #include "SourceRows.h"
 
 #include <QCursor>
@@ -77,6 +78,50 @@ bool SourceListWidget::MoveItemRow(obs_sceneitem_t *item, size_t sceneIndex)
 		return false;
 	MoveRow(this->row(row), target);
 	return true;
+}
+
+SourceItemWidget *SourceListWidget::MakeRowWidget(QListWidgetItem *row)
+{
+	if (!row)
+		return nullptr;
+	if (auto *widget = qobject_cast<SourceItemWidget *>(itemWidget(row)))
+		return widget;
+	SourceItemWidget *widget = nullptr;
+	if (OBSSceneItem sceneItem = ItemOfRow(row))
+		widget = new SourceItemWidget(sceneItem, this);
+	else if (OBSScene scene = SceneOfRow(row))
+		widget = new SourceItemWidget(OBSSource(obs_scene_get_source(scene)), this);
+	else
+		return nullptr;
+	row->setSizeHint(widget->sizeHint());
+	setItemWidget(row, widget);
+	return widget;
+}
+
+void SourceListWidget::MakeVisibleRowWidgets()
+{
+	const QRect area = viewport()->rect();
+	for (int r = 0; r < count(); ++r) {
+		QListWidgetItem *row = item(r);
+		const QRect rect = visualItemRect(row);
+		// Rows run from the top down: the first one below the view ends the walk.
+		if (rect.top() > area.bottom())
+			break;
+		if (rect.bottom() >= area.top() && !itemWidget(row))
+			MakeRowWidget(row);
+	}
+}
+
+void SourceListWidget::updateGeometries()
+{
+	QListWidget::updateGeometries();
+	MakeVisibleRowWidgets();
+}
+
+void SourceListWidget::scrollContentsBy(int dx, int dy)
+{
+	QListWidget::scrollContentsBy(dx, dy);
+	MakeVisibleRowWidgets();
 }
 
 void SourceListWidget::mouseDoubleClickEvent(QMouseEvent *event)

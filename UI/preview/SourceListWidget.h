@@ -4,12 +4,15 @@
 
 #include <obs.h>
 
+class SourceItemWidget;
+
 // The list class of the panel's scene list and source list. In the source list, where
 // dragging is on and the mode is internal move, a dragged row is moved in the model and the
 // scene is then given the whole order of the list in one step: row 0 is the top of the
 // drawing order, so after a drop the item of row r is at scene index count - 1 - r. The
-// drag carries a MIME type of its own, so only rows of this list can be dropped. GUI
-// thread.
+// drag carries a MIME type of its own, so only rows of this list can be dropped.
+// Each row gets its widget when it first comes into view, so a long list costs what it
+// shows. GUI thread.
 class SourceListWidget : public QListWidget
 {
 	Q_OBJECT
@@ -26,10 +29,17 @@ public:
 	// row holds it or it is already there.
 	bool MoveItemRow(obs_sceneitem_t *item, size_t sceneIndex);
 
+	// The row's widget, made now when it has none yet.
+	SourceItemWidget *MakeRowWidget(QListWidgetItem *row);
+	// Gives every row in view its widget.
+	void MakeVisibleRowWidgets();
+
 protected:
 	void mouseDoubleClickEvent(QMouseEvent *event) override;
 	void dropEvent(QDropEvent *event) override;
 	void startDrag(Qt::DropActions supportedActions) override;
+	void updateGeometries() override;
+	void scrollContentsBy(int dx, int dy) override;
 
 	QStringList mimeTypes() const override;
 	QMimeData *mimeData(const QList<QListWidgetItem *> items) const override;

@@ -1,9 +1,14 @@
 #include "SourceRows.h"
+#include "RoomClient.h"
 #include "SourceItemWidget.h"
 
 #include <QListWidget>
 #include <QListWidgetItem>
 #include <QVariant>
+
+#include "enginekit/ItemGeometry.h"
+
+#include <cstring>
 
 namespace
 {
@@ -16,6 +21,35 @@ template <typename Handle> Handle HandleOfRow(const QListWidgetItem *row)
 	if (value.userType() != qMetaTypeId<Handle>())
 		return Handle();
 	return value.value<Handle>();
+}
+
+bool IsId(obs_source_t *source, const char *id)
+{
+	return source && std::strcmp(obs_source_get_id(source), id) == 0;
+}
+
+bool FitsWhenNew(obs_source_t *source)
+{
+	for (const char *id : {"ffmpeg_source", "monitor_capture", "window_capture", "document_source"}) {
+		if (IsId(source, id))
+			return true;
+	}
+	if (!IsId(source, "image_source"))
+		return false;
+	obs_video_info ovi = {};
+	if (!obs_get_video_info(&ovi))
+		return false;
+	// In 64 bits: a large picture must not wrap around to a small area.
+	const uint64_t area = uint64_t(obs_source_get_width(source)) * obs_source_get_height(source);
+	return area > uint64_t(ovi.output_width) * ovi.output_height;
+}
+
+template <typename Handle> QListWidgetItem *MakeRow(Handle handle)
+{
+	auto *row = new QListWidgetItem();
+	row->setData(Qt::UserRole, QVariant::fromValue(handle));
+	row->setSizeHint(QSize(0, SourceItemWidget::CollapsedHeight()));
+	return row;
 }
 
 // The row's handles go now; the widget with the next turn of the event loop, hidden
@@ -34,16 +68,30 @@ void ReleaseRowWidget(QListWidget *list, QListWidgetItem *row)
 
 QListWidgetItem *MakeSceneRow(obs_scene_t *scene)
 {
-	auto *row = new QListWidgetItem();
-	row->setData(Qt::UserRole, QVariant::fromValue(OBSScene(scene)));
-	return row;
+	return MakeRow(OBSScene(scene));
 }
 
 QListWidgetItem *MakeItemRow(obs_sceneitem_t *item)
 {
-	auto *row = new QListWidgetItem();
-	row->setData(Qt::UserRole, QVariant::fromValue(OBSSceneItem(item)));
-	return row;
+	return MakeRow(OBSSceneItem(item));
+}
+
+void FitNewItem(obs_sceneitem_t *item)
+{
+	obs_source_t *source = obs_sceneitem_get_source(item);
+	if (!source)
+		return;
+	if (RoomClient::Instance()->GetLiveScene() == 2) {
+		if (IsId(source, "dshow_input"))
+			StretchToScreen(item, OBS_BOUNDS_SCALE_INNER);
+		return;
+	}
+	OBSDataAutoRelease settings = obs_source_get_settings(source);
+	if (!obs_data_get_bool(settings, "create") && FitsWhenNew(source))
+		StretchToScreen(item, OBS_BOUNDS_SCALE_INNER);
+	// Straight into the settings, without an update: the source is fitted at most once,
+	// however often its rows are made, and the mark is stored with the collection.
+	obs_data_set_bool(settings, "create", true);
 }
 
 OBSScene SceneOfRow(const QListWidgetItem *row)

@@ -15,6 +15,7 @@ class QListWidgetItem;
 // row its scene item as a QVariant under Qt::UserRole (with a reference); a variant of
 // another type reads as null. GUI thread.
 
+// A row without its widget yet, as high as a folded row widget.
 QListWidgetItem *MakeSceneRow(obs_scene_t *scene);
 QListWidgetItem *MakeItemRow(obs_sceneitem_t *item);
 OBSScene SceneOfRow(const QListWidgetItem *row);
@@ -33,6 +34,11 @@ QListWidgetItem *FindItemRow(const QListWidget *list, obs_sceneitem_t *item);
 void DeleteRowLater(QListWidget *list, QListWidgetItem *row);
 QListWidgetItem *TakeRowLater(QListWidget *list, int index);
 void ClearRowsLater(QListWidget *list);
+
+// Fits a new item to the canvas as its row is made. In live-scene kinds 0 and 1 once per
+// source: media, screen and window captures and documents, and pictures larger than the
+// output; the source's settings remember it ("create"). In kind 2 a camera every time.
+void FitNewItem(obs_sceneitem_t *item);
 
 // The scene's items from the bottom one up, each with a reference, collected before any
 // of them is handled so that nothing runs while the scene is locked.

@@ -17,7 +17,8 @@ PanelWindowStandIn::~PanelWindowStandIn() = default;
 void PanelWindowStandIn::OnSaveProject()
 {
 	++saves;
-	panel->SaveProject();
+	if (saveThroughPanel)
+		panel->SaveProject();
 }
 
 void PanelWindowStandIn::OnSceneIsEmpty(bool empty)

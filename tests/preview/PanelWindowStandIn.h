@@ -12,8 +12,8 @@
 class SourceControlWidget;
 
 // The main window as the scene and source panel sees it: the slots it invokes by name,
-// each recorded, and the panel in it (at its right, in a horizontal layout). "OnSaveProject" saves through the panel, as the
-// program's windows do.
+// each recorded, and the panel in it (at its right, in a horizontal layout).
+// "OnSaveProject" saves through the panel, as the program's windows do, unless told not to.
 class PanelWindowStandIn : public QWidget
 {
 	Q_OBJECT
@@ -25,6 +25,7 @@ public:
 	SourceControlWidget *Panel() const { return panel; }
 
 	int saves = 0;
+	bool saveThroughPanel = true;
 	std::vector<bool> emptyCalls;
 	std::vector<OBSSceneItem> selectedItems;
 	std::vector<QPoint> menuPositions;

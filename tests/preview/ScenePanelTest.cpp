@@ -316,4 +316,35 @@ TEST_F(ScenePanelTest, RemoveExtraScenesKeepsTheFirstRow)
 	EXPECT_EQ(CurrentScene(), panel->GetCurrentScene());
 }
 
+TEST_F(ScenePanelTest, ALongSceneGetsRowWidgetsAsRowsComeIntoView)
+{
+	StartEngine();
+	OBSScene scene = engine->AddScene("Long");
+	for (int i = 0; i < 40; ++i)
+		AddSolid(scene, ("Solid " + std::to_string(i)).c_str());
+	// Listed anew, as a switch or a load lists a scene.
+	engine->SetCurrentScene(obs_scene_get_source(CurrentScene()), false);
+	Drain();
+	ASSERT_EQ(SourceList()->count(), 40);
+	auto widgets = [&] {
+		int made = 0;
+		for (int r = 0; r < SourceList()->count(); ++r)
+			made += SourceList()->itemWidget(SourceList()->item(r)) ? 1 : 0;
+		return made;
+	};
+	EXPECT_TRUE(SourceList()->itemWidget(SourceList()->item(0)));
+	EXPECT_FALSE(SourceList()->itemWidget(SourceList()->item(39)));
+	const int shown = widgets();
+	EXPECT_LT(shown, 40);
+	// Every row is as high as a folded row, made or not.
+	EXPECT_EQ(SourceList()->visualItemRect(SourceList()->item(39)).height(),
+		  SourceList()->visualItemRect(SourceList()->item(0)).height());
+
+	SourceList()->scrollToBottom();
+	Drain();
+	EXPECT_TRUE(SourceList()->itemWidget(SourceList()->item(39)));
+	EXPECT_GT(widgets(), shown);
+	EXPECT_EQ(RowNames(), TopFirstNames(scene));
+}
+
 } // namespace

@@ -79,9 +79,10 @@ SourceControlWidget::SourceControlWidget(QWidget *parent)
 
 SourceControlWidget::~SourceControlWidget()
 {
-	// No reorder handler may run once the panel goes.
+	// No reorder handler may run once the panel goes. The hub forgets the panel by itself
+	// when it is destroyed; at shutdown the hub may already be gone, and asking for it here
+	// would make a new one.
 	orderWatch.Watch(nullptr);
-	UnregisterEvents();
 }
 
 void SourceControlWidget::BuildHeader(QWidget *header, const char *labelName,
@@ -123,7 +124,6 @@ void SourceControlWidget::BuildLists()
 	sceneList->setFlow(QListView::TopToBottom);
 	sceneList->setItemDelegate(new SourceItemDelegate(sceneList));
 	sceneList->setAttribute(Qt::WA_MacShowFocusRect, false);
-	sceneList->setFocusPolicy(Qt::NoFocus);
 
 	sourceWidget = new QStackedWidget(this);
 	sourceWidget->setObjectName("sourceWidget");
@@ -153,7 +153,6 @@ void SourceControlWidget::BuildLists()
 	sourceList->setSelectionMode(QAbstractItemView::SingleSelection);
 	sourceList->setItemDelegate(new SourceItemDelegate(sourceList));
 	sourceList->setAttribute(Qt::WA_MacShowFocusRect, false);
-	sourceList->setFocusPolicy(Qt::NoFocus);
 	sourceWidget->addWidget(emptyPage);
 	sourceWidget->addWidget(sourceList);
 	sourceWidget->setCurrentIndex(0);
@@ -180,12 +179,6 @@ void SourceControlWidget::RegisterEvents()
 {
 	for (const char *event : panelEvents)
 		EngineEventObserve::Instance()->Subscribe(event, this);
-}
-
-void SourceControlWidget::UnregisterEvents()
-{
-	for (const char *event : panelEvents)
-		EngineEventObserve::Instance()->Unsubscribe(event, this);
 }
 
 void SourceControlWidget::ShowEmptyPage(bool empty)

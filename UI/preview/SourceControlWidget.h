@@ -77,7 +77,6 @@ private:
 			 const char *clearName, const char *addName);
 	void BuildLists();
 	void RegisterEvents();
-	void UnregisterEvents();
 
 	// A row with its widget at that index, current row and selection left alone.
 	void AddItemRow(obs_sceneitem_t *item, int index);

@@ -6,6 +6,7 @@
 #include "SourceRows.h"
 #include "WidgetTestHelpers.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -93,6 +94,9 @@ TEST_F(ScenePanelTest, TheListSwitchesToAndFromItsEmptyPageWithOneCallEachTime)
 	StartEngine();
 	OBSScene scene = CurrentScene();
 	EXPECT_EQ(SourcePages()->currentIndex(), 0);
+	auto *picture = panel->findChild<QLabel *>("sourceEmptyIcon");
+	ASSERT_TRUE(picture);
+	EXPECT_FALSE(picture->pixmap(Qt::ReturnByValue).isNull());
 	window->emptyCalls.clear();
 
 	obs_sceneitem_t *first = AddSolid(scene, "First");

@@ -20,7 +20,7 @@ namespace
 
 bool SourceIdIs(obs_sceneitem_t *item, const char *id)
 {
-	return item && std::strcmp(obs_source_get_id(obs_sceneitem_get_source(item)), id) == 0;
+	return item && IsSourceId(obs_sceneitem_get_source(item), id);
 }
 
 bool SourceNameIs(obs_sceneitem_t *item, const char *name)
@@ -74,19 +74,26 @@ OBSSceneItem SourceControlWidget::GetVisibleDocumentItem() const
 
 OBSSceneItem SourceControlWidget::FindSceneItemById(const char *sourceId) const
 {
-	for (int i = sourceList->count() - 1; sourceId && i >= 0; --i) {
-		OBSSceneItem item = ItemOfRow(sourceList->item(i));
-		if (SourceIdIs(item, sourceId))
-			return item;
-	}
-	return nullptr;
+	if (!sourceId)
+		return nullptr;
+	return LowestRowItem(
+	    [sourceId](obs_sceneitem_t *item) { return SourceIdIs(item, sourceId); });
 }
 
 OBSSceneItem SourceControlWidget::FindSceneItemByName(const char *sourceName) const
 {
-	for (int i = sourceList->count() - 1; sourceName && i >= 0; --i) {
+	if (!sourceName)
+		return nullptr;
+	return LowestRowItem(
+	    [sourceName](obs_sceneitem_t *item) { return SourceNameIs(item, sourceName); });
+}
+
+OBSSceneItem
+SourceControlWidget::LowestRowItem(const std::function<bool(obs_sceneitem_t *)> &matches) const
+{
+	for (int i = sourceList->count() - 1; i >= 0; --i) {
 		OBSSceneItem item = ItemOfRow(sourceList->item(i));
-		if (SourceNameIs(item, sourceName))
+		if (item && matches(item))
 			return item;
 	}
 	return nullptr;
@@ -99,9 +106,10 @@ OBSSceneItem SourceControlWidget::FindSceneItemByKind(const char *sourceId, bool
 		if (!SourceIdIs(item, sourceId))
 			continue;
 		if (select && !obs_sceneitem_selected(item)) {
-			const bool raise = SourceIdIs(item, "dshow_input") ||
-					   SourceIdIs(item, "document_source") ||
-					   (SourceIdIs(item, "ffmpeg_source") && HasLocalFile(item));
+			const bool raise =
+			    SourceIdIs(item, "dshow_input") ||
+			    SourceIdIs(item, "document_source") ||
+			    (SourceIdIs(item, "ffmpeg_source") && HasLocalFile(item));
 			if (raise)
 				MoveItemToTop(item);
 			// Making the row current selects its item in the scene.

@@ -24,9 +24,8 @@ namespace
 {
 
 // The engine events the panel follows, in the order it subscribes.
-const char *const panelEvents[] = {"OnAddSource",       "OnRemoveSource",
-				   "OnAddSceneItem",    "OnRemoveSceneItem",
-				   "OnSelectSceneItem", "OnSetCurrentScene"};
+const char *const panelEvents[] = {"OnAddSource",       "OnRemoveSource",    "OnAddSceneItem",
+				   "OnRemoveSceneItem", "OnSelectSceneItem", "OnSetCurrentScene"};
 
 const char *SourceName(obs_source_t *source)
 {
@@ -68,9 +67,6 @@ SourceControlWidget::SourceControlWidget(QWidget *parent)
 	sourceControl = new QWidget(this);
 	sourceControl->setObjectName("sourceControl");
 	BuildHeader(sourceControl, "sourcelabel", "SourceLabel", "clearSources", "addSources");
-	clearScenes = sceneControl->findChild<QPushButton *>("clearScenes");
-	addScenes = sceneControl->findChild<QPushButton *>("addScenes");
-	clearSources = sourceControl->findChild<QPushButton *>("clearSources");
 	addSources = sourceControl->findChild<QPushButton *>("addSources");
 	BuildLists();
 	RegisterEvents();
@@ -85,9 +81,8 @@ SourceControlWidget::~SourceControlWidget()
 	orderWatch.Watch(nullptr);
 }
 
-void SourceControlWidget::BuildHeader(QWidget *header, const char *labelName,
-				      const char *textKey, const char *clearName,
-				      const char *addName)
+void SourceControlWidget::BuildHeader(QWidget *header, const char *labelName, const char *textKey,
+				      const char *clearName, const char *addName)
 {
 	header->setMinimumSize(100, 32);
 	auto *label = new QLabel(QTStr(textKey), header);
@@ -109,7 +104,8 @@ void SourceControlWidget::BuildHeader(QWidget *header, const char *labelName,
 	layout->setContentsMargins(20, 0, 0, 0);
 	layout->setSpacing(0);
 	layout->addWidget(label, 0, Qt::AlignLeft);
-	layout->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+	layout->addSpacerItem(
+	    new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 	layout->addWidget(clear);
 	layout->addWidget(add, 0, Qt::AlignRight | Qt::AlignVCenter);
 }
@@ -274,8 +270,8 @@ void SourceControlWidget::OnRemoveSceneItem(OBSSceneItem item)
 	if (sourceList->count() == 0)
 		ShowEmptyPage(true);
 	obs_source_t *source = obs_sceneitem_get_source(item);
-	blog(LOG_INFO, "[source]:User Removed source '%s' (%s) from scene '%s'",
-	     SourceName(source), obs_source_get_id(source), SceneNameOf(item));
+	blog(LOG_INFO, "[source]:User Removed source '%s' (%s) from scene '%s'", SourceName(source),
+	     obs_source_get_id(source), SceneNameOf(item));
 	RequestSave();
 }
 
@@ -304,8 +300,8 @@ void SourceControlWidget::OnSelectSceneItem(OBSScene scene, OBSSceneItem item, b
 		}
 	}
 	if (select && selected)
-		InvokeMainWindow("OnSelectSceneItem", Qt::AutoConnection,
-				 Q_ARG(OBSSceneItem, item), Q_ARG(bool, true));
+		InvokeMainWindow("OnSelectSceneItem", Qt::AutoConnection, Q_ARG(OBSSceneItem, item),
+				 Q_ARG(bool, true));
 }
 
 void SourceControlWidget::OnReorderSceneItem(obs_sceneitem_t *item, size_t idx)

@@ -7,6 +7,8 @@
 
 #include <obs.hpp>
 
+#include <functional>
+
 class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
@@ -90,13 +92,13 @@ private:
 	// Moves the item up and brings its row along.
 	void MoveItemToTop(obs_sceneitem_t *item);
 	QListWidgetItem *SceneRowNamed(const char *name) const;
+	// The item of the last row (the lowest in the drawing order) that matches.
+	OBSSceneItem LowestRowItem(const std::function<bool(obs_sceneitem_t *)> &matches) const;
 
 	QWidget *sceneControl = nullptr;
-	QPushButton *clearScenes = nullptr;
-	QPushButton *addScenes = nullptr;
 	SourceListWidget *sceneList = nullptr;
 	QWidget *sourceControl = nullptr;
-	QPushButton *clearSources = nullptr;
+	// The corner the add-source menu opens at.
 	QPushButton *addSources = nullptr;
 	QStackedWidget *sourceWidget = nullptr;
 	SourceListWidget *sourceList = nullptr;

@@ -15,8 +15,6 @@
 
 #include "enginekit/ItemGeometry.h"
 
-#include <cstring>
-
 namespace
 {
 
@@ -25,17 +23,6 @@ const int titleWidth = 140;
 const int topLineHeight = 32;
 const int topLineBottom = 1;
 const int rowMinimumWidth = 240;
-
-// Scene signals an item row follows, in the order they are connected.
-struct SceneSignal {
-	const char *name;
-	signal_callback_t callback;
-};
-
-bool IsId(obs_source_t *source, const char *id)
-{
-	return source && std::strcmp(obs_source_get_id(source), id) == 0;
-}
 
 QPushButton *MakeButton(QWidget *parent, const char *name, QSize size, bool fixed)
 {
@@ -125,7 +112,8 @@ void SourceItemWidget::BuildItemRow()
 
 	connect(visibleButton, &QPushButton::clicked, this, &SourceItemWidget::OnVisibleItem);
 	connect(lockButton, &QPushButton::clicked, this, [this](bool checked) {
-		obs_sceneitem_set_locked(item, checked);
+		if (item)
+			obs_sceneitem_set_locked(item, checked);
 		SetLockToolTip(checked);
 	});
 	connect(menuButton, &QPushButton::clicked, this, [this] {
@@ -141,16 +129,16 @@ void SourceItemWidget::BuildItemActions()
 	auto *actionsLayout = new QHBoxLayout(actions);
 	actionsLayout->setContentsMargins(0, 0, 0, 0);
 	const QSize strip(48, 32);
-	QPushButton *moveTop = AddStripButton(actions, "moveTopButton",
-					      "Basic.SourceItemWidget.MoveTop", strip);
-	QPushButton *center = AddStripButton(actions, "centerButton",
-					     "Basic.SourceItemWidget.Center", strip);
-	QPushButton *stretch = AddStripButton(actions, "stretchButton",
-					      "Basic.SourceItemWidget.Stretch", strip);
-	QPushButton *reset = AddStripButton(actions, "resetButton", "Basic.SourceItemWidget.Reset",
-					    strip);
-	deleteButton = AddStripButton(actions, "deleteButton", "Basic.SourceItemWidget.Delete",
-				      strip);
+	QPushButton *moveTop =
+	    AddStripButton(actions, "moveTopButton", "Basic.SourceItemWidget.MoveTop", strip);
+	QPushButton *center =
+	    AddStripButton(actions, "centerButton", "Basic.SourceItemWidget.Center", strip);
+	QPushButton *stretch =
+	    AddStripButton(actions, "stretchButton", "Basic.SourceItemWidget.Stretch", strip);
+	QPushButton *reset =
+	    AddStripButton(actions, "resetButton", "Basic.SourceItemWidget.Reset", strip);
+	deleteButton =
+	    AddStripButton(actions, "deleteButton", "Basic.SourceItemWidget.Delete", strip);
 	QWidget *confirm = BuildConfirmPage();
 	actionStack->addWidget(actions);
 	actionStack->addWidget(confirm);
@@ -159,7 +147,8 @@ void SourceItemWidget::BuildItemActions()
 	connect(center, &QPushButton::clicked, this, &SourceItemWidget::OnCenterToScreen);
 	connect(stretch, &QPushButton::clicked, this, &SourceItemWidget::OnStretchToScreen);
 	connect(reset, &QPushButton::clicked, this, &SourceItemWidget::OnResetSize);
-	connect(deleteButton, &QPushButton::clicked, this, [this] { actionStack->setCurrentIndex(1); });
+	connect(deleteButton, &QPushButton::clicked, this,
+		[this] { actionStack->setCurrentIndex(1); });
 	connect(confirm->findChild<QPushButton *>("cancelButton"), &QPushButton::clicked, this,
 		[this] { actionStack->setCurrentIndex(0); });
 }
@@ -254,8 +243,8 @@ QSize SourceItemWidget::sizeHint() const
 	return QSize(rowMinimumWidth, height);
 }
 
-QPushButton *SourceItemWidget::AddStripButton(QWidget *page, const char *name,
-					      const char *textKey, QSize minimum)
+QPushButton *SourceItemWidget::AddStripButton(QWidget *page, const char *name, const char *textKey,
+					      QSize minimum)
 {
 	QPushButton *button = MakeButton(page, name, minimum, false);
 	button->setText(QTStr(textKey));
@@ -327,7 +316,8 @@ void SourceItemWidget::UpdateRowSize()
 	for (int i = 0; i < list->count(); ++i) {
 		QListWidgetItem *listItem = list->item(i);
 		if (list->itemWidget(listItem) == this) {
-			listItem->setSizeHint(QSize(list->viewport()->width(), sizeHint().height()));
+			listItem->setSizeHint(
+			    QSize(list->viewport()->width(), sizeHint().height()));
 			return;
 		}
 	}
@@ -335,14 +325,14 @@ void SourceItemWidget::UpdateRowSize()
 
 void SourceItemWidget::SetVisibleToolTip(bool visible)
 {
-	visibleButton->setToolTip(QTStr(visible ? "Basic.SourceItemWidget.Hide"
-						: "Basic.SourceItemWidget.Show"));
+	visibleButton->setToolTip(
+	    QTStr(visible ? "Basic.SourceItemWidget.Hide" : "Basic.SourceItemWidget.Show"));
 }
 
 void SourceItemWidget::SetLockToolTip(bool locked)
 {
-	lockButton->setToolTip(QTStr(locked ? "Basic.SourceItemWidget.Unlock"
-					    : "Basic.SourceItemWidget.Lock"));
+	lockButton->setToolTip(
+	    QTStr(locked ? "Basic.SourceItemWidget.Unlock" : "Basic.SourceItemWidget.Lock"));
 }
 
 void SourceItemWidget::ConnectSceneSignals()
@@ -419,7 +409,7 @@ void SourceItemWidget::OnRemoveItem()
 	OBSSceneItem removed = item;
 	if (!removed)
 		return;
-	if (IsId(source, "ffmpeg_source"))
+	if (IsSourceId(source, "ffmpeg_source"))
 		InvokeMainWindow("OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, false));
 	obs_sceneitem_remove(removed);
 }

@@ -23,24 +23,21 @@ template <typename Handle> Handle HandleOfRow(const QListWidgetItem *row)
 	return value.value<Handle>();
 }
 
-bool IsId(obs_source_t *source, const char *id)
-{
-	return source && std::strcmp(obs_source_get_id(source), id) == 0;
-}
-
 bool FitsWhenNew(obs_source_t *source)
 {
-	for (const char *id : {"ffmpeg_source", "monitor_capture", "window_capture", "document_source"}) {
-		if (IsId(source, id))
+	for (const char *id :
+	     {"ffmpeg_source", "monitor_capture", "window_capture", "document_source"}) {
+		if (IsSourceId(source, id))
 			return true;
 	}
-	if (!IsId(source, "image_source"))
+	if (!IsSourceId(source, "image_source"))
 		return false;
 	obs_video_info ovi = {};
 	if (!obs_get_video_info(&ovi))
 		return false;
 	// In 64 bits: a large picture must not wrap around to a small area.
-	const uint64_t area = uint64_t(obs_source_get_width(source)) * obs_source_get_height(source);
+	const uint64_t area =
+	    uint64_t(obs_source_get_width(source)) * obs_source_get_height(source);
 	return area > uint64_t(ovi.output_width) * ovi.output_height;
 }
 
@@ -82,7 +79,7 @@ void FitNewItem(obs_sceneitem_t *item)
 	if (!source)
 		return;
 	if (RoomClient::Instance()->GetLiveScene() == 2) {
-		if (IsId(source, "dshow_input"))
+		if (IsSourceId(source, "dshow_input"))
 			StretchToScreen(item, OBS_BOUNDS_SCALE_INNER);
 		return;
 	}
@@ -92,6 +89,11 @@ void FitNewItem(obs_sceneitem_t *item)
 	// Straight into the settings, without an update: the source is fitted at most once,
 	// however often its rows are made, and the mark is stored with the collection.
 	obs_data_set_bool(settings, "create", true);
+}
+
+bool IsSourceId(obs_source_t *source, const char *id)
+{
+	return source && std::strcmp(obs_source_get_id(source), id) == 0;
 }
 
 OBSScene SceneOfRow(const QListWidgetItem *row)

@@ -23,6 +23,9 @@ OBSSceneItem ItemOfRow(const QListWidgetItem *row);
 // The source of the row's scene, or of the row's item; null when the row holds neither.
 obs_source_t *SourceOfRow(const QListWidgetItem *row);
 
+// The source's id is that one (false for no source).
+bool IsSourceId(obs_source_t *source, const char *id);
+
 // The first row holding the scene (by its source) or the item; null when none does.
 QListWidgetItem *FindSceneRow(const QListWidget *list, obs_source_t *sceneSource);
 QListWidgetItem *FindItemRow(const QListWidget *list, obs_sceneitem_t *item);

@@ -111,8 +111,8 @@ OBSScene ScenePanelFixture::CurrentScene() const
 	return obs_scene_from_source(source);
 }
 
-obs_sceneitem_t *ScenePanelFixture::AddSource(obs_scene_t *scene, const char *id,
-					      const char *name, obs_data_t *settings)
+obs_sceneitem_t *ScenePanelFixture::AddSource(obs_scene_t *scene, const char *id, const char *name,
+					      obs_data_t *settings)
 {
 	OBSSourceAutoRelease source = engine->AddSource(scene, id, name, settings, true);
 	EXPECT_TRUE(source) << id;

@@ -1,4 +1,5 @@
 #include "ScenePanelFixture.h"
+#include "EngineTestSupport.h"
 #include "SourceControlWidget.h"
 #include "SourceListWidget.h"
 #include "SourceRows.h"
@@ -35,17 +36,6 @@ protected:
 	}
 };
 
-OBSDataArrayAutoRelease Order(std::initializer_list<const char *> names)
-{
-	OBSDataArrayAutoRelease order = obs_data_array_create();
-	for (const char *name : names) {
-		OBSDataAutoRelease entry = obs_data_create();
-		obs_data_set_string(entry, "name", name);
-		obs_data_array_push_back(order, entry);
-	}
-	return order;
-}
-
 TEST_F(ScenePanelSaveTest, TheSceneOrderSurvivesARestart)
 {
 	StartEngine(room);
@@ -54,7 +44,7 @@ TEST_F(ScenePanelSaveTest, TheSceneOrderSurvivesARestart)
 	AddSolid(music, "Sheet");
 	AddSolid(music, "Metronome");
 	Drain();
-	panel->SortScenesByNames(Order({"Music", "Scene 1", "Maths"}));
+	panel->SortScenesByNames(SceneOrderOf({"Music", "Scene 1", "Maths"}));
 	EXPECT_EQ(SceneRowNames(), (std::vector<std::string>{"Music", "Scene 1", "Maths"}));
 	// Sorting keeps the current scene.
 	EXPECT_EQ(panel->GetCurrentScene(), music);
@@ -75,7 +65,7 @@ TEST_F(ScenePanelSaveTest, SortingByNamesSkipsNamesWithoutARow)
 	engine->AddScene("B");
 	engine->AddScene("C");
 	Drain();
-	panel->SortScenesByNames(Order({"C", "Gone", "Scene 1"}));
+	panel->SortScenesByNames(SceneOrderOf({"C", "Gone", "Scene 1"}));
 	EXPECT_EQ(SceneRowNames(), (std::vector<std::string>{"C", "B", "Scene 1"}));
 	// Rows rebuilt by the sort are whole rows.
 	for (int i = 0; i < SceneList()->count(); ++i)
@@ -108,7 +98,8 @@ TEST_F(ScenePanelSaveTest, LiveSceneTwoSkipsItsThreeSourceIdsWhenSaving)
 		     {"ffmpeg_source", "monitor_capture", "window_capture", "korvo_test_solid"})
 			EXPECT_EQ(stored.count(id) == 0, c.skipped.count(id) == 1) << id;
 		StopEngine();
-		QFile::remove(roots->configFile(QString::fromStdString("sources/" + room + ".json")));
+		QFile::remove(
+		    roots->configFile(QString::fromStdString("sources/" + room + ".json")));
 	}
 }
 

@@ -67,8 +67,8 @@ protected:
 			return QPixmap();
 		QImage image(frame.rgba.data(), int(frame.width), int(frame.height),
 			     QImage::Format_RGBA8888);
-		return QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio,
-						       Qt::SmoothTransformation));
+		return QPixmap::fromImage(
+		    image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 	}
 };
 

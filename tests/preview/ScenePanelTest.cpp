@@ -230,8 +230,6 @@ TEST_F(ScenePanelTest, NewScenesTakeTheFirstFreeNumber)
 TEST_F(ScenePanelTest, TheAddSourcesButtonAsksTheWindowForItsMenuAtItsCorner)
 {
 	StartEngine();
-	window->show();
-	QTest::qWaitForWindowExposed(window.get());
 	auto *add = panel->findChild<QPushButton *>("addSources");
 	QTest::mouseClick(add, Qt::LeftButton);
 	Drain();
@@ -301,7 +299,8 @@ TEST_F(ScenePanelTest, SoloAndShowMoveTheirRowsWithTheItems)
 
 	// The row widgets follow the visibility through the scene's signals.
 	Drain();
-	auto *otherRow = RowWidget(SourceList(), SourceList()->row(FindItemRow(SourceList(), other)));
+	auto *otherRow =
+	    RowWidget(SourceList(), SourceList()->row(FindItemRow(SourceList(), other)));
 	EXPECT_FALSE(otherRow->findChild<QPushButton *>("visibleButton")->isChecked());
 }
 

@@ -102,7 +102,8 @@ TEST_F(SourceReorderTest, DropsThatAreNotThisListsRowsChangeNothing)
 
 	// A drop event that did not start in this list is not accepted.
 	std::unique_ptr<QMimeData> own(model->mimeData({model->index(3, 0)}));
-	const QPoint top = SourceList()->visualItemRect(SourceList()->item(0)).topLeft() + QPoint(5, 1);
+	const QPoint top =
+	    SourceList()->visualItemRect(SourceList()->item(0)).topLeft() + QPoint(5, 1);
 	QDropEvent event(top, Qt::MoveAction, own.get(), Qt::LeftButton, Qt::NoModifier);
 	QCoreApplication::sendEvent(SourceList()->viewport(), &event);
 	EXPECT_FALSE(event.isAccepted());

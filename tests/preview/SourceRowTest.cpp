@@ -171,7 +171,8 @@ TEST_F(SourceRowTest, TitlesFollowTheSourceKind)
 	obs_sceneitem_t *clip = AddSource(scene, "ffmpeg_source", "Media Source", media);
 	OBSDataAutoRelease windowSettings = obs_data_create();
 	obs_data_set_string(windowSettings, "window", "0");
-	obs_sceneitem_t *capture = AddSource(scene, "window_capture", "xterm:Terminal:notes", windowSettings);
+	obs_sceneitem_t *capture =
+	    AddSource(scene, "window_capture", "xterm:Terminal:notes", windowSettings);
 	obs_sceneitem_t *plain = AddSolid(scene, "A rather long name for a solid colour square");
 	Drain();
 	auto title = [&](obs_sceneitem_t *item) {
@@ -180,7 +181,8 @@ TEST_F(SourceRowTest, TitlesFollowTheSourceKind)
 	EXPECT_EQ(title(clip)->text(), "lesson one.mp4");
 	EXPECT_EQ(title(capture)->text(), "notes");
 	EXPECT_FALSE(title(plain)->isEnabled());
-	EXPECT_TRUE(title(plain)->text().endsWith(QChar(0x2026))) << title(plain)->text().toStdString();
+	EXPECT_TRUE(title(plain)->text().endsWith(QChar(0x2026)))
+	    << title(plain)->text().toStdString();
 	EXPECT_EQ(title(plain)->toolTip(), "A rather long name for a solid colour square");
 
 	// A double click on an item row changes nothing.
@@ -258,8 +260,8 @@ TEST_F(SourceRowTest, NewItemsAreFittedOnceByKind)
 		return AddSource(scene, "image_source", name, settings);
 	};
 	obs_sceneitem_t *small = picture("small.png", 64, 48);
-	obs_sceneitem_t *large = picture("large.png", int(ovi.output_width) + 16,
-					 int(ovi.output_height) + 16);
+	obs_sceneitem_t *large =
+	    picture("large.png", int(ovi.output_width) + 16, int(ovi.output_height) + 16);
 	obs_sceneitem_t *screen = AddSource(scene, "monitor_capture", "Screen");
 	obs_sceneitem_t *solid = AddSolid(scene, "Solid");
 	Drain();

@@ -22,7 +22,6 @@
 #include "enginekit/LiveCoreEngine.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -113,7 +112,8 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 		window->resize(320, 600);
 		App()->SetMainWindow(window.get());
 		window->show();
-		QTest::qWaitForWindowExposed(window.get());
+		if (!QTest::qWaitForWindowExposed(window.get()))
+			std::fprintf(stderr, "bench_scene_panel: the window was not shown\n");
 		Drain();
 	}
 	LoadTimes times;
@@ -126,8 +126,9 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 		SourceControlWidget *panel = window->Panel();
 		if (panel->SceneCount() != sceneCount || panel->SourceCount() != itemsPerScene ||
 		    window->saves != 1)
-			std::fprintf(stderr, "bench_scene_panel: the panel did not load as expected "
-					     "(%d scenes, %d rows, %d saves)\n",
+			std::fprintf(stderr,
+				     "bench_scene_panel: the panel did not load as expected "
+				     "(%d scenes, %d rows, %d saves)\n",
 				     panel->SceneCount(), panel->SourceCount(), window->saves);
 		const double saveStart = ThreadSeconds();
 		panel->SaveProject();
@@ -141,20 +142,11 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 	return times;
 }
 
-// libobs's own lines and the panel's would bury the results; warnings and errors show.
-void QuietLog(int level, const char *format, va_list args, void *)
-{
-	if (level > LOG_WARNING)
-		return;
-	std::vfprintf(stderr, format, args);
-	std::fputc('\n', stderr);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-	base_set_log_handler(QuietLog, nullptr);
+	base_set_log_handler(BenchLogHandler, nullptr);
 	ScopedXdgRoots roots;
 	QDir().mkpath(roots.configFile(""));
 	QFile config(roots.configFile("global.ini"));
@@ -170,7 +162,7 @@ int main(int argc, char **argv)
 		return 1;
 	}
 	RegisterEngineMetaTypes();
-	base_set_log_handler(QuietLog, nullptr);
+	base_set_log_handler(BenchLogHandler, nullptr);
 
 	ObsTestRuntime::Options options;
 	options.resetMedia = false;

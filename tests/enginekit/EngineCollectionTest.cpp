@@ -79,17 +79,6 @@ void ExpectSameItems(const std::vector<ItemState> &saved, const std::vector<Item
 	}
 }
 
-OBSDataArrayAutoRelease Order(std::initializer_list<const char *> names)
-{
-	OBSDataArrayAutoRelease order = obs_data_array_create();
-	for (const char *name : names) {
-		OBSDataAutoRelease entry = obs_data_create();
-		obs_data_set_string(entry, "name", name);
-		obs_data_array_push_back(order, entry);
-	}
-	return order;
-}
-
 std::vector<std::string> OrderNames(obs_data_array_t *order)
 {
 	std::vector<std::string> names;
@@ -151,9 +140,15 @@ protected:
 
 struct OrderSeen {
 	std::vector<std::string> names;
+	// How many scenes had been announced when the order came.
+	const RecordingHandler *handler = nullptr;
+	size_t scenesBefore = 0;
 	static void Callback(obs_data_array_t *order, void *param)
 	{
-		static_cast<OrderSeen *>(param)->names = OrderNames(order);
+		auto *seen = static_cast<OrderSeen *>(param);
+		seen->names = OrderNames(order);
+		if (seen->handler)
+			seen->scenesBefore = seen->handler->Count("OnAddSource");
 	}
 };
 
@@ -190,7 +185,7 @@ TEST_F(EngineCollectionTest, ScenesAndItemsComeBackWithOrderVisibilityLockAndTra
 	std::vector<ItemState> savedFirst = ItemsOf(first);
 	std::vector<ItemState> savedSecond = ItemsOf(second);
 	ASSERT_EQ(savedFirst.size(), 3u);
-	EXPECT_TRUE(engine->SaveAllSources(second, Order({"Scene 2", "Scene 1"}), {}));
+	EXPECT_TRUE(engine->SaveAllSources(second, SceneOrderOf({"Scene 2", "Scene 1"}), {}));
 	first = nullptr;
 	second = nullptr;
 	microphone = nullptr;
@@ -201,8 +196,11 @@ TEST_F(EngineCollectionTest, ScenesAndItemsComeBackWithOrderVisibilityLockAndTra
 	EXPECT_EQ(CurrentSceneName(), "Scene 2");
 	handler.Clear();
 	OrderSeen seen;
+	seen.handler = &handler;
 	engine->LoadSceneSources(OrderSeen::Callback, &seen);
 	EXPECT_EQ(seen.names, (std::vector<std::string>{"Scene 2", "Scene 1"}));
+	// The window sorts rows it already has.
+	EXPECT_EQ(seen.scenesBefore, 2u);
 	EXPECT_EQ(handler.Count("OnAddSource"), 2u);
 	EXPECT_EQ(handler.Count("OnSetCurrentScene"), 1u);
 	EXPECT_EQ(handler.Count("OnAddSceneItem"), 0u);
@@ -228,7 +226,7 @@ TEST_F(EngineCollectionTest, SourcesOfSkippedIdsAreNotStoredAndTheirItemsGo)
 	    engine->AddSource(scene, "korvo_test_camera", "Camera", nullptr, true);
 	ASSERT_NE(camera.Get(), nullptr);
 	camera = nullptr;
-	EXPECT_TRUE(engine->SaveAllSources(scene, Order({"Scene 1"}), {"korvo_test_camera"}));
+	EXPECT_TRUE(engine->SaveAllSources(scene, SceneOrderOf({"Scene 1"}), {"korvo_test_camera"}));
 	scene = nullptr;
 	engine->CloseEngine();
 
@@ -249,7 +247,7 @@ TEST_F(EngineCollectionTest, AFileThatCannotBeReadIsKeptAsBadAndTheDefaultSceneS
 	OBSScene scene = SceneNamed("Scene 1");
 	for (int i = 0; i < 20; ++i)
 		AddSolid(scene, ("Solid " + std::to_string(i)).c_str());
-	ASSERT_TRUE(engine->SaveAllSources(scene, Order({"Scene 1"}), {}));
+	ASSERT_TRUE(engine->SaveAllSources(scene, SceneOrderOf({"Scene 1"}), {}));
 	scene = nullptr;
 	engine->CloseEngine();
 	QFile saved(CollectionFile());
@@ -321,7 +319,7 @@ TEST_F(EngineCollectionTest, RoomNamesStayInsideTheSourcesFolder)
 {
 	ASSERT_TRUE(Start("../../escape/me"));
 	OBSScene scene = SceneNamed("Scene 1");
-	ASSERT_TRUE(engine->SaveAllSources(scene, Order({"Scene 1"}), {}));
+	ASSERT_TRUE(engine->SaveAllSources(scene, SceneOrderOf({"Scene 1"}), {}));
 	EXPECT_TRUE(QFile::exists(CollectionFile("_._.._escape_me")));
 	EXPECT_FALSE(QFile::exists(roots.configRoot() + "/escape"));
 }
@@ -369,7 +367,7 @@ TEST_F(EngineCollectionTest, SaveLoopChild)
 			    scene, "korvo_test_solid", name.c_str(), settings, true);
 		}
 	}
-	OBSDataArrayAutoRelease order = Order({"Scene 1"});
+	OBSDataArrayAutoRelease order = SceneOrderOf({"Scene 1"});
 	for (;;) {
 		engine->SaveAllSources(scene, order, {});
 		char byte = 1;

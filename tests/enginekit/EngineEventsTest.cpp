@@ -2,6 +2,7 @@
 #include <QThread>
 
 #include "EngineEventObserve.h"
+#include "EventLoopWait.h"
 #include "EventRecorder.h"
 #include "enginekit/EngineSourceIds.h"
 #include "enginekit/ItemGeometry.h"
@@ -124,6 +125,10 @@ TEST_F(EngineEventsTest, EveryCallReachesTheHubFromTheThreadItBelongsTo)
 	push.join();
 	obs_output_stop(output);
 	ASSERT_TRUE(handler.WaitFor("OnStreamingStop"));
+	// The handler notes the call before it hands it on, so the hub's queued delivery may
+	// still be on its way.
+	ASSERT_TRUE(
+	    ProcessEventsUntil([&] { return recorder.events().contains("OnStreamingStop"); }));
 
 	const struct {
 		const char *event;

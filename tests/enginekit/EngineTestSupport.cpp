@@ -5,6 +5,8 @@
 
 #include <obs-module.h>
 
+#include <cstdio>
+
 const char testAudioDevice[] = "test-audio";
 
 namespace
@@ -61,6 +63,25 @@ void EngineTestEnvironment::TearDown()
 {
 	LiveCoreEngine::GetEngine()->CloseEngine();
 	runtime.reset();
+}
+
+OBSDataArrayAutoRelease SceneOrderOf(std::initializer_list<const char *> names)
+{
+	OBSDataArrayAutoRelease order = obs_data_array_create();
+	for (const char *name : names) {
+		OBSDataAutoRelease entry = obs_data_create();
+		obs_data_set_string(entry, "name", name);
+		obs_data_array_push_back(order, entry);
+	}
+	return order;
+}
+
+void BenchLogHandler(int level, const char *format, va_list args, void *)
+{
+	if (level > LOG_WARNING)
+		return;
+	std::vfprintf(stderr, format, args);
+	std::fputc('\n', stderr);
 }
 
 EngineInitParams TestStartParams(const std::string &profile, const std::string &room)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdarg>
+#include <initializer_list>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -35,6 +37,13 @@ private:
 
 // Start strings of a room: the profile file and the room's collection name.
 EngineInitParams TestStartParams(const std::string &profile, const std::string &room);
+
+// An array of {"name"}, as the engine stores the scene order.
+OBSDataArrayAutoRelease SceneOrderOf(std::initializer_list<const char *> names);
+
+// A libobs log handler for the benchmarks: libobs's and the program's own lines would bury
+// the results, so only warnings and errors show, on stderr.
+void BenchLogHandler(int level, const char *format, va_list args, void *);
 
 // The value "device_id" of the test audio device.
 extern const char testAudioDevice[];

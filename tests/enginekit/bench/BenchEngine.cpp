@@ -11,7 +11,6 @@
 #include <obs.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -191,20 +190,11 @@ CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string 
 	return times;
 }
 
-// libobs's own lines would bury the results; its warnings and errors still show.
-void QuietLog(int level, const char *format, va_list args, void *)
-{
-	if (level > LOG_WARNING)
-		return;
-	std::vfprintf(stderr, format, args);
-	std::fputc('\n', stderr);
-}
-
 } // namespace
 
 int main()
 {
-	base_set_log_handler(QuietLog, nullptr);
+	base_set_log_handler(BenchLogHandler, nullptr);
 	ScopedXdgRoots roots;
 	ObsTestRuntime::Options options;
 	options.resetMedia = false;

@@ -1,0 +1,199 @@
+// Measures what the scene and source panel adds to loading a scene collection: 10 scenes
+// of 30 items announced by the engine into the panel (scene rows, the current scene's item
+// rows with their widgets, the selection, and the painting of the shown window) against
+// the same load with no panel listening, in the same run. Both count the GUI thread's CPU
+// time from the engine's start to the end of the event-loop turns the load causes, so
+// other work on the machine does not blur them. The main window's save, which the panel
+// asks for once, is timed on its own.
+// Run under an X display: bin/bench_scene_panel (prints one ratio line).
+#include "EngineEventObserve.h"
+#include "EngineMetaTypes.h"
+#include "EngineTestSupport.h"
+#include "OBSApp.h"
+#include "ObsTestRuntime.h"
+#include "PanelWindowStandIn.h"
+#include "ScopedXdgRoots.h"
+#include "SourceControlWidget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "enginekit/LiveCoreEngine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const int sceneCount = 10;
+const int itemsPerScene = 30;
+const int rounds = 15;
+
+EngineInitParams BenchParams()
+{
+	return TestStartParams("RevaVeruvoviz.ini", "bench-panel");
+}
+
+double ThreadSeconds()
+{
+	timespec now;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+
+void Drain()
+{
+	for (int pass = 0; pass < 5; ++pass) {
+		QCoreApplication::processEvents();
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	}
+}
+
+// The collection every round loads: the default scene and 9 more, 30 solids each.
+bool WriteCollection(LiveCoreEngine *engine)
+{
+	if (!engine->InitEngine(EngineEventObserve::Instance(), BenchParams()))
+		return false;
+	OBSDataArrayAutoRelease order = obs_data_array_create();
+	OBSSourceAutoRelease first = obs_get_output_source(ChannelScene);
+	for (int s = 0; s < sceneCount; ++s) {
+		const std::string sceneName = "Scene " + std::to_string(s + 1);
+		OBSScene scene = s == 0 ? OBSScene(obs_scene_from_source(first))
+					: engine->AddScene(sceneName.c_str());
+		for (int i = 0; i < itemsPerScene; ++i) {
+			OBSDataAutoRelease settings = obs_data_create();
+			obs_data_set_int(settings, "color", 0x203040 + i * 0x010203);
+			const std::string name = sceneName + " item " + std::to_string(i);
+			OBSSourceAutoRelease source = engine->AddSource(
+			    scene, "korvo_test_solid", name.c_str(), settings, true);
+		}
+		OBSDataAutoRelease entry = obs_data_create();
+		obs_data_set_string(entry, "name", sceneName.c_str());
+		obs_data_array_push_back(order, entry);
+	}
+	first = nullptr;
+	bool saved = engine->SaveAllSources(nullptr, order, {});
+	engine->CloseEngine();
+	Drain();
+	return saved;
+}
+
+void SortOrder(obs_data_array_t *order, void *panel)
+{
+	if (panel)
+		static_cast<SourceControlWidget *>(panel)->SortScenesByNames(order);
+}
+
+struct LoadTimes {
+	double load = 0;
+	double save = 0;
+};
+
+// GUI-thread seconds from the engine's start to the end of the event-loop turns the load
+// causes; with the panel, also the one save it asked the window for, made afterwards.
+LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
+{
+	std::unique_ptr<PanelWindowStandIn> window;
+	if (withPanel) {
+		window = std::make_unique<PanelWindowStandIn>();
+		window->saveThroughPanel = false;
+		window->resize(320, 600);
+		App()->SetMainWindow(window.get());
+		window->show();
+		if (!QTest::qWaitForWindowExposed(window.get()))
+			std::fprintf(stderr, "bench_scene_panel: the window was not shown\n");
+		Drain();
+	}
+	LoadTimes times;
+	const double start = ThreadSeconds();
+	engine->InitEngine(EngineEventObserve::Instance(), BenchParams());
+	engine->LoadSceneSources(SortOrder, window ? window->Panel() : nullptr);
+	Drain();
+	times.load = ThreadSeconds() - start;
+	if (window) {
+		SourceControlWidget *panel = window->Panel();
+		if (panel->SceneCount() != sceneCount || panel->SourceCount() != itemsPerScene ||
+		    window->saves != 1)
+			std::fprintf(stderr,
+				     "bench_scene_panel: the panel did not load as expected "
+				     "(%d scenes, %d rows, %d saves)\n",
+				     panel->SceneCount(), panel->SourceCount(), window->saves);
+		const double saveStart = ThreadSeconds();
+		panel->SaveProject();
+		times.save = ThreadSeconds() - saveStart;
+		panel->ClearLists();
+		App()->SetMainWindow(nullptr);
+		window.reset();
+	}
+	engine->CloseEngine();
+	Drain();
+	return times;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	base_set_log_handler(BenchLogHandler, nullptr);
+	ScopedXdgRoots roots;
+	QDir().mkpath(roots.configFile(""));
+	QFile config(roots.configFile("global.ini"));
+	if (config.open(QIODevice::WriteOnly))
+		config.write("[General]\nLanguage=en-US\n");
+	config.close();
+	// The program's application object: its texts and the Dark theme style the rows.
+	OBSApp app(argc, argv, nullptr);
+	try {
+		app.AppInit();
+	} catch (const char *error) {
+		std::fprintf(stderr, "bench_scene_panel: %s\n", error);
+		return 1;
+	}
+	RegisterEngineMetaTypes();
+	base_set_log_handler(BenchLogHandler, nullptr);
+
+	ObsTestRuntime::Options options;
+	options.resetMedia = false;
+	options.loadModules = false;
+	auto runtime = std::make_unique<ObsTestRuntime>(options);
+	if (!runtime->Started()) {
+		std::fprintf(stderr, "bench_scene_panel: %s\n", runtime->Error().c_str());
+		return 1;
+	}
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	if (!WriteCollection(engine)) {
+		std::fprintf(stderr, "bench_scene_panel: the collection was not written\n");
+		return 1;
+	}
+	// One of each first, so both start warm.
+	Load(engine, false);
+	Load(engine, true);
+	std::vector<double> bare, panel, save;
+	for (int round = 0; round < rounds; ++round) {
+		bare.push_back(Load(engine, false).load);
+		const LoadTimes times = Load(engine, true);
+		panel.push_back(times.load);
+		save.push_back(times.save);
+	}
+	std::printf("loading %d scenes of %d items (GUI thread): with the panel %.1f ms, "
+		    "without %.1f ms; the one save the panel asks for %.1f ms\n",
+		    sceneCount, itemsPerScene, Median(panel) * 1000, Median(bare) * 1000,
+		    Median(save) * 1000);
+	std::printf("ratio scene panel load of %d scenes with %d items (with panel / without): "
+		    "%.3f (goal <= 1.2)\n",
+		    sceneCount, itemsPerScene, Median(panel) / Median(bare));
+	runtime.reset();
+	return 0;
+}

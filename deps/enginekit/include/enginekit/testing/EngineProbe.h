@@ -49,6 +49,9 @@ public:
 	static bool StartWithoutVideo(IEngineEventHandler *handler, const EngineInitParams &params);
 	// The output that ResetOutput made for the current mode, or null; borrowed.
 	static obs_output *Output();
+	// The reconnect budget of the next CDN streams: retries and the first delay in
+	// seconds; negative values leave the output's own.
+	static void SetStreamReconnect(int retries, int delaySec);
 	// Whether InitEngine loads our libobs modules (on by default); off starts the engine
 	// as on a machine where they are missing.
 	static void LoadModules(bool load);

@@ -9,6 +9,7 @@
 #include "RtmpServer.h"
 #include "ScopedXdgRoots.h"
 #include "enginekit/EngineSourceIds.h"
+#include "enginekit/ItemGeometry.h"
 #include "enginekit/LiveCoreEngine.h"
 #include "enginekit/testing/EngineProbe.h"
 
@@ -96,7 +97,8 @@ protected:
 	void Start(int mode, const char *format = "flv")
 	{
 		engine->ResetOutputMode(mode);
-		ASSERT_TRUE(engine->InitEngine(&handler, TestStartParams("RevaVeruvoviz.ini", "out")));
+		ASSERT_TRUE(
+		    engine->InitEngine(&handler, TestStartParams("RevaVeruvoviz.ini", "out")));
 		config_t *profile = engine->Config();
 		config_set_uint(profile, "SimpleOutput", "OutputCX", 640);
 		config_set_uint(profile, "SimpleOutput", "OutputCY", 360);
@@ -113,6 +115,8 @@ protected:
 		    engine->AddSource(obs_scene_from_source(scene), EngineSourceIds::Camera,
 				      "Test Camera", camera, true);
 		ASSERT_TRUE(added) << "our source module did not load";
+		StretchToScreen(obs_scene_find_source(obs_scene_from_source(scene), "Test Camera"),
+				OBS_BOUNDS_STRETCH);
 		OBSDataAutoRelease tone = obs_data_create();
 		obs_data_set_string(tone, EngineSourceIds::AudioDeviceProperty, "test_audio");
 		for (uint32_t channel : {ChannelDesktopAudio, ChannelMicrophone}) {
@@ -147,7 +151,8 @@ protected:
 	{
 		std::vector<std::string> events;
 		for (const RecordingHandler::Call &call : handler.Calls()) {
-			if (call.event.rfind("OnStream", 0) == 0 || call.event == "OnRtmpConnectStatus")
+			if (call.event.rfind("OnStream", 0) == 0 ||
+			    call.event == "OnRtmpConnectStatus")
 				events.push_back(call.event + "(" + call.args + ")");
 		}
 		return events;
@@ -191,8 +196,9 @@ TEST_P(RecordFormat, ThreeSecondsGiveAFileOfTheProfilesSizeRateAndLength)
 	std::this_thread::sleep_for(3s);
 	ASSERT_NO_FATAL_FAILURE(EndLive());
 	EXPECT_FALSE(engine->IsActive());
-	EXPECT_EQ(StreamEvents(), (std::vector<std::string>{"OnStreamingStart()", "OnStreamStoping()",
-							     "OnStreamingStop(0)"}));
+	EXPECT_EQ(StreamEvents(),
+		  (std::vector<std::string>{"OnStreamingStart()", "OnStreamStoping()",
+					    "OnStreamingStop(0)"}));
 
 	std::vector<std::string> files = MediaFiles(folder);
 	ASSERT_EQ(files.size(), 1u);
@@ -300,7 +306,8 @@ TEST_F(EngineOutputTest, LostServerStopsAsDisconnectedWhenTheRetriesRunOut)
 	LogCapture log;
 	ASSERT_TRUE(server->Stop());
 
-	ASSERT_TRUE(handler.WaitFor("OnStreamingStop", std::to_string(OBS_OUTPUT_DISCONNECTED), 25s));
+	ASSERT_TRUE(
+	    handler.WaitFor("OnStreamingStop", std::to_string(OBS_OUTPUT_DISCONNECTED), 25s));
 	EXPECT_GE(handler.Args("OnRtmpConnectStatus").size(), 1u);
 	for (const std::string &status : handler.Args("OnRtmpConnectStatus"))
 		EXPECT_EQ(status, "2");
@@ -349,10 +356,12 @@ TEST_F(EngineOutputTest, BadStartsEndWithTheirStopCodeAndTheEngineStaysUsable)
 	ASSERT_NO_FATAL_FAILURE(Start(OutputModeRecord));
 	std::ofstream(folder + "/plain") << "not a folder";
 	auto recordTo = [](const std::string &path, const char *format) {
-		return [path, format](config_t *profile, const std::string &base, const RtmpServer &) {
-			config_set_string(profile, "SimpleOutput", "FilePath", (base + path).c_str());
-			config_set_string(profile, "SimpleOutput", "RecFormat", format);
-		};
+		return
+		    [path, format](config_t *profile, const std::string &base, const RtmpServer &) {
+			    config_set_string(profile, "SimpleOutput", "FilePath",
+					      (base + path).c_str());
+			    config_set_string(profile, "SimpleOutput", "RecFormat", format);
+		    };
 	};
 	auto streamTo = [](const std::function<std::string(const RtmpServer &)> &url) {
 		return [url](config_t *profile, const std::string &, const RtmpServer &server) {
@@ -369,8 +378,7 @@ TEST_F(EngineOutputTest, BadStartsEndWithTheirStopCodeAndTheEngineStaysUsable)
 	     OBS_OUTPUT_UNSUPPORTED},
 	    {"no CDN address", OutputModeCDN, streamTo([](const RtmpServer &) { return ""; }),
 	     OBS_OUTPUT_BAD_PATH},
-	    {"address without a stream name", OutputModeCDN,
-	     streamTo([](const RtmpServer &s) {
+	    {"address without a stream name", OutputModeCDN, streamTo([](const RtmpServer &s) {
 		     return "rtmp://127.0.0.1:" + std::to_string(s.Port()) + "/live";
 	     }),
 	     OBS_OUTPUT_BAD_PATH},
@@ -434,18 +442,25 @@ TEST_F(EngineOutputTest, FolderWithoutWriteRightsIsABadPath)
 TEST_F(EngineOutputTest, DiskFillingUpStopsWithNoSpaceAndKeepsWhatWasWritten)
 {
 	ASSERT_NO_FATAL_FAILURE(Start(OutputModeRecord, "flv"));
+	// Files are written in blocks of 256 KiB: a busier picture reaches the first one soon.
+	config_set_uint(Profile(), "SimpleOutput", "OutputCX", 1280);
+	config_set_uint(Profile(), "SimpleOutput", "OutputCY", 720);
+	config_set_uint(Profile(), "SimpleOutput", "FPSInt", 30);
+	config_set_uint(Profile(), "SimpleOutput", "VBitrate", 4000);
+	config_set_string(Profile(), "SimpleOutput", "Preset", "ultrafast");
+	ASSERT_EQ(engine->ResetVideo(), OBS_VIDEO_SUCCESS);
 	// A file size limit stands in for a disk that fills up: writes past it fail.
 	struct rlimit old;
 	getrlimit(RLIMIT_FSIZE, &old);
 	signal(SIGXFSZ, SIG_IGN);
-	struct rlimit small = {128 * 1024, old.rlim_max};
+	struct rlimit small = {200 * 1024, old.rlim_max};
 	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 	bool started = engine->StartStreamOutput();
 	bool full = handler.WaitFor("OnStreamingStop", std::to_string(OBS_OUTPUT_NO_SPACE), 20s);
 	setrlimit(RLIMIT_FSIZE, &old);
 
 	ASSERT_TRUE(started);
-	ASSERT_TRUE(full);
+	ASSERT_TRUE(full) << Trace();
 	EXPECT_FALSE(engine->IsActive());
 	std::vector<std::string> files = MediaFiles(folder);
 	ASSERT_EQ(files.size(), 1u);

@@ -47,12 +47,14 @@ obs_data_t *MakeRtcCreateSettings(config_t *profile, const char *outputId)
 	const char section[] = "RtcOutput";
 	obs_data_t *settings = obs_data_create();
 	obs_data_set_string(settings, Key::AppId, ProfileString(profile, section, "AppId").c_str());
-	obs_data_set_string(settings, Key::AppKey, ProfileString(profile, section, "AppKey").c_str());
+	obs_data_set_string(settings, Key::AppKey,
+			    ProfileString(profile, section, "AppKey").c_str());
 	obs_data_set_string(settings, Key::Token,
 			    ProfileString(profile, section, "ChannelKey").c_str());
 	obs_data_set_string(settings, Key::Channel,
 			    ProfileString(profile, section, "ChannelId").c_str());
-	obs_data_set_string(settings, Key::RtcUid, ProfileString(profile, section, "RTCUid").c_str());
+	obs_data_set_string(settings, Key::RtcUid,
+			    ProfileString(profile, section, "RTCUid").c_str());
 	obs_data_set_string(settings, Key::UserType,
 			    ProfileString(profile, section, "UserType").c_str());
 	obs_data_set_string(settings, Key::CdnAppId,
@@ -89,19 +91,18 @@ void WriteMediaEncoderSettings(obs_data_t *settings, config_t *profile, int outp
 	obs_data_set_int(settings, "keyint_sec", 2);
 }
 
-std::string WriteMediaStreamTarget(obs_data_t *settings, config_t *profile)
+void WriteMediaStreamTarget(obs_data_t *settings, config_t *profile)
 {
-	std::string url = ProfileString(profile, "SimpleOutput", "CDNStreamPath");
-	obs_data_set_string(settings, "url", url.c_str());
+	obs_data_set_string(settings, "url",
+			    ProfileString(profile, "SimpleOutput", "CDNStreamPath").c_str());
 	obs_data_set_string(settings, "path", "");
-	return url;
 }
 
 std::string WriteMediaRecordTarget(obs_data_t *settings, config_t *profile, time_t now)
 {
 	std::string format = StringOrDefault(profile, "SimpleOutput", "RecFormat");
-	std::string path = RecordFilePath(StringOrDefault(profile, "SimpleOutput", "FilePath"),
-					  format, now);
+	std::string path =
+	    RecordFilePath(StringOrDefault(profile, "SimpleOutput", "FilePath"), format, now);
 	obs_data_set_string(settings, "url", "");
 	obs_data_set_string(settings, "path", path.c_str());
 	// Our media output refuses a container it does not write, with its own stop code.

@@ -21,8 +21,8 @@ void WriteRtcStartSettings(obs_data_t *settings, config_t *profile);
 // The encoding of our media output: the canvas of the mode, "VBitrate", "Preset" and
 // "VRateControl" of "SimpleOutput", a key frame every two seconds.
 void WriteMediaEncoderSettings(obs_data_t *settings, config_t *profile, int outputMode);
-// A stream to "SimpleOutput"/"CDNStreamPath"; the address, for the log.
-std::string WriteMediaStreamTarget(obs_data_t *settings, config_t *profile);
+// A stream to "SimpleOutput"/"CDNStreamPath".
+void WriteMediaStreamTarget(obs_data_t *settings, config_t *profile);
 // A file of a recording started at `now` (RecordFilePath); the path, for the log.
 std::string WriteMediaRecordTarget(obs_data_t *settings, config_t *profile, time_t now);
 

@@ -23,12 +23,6 @@ const char *LastError(calldata_t *data)
 	return error ? error : "";
 }
 
-// A stream address for the log: a query may carry the stream's credentials.
-std::string Printable(const std::string &url)
-{
-	return url.substr(0, url.find('?'));
-}
-
 } // namespace
 
 EngineStreamOutput::EngineStreamOutput(EngineHandlerGate &gate) : events(gate), stats(gate) {}
@@ -92,11 +86,13 @@ bool EngineStreamOutput::Start(config_t *profile)
 		if (mode == OutputModeRecord) {
 			target = WriteMediaRecordTarget(settings, profile, time(nullptr));
 		} else {
-			target = Printable(WriteMediaStreamTarget(settings, profile));
+			// Not logged: the stream's name is often its key.
+			WriteMediaStreamTarget(settings, profile);
 			if (reconnectRetries >= 0)
 				obs_data_set_int(settings, "reconnect_retries", reconnectRetries);
 			if (reconnectDelaySec > 0)
-				obs_data_set_int(settings, "reconnect_delay_sec", reconnectDelaySec);
+				obs_data_set_int(settings, "reconnect_delay_sec",
+						 reconnectDelaySec);
 		}
 	}
 
@@ -162,7 +158,8 @@ void EngineStreamOutput::StartRecording(config_t *profile)
 	obs_output_t *companion =
 	    obs_output_create(mediaOutputId, "korvo_record_output", settings, nullptr);
 	if (!companion) {
-		blog(LOG_ERROR, "[engine]: no recording beside the stream: the output '%s' is missing",
+		blog(LOG_ERROR,
+		     "[engine]: no recording beside the stream: the output '%s' is missing",
 		     mediaOutputId);
 		return;
 	}
@@ -243,7 +240,8 @@ void EngineStreamOutput::OnRecordStop(void *param, calldata_t *data)
 	if (code == OBS_OUTPUT_SUCCESS)
 		blog(LOG_INFO, "[engine]: the recording beside the stream stopped");
 	else
-		blog(LOG_WARNING, "[engine]: the recording beside the stream stopped with code %d: %s",
-		     code, LastError(data));
+		blog(LOG_WARNING,
+		     "[engine]: the recording beside the stream stopped with code %d: %s", code,
+		     LastError(data));
 	Self(param).recording = false;
 }

@@ -73,7 +73,8 @@ void EngineStreamStats::Run()
 {
 	std::unique_lock<std::mutex> lock(mutex);
 	while (!stopping) {
-		wake.wait_for(lock, std::chrono::milliseconds(intervalMs), [this] { return stopping; });
+		wake.wait_for(lock, std::chrono::milliseconds(intervalMs),
+			      [this] { return stopping; });
 		if (!stopping && live && output)
 			Report();
 	}
@@ -84,7 +85,8 @@ void EngineStreamStats::Report()
 {
 	Sample now = TakeSample(output);
 	double seconds = double(now.timeNs - last.timeNs) / 1e9;
-	double bandwidthKbps = seconds > 0 ? double(now.bytes - last.bytes) * 8 / 1000 / seconds : 0;
+	double bandwidthKbps =
+	    seconds > 0 ? double(now.bytes - last.bytes) * 8 / 1000 / seconds : 0;
 	// More than a tenth of the frames of the interval rendered late: the machine is busy.
 	uint32_t lagged = now.laggedFrames - last.laggedFrames;
 	uint32_t rendered = now.renderedFrames - last.renderedFrames;

@@ -25,7 +25,8 @@ bool OutputTypeExists(const char *id)
 
 std::string RtcSupply(config_t *profile)
 {
-	const char *value = profile ? config_get_string(profile, "RtcOutput", "RTCSupply") : nullptr;
+	const char *value =
+	    profile ? config_get_string(profile, "RtcOutput", "RTCSupply") : nullptr;
 	return value ? value : "";
 }
 
@@ -59,7 +60,8 @@ bool LiveCoreEngine::CreateOutput(const char *outputId)
 {
 	int mode = GetOutputMode();
 	bool rtc = mode == OutputModeRTC;
-	OBSDataAutoRelease settings = rtc ? MakeRtcCreateSettings(profile, outputId) : obs_data_create();
+	OBSDataAutoRelease settings =
+	    rtc ? MakeRtcCreateSettings(profile, outputId) : obs_data_create();
 	if (!streams->Create(outputId, mode, settings)) {
 		blog(LOG_ERROR, "[engine]: failed to create the output '%s'", outputId);
 		return false;
@@ -106,7 +108,8 @@ bool LiveCoreEngine::StartStreamOutput()
 void LiveCoreEngine::ReportFailedStart(const char *reason)
 {
 	blog(LOG_WARNING, "[engine]: no stream in mode %d: %s", GetOutputMode(), reason);
-	gate->Raise([](IEngineEventHandler &handler) { handler.OnStreamingStop(OBS_OUTPUT_ERROR); });
+	gate->Raise(
+	    [](IEngineEventHandler &handler) { handler.OnStreamingStop(OBS_OUTPUT_ERROR); });
 }
 
 void LiveCoreEngine::StopStreamOutput()

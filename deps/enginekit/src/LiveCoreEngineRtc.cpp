@@ -47,7 +47,8 @@ void LiveCoreEngine::UpdateMixStreamLayout(const std::vector<std::string> &rtcUi
 		record += (i ? "," : "") + rtcUids[i];
 	Record(record + ")");
 	CallData call;
-	calldata_set_ptr(&call.data, Arg::UsersList, const_cast<std::vector<std::string> *>(&rtcUids));
+	calldata_set_ptr(&call.data, Arg::UsersList,
+			 const_cast<std::vector<std::string> *>(&rtcUids));
 	CallRtcProcedure(Proc::UpdateStreamMixLayout.name, &call.data);
 }
 

@@ -129,6 +129,8 @@ protected:
 
 	config_t *Profile() const { return engine->Config(); }
 
+	void StreamThenLoseTheServer(int retries, std::unique_ptr<RtmpServer> &server);
+
 	// Starts the stream output and waits for its start.
 	void GoLive()
 	{
@@ -268,12 +270,13 @@ TEST_F(EngineOutputTest, CdnStreamsBothTracksAndRecordsBesideIt)
 	EXPECT_EQ(handler.Count("OnCDNStreamStats"), reported);
 }
 
-TEST_F(EngineOutputTest, LostServerReportsFailingThenWorkingWhenItComesBack)
+// Streams to a server of the test's own with a reconnect budget, then stops the server.
+void EngineOutputTest::StreamThenLoseTheServer(int retries, std::unique_ptr<RtmpServer> &server)
 {
 	std::string error;
-	auto server = RtmpServer::StartOwn(&error);
+	server = RtmpServer::StartOwn(&error);
 	ASSERT_TRUE(server) << error;
-	EngineProbe::SetStreamReconnect(5, 1);
+	EngineProbe::SetStreamReconnect(retries, 1);
 	ASSERT_NO_FATAL_FAILURE(Start(OutputModeCDN));
 	config_set_default_string(Profile(), "SimpleOutput", "CDNStreamPath",
 				  server->Url("live", "lost").c_str());
@@ -281,6 +284,12 @@ TEST_F(EngineOutputTest, LostServerReportsFailingThenWorkingWhenItComesBack)
 	// Past the first moments, in which a closed connection means a refused stream.
 	std::this_thread::sleep_for(3s);
 	ASSERT_TRUE(server->Stop());
+}
+
+TEST_F(EngineOutputTest, LostServerReportsFailingThenWorkingWhenItComesBack)
+{
+	std::unique_ptr<RtmpServer> server;
+	ASSERT_NO_FATAL_FAILURE(StreamThenLoseTheServer(5, server));
 
 	ASSERT_TRUE(handler.WaitFor("OnRtmpConnectStatus", "2", 10s));
 	EXPECT_TRUE(engine->StreamingActive());
@@ -293,18 +302,9 @@ TEST_F(EngineOutputTest, LostServerReportsFailingThenWorkingWhenItComesBack)
 
 TEST_F(EngineOutputTest, LostServerStopsAsDisconnectedWhenTheRetriesRunOut)
 {
-	std::string error;
-	auto server = RtmpServer::StartOwn(&error);
-	ASSERT_TRUE(server) << error;
-	EngineProbe::SetStreamReconnect(2, 1);
-	ASSERT_NO_FATAL_FAILURE(Start(OutputModeCDN));
-	config_set_default_string(Profile(), "SimpleOutput", "CDNStreamPath",
-				  server->Url("live", "gone").c_str());
-	ASSERT_NO_FATAL_FAILURE(GoLive());
-	// Past the first moments, in which a closed connection means a refused stream.
-	std::this_thread::sleep_for(3s);
 	LogCapture log;
-	ASSERT_TRUE(server->Stop());
+	std::unique_ptr<RtmpServer> server;
+	ASSERT_NO_FATAL_FAILURE(StreamThenLoseTheServer(2, server));
 
 	ASSERT_TRUE(
 	    handler.WaitFor("OnStreamingStop", std::to_string(OBS_OUTPUT_DISCONNECTED), 25s));

@@ -44,25 +44,21 @@ void WriteCanvas(obs_data_t *settings, config_t *profile, int outputMode)
 obs_data_t *MakeRtcCreateSettings(config_t *profile, const char *outputId)
 {
 	namespace Key = RtcOutput::Key;
-	const char section[] = "RtcOutput";
+	// The output's key and the profile's in "RtcOutput".
+	static const struct {
+		const char *setting;
+		const char *profileKey;
+	} texts[] = {
+	    {Key::AppId, "AppId"},       {Key::AppKey, "AppKey"},     {Key::Token, "ChannelKey"},
+	    {Key::Channel, "ChannelId"}, {Key::RtcUid, "RTCUid"},     {Key::UserType, "UserType"},
+	    {Key::CdnAppId, "CdnAppId"}, {Key::CdnBizId, "CdnBizId"},
+	};
 	obs_data_t *settings = obs_data_create();
-	obs_data_set_string(settings, Key::AppId, ProfileString(profile, section, "AppId").c_str());
-	obs_data_set_string(settings, Key::AppKey,
-			    ProfileString(profile, section, "AppKey").c_str());
-	obs_data_set_string(settings, Key::Token,
-			    ProfileString(profile, section, "ChannelKey").c_str());
-	obs_data_set_string(settings, Key::Channel,
-			    ProfileString(profile, section, "ChannelId").c_str());
-	obs_data_set_string(settings, Key::RtcUid,
-			    ProfileString(profile, section, "RTCUid").c_str());
-	obs_data_set_string(settings, Key::UserType,
-			    ProfileString(profile, section, "UserType").c_str());
-	obs_data_set_string(settings, Key::CdnAppId,
-			    ProfileString(profile, section, "CdnAppId").c_str());
-	obs_data_set_string(settings, Key::CdnBizId,
-			    ProfileString(profile, section, "CdnBizId").c_str());
+	for (const auto &text : texts)
+		obs_data_set_string(settings, text.setting,
+				    ProfileString(profile, "RtcOutput", text.profileKey).c_str());
 	obs_data_set_bool(settings, Key::MixStreamEnabled,
-			  config_get_bool(profile, section, "MixStreamEnabled"));
+			  config_get_bool(profile, "RtcOutput", "MixStreamEnabled"));
 
 	char logPath[512];
 	std::string relative = std::string("korvolive-studio/logs/") + outputId + ".log";

@@ -23,6 +23,17 @@ const char *LastError(calldata_t *data)
 	return error ? error : "";
 }
 
+// False, with the output's reason in the log, when the output refuses the start.
+bool StartOutput(obs_output_t *output, const char *what)
+{
+	if (obs_output_start(output))
+		return true;
+	const char *error = obs_output_get_last_error(output);
+	blog(LOG_ERROR, "[engine]: %s refused to start: %s", what,
+	     error ? error : "no reason given");
+	return false;
+}
+
 } // namespace
 
 EngineStreamOutput::EngineStreamOutput(EngineHandlerGate &gate) : events(gate), stats(gate) {}
@@ -99,11 +110,8 @@ bool EngineStreamOutput::Start(config_t *profile)
 	// Before the start: the output may report its stop before obs_output_start returns.
 	streaming = true;
 	stopAsked = false;
-	if (!obs_output_start(output)) {
+	if (!StartOutput(output, "the stream output")) {
 		streaming = false;
-		const char *error = obs_output_get_last_error(output);
-		blog(LOG_ERROR, "[engine]: the output '%s' refused to start: %s",
-		     obs_output_get_id(output), error ? error : "no reason given");
 		return false;
 	}
 	blog(LOG_INFO, "[engine]: the output '%s' of mode %d starts%s%s", obs_output_get_id(output),
@@ -170,11 +178,8 @@ void EngineStreamOutput::StartRecording(config_t *profile)
 		record = companion;
 	}
 	recording = true;
-	if (!obs_output_start(companion)) {
+	if (!StartOutput(companion, "the recording beside the stream")) {
 		recording = false;
-		const char *error = obs_output_get_last_error(companion);
-		blog(LOG_ERROR, "[engine]: the recording beside the stream refused to start: %s",
-		     error ? error : "no reason given");
 		return;
 	}
 	blog(LOG_INFO, "[engine]: recording beside the stream to '%s'", path.c_str());

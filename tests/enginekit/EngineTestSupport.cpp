@@ -118,6 +118,39 @@ size_t RecordingHandler::Total() const
 	return calls.size();
 }
 
+std::vector<std::string> RecordingHandler::Args(const std::string &event) const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	std::vector<std::string> args;
+	for (const Call &call : calls) {
+		if (call.event == event)
+			args.push_back(call.args);
+	}
+	return args;
+}
+
+std::vector<std::string> RecordingHandler::Events() const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	std::vector<std::string> events;
+	for (const Call &call : calls)
+		events.push_back(call.event);
+	return events;
+}
+
+bool RecordingHandler::WaitFor(const std::string &event, const std::string &args,
+			       std::chrono::milliseconds timeout)
+{
+	std::unique_lock<std::mutex> lock(mutex);
+	return changed.wait_for(lock, timeout, [&] {
+		for (const Call &call : calls) {
+			if (call.event == event && call.args == args)
+				return true;
+		}
+		return false;
+	});
+}
+
 std::thread::id RecordingHandler::ThreadOf(const std::string &event) const
 {
 	std::lock_guard<std::mutex> lock(mutex);
@@ -146,10 +179,10 @@ void RecordingHandler::Clear()
 	calls.clear();
 }
 
-void RecordingHandler::Note(const char *event)
+void RecordingHandler::Note(const char *event, const std::string &args)
 {
 	std::lock_guard<std::mutex> lock(mutex);
-	calls.push_back({event, std::this_thread::get_id()});
+	calls.push_back({event, std::this_thread::get_id(), args});
 	changed.notify_all();
 }
 
@@ -250,7 +283,7 @@ void RecordingHandler::OnStreamingStart()
 
 void RecordingHandler::OnStreamingStop(int code)
 {
-	Note("OnStreamingStop");
+	Note("OnStreamingStop", std::to_string(code));
 	if (next)
 		next->OnStreamingStop(code);
 }
@@ -265,14 +298,17 @@ void RecordingHandler::OnStreamStoping()
 void RecordingHandler::OnCDNStreamStats(double bandWidth, double dropedFrames, bool IsHighResouce,
 					int Congestion)
 {
-	Note("OnCDNStreamStats");
+	char args[96];
+	snprintf(args, sizeof(args), "%.1f,%.1f,%d,%d", bandWidth, dropedFrames,
+		 IsHighResouce ? 1 : 0, Congestion);
+	Note("OnCDNStreamStats", args);
 	if (next)
 		next->OnCDNStreamStats(bandWidth, dropedFrames, IsHighResouce, Congestion);
 }
 
 void RecordingHandler::OnRtmpConnectStatus(int status)
 {
-	Note("OnRtmpConnectStatus");
+	Note("OnRtmpConnectStatus", std::to_string(status));
 	if (next)
 		next->OnRtmpConnectStatus(status);
 }

@@ -56,6 +56,8 @@ public:
 	struct Call {
 		std::string event;
 		std::thread::id thread;
+		// The arguments that are numbers, comma-separated ("-5"; "812.4,0.0,0,1").
+		std::string args;
 	};
 
 	explicit RecordingHandler(IEngineEventHandler *next = nullptr) : next(next) {}
@@ -63,6 +65,13 @@ public:
 	std::vector<Call> Calls() const;
 	size_t Count(const std::string &event) const;
 	size_t Total() const;
+	// The arguments of each call of the event, oldest first.
+	std::vector<std::string> Args(const std::string &event) const;
+	// The event names in call order.
+	std::vector<std::string> Events() const;
+	// Waits until the event has been called with these arguments.
+	bool WaitFor(const std::string &event, const std::string &args,
+		     std::chrono::milliseconds timeout = std::chrono::seconds(5));
 	// The thread of the first call of the event; a default id when there was none.
 	std::thread::id ThreadOf(const std::string &event) const;
 	bool WaitFor(const std::string &event,
@@ -94,7 +103,7 @@ public:
 	std::function<void(obs_sceneitem_t *)> onAddSceneItem;
 
 private:
-	void Note(const char *event);
+	void Note(const char *event, const std::string &args = std::string());
 
 	IEngineEventHandler *next;
 	mutable std::mutex mutex;

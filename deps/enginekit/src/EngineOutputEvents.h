@@ -4,11 +4,11 @@
 
 class EngineHandlerGate;
 
-// The engine's outputs report through here: their libobs signals become the handler's
-// streaming calls, on the thread each signal comes from (the output's own threads for
-// "start", "stop" and the reconnection, the stopping caller's for "stopping"). Every
-// output the engine makes is connected here when it is created and disconnected before
-// it is released.
+// The engine's stream output reports through here: its libobs signals become the
+// handler's streaming calls, on the thread each signal comes from (the output's own
+// threads for "start", "stop" and the reconnection, the stopping caller's for
+// "stopping"). The output of the mode is connected here when it is created and
+// disconnected before it is released; the recording beside a stream is not.
 class EngineOutputEvents
 {
 public:

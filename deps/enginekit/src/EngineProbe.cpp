@@ -4,6 +4,7 @@
 #include "EngineCallLog.h"
 #include "EngineHandlerGate.h"
 #include "EngineProfile.h"
+#include "EngineStreamOutput.h"
 #include "LiveUserClock.h"
 
 #include <thread>
@@ -82,7 +83,12 @@ bool EngineProbe::StartWithoutVideo(IEngineEventHandler *handler, const EngineIn
 
 obs_output *EngineProbe::Output()
 {
-	return LiveCoreEngine::GetEngine()->output;
+	return LiveCoreEngine::GetEngine()->streams->Output();
+}
+
+void EngineProbe::SetStreamReconnect(int retries, int delaySec)
+{
+	LiveCoreEngine::GetEngine()->streams->SetReconnectBudget(retries, delaySec);
 }
 
 void EngineProbe::LoadModules(bool load)

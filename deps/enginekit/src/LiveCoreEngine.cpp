@@ -4,8 +4,8 @@
 #include "EngineEventRelay.h"
 #include "EngineHandlerGate.h"
 #include "EngineMediaCore.h"
-#include "EngineOutputEvents.h"
 #include "EngineProfile.h"
+#include "EngineStreamOutput.h"
 #include "SceneCollection.h"
 
 #include <obs.h>
@@ -21,7 +21,7 @@ LiveCoreEngine *LiveCoreEngine::GetEngine()
 
 LiveCoreEngine::LiveCoreEngine()
     : gate(std::make_unique<EngineHandlerGate>()), relay(std::make_unique<EngineEventRelay>(*gate)),
-      outputEvents(std::make_unique<EngineOutputEvents>(*gate))
+      streams(std::make_unique<EngineStreamOutput>(*gate))
 {
 }
 
@@ -193,7 +193,8 @@ void LiveCoreEngine::Shutdown()
 		speechParam = nullptr;
 		speechActive = false;
 	}
-	ReleaseOutput();
+	// Stops the output (its stop reaches nobody now) and joins the statistics thread.
+	streams->Release();
 	if (started) {
 		ReleaseChannels();
 		started = false;

@@ -40,19 +40,19 @@ void LiveCoreEngine::MuteOutputAudioSource(bool mute)
 void LiveCoreEngine::MuteLocalAudioStream(bool mute)
 {
 	Record(Flag("MuteLocalAudioStream", mute));
-	CallOutputProcedure("MuteLocalAudioStream", "mute", mute);
+	CallOutputProcedure(RtcOutput::Proc::MuteLocalAudioStream.name, RtcOutput::Arg::Mute, mute);
 }
 
 void LiveCoreEngine::MuteLocalVideoStream(bool mute)
 {
 	Record(Flag("MuteLocalVideoStream", mute));
-	CallOutputProcedure("MuteLocalVideoStream", "mute", mute);
+	CallOutputProcedure(RtcOutput::Proc::MuteLocalVideoStream.name, RtcOutput::Arg::Mute, mute);
 }
 
 void LiveCoreEngine::MutePlaybackDevice(bool mute)
 {
 	Record(Flag("MutePlaybackDevice", mute));
-	CallOutputProcedure("MutePlaybackDevice", "mute", mute);
+	CallOutputProcedure(RtcOutput::Proc::MutePlaybackDevice.name, RtcOutput::Arg::Mute, mute);
 }
 
 // Hides the named source; without one of that name, every camera of the current scene.

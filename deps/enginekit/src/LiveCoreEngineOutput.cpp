@@ -1,16 +1,17 @@
 #include "enginekit/LiveCoreEngine.h"
-#include "enginekit/EnginePaths.h"
-#include "EngineOutputEvents.h"
+#include "EngineHandlerGate.h"
+#include "EngineOutputSettings.h"
+#include "EngineStreamOutput.h"
+#include "enginekit/IEngineEventHandler.h"
 
 #include <obs.h>
 
 #include <cstring>
 
+// The output of the output mode: made by ResetOutput, started and stopped for the room.
+
 namespace
 {
-
-// Our own media output module writes Record files and pushes CDN streams.
-const char mediaOutputId[] = "ffmpeg_av_output";
 
 bool OutputTypeExists(const char *id)
 {
@@ -22,32 +23,11 @@ bool OutputTypeExists(const char *id)
 	return false;
 }
 
-const char *ProfileString(config_t *profile, const char *key)
+std::string RtcSupply(config_t *profile)
 {
-	const char *value = profile ? config_get_string(profile, "RtcOutput", key) : nullptr;
+	const char *value =
+	    profile ? config_get_string(profile, "RtcOutput", "RTCSupply") : nullptr;
 	return value ? value : "";
-}
-
-// The RTC output reads its credentials and identifiers when it is created.
-obs_data_t *MakeRtcSettings(config_t *profile, const char *outputId)
-{
-	obs_data_t *settings = obs_data_create();
-	obs_data_set_string(settings, "rtc_app_id", ProfileString(profile, "AppId"));
-	obs_data_set_string(settings, "rtc_app_key", ProfileString(profile, "AppKey"));
-	obs_data_set_string(settings, "token", ProfileString(profile, "ChannelKey"));
-	obs_data_set_string(settings, "channel", ProfileString(profile, "ChannelId"));
-	obs_data_set_string(settings, "rtcUid", ProfileString(profile, "RTCUid"));
-	obs_data_set_string(settings, "userType", ProfileString(profile, "UserType"));
-	obs_data_set_string(settings, "cdn_app_id", ProfileString(profile, "CdnAppId"));
-	obs_data_set_string(settings, "cdn_biz_id", ProfileString(profile, "CdnBizId"));
-	obs_data_set_bool(settings, "MixStreamEnabled",
-			  profile && config_get_bool(profile, "RtcOutput", "MixStreamEnabled"));
-
-	char logPath[512];
-	std::string relative = std::string("korvolive-studio/logs/") + outputId + ".log";
-	if (GetProgramDataPath(logPath, sizeof(logPath), relative.c_str()) > 0)
-		obs_data_set_string(settings, "log_path", logPath);
-	return settings;
 }
 
 } // namespace
@@ -61,54 +41,104 @@ bool LiveCoreEngine::ResetOutput(OutputCallback callback, void *context)
 		outputCallback = callback;
 		outputContext = context;
 	}
-	ReleaseOutput();
+	streams->Release();
 
-	const char *outputId =
-	    mode == OutputModeRTC ? ProfileString(profile, "RTCSupply") : mediaOutputId;
+	std::string outputId = mode == OutputModeRTC ? RtcSupply(profile) : mediaOutputId;
 	if (!obs_initialized()) {
 		blog(LOG_WARNING, "[engine]: media core not started, no output for mode %d", mode);
 		return false;
 	}
-	if (!*outputId || !OutputTypeExists(outputId)) {
-		blog(LOG_WARNING, "[engine]: output '%s' of mode %d is not available", outputId,
-		     mode);
+	if (outputId.empty() || !OutputTypeExists(outputId.c_str())) {
+		blog(LOG_WARNING, "[engine]: output '%s' of mode %d is not available",
+		     outputId.c_str(), mode);
 		return false;
 	}
-	return CreateOutput(outputId);
+	return CreateOutput(outputId.c_str());
 }
 
 bool LiveCoreEngine::CreateOutput(const char *outputId)
 {
-	bool rtc = GetOutputMode() == OutputModeRTC;
-	obs_data_t *settings = rtc ? MakeRtcSettings(profile, outputId) : obs_data_create();
-	output = obs_output_create(outputId, "korvo_stream_output", settings, nullptr);
-	obs_data_release(settings);
-	if (!output) {
+	int mode = GetOutputMode();
+	bool rtc = mode == OutputModeRTC;
+	OBSDataAutoRelease settings =
+	    rtc ? MakeRtcCreateSettings(profile, outputId) : obs_data_create();
+	if (!streams->Create(outputId, mode, settings)) {
 		blog(LOG_ERROR, "[engine]: failed to create the output '%s'", outputId);
 		return false;
 	}
-	outputIsRtc = rtc;
-	outputEvents->Connect(output);
-	if (rtc) {
-		proc_handler_t *procs = obs_output_get_proc_handler(output);
-		proc_handler_add(procs,
-				 "void InteractEngineCallback(in int callback, in int param, "
-				 "in string uid)",
+	if (rtc)
+		proc_handler_add(obs_output_get_proc_handler(streams->Output()),
+				 RtcOutput::Proc::InteractEngineCallback.declaration,
 				 ForwardOutputEvent, this);
+	return true;
+}
+
+bool LiveCoreEngine::StartStreamOutput()
+{
+	Record("StartStreamOutput");
+	if (!started || !profile) {
+		blog(LOG_WARNING, "[engine]: no stream output before the engine starts");
+		return false;
+	}
+	if (streams->StreamingActive()) {
+		blog(LOG_INFO, "[engine]: the stream output runs already");
+		return true;
+	}
+	// The mode changed since the output was made, or no output was made yet.
+	if (!streams->Output() || streams->Mode() != GetOutputMode()) {
+		OutputCallback callback;
+		void *context;
+		{
+			std::lock_guard<std::mutex> lock(callbackMutex);
+			callback = outputCallback;
+			context = outputContext;
+		}
+		if (!ResetOutput(callback, context)) {
+			ReportFailedStart("the output of the mode is not available");
+			return false;
+		}
+	}
+	if (!streams->Start(profile)) {
+		ReportFailedStart("the output refused to start");
+		return false;
 	}
 	return true;
 }
 
-void LiveCoreEngine::ReleaseOutput()
+void LiveCoreEngine::ReportFailedStart(const char *reason)
 {
-	if (!output)
-		return;
-	outputEvents->Disconnect(output);
-	if (obs_output_active(output))
-		obs_output_force_stop(output);
-	obs_output_release(output);
-	output = nullptr;
-	outputIsRtc = false;
+	blog(LOG_WARNING, "[engine]: no stream in mode %d: %s", GetOutputMode(), reason);
+	gate->Raise(
+	    [](IEngineEventHandler &handler) { handler.OnStreamingStop(OBS_OUTPUT_ERROR); });
+}
+
+void LiveCoreEngine::StopStreamOutput()
+{
+	Record("StopStreamOutput");
+	streams->Stop();
+}
+
+bool LiveCoreEngine::StreamingActive() const
+{
+	int forced = forcedActive.load();
+	if (forced >= 0)
+		return forced == 1;
+	return streams->StreamingActive();
+}
+
+bool LiveCoreEngine::IsActive() const
+{
+	int forced = forcedActive.load();
+	if (forced >= 0)
+		return forced == 1;
+	return streams->StreamingActive() || streams->RecordingActive();
+}
+
+void LiveCoreEngine::UpdateOutput()
+{
+	Record("UpdateOutput");
+	if (profile)
+		streams->Update(profile);
 }
 
 // On the RTC output's thread.

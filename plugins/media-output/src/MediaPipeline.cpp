@@ -24,9 +24,11 @@ const int fileBacklogMs = 10000;
 // After a stop, what is queued for a stream gets this long to leave.
 const int streamDrainMs = 3000;
 // FFmpeg's RTMP client does not wait for the server's answer to its publish: a server
-// that refuses the stream closes the connection, which the first writes find. A stream
-// lost this soon after connecting was refused, not lost.
-const int64_t publishAnswerUs = 1500000;
+// that refuses the stream closes the connection, which the first writes find. Nothing
+// leaves before the first video packet (the muxer interleaves), and that waits for the
+// encoder's lookahead, a second or more at low frame rates. A stream lost before its
+// first video packet, or this soon after it, was refused, not lost.
+const int64_t publishAnswerUs = 500000;
 
 // The stream's name often is its key: logs show the server and application only.
 std::string LoggableTarget(const MediaSettings &settings)
@@ -201,15 +203,18 @@ void MediaPipeline::RunWriter()
 	listener->OnStarted();
 
 	bool video = false;
+	int64_t firstVideoAt = 0;
 	while (AVPacket *packet = packets.Pop(video)) {
 		code = muxer.Write(packet, video, &error);
 		av_packet_free(&packet);
 		if (code != OBS_OUTPUT_SUCCESS)
 			break;
+		if (!firstVideoAt && video)
+			firstVideoAt = av_gettime_relative();
 	}
 	accepting = false;
 	if (code == OBS_OUTPUT_DISCONNECTED && !stopRequested &&
-	    av_gettime_relative() - connectedAt < publishAnswerUs) {
+	    (!firstVideoAt || av_gettime_relative() - firstVideoAt < publishAnswerUs)) {
 		code = OBS_OUTPUT_INVALID_STREAM;
 		error = "the server refused the stream (" + error + ")";
 	}

@@ -2,6 +2,7 @@
 
 #include "enginekit/EngineInitParams.h"
 
+#include <RtcOutputContract.h>
 #include <callback/calldata.h>
 #include <obs.hpp>
 #include <util/config-file.h>
@@ -16,7 +17,7 @@
 class IEngineEventHandler;
 class EngineHandlerGate;
 class EngineEventRelay;
-class EngineOutputEvents;
+class EngineStreamOutput;
 
 enum OutputMode {
 	OutputModeCDN = 0,
@@ -32,11 +33,8 @@ enum OutputChannel {
 	ChannelSpeechText = 3,
 };
 
-// One playback device of the RTC output: its name, then its id.
-struct AudioDevsInfo {
-	char name[512];
-	char id[512];
-};
+// One playback device of the RTC output: its name, then its id, as the output hands it over.
+using AudioDevsInfo = PlaybackDeviceRecord;
 
 // Receives the RTC output's events ("callback", "param", "uid") on the output's thread.
 typedef void (*OutputCallback)(void *context, calldata_t *data);
@@ -79,7 +77,26 @@ public:
 	void ResetOutputMode(int mode);
 	// Rebuilds the output of the current mode and installs the callback (null removes
 	// it). False when the mode's output type is not available: no output then exists.
+	// A running output is stopped first, and its end reported as usual.
+	// CDN and Record: our media output; RTC: the output named by "RtcOutput"/"RTCSupply",
+	// created with the credentials of "RtcOutput", with "InteractEngineCallback" added.
 	bool ResetOutput(OutputCallback callback, void *context);
+	// Starts the output of the mode (made first when ResetOutput has not made it): CDN
+	// streams to "SimpleOutput"/"CDNStreamPath" (and, with "BasicWindow"/
+	// "RecordWhenStreaming", records beside it), Record writes "<FilePath>/<date time>.
+	// <RecFormat>", RTC joins the room. True when the output took the start; the outcome
+	// comes as OnStreamingStart, or OnStreamingStop with the libobs stop code. A start the
+	// output refuses is reported as OnStreamingStop(OBS_OUTPUT_ERROR) and answers false.
+	bool StartStreamOutput();
+	// Stops the stream (and the recording beside it), also while it still connects;
+	// OnStreamStoping and OnStreamingStop(0) follow.
+	void StopStreamOutput();
+	// The stream output runs: from a start it took until it reports its stop (connecting
+	// and reconnecting count).
+	bool StreamingActive() const;
+	// The profile's "VBitrate", "Preset" and "VRateControl" of "SimpleOutput" take effect:
+	// the bitrate at once on a running stream and recording, all three at the next start.
+	void UpdateOutput();
 	// Rebuilds the canvas from the profile (size of the mode's section, frame rate, the
 	// orientation). Returns the libobs code, 0 on success. While an output runs it returns
 	// OBS_VIDEO_CURRENTLY_ACTIVE and changes nothing.
@@ -144,7 +161,7 @@ public:
 	void MutePlaybackDevice(bool mute);
 	void MuteLocalVideoSource(const std::string &name, bool mute);
 
-	// True while any output runs (stream or recording).
+	// True while any output runs (the stream, or the recording beside it).
 	bool IsActive() const;
 
 	// RTC output procedures; each does nothing (and answers 0 or false) without an RTC
@@ -175,8 +192,9 @@ private:
 	void ReleaseChannels();
 	void CreateAudioChannels(obs_data_t *desktopAudio, obs_data_t *microphone);
 	void LoadCollection();
-	void ReleaseOutput();
 	bool CreateOutput(const char *outputId);
+	// Reports a start that could not be made, as the output would report its stop.
+	void ReportFailedStart(const char *reason);
 	static void ForwardOutputEvent(void *engine, calldata_t *data);
 	// False when no callback is installed.
 	bool DeliverOutputEvent(calldata_t *data);
@@ -189,8 +207,6 @@ private:
 
 	config_t *profile = nullptr;
 	std::atomic<int> outputMode{OutputModeCDN};
-	struct obs_output *output = nullptr;
-	bool outputIsRtc = false;
 	bool started = false;
 	// Off only through EngineProbe::LoadModules.
 	bool loadModules = true;
@@ -201,7 +217,8 @@ private:
 
 	std::unique_ptr<EngineHandlerGate> gate;
 	std::unique_ptr<EngineEventRelay> relay;
-	std::unique_ptr<EngineOutputEvents> outputEvents;
+	// The output of the mode, the recording beside a stream, their statistics.
+	std::unique_ptr<EngineStreamOutput> streams;
 
 	// Held while a callback into the program runs, so clearing a callback waits for it.
 	std::mutex callbackMutex;

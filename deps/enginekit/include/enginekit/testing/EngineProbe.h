@@ -26,8 +26,8 @@ public:
 	// Delivers an RTC output event to the installed output callback, as the output would.
 	// False when no callback is installed.
 	static bool RaiseOutputEvent(calldata_t *data);
-	// Makes LiveCoreEngine::IsActive answer active (1), inactive (0) or follow the output
-	// again (-1).
+	// Makes LiveCoreEngine::IsActive and StreamingActive answer active (1), inactive (0)
+	// or follow the outputs again (-1).
 	static void ForceActive(int active);
 	// Gives a record a role number that no user type of the service maps to (3, 5, 6),
 	// for code that must treat every role number.
@@ -49,6 +49,9 @@ public:
 	static bool StartWithoutVideo(IEngineEventHandler *handler, const EngineInitParams &params);
 	// The output that ResetOutput made for the current mode, or null; borrowed.
 	static obs_output *Output();
+	// The reconnect budget of the next CDN streams: retries and the first delay in
+	// seconds; negative values leave the output's own.
+	static void SetStreamReconnect(int retries, int delaySec);
 	// Whether InitEngine loads our libobs modules (on by default); off starts the engine
 	// as on a machine where they are missing.
 	static void LoadModules(bool load);

@@ -35,7 +35,9 @@ ViewControlWidget::ViewControlWidget(QWidget *parent) : QWidget(parent)
 	buttonGrid->setHorizontalSpacing(8);
 	buttonGrid->setVerticalSpacing(4);
 	buttonGrid->setContentsMargins(0, 0, 0, 2);
-	outer->addLayout(buttonGrid, 0, 0);
+	// In the top right corner, clear of the nickname (bottom left, or in the middle while
+	// the video is muted) and of the access label (top left).
+	outer->addLayout(buttonGrid, 0, 0, Qt::AlignRight | Qt::AlignTop);
 }
 
 ViewControlWidget::~ViewControlWidget() = default;

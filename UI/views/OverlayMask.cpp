@@ -13,21 +13,32 @@ namespace
 // Room round a label's text, so the letters do not touch the edge of the mask.
 const QMargins textMargins(4, 2, 4, 2);
 
-QRect ContentBox(const QWidget *widget)
+} // namespace
+
+QSize OverlayMask::TextSize(const QLabel *label)
+{
+	TextExtent &extent = textExtents[label];
+	if (extent.size.isEmpty() || extent.text != label->text() || extent.font != label->font()) {
+		extent.text = label->text();
+		extent.font = label->font();
+		extent.size = QFontMetrics(extent.font).size(Qt::TextSingleLine, extent.text);
+	}
+	return extent.size;
+}
+
+QRect OverlayMask::ContentBox(const QWidget *widget)
 {
 	const auto *label = qobject_cast<const QLabel *>(widget);
-	if (!label || label->property(OverlayMask::kWholeBox).toBool())
+	if (!label || label->property(kWholeBox).toBool())
 		return widget->rect();
-	const QString text = label->text();
-	if (text.isEmpty())
+	if (label->text().isEmpty())
 		return label->pixmap(Qt::ReturnByValue).isNull() ? QRect() : widget->rect();
-	const QSize textSize = QFontMetrics(label->font()).size(Qt::TextSingleLine, text);
 	const QRect box = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
-					      textSize, label->contentsRect());
+					      TextSize(label), label->contentsRect());
 	return box.marginsAdded(textMargins) & widget->rect();
 }
 
-void CollectContent(const QWidget *window, const QWidget *widget, QRegion &region)
+void OverlayMask::CollectContent(const QWidget *widget, const QPoint &offset, QRegion &region)
 {
 	bool hasChildWidgets = false;
 	for (QObject *object : widget->children()) {
@@ -35,34 +46,32 @@ void CollectContent(const QWidget *window, const QWidget *widget, QRegion &regio
 		if (!child || child->isWindow())
 			continue;
 		hasChildWidgets = true;
-		if (child->isVisibleTo(window) && !child->size().isEmpty())
-			CollectContent(window, child, region);
+		if (!child->isHidden() && !child->size().isEmpty())
+			CollectContent(child, offset + child->pos(), region);
 	}
 	if (hasChildWidgets || widget == window)
 		return;
 	const QRect box = ContentBox(widget);
 	if (!box.isEmpty())
-		region += box.translated(widget->mapTo(window, QPoint(0, 0)));
+		region += box.translated(offset);
 }
-
-} // namespace
 
 OverlayMask::OverlayMask(QWidget *window_) : QObject(window_), window(window_)
 {
 	Watch(window);
 }
 
-QRegion OverlayMask::VisibleContent(const QWidget *window)
+QRegion OverlayMask::VisibleContent()
 {
 	QRegion region;
-	CollectContent(window, window, region);
+	CollectContent(window, QPoint(0, 0), region);
 	return region & window->rect();
 }
 
 void OverlayMask::Apply()
 {
 	pending = false;
-	QRegion region = VisibleContent(window);
+	QRegion region = VisibleContent();
 	if (region.isEmpty())
 		region = QRegion(-1, -1, 1, 1);
 	if (window->mask() != region)
@@ -99,12 +108,16 @@ bool OverlayMask::eventFilter(QObject *watched, QEvent *event)
 		Watch(static_cast<QChildEvent *>(event)->child());
 		Schedule();
 		break;
+	case QEvent::Move:
+		// The window's own place changes nothing in it.
+		if (watched != window)
+			Schedule();
+		break;
 	case QEvent::ChildRemoved:
 	case QEvent::Show:
 	case QEvent::Hide:
 	case QEvent::ShowToParent:
 	case QEvent::HideToParent:
-	case QEvent::Move:
 	case QEvent::Resize:
 	case QEvent::LayoutRequest:
 	case QEvent::UpdateRequest:

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QObject>
 #include <QRegion>
+#include <QString>
 
+class QLabel;
 class QWidget;
 
 // Keeps a translucent overlay window to what its children draw. On X11 without a
@@ -25,7 +29,7 @@ public:
 	explicit OverlayMask(QWidget *window);
 
 	// The boxes of the window's visible content, in window coordinates.
-	static QRegion VisibleContent(const QWidget *window);
+	QRegion VisibleContent();
 	// Sets the mask now. With nothing to show the window keeps a one-pixel mask outside
 	// itself, as an empty mask would remove the mask.
 	void Apply();
@@ -36,8 +40,19 @@ protected:
 	bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+	struct TextExtent {
+		QString text;
+		QFont font;
+		QSize size;
+	};
+
 	void Watch(QObject *object);
+	void CollectContent(const QWidget *widget, const QPoint &offset, QRegion &region);
+	QRect ContentBox(const QWidget *widget);
+	// The size of a label's text, measured again only when its text or font changed.
+	QSize TextSize(const QLabel *label);
 
 	QWidget *window;
 	bool pending = false;
+	QHash<const QLabel *, TextExtent> textExtents;
 };

@@ -40,20 +40,12 @@ int FViewContainWidget::ColumnsFor(int n)
 
 void FViewContainWidget::OnAddRtcUser(const SharedUserPtr &liveUser)
 {
-	if (!liveUser || FindView(liveUser) < views.size())
-		return;
-	views.push_back(MakeTile(liveUser));
-	layoutTimer->start();
+	AppendTile(liveUser);
 }
 
 void FViewContainWidget::OnRemoveRtcUser(const SharedUserPtr &liveUser)
 {
-	const size_t i = FindView(liveUser);
-	if (i == views.size())
-		return;
-	DeleteView(views[i]);
-	views.erase(views.begin() + long(i));
-	layoutTimer->start();
+	EraseView(liveUser);
 }
 
 void FViewContainWidget::OnClearRtcUsers()

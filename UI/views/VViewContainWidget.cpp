@@ -50,22 +50,14 @@ QWidget *VViewContainWidget::MakeStrip(QBoxLayout *hostLayout, QWidget *mainView
 
 void VViewContainWidget::OnAddRtcUser(const SharedUserPtr &liveUser)
 {
-	if (!liveUser || FindView(liveUser) < views.size())
-		return;
-	views.push_back(MakeTile(liveUser));
-	layoutTimer->start();
-	NotifyViewChange();
+	if (AppendTile(liveUser))
+		NotifyViewChange();
 }
 
 void VViewContainWidget::OnRemoveRtcUser(const SharedUserPtr &liveUser)
 {
-	const size_t i = FindView(liveUser);
-	if (i == views.size())
-		return;
-	DeleteView(views[i]);
-	views.erase(views.begin() + long(i));
-	layoutTimer->start();
-	NotifyViewChange();
+	if (EraseView(liveUser))
+		NotifyViewChange();
 }
 
 void VViewContainWidget::OnClearRtcUsers()

@@ -91,6 +91,26 @@ VideoViewBase *ViewContainWidget::MakeTile(const SharedUserPtr &user)
 	return new UserViewWidget(user, parentWindow);
 }
 
+bool ViewContainWidget::AppendTile(const SharedUserPtr &user)
+{
+	if (!user || FindView(user) < views.size())
+		return false;
+	views.push_back(MakeTile(user));
+	layoutTimer->start();
+	return true;
+}
+
+bool ViewContainWidget::EraseView(const SharedUserPtr &user)
+{
+	const size_t i = FindView(user);
+	if (i == views.size())
+		return false;
+	DeleteView(views[i]);
+	views.erase(views.begin() + long(i));
+	layoutTimer->start();
+	return true;
+}
+
 void ViewContainWidget::DeleteView(VideoViewBase *view)
 {
 	if (view && view != mainView)

@@ -76,6 +76,12 @@ protected:
 	// The index of the user's view; the list's size when it has none.
 	size_t FindView(const SharedUserPtr &user) const;
 	VideoViewBase *MakeTile(const SharedUserPtr &user);
+	// A new tile at the end of the list for a user without a view, and the layout timer
+	// restarted; false (and nothing done) when the user has one.
+	bool AppendTile(const SharedUserPtr &user);
+	// Deletes the user's view, erases it and restarts the layout timer; false (and nothing
+	// done) when the user has none.
+	bool EraseView(const SharedUserPtr &user);
 	// Deletes a view the container made; never the main view.
 	void DeleteView(VideoViewBase *view);
 	// The grid is emptied, the tiles deleted, and the list holds only the main view.

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -402,6 +403,8 @@ TEST_F(TileContainerTest, FullScreenViewHoldsTheMainViewInItsStrip)
 	auto *classLayout = new QVBoxLayout(&classWindow);
 	auto *classView = new QLabel("Class view");
 	classLayout->addWidget(classView);
+	window->mainView->CreateFloatWidgets();
+	window->show();
 	{
 		FullScreenWidget full(classLayout, classView, window->hostLayout, window->mainView);
 		auto *strip = qobject_cast<VViewContainWidget *>(full.Strip());
@@ -412,6 +415,15 @@ TEST_F(TileContainerTest, FullScreenViewHoldsTheMainViewInItsStrip)
 		ASSERT_TRUE(LaidOut(strip));
 		EXPECT_EQ(window->mainView->parentWidget(), strip);
 		EXPECT_FALSE(window->mainView->isHidden());
+		// The main view's overlays follow it into the full-screen view, also while the
+		// window it came from is hidden.
+		window->hide();
+		QStackedWidget *stack = window->mainView->GetOverlayStack();
+		EXPECT_TRUE(QTest::qWaitFor([&] {
+			return stack->isVisible() &&
+			       stack->geometry() == QRect(window->mainView->mapToGlobal({0, 0}),
+							  window->mainView->size());
+		}));
 	}
 	EXPECT_EQ(window->hostLayout->indexOf(window->mainView), 0);
 }

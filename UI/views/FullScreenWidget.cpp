@@ -5,6 +5,7 @@
 #include "OBSApp.h"
 #include "RoomClient.h"
 #include "StatusButton.h"
+#include "VViewContainWidget.h"
 #include "WidgetHelpers.h"
 
 #include <QBoxLayout>
@@ -22,7 +23,7 @@ const char *const localEvents[] = {
     "OnLocalDrawAccess",
 };
 
-FullScreenWidget::StripFactory stripFactory = nullptr;
+FullScreenWidget::StripFactory stripFactory = &VViewContainWidget::MakeStrip;
 
 // The buttons float over the class view as windows of their own.
 void MakeFloating(QWidget *button)
@@ -42,7 +43,7 @@ void ShowControlBar(QWidget *classView, bool show)
 
 void FullScreenWidget::SetStripFactory(StripFactory factory)
 {
-	stripFactory = factory;
+	stripFactory = factory ? factory : &VViewContainWidget::MakeStrip;
 }
 
 FullScreenWidget::FullScreenWidget(QBoxLayout *classViewLayout, QWidget *classView,

@@ -19,7 +19,8 @@ class FullScreenWidget : public QDialog
 public:
 	// Makes the strip of tiles: (host layout, main view, parent) -> the strip, which takes
 	// the main view out of the host layout while it lives and puts it back when deleted.
-	// The tile containers register it; without one the class view has the screen alone.
+	// The vertical tile strip (VViewContainWidget) unless another maker is set; null sets
+	// it back. A maker that returns null leaves the class view the screen alone.
 	using StripFactory = QWidget *(*)(QBoxLayout *hostLayout, QWidget *mainView,
 					  QWidget *parent);
 	static void SetStripFactory(StripFactory factory);

@@ -1,0 +1,125 @@
+#include "LocalVideoView.h"
+
+#include "EngineEventObserve.h"
+#include "OBSApp.h"
+#include "RoomClient.h"
+#include "ViewControlWidget.h"
+#include "ViewInfoWidget.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+const char *const localEvents[] = {
+    "OnLocalMuteVideo", "OnLocalMuteAudio", "OnLocalMasterAccess",
+    "OnLocalDrawAccess", "OnPlaybackMuted",  "OnLocalRtcRole",
+};
+
+} // namespace
+
+LocalVideoView::LocalVideoView(SharedUserPtr user, QWidget *parent, Qt::WindowFlags flags)
+    : VideoViewBase(std::move(user), parent, flags), host(this)
+{
+	connect(&host, &NativeDisplayHost::DisplayCreated, this,
+		[this]() { emit DisplayCreated(this); });
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	for (const char *name : localEvents)
+		hub->Subscribe(name, this);
+}
+
+LocalVideoView::~LocalVideoView()
+{
+	delete placeholder;
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	for (const char *name : localEvents)
+		hub->Unsubscribe(name, this);
+	host.DestroyDisplay();
+}
+
+void LocalVideoView::paintEvent(QPaintEvent *event)
+{
+	host.CreateDisplay();
+	QWidget::paintEvent(event);
+}
+
+void LocalVideoView::resizeEvent(QResizeEvent *event)
+{
+	QWidget::resizeEvent(event);
+	host.CreateDisplay();
+	host.ResizeDisplay();
+	emit DisplayResized();
+}
+
+void LocalVideoView::ShowEmptyPlaceholder(const QString &iconPath, const QString &text)
+{
+	if (placeholder)
+		return;
+	placeholder = new QWidget(this);
+	placeholder->setObjectName("videoEmptyWidget");
+	placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+	// libobs draws over the whole of the view's window; a native window of its own keeps
+	// the placeholder out of that drawing.
+	placeholder->setAttribute(Qt::WA_DontCreateNativeAncestors);
+	placeholder->setAttribute(Qt::WA_NativeWindow);
+	placeholder->setAttribute(Qt::WA_StyledBackground);
+
+	auto *button = new QToolButton(placeholder);
+	button->setObjectName("videoEmpty");
+	button->setIconSize(QSize(96, 96));
+	button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+	button->setText(text);
+	button->setIcon(QIcon(iconPath));
+
+	auto *layout = new QVBoxLayout(placeholder);
+	layout->addWidget(button, 0, Qt::AlignCenter);
+	viewLayout->addWidget(placeholder);
+	placeholder->show();
+}
+
+void LocalVideoView::HideEmptyPlaceholder()
+{
+	delete placeholder;
+}
+
+bool LocalVideoView::IsLocalVideoMuted()
+{
+	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	return local && local->IsVideoMute();
+}
+
+void LocalVideoView::OnPlaybackMuted(bool muted)
+{
+	if (ViewControlWidget *control = GetControlWidget())
+		control->UpdateMutePlayback(muted);
+}
+
+void LocalVideoView::OnLocalMuteVideo(bool muted)
+{
+	SetVideoMuted(muted);
+}
+
+void LocalVideoView::OnLocalMuteAudio(bool muted)
+{
+	SetAudioMuted(muted);
+}
+
+void LocalVideoView::OnLocalMasterAccess(int level)
+{
+	SetAccessLevel(level);
+}
+
+void LocalVideoView::OnLocalDrawAccess(int level)
+{
+	SetAccessLevel(level);
+}
+
+void LocalVideoView::OnLocalRtcRole(int role)
+{
+	ViewInfoWidget *info = GetInfoWidget();
+	if (!info || !GetUser() || GetUser()->GetUserRole() != RoleGuest)
+		return;
+	info->SetConnectText(role == 1 ? QString() : QTStr("WaitConnect"));
+}

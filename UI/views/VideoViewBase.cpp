@@ -1,0 +1,260 @@
+#include "VideoViewBase.h"
+
+#include "OverlayMask.h"
+#include "RemoteViewBinding.h"
+#include "RoomClient.h"
+#include "ViewControlWidget.h"
+#include "ViewInfoWidget.h"
+#include "WidgetHelpers.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedLayout>
+#include <QStackedWidget>
+
+VideoViewBase::VideoViewBase(SharedUserPtr user_, QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), user(std::move(user_))
+{
+	viewLayout = new QHBoxLayout(this);
+	viewLayout->setContentsMargins(0, 0, 0, 0);
+	FollowTopWindow();
+	installEventFilter(this);
+	setAttribute(Qt::WA_MouseTracking);
+	videoMuted = user && user->IsVideoMute();
+	if (IsRemote()) {
+		// The engine draws into a native window of the view's own; its ancestors stay
+		// without one.
+		setAttribute(Qt::WA_DontCreateNativeAncestors);
+		setAttribute(Qt::WA_NativeWindow);
+		binding = std::make_unique<RemoteViewBinding>(this, user->GetRtcUid());
+	}
+}
+
+VideoViewBase::~VideoViewBase()
+{
+	// The engine stops drawing before the native window goes.
+	binding.reset();
+	DestroyFloatWidgets();
+	user.reset();
+	if (topWindow && topWindow != this)
+		topWindow->removeEventFilter(this);
+}
+
+bool VideoViewBase::IsRemote() const
+{
+	return user && !user->IsSelf();
+}
+
+ViewInfoWidget *VideoViewBase::GetInfoWidget() const
+{
+	return infoWidget;
+}
+
+ViewControlWidget *VideoViewBase::GetControlWidget() const
+{
+	return controlWidget;
+}
+
+int VideoViewBase::GetStreamType() const
+{
+	return binding ? binding->GetStreamType() : 1;
+}
+
+void VideoViewBase::FollowTopWindow()
+{
+	QWidget *current = window();
+	if (current == topWindow)
+		return;
+	if (topWindow && topWindow != this)
+		topWindow->removeEventFilter(this);
+	topWindow = current;
+	if (topWindow != this)
+		topWindow->installEventFilter(this);
+}
+
+void VideoViewBase::CreateFloatWidgets()
+{
+	if (overlayStack)
+		return;
+	overlayStack = new QStackedWidget(this);
+	overlayStack->setObjectName("videoOverlay");
+	overlayStack->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+	overlayStack->setAttribute(Qt::WA_TranslucentBackground);
+	overlayStack->setAttribute(Qt::WA_NoSystemBackground);
+	overlayStack->setAttribute(Qt::WA_StaticContents, false);
+	overlayStack->setFocusPolicy(Qt::NoFocus);
+	overlayStack->setAttribute(Qt::WA_ShowWithoutActivating);
+	overlayMask = new OverlayMask(overlayStack);
+	viewLayout->addWidget(overlayStack);
+
+	const bool isSelf = user && user->IsSelf();
+	infoWidget = new ViewInfoWidget(isSelf, this);
+	infoWidget->SetUser(user);
+	overlayStack->addWidget(infoWidget);
+
+	if (isSelf) {
+		controlWidget = new ViewControlWidget(this);
+		controlWidget->CreateSelfButtons(user);
+	} else if (SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+		   user && local && local->GetUserRole() == RoleMaster) {
+		controlWidget = new ViewControlWidget(this);
+		const int role = user->GetUserRole();
+		if (role == 2 || role == 3)
+			controlWidget->CreateAccessButtons(user);
+		else
+			controlWidget->CreateMuteButtons(user);
+	}
+	if (controlWidget)
+		overlayStack->addWidget(controlWidget);
+
+	static_cast<QStackedLayout *>(overlayStack->layout())
+	    ->setStackingMode(QStackedLayout::StackAll);
+	overlayStack->setCurrentIndex(1);
+	ScheduleUpdateControl();
+}
+
+void VideoViewBase::DestroyFloatWidgets()
+{
+	if (infoWidget) {
+		if (overlayStack)
+			overlayStack->removeWidget(infoWidget);
+		delete infoWidget;
+	}
+	if (controlWidget) {
+		if (overlayStack)
+			overlayStack->removeWidget(controlWidget);
+		delete controlWidget;
+	}
+	RemoveLayoutWidgets(viewLayout);
+	overlayMask = nullptr;
+}
+
+void VideoViewBase::ScheduleUpdateControl()
+{
+	if (updatePending)
+		return;
+	updatePending = true;
+	QMetaObject::invokeMethod(this, "OnUpdateControl", Qt::QueuedConnection);
+}
+
+void VideoViewBase::OnUpdateControl()
+{
+	updatePending = false;
+	const QPoint origin = mapToGlobal(QPoint(0, 0));
+	if (overlayStack) {
+		const QSize before = overlayStack->size();
+		overlayStack->move(origin);
+		overlayStack->setFixedSize(size());
+		if (user && infoWidget && overlayStack->size() != before) {
+			infoWidget->setFixedSize(size());
+			infoWidget->SetNickName(QString::fromStdString(user->UserNickName()));
+		}
+		// With no window manager the window shown last lies on top: the stack goes above
+		// the window it was shown with.
+		if (raisePending && overlayStack->isVisible())
+			overlayStack->raise();
+		raisePending = false;
+	}
+	if (controlWidget)
+		controlWidget->setFixedSize(size());
+}
+
+void VideoViewBase::ShowOverlayStack()
+{
+	if (!overlayStack)
+		return;
+	overlayMask->Apply();
+	overlayStack->show();
+	raisePending = true;
+	ScheduleUpdateControl();
+}
+
+bool VideoViewBase::eventFilter(QObject *watched, QEvent *event)
+{
+	if (watched != topWindow && watched != this)
+		return false;
+	switch (event->type()) {
+	case QEvent::Move:
+		ScheduleUpdateControl();
+		break;
+	case QEvent::Resize:
+		ScheduleUpdateControl();
+		if (watched == this && binding)
+			binding->FollowSize(static_cast<QResizeEvent *>(event)->size());
+		break;
+	case QEvent::Show:
+		if (topWindow->isMinimized() || !topWindow->isVisible() || !isVisible())
+			break;
+		ShowOverlayStack();
+		break;
+	case QEvent::Hide:
+		if (overlayStack)
+			overlayStack->hide();
+		break;
+	case QEvent::ParentChange:
+		// A view that moves into another window (the full-screen class view) follows it.
+		if (watched == this) {
+			FollowTopWindow();
+			ScheduleUpdateControl();
+		}
+		break;
+	default:
+		break;
+	}
+	return false;
+}
+
+void VideoViewBase::SetVideoMuted(bool muted)
+{
+	if (infoWidget && infoWidget->videoMuted != muted) {
+		infoWidget->videoMuted = muted;
+		QMetaObject::invokeMethod(infoWidget, "OnVideoMuted", Qt::QueuedConnection);
+	}
+	if (controlWidget)
+		controlWidget->UpdateMuteVideo(muted);
+	videoMuted = muted;
+	if (binding)
+		binding->SetVideoMuted(muted);
+	update();
+}
+
+void VideoViewBase::SetAudioMuted(bool muted)
+{
+	if (infoWidget && infoWidget->audioMuted != muted) {
+		infoWidget->audioMuted = muted;
+		QMetaObject::invokeMethod(infoWidget, "OnAudioMuted", Qt::QueuedConnection);
+	}
+	if (controlWidget)
+		controlWidget->UpdateMuteAudio(muted);
+}
+
+void VideoViewBase::SetAccessLevel(int level)
+{
+	if (infoWidget && infoWidget->accessLevel != level) {
+		infoWidget->accessLevel = level;
+		infoWidget->UpdateAccessLabel();
+	}
+	if (controlWidget && controlWidget->accessLevel != level) {
+		controlWidget->accessLevel = level;
+		if (controlWidget->sendDrawBtn)
+			controlWidget->sendDrawBtn->setEnabled(level != 3);
+	}
+}
+
+void VideoViewBase::SetNickName(const QString &name)
+{
+	if (infoWidget)
+		infoWidget->SetNickName(name);
+}
+
+void VideoViewBase::ShowControlIfHovered()
+{
+	if (!topWindow || topWindow->isMinimized() || !topWindow->isVisible() || !isVisible())
+		return;
+	if (!controlWidget || !overlayStack || overlayStack->count() != 2)
+		return;
+	controlWidget->setVisible(rect().contains(mapFromGlobal(QCursor::pos())));
+}

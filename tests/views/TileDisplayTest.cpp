@@ -1,0 +1,91 @@
+#include "LocalVideoView.h"
+#include "TileTestSupport.h"
+#include "UserViewWidget.h"
+#include "ViewInfoWidget.h"
+#include "ViewTestSources.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <obs.hpp>
+
+namespace
+{
+
+class TileDisplayTest : public TileFixture
+{
+};
+
+QImage GrabScreen(const QRect &area)
+{
+	return QGuiApplication::primaryScreen()
+	    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+	    .toImage();
+}
+
+} // namespace
+
+// The local user's level icon takes a reference of its own to the microphone; the overlay
+// keeps none, so the microphone goes once the engine lets it go.
+TEST_F(TileDisplayTest, LocalOverlayReleasesTheMicrophone)
+{
+	ASSERT_TRUE(obs_initialized()) << "needs an X display";
+	OBSSourceAutoRelease microphone = CreateQuietTone("Microphone");
+	OBSWeakSourceAutoRelease weak = obs_source_get_weak_source(microphone);
+	obs_set_output_source(2, microphone);
+	microphone = nullptr;
+	{
+		LocalVideoView own(RoomClient::Instance()->GetLocalUser(), window.get());
+		own.CreateFloatWidgets();
+		ASSERT_NE(own.GetInfoWidget()->GetVolumeWidget(), nullptr);
+		ViewInfoWidget second(true);
+	}
+	obs_set_output_source(2, nullptr);
+	EXPECT_TRUE(obs_weak_source_expired(weak));
+}
+
+// On the X server, without a compositor: the overlay window lies above the tile and shows
+// its labels and buttons; the rest of the tile shows what lies in the tile's own window.
+TEST_F(TileDisplayTest, OverlayShowsOnlyItsChildrenOverTheTile)
+{
+	SharedUserPtr user = AddGuest("g1", "guest", "Gus Grant");
+	auto *tile = new UserViewWidget(user, window.get());
+	window->videoLayout->insertWidget(0, tile);
+	tile->setFixedSize(480, 270);
+	window->show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+	QStackedWidget *stack = tile->GetOverlayStack();
+	ASSERT_TRUE(QTest::qWaitFor([&] {
+		return stack->isVisible() && stack->geometry().topLeft() == tile->mapToGlobal({0, 0});
+	}));
+	QTest::qWait(200);
+
+	const QRect area(tile->mapToGlobal(QPoint(0, 0)), tile->size());
+	const QImage shot = GrabScreen(area);
+	const QColor background(0x10, 0x12, 0x16);
+	const QRegion mask = stack->mask();
+	int outside = 0, matching = 0;
+	for (int y = 4; y < area.height(); y += 9) {
+		for (int x = 4; x < area.width(); x += 9) {
+			if (mask.contains(QPoint(x, y)))
+				continue;
+			++outside;
+			matching += QColor(shot.pixel(x, y)) == background;
+		}
+	}
+	EXPECT_GT(outside, 1000);
+	EXPECT_EQ(matching, outside) << "pixels outside the overlay's children not the tile's";
+
+	// The nickname is drawn above the tile: light pixels in its box.
+	auto *nick = tile->GetInfoWidget()->findChildren<QLabel *>("nickName").first();
+	const QRect box(nick->mapToGlobal(QPoint(0, 0)) - area.topLeft(), nick->size());
+	int light = 0;
+	for (int y = box.top(); y <= box.bottom(); ++y)
+		for (int x = box.left(); x <= box.right(); ++x)
+			light += QColor(shot.pixel(x, y)).value() > 200;
+	EXPECT_GT(light, 20);
+}

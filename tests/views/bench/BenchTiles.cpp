@@ -1,0 +1,232 @@
+// The tile containers against the plain Qt they are built on:
+//   1. laying out 64 tiles in the grid (each tile with its overlays, which follow their
+//      tile), against filling a plain QGridLayout with 64 plain widgets the same way
+//      (goal <= 1.5);
+//   2. moving the main window with 16 tiles, whose overlays follow with one update per
+//      tile and turn of the event loop, against moving 16 bare tool windows (goal <= 2).
+// Both sides of a goal run in alternating rounds; each round ends when the event loop has
+// nothing left to do. The tiles and their overlays are X windows, so it runs on an X
+// display:  xvfb-run -a bin/bench_tiles
+#include "EngineMetaTypes.h"
+#include "FViewContainWidget.h"
+#include "LocalVideoView.h"
+#include "OBSApp.h"
+#include "RoomManager.h"
+#include "ScopedXdgRoots.h"
+#include "VideoViewBase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+const int rounds = 9;
+
+void Settle()
+{
+	for (int i = 0; i < 3; ++i)
+		QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+using Step = std::function<void(int)>;
+
+// The median milliseconds of each side's rounds, run alternately. A round is timed from
+// the subject's (or baseline's) call until the event loop has done what it caused; its
+// preparation, settled first, is not timed.
+double Ratio(const char *what, const Step &prepareSubject, const Step &subject,
+	     const Step &prepareBaseline, const Step &baseline)
+{
+	std::vector<double> subjectMs, baselineMs;
+	QElapsedTimer clock;
+	for (int round = 0; round < rounds; ++round) {
+		prepareSubject(round);
+		Settle();
+		clock.start();
+		subject(round);
+		Settle();
+		subjectMs.push_back(clock.nsecsElapsed() / 1e6);
+		prepareBaseline(round);
+		Settle();
+		clock.start();
+		baseline(round);
+		Settle();
+		baselineMs.push_back(clock.nsecsElapsed() / 1e6);
+	}
+	std::sort(subjectMs.begin(), subjectMs.end());
+	std::sort(baselineMs.begin(), baselineMs.end());
+	const double subjectMedian = subjectMs[rounds / 2];
+	const double baselineMedian = baselineMs[rounds / 2];
+	std::printf("%s: %.2f ms against %.2f ms\n", what, subjectMedian, baselineMedian);
+	return subjectMedian / baselineMedian;
+}
+
+std::vector<SharedUserPtr> MakeUsers(int count)
+{
+	std::vector<SharedUserPtr> users;
+	for (int i = 0; i < count; ++i) {
+		auto user = std::make_shared<LiveEngineUser>();
+		user->SetUniqueId("u" + std::to_string(i));
+		user->SetRtcUid("u" + std::to_string(i));
+		user->SetUserType(i % 2 ? "guest" : "student");
+		user->SetNickName("Participant " + std::to_string(i));
+		users.push_back(user);
+	}
+	return users;
+}
+
+// A main window with its main view and a grid container of `count` views in all.
+struct TileWindow {
+	QWidget window;
+	QVBoxLayout *videoLayout = new QVBoxLayout(&window);
+	QVBoxLayout *hostLayout = new QVBoxLayout;
+	LocalVideoView *mainView;
+	FViewContainWidget *grid;
+
+	explicit TileWindow(int count)
+	{
+		videoLayout->setContentsMargins(0, 0, 0, 0);
+		videoLayout->addLayout(hostLayout);
+		mainView = new LocalVideoView(RoomManager::GetInstance()->GetLocalUser(), &window);
+		mainView->CreateFloatWidgets();
+		hostLayout->addWidget(mainView);
+		grid = new FViewContainWidget(hostLayout, mainView, &window);
+		videoLayout->insertWidget(0, grid);
+		for (const SharedUserPtr &user : MakeUsers(count - 1))
+			grid->OnAddRtcUser(user);
+		grid->setFixedSize(1280, 720);
+		window.show();
+		Settle();
+		grid->OnUpdateFullTable();
+		Settle();
+	}
+};
+
+// The same fill on plain widgets.
+struct PlainGrid {
+	QWidget window;
+	QGridLayout *layout = new QGridLayout(&window);
+	std::vector<QWidget *> widgets;
+
+	explicit PlainGrid(int count)
+	{
+		layout->setSpacing(1);
+		layout->setContentsMargins(0, 0, 0, 0);
+		for (int i = 0; i < count; ++i) {
+			auto *widget = new QWidget(&window);
+			widget->setAttribute(Qt::WA_NativeWindow);
+			widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
+			widgets.push_back(widget);
+		}
+		window.setFixedSize(1280, 720);
+		window.show();
+		Settle();
+	}
+	void Hide()
+	{
+		for (QWidget *widget : widgets)
+			widget->hide();
+	}
+	void Fill(QSize size)
+	{
+		while (QLayoutItem *item = layout->takeAt(0))
+			delete item;
+		for (size_t i = 0; i < widgets.size(); ++i) {
+			widgets[i]->setFixedSize(size);
+			layout->addWidget(widgets[i], int(i) / 4, int(i) % 4);
+			widgets[i]->show();
+		}
+	}
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+		std::fprintf(stderr, "bench_tiles needs an X display: run it under xvfb-run\n");
+		return 2;
+	}
+	qputenv("QT_QPA_PLATFORM", "xcb");
+	ScopedXdgRoots roots;
+	QDir().mkpath(roots.configFile(""));
+	OBSApp app(argc, argv, nullptr);
+	try {
+		app.AppInit();
+	} catch (const char *error) {
+		std::fprintf(stderr, "AppInit failed: %s\n", error);
+		return 1;
+	}
+	RegisterEngineMetaTypes();
+	// The host: every tile has its control overlay.
+	std::string message;
+	RoomManager::GetInstance()->ParseLoginData(
+	    R"({"status":"ok","needUpdate":"N","liveScene":"topclass","account":"1",)"
+	    R"("channelId":"c1","appId":"a","appSecret":"s","chatDomain":"127.0.0.1:1",)"
+	    R"("chatApiDomain":"127.0.0.1:1","rtcType":"trtc","InteractNumLimit":4,)"
+	    R"("InteractUid":"self","role":"teacher","teacherNickname":"Host"})",
+	    message);
+
+	// 1. The grid's layout of 64 tiles after a resize of the container (which hid them),
+	// four pixels wider or narrower each round, so that every tile takes a new size.
+	{
+		TileWindow tiles(64);
+		PlainGrid plain(64);
+		const double ratio = Ratio(
+		    "layout of 64 tiles",
+		    [&](int round) { tiles.grid->setFixedSize(1280 - round % 2 * 4, 720); },
+		    [&](int) { tiles.grid->OnUpdateFullTable(); },
+		    [&](int round) {
+			    plain.window.setFixedSize(1280 - round % 2 * 4, 720);
+			    plain.Hide();
+		    },
+		    [&](int round) { plain.Fill(QSize((1280 - round % 2 * 4) / 4, 720 / 16)); });
+		std::printf("ratio laying out 64 tiles against filling a QGridLayout with 64 "
+			    "widgets: %.2f (goal <= 1.5)\n",
+			    ratio);
+	}
+
+	// 2. Moving the window: each round moves it 60 times.
+	{
+		TileWindow tiles(16);
+		std::vector<std::unique_ptr<QWidget>> bare;
+		for (int i = 0; i < 16; ++i) {
+			auto tool = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+			tool->setAttribute(Qt::WA_ShowWithoutActivating);
+			tool->setGeometry(20 + i % 4 * 320, 20 + i / 4 * 180, 320, 180);
+			tool->show();
+			bare.push_back(std::move(tool));
+		}
+		Settle();
+		const Step nothing = [](int) {};
+		const double ratio = Ratio(
+		    "moving the window", nothing,
+		    [&](int) {
+			    for (int step = 0; step < 60; ++step) {
+				    tiles.window.move(10 + step % 7, 10 + step % 5);
+				    QCoreApplication::processEvents();
+			    }
+		    },
+		    nothing,
+		    [&](int) {
+			    for (int step = 0; step < 60; ++step) {
+				    for (size_t i = 0; i < bare.size(); ++i)
+					    bare[i]->move(20 + int(i) % 4 * 320 + step % 7,
+							  20 + int(i) / 4 * 180 + step % 5);
+				    QCoreApplication::processEvents();
+			    }
+		    });
+		std::printf("ratio moving the main window with 16 tiles against moving 16 bare "
+			    "tool windows: %.2f (goal <= 2)\n",
+			    ratio);
+	}
+	return 0;
+}

@@ -214,6 +214,13 @@ TEST_F(TileScreenshotTest, GridOfThePreviewAndThreeRemoteTiles)
 	    3000));
 
 	const QRect previewRect(preview->mapTo(window.get(), QPoint(0, 0)), preview->size());
+	const QColor ground(0x10, 0x12, 0x16);
+	auto groundIn = [&](const QImage &image, const std::vector<QPoint> &points) {
+		int count = 0;
+		for (const QPoint &point : points)
+			count += QColor(image.pixel(point)) == ground;
+		return count;
+	};
 	ScreenshotFolder folder;
 	QImage shot;
 	const bool ready = QTest::qWaitFor(
@@ -223,11 +230,20 @@ TEST_F(TileScreenshotTest, GridOfThePreviewAndThreeRemoteTiles)
 				    return false;
 		    shot = folder.Take(window.get(), "tiles-grid");
 		    // Black in the preview: the hidden controls' place not drawn again yet.
-		    return !shot.isNull() && ShowsColourBars(shot, previewRect) &&
-			   BlackPoints(shot, UncoveredPoints(preview, window.get())) == 0;
+		    if (shot.isNull() || !ShowsColourBars(shot, previewRect) ||
+			BlackPoints(shot, UncoveredPoints(preview, window.get())) != 0)
+			    return false;
+		    // The X server paints a tile's ground where it exposes it; the SDK draws
+		    // over it with its next frame.
+		    for (size_t i = 1; i < views.size(); ++i)
+			    if (!views[i]->IsVideoMuted() &&
+				groundIn(shot, UncoveredPoints(views[i], window.get())) != 0)
+				    return false;
+		    return true;
 	    },
 	    10000);
-	ASSERT_TRUE(ready) << "the preview never showed the camera under its overlay";
+	ASSERT_TRUE(ready) << "the preview never showed the camera under its overlay, or a "
+			      "guest's tile never showed the guest's picture";
 	EXPECT_EQ(preview->size(), QSize(480, 270));
 
 	// The preview's picture shows across its middle, above and below.
@@ -238,7 +254,6 @@ TEST_F(TileScreenshotTest, GridOfThePreviewAndThreeRemoteTiles)
 
 	// The remote tiles: wherever the overlay has no child, the guest's picture (the SDK's
 	// in the guest's colour), or the tile's own ground while the camera is off.
-	const QColor ground(0x10, 0x12, 0x16);
 	for (size_t i = 1; i < views.size(); ++i) {
 		const bool cameraOff = views[i]->IsVideoMuted();
 		const std::vector<QPoint> points = UncoveredPoints(views[i], window.get());

@@ -1,21 +1,23 @@
-// "glowskin_filter" on an async source of noisy face frames, rendered by libobs under
-// X11 EGL and read back from the canvas: the effect shows in every frame format the
-// filter takes, follows its settings, and frames pass through when the library fails.
-#include "GlowskinFilter.h"
+// "glowskin_filter" of the loaded module on the Test Camera in each of its formats, and on
+// a noisy face played by "ffmpeg_source" in the other formats the filter takes, read back
+// from the canvas: the effect shows, follows its settings, and frames pass through when
+// the beauty library fails.
+#include <QTemporaryDir>
+
+#include "MediaTestFiles.h"
 #include "ObsTestRuntime.h"
+#include "SourceTestSupport.h"
 #include "TestPicture.h"
 
 #include "NamaProbe.h"
-#include "glowskin.h"
 
-#include <libyuv/convert_argb.h>
 #include <obs.h>
-#include <util/platform.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,189 +25,134 @@
 namespace
 {
 
-constexpr int frameWidth = 320, frameHeight = 240;
+constexpr int kFaceWidth = 320, kFaceHeight = 240;
+const PictureRegion kCheek = {88, 106, 145, 153};
+// The camera's bars above its clock.
+const PictureRegion kBars = {0, 0, 640, 280};
 
-// A camera stand-in for the test: the same noisy face on every tick, in one format.
-struct FaceSource {
-	obs_source_t *source = nullptr;
-	video_format format = VIDEO_FORMAT_I420;
-	std::vector<uint8_t> planes[3];
-	uint32_t strides[3] = {};
-};
+std::unique_ptr<ObsTestRuntime> runtime;
+std::unique_ptr<QTemporaryDir> folder;
+std::string setupError;
 
-void FillFace(FaceSource &face)
+const char *const kFaceFormats[] = {"yuv420p", "nv12", "yuyv422", "uyvy422", "yvyu422", "rgba", "bgra", "yuv444p"};
+
+std::string FaceClip(const std::string &format)
 {
-	const TestPicture picture = TestPicture::NoisyFace(frameWidth, frameHeight);
-	const int chromaWidth = frameWidth / 2, chromaHeight = frameHeight / 2;
-	auto plane = [&face](int i, uint32_t stride, int rows) {
-		face.strides[i] = stride;
-		face.planes[i].assign(size_t(stride) * rows, 0);
-	};
-	switch (face.format) {
-	case VIDEO_FORMAT_I420:
-		plane(0, frameWidth, frameHeight);
-		plane(1, chromaWidth, chromaHeight);
-		plane(2, chromaWidth, chromaHeight);
-		break;
-	case VIDEO_FORMAT_NV12:
-		plane(0, frameWidth, frameHeight);
-		plane(1, frameWidth, chromaHeight);
-		break;
-	case VIDEO_FORMAT_I444:
-		for (int i = 0; i < 3; ++i)
-			plane(i, frameWidth, frameHeight);
-		break;
-	default: // packed: two bytes a pixel for YUV, four for RGB
-		plane(0, frameWidth * (face.format >= VIDEO_FORMAT_RGBA ? 4 : 2), frameHeight);
-		break;
+	return folder->filePath(QString::fromStdString("face-" + format + ".nut")).toStdString();
+}
+
+// The noisy face of the glowskin tests, as a 1 s clip of raw frames in each format.
+bool MakeFaceClips(std::string &error)
+{
+	const std::string raw = folder->filePath("face.yuv").toStdString();
+	const std::vector<uint8_t> packed = TestPicture::NoisyFace(kFaceWidth, kFaceHeight).Packed();
+	std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char *>(packed.data()), std::streamsize(packed.size()));
+	for (const char *format : kFaceFormats) {
+		if (!RunFfmpeg({"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "320x240", "-r", "10", "-stream_loop", "9",
+				"-i", raw, "-pix_fmt", format, "-c:v", "rawvideo", "-f", "nut", FaceClip(format)},
+			       error))
+			return false;
 	}
-	uint8_t *targets[3] = {face.planes[0].data(), face.planes[1].data(), face.planes[2].data()};
-	const int strides[3] = {int(face.strides[0]), int(face.strides[1]), int(face.strides[2])};
-	const uint8_t *const *source = picture.Planes();
-	const int *sourceStrides = picture.Strides();
-	if (face.format == VIDEO_FORMAT_I420) {
-		for (int i = 0; i < 3; ++i)
-			for (int y = 0; y < picture.PlaneHeight(i); ++y)
-				std::memcpy(targets[i] + y * strides[i],
-					    source[i] + y * sourceStrides[i],
-					    size_t(picture.PlaneWidth(i)));
-	} else if (face.format == VIDEO_FORMAT_RGBA || face.format == VIDEO_FORMAT_BGRA) {
-		auto convert =
-		    face.format == VIDEO_FORMAT_BGRA ? libyuv::I420ToARGB : libyuv::I420ToABGR;
-		convert(source[0], sourceStrides[0], source[1], sourceStrides[1], source[2],
-			sourceStrides[2], targets[0], strides[0], frameWidth, frameHeight);
-	} else {
-		ASSERT_EQ(0, SkinwellFromI420(source, sourceStrides, targets, strides,
-					      int(face.format), frameWidth, frameHeight));
-	}
-}
-
-const char *FaceName(void *)
-{
-	return "Test face";
-}
-
-void *FaceCreate(obs_data_t *settings, obs_source_t *source)
-{
-	auto *face = new FaceSource;
-	face->source = source;
-	face->format = video_format(obs_data_get_int(settings, "format"));
-	FillFace(*face);
-	return face;
-}
-
-void FaceDestroy(void *data)
-{
-	delete static_cast<FaceSource *>(data);
-}
-
-// The graphics thread: a new frame each tick, as a camera delivers them.
-void FaceTick(void *data, float)
-{
-	auto *face = static_cast<FaceSource *>(data);
-	obs_source_frame2 frame = {};
-	for (int i = 0; i < 3; ++i) {
-		frame.data[i] = face->planes[i].empty() ? nullptr : face->planes[i].data();
-		frame.linesize[i] = face->strides[i];
-	}
-	frame.width = frameWidth;
-	frame.height = frameHeight;
-	frame.format = face->format;
-	frame.range = VIDEO_RANGE_PARTIAL;
-	frame.timestamp = os_gettime_ns();
-	video_format_get_parameters_for_format(VIDEO_CS_601, VIDEO_RANGE_PARTIAL, face->format,
-					       frame.color_matrix, frame.color_range_min,
-					       frame.color_range_max);
-	obs_source_output_video2(face->source, &frame);
-}
-
-void RegisterFace()
-{
-	obs_source_info info = {};
-	info.id = "test_face";
-	info.type = OBS_SOURCE_TYPE_INPUT;
-	info.output_flags = OBS_SOURCE_ASYNC_VIDEO;
-	info.get_name = FaceName;
-	info.create = FaceCreate;
-	info.destroy = FaceDestroy;
-	info.video_tick = FaceTick;
-	obs_register_source(&info);
+	return true;
 }
 
 // The canvas's luma (BT.601 weights on its RGB) as the Y plane of a test picture.
-TestPicture CanvasLuma(const CanvasFrame &frame)
+TestPicture CanvasLuma()
 {
-	TestPicture picture(int(frame.width), int(frame.height));
+	CanvasFrame frame = CaptureCanvas(6);
+	EXPECT_FALSE(frame.Empty());
+	TestPicture picture(int(runtime->Width()), int(runtime->Height()));
 	for (uint32_t y = 0; y < frame.height; ++y) {
 		for (uint32_t x = 0; x < frame.width; ++x) {
 			const uint8_t *p = frame.Pixel(x, y);
-			picture.Set(
-			    0, int(x), int(y),
-			    uint8_t(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])));
+			picture.Set(0, int(x), int(y), uint8_t(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])));
 		}
 	}
 	return picture;
 }
 
-const PictureRegion cheek = {88, 106, 145, 153};
+// Mean of max(R, G, B) - min(R, G, B) over the camera's bars: how colourful the canvas is.
+double BarsSaturation()
+{
+	CanvasFrame frame = CaptureCanvas(6);
+	EXPECT_FALSE(frame.Empty());
+	double sum = 0;
+	size_t count = 0;
+	for (uint32_t y = uint32_t(kBars.top); y < uint32_t(kBars.bottom) && y < frame.height; y += 2) {
+		for (uint32_t x = uint32_t(kBars.left); x < uint32_t(kBars.right) && x < frame.width; x += 2) {
+			const uint8_t *p = frame.Pixel(x, y);
+			sum += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+			++count;
+		}
+	}
+	return count ? sum / double(count) : 0.0;
+}
 
 class GlowskinFilterTest : public testing::Test
 {
 protected:
 	static void SetUpTestSuite()
 	{
-		ObsTestRuntime::Options options;
-		options.width = frameWidth;
-		options.height = frameHeight;
-		options.loadModules = false;
-		runtime = std::make_unique<ObsTestRuntime>(options);
-		if (runtime->Started()) {
-			GlowskinFilter::Register();
-			RegisterFace();
-		}
+		runtime = std::make_unique<ObsTestRuntime>();
+		folder = std::make_unique<QTemporaryDir>();
+		MakeFaceClips(setupError);
 	}
-	static void TearDownTestSuite() { runtime.reset(); }
+	static void TearDownTestSuite()
+	{
+		runtime.reset();
+		folder.reset();
+	}
 
 	void SetUp() override
 	{
 		ASSERT_TRUE(runtime->Started()) << runtime->Error();
+		ASSERT_TRUE(setupError.empty()) << setupError;
 		NamaProbeClear();
+		scene = std::make_unique<TestScene>();
 	}
-
 	void TearDown() override
 	{
-		obs_set_output_source(0, nullptr);
-		if (filter) {
-			obs_source_filter_remove(camera, filter);
-			obs_source_release(filter);
-		}
-		obs_source_release(camera);
-		obs_scene_release(scene);
+		if (filter)
+			obs_source_filter_remove(source, filter);
+		obs_source_release(filter);
+		scene.reset();
 	}
 
-	void ShowCamera(video_format format)
+	// The Test Camera at 640 x 360 in a format (a V4L2 fourcc; 0 is its own default).
+	void ShowCamera(long long fourcc = 0)
 	{
-		scene = obs_scene_create("Scene");
 		obs_data_t *settings = obs_data_create();
-		obs_data_set_int(settings, "format", format);
-		camera = obs_source_create("test_face", "Camera", settings, nullptr);
+		obs_data_set_string(settings, "video_device_id", "test_camera");
+		obs_data_set_int(settings, "res_type", 1);
+		obs_data_set_string(settings, "resolution", "640x360");
+		obs_data_set_int(settings, "video_format", fourcc);
+		source = scene->Add("dshow_input", settings);
 		obs_data_release(settings);
-		obs_scene_add(scene, camera);
-		obs_set_output_source(0, obs_scene_get_source(scene));
+		ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(source) == 640; }));
+	}
+
+	void ShowFace(const std::string &format)
+	{
+		obs_data_t *settings = obs_data_create();
+		obs_data_set_string(settings, "local_file", FaceClip(format).c_str());
+		obs_data_set_bool(settings, "loop", true);
+		source = scene->Add("ffmpeg_source", settings);
+		obs_data_release(settings);
+		ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(source) == kFaceWidth; }));
 	}
 
 	// The filter with every level at zero but the given ones.
-	void AddFilter(const std::vector<std::pair<const char *, int>> &levels)
+	void AddFilter(const std::vector<std::pair<const char *, int>> &levels, const char *look = "origin")
 	{
 		obs_data_t *settings = obs_data_create();
-		for (const char *key :
-		     {"blur_level", "color_level", "red_level", "sharpen", "filter_level"})
+		obs_data_set_string(settings, "filter_name", look);
+		for (const char *key : {"blur_level", "color_level", "red_level", "sharpen", "filter_level"})
 			obs_data_set_int(settings, key, 0);
 		for (const auto &level : levels)
 			obs_data_set_int(settings, level.first, level.second);
 		filter = obs_source_create("glowskin_filter", "Face Beauty", settings, nullptr);
 		obs_data_release(settings);
-		obs_source_filter_add(camera, filter);
+		obs_source_filter_add(source, filter);
 	}
 
 	void SetLevel(const char *key, int value)
@@ -216,54 +163,58 @@ protected:
 		obs_data_release(settings);
 	}
 
-	static TestPicture Canvas()
-	{
-		CanvasFrame frame = CaptureCanvas(6);
-		EXPECT_FALSE(frame.Empty());
-		if (frame.Empty())
-			return TestPicture(frameWidth, frameHeight);
-		return CanvasLuma(frame);
-	}
-
-	static std::unique_ptr<ObsTestRuntime> runtime;
-	obs_scene_t *scene = nullptr;
-	obs_source_t *camera = nullptr;
+	std::unique_ptr<TestScene> scene;
+	obs_source_t *source = nullptr;
 	obs_source_t *filter = nullptr;
 };
 
-std::unique_ptr<ObsTestRuntime> GlowskinFilterTest::runtime;
-
-class GlowskinFilterFormatTest : public GlowskinFilterTest,
-				 public testing::WithParamInterface<video_format>
+class GlowskinCameraFormatTest : public GlowskinFilterTest, public testing::WithParamInterface<long long>
 {
 };
 
-TEST_P(GlowskinFilterFormatTest, CameraFramesComeOutSmoother)
+// The camera's bars are pure colours that smoothing and whitening leave as they are; the
+// grey colour look shows on them.
+TEST_P(GlowskinCameraFormatTest, TheColourLookReachesTheCamerasFrames)
 {
 	ShowCamera(GetParam());
-	const double before = LocalLumaVariance(Canvas(), cheek);
-	AddFilter({{"blur_level", 100}});
-	EXPECT_LT(LocalLumaVariance(Canvas(), cheek), 0.5 * before);
+	const double plain = BarsSaturation();
+	ASSERT_GT(plain, 100.0);
+	AddFilter({{"filter_level", 100}}, "grey");
+	EXPECT_LT(BarsSaturation(), 0.3 * plain);
 	EXPECT_GT(NamaProbeRenderCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, GlowskinFilterFormatTest,
-			 testing::Values(VIDEO_FORMAT_I420, VIDEO_FORMAT_NV12, VIDEO_FORMAT_YVYU,
-					 VIDEO_FORMAT_YUY2, VIDEO_FORMAT_UYVY, VIDEO_FORMAT_RGBA,
-					 VIDEO_FORMAT_BGRA, VIDEO_FORMAT_I444),
-			 [](const testing::TestParamInfo<video_format> &info) {
-				 return std::string(get_video_format_name(info.param));
+INSTANTIATE_TEST_SUITE_P(CameraFormats, GlowskinCameraFormatTest,
+			 testing::Values(0x32315559LL /* I420 */, 0x3231564ELL /* NV12 */, 0x56595559LL /* YUY2 */),
+			 [](const testing::TestParamInfo<long long> &info) {
+				 return std::string(reinterpret_cast<const char *>(&info.param), 4);
 			 });
+
+class GlowskinMediaFormatTest : public GlowskinFilterTest, public testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(GlowskinMediaFormatTest, FramesComeOutSmoother)
+{
+	ShowFace(GetParam());
+	const double before = LocalLumaVariance(CanvasLuma(), kCheek);
+	AddFilter({{"blur_level", 100}});
+	EXPECT_LT(LocalLumaVariance(CanvasLuma(), kCheek), 0.5 * before);
+	EXPECT_GT(NamaProbeRenderCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaFormats, GlowskinMediaFormatTest, testing::ValuesIn(kFaceFormats),
+			 [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 TEST_F(GlowskinFilterTest, SettingsReachTheFrames)
 {
-	ShowCamera(VIDEO_FORMAT_I420);
+	ShowFace("yuv420p");
 	AddFilter({});
-	const double plain = PlaneMean(Canvas(), 0, cheek);
+	const double plain = PlaneMean(CanvasLuma(), 0, kCheek);
 	SetLevel("color_level", 100);
-	EXPECT_GT(PlaneMean(Canvas(), 0, cheek), plain + 10);
+	EXPECT_GT(PlaneMean(CanvasLuma(), 0, kCheek), plain + 10);
 	SetLevel("color_level", 0);
-	EXPECT_NEAR(plain, PlaneMean(Canvas(), 0, cheek), 1.0);
+	EXPECT_NEAR(plain, PlaneMean(CanvasLuma(), 0, kCheek), 1.0);
 }
 
 TEST_F(GlowskinFilterTest, DefaultsAndPropertiesMatchThePanel)
@@ -274,8 +225,7 @@ TEST_F(GlowskinFilterTest, DefaultsAndPropertiesMatchThePanel)
 	obs_data_release(defaults);
 
 	obs_properties_t *properties = obs_get_source_properties("glowskin_filter");
-	for (const char *key :
-	     {"blur_level", "color_level", "red_level", "sharpen", "filter_level"}) {
+	for (const char *key : {"blur_level", "color_level", "red_level", "sharpen", "filter_level"}) {
 		obs_property_t *property = obs_properties_get(properties, key);
 		ASSERT_NE(nullptr, property) << key;
 		EXPECT_EQ(0, obs_property_int_min(property));
@@ -291,16 +241,30 @@ TEST_F(GlowskinFilterTest, DefaultsAndPropertiesMatchThePanel)
 
 TEST_F(GlowskinFilterTest, FramesPassThroughWhenTheLibraryFails)
 {
-	ShowCamera(VIDEO_FORMAT_I420);
-	const TestPicture before = Canvas();
+	ShowCamera();
+	const double before = BarsSaturation();
 	NamaProbeFailCall("fuSetup", true);
-	AddFilter({{"blur_level", 100}, {"color_level", 100}});
+	AddFilter({{"filter_level", 100}}, "grey");
 	NamaProbeFailCall("fuSetup", false);
-	const TestPicture after = Canvas();
-	EXPECT_NEAR(PlaneMean(before, 0, cheek), PlaneMean(after, 0, cheek), 0.5);
-	EXPECT_NEAR(LocalLumaVariance(before, cheek), LocalLumaVariance(after, cheek),
-		    0.05 * LocalLumaVariance(before, cheek));
+	EXPECT_NEAR(before, BarsSaturation(), 2.0);
 	EXPECT_EQ(0, NamaProbeRenderCount());
+}
+
+// Screenshots to look at: the Test Camera before and with the panel's default beauty.
+TEST_F(GlowskinFilterTest, TestCameraBeforeAndWithBeauty)
+{
+	ShowCamera();
+	CanvasFrame before = CaptureCanvas(4);
+	ASSERT_FALSE(before.Empty());
+	SaveArtefact(before, "test-camera-before-beauty");
+	obs_data_t *defaults = obs_get_source_defaults("glowskin_filter");
+	filter = obs_source_create("glowskin_filter", "Face Beauty", defaults, nullptr);
+	obs_data_release(defaults);
+	obs_source_filter_add(source, filter);
+	CanvasFrame after = CaptureCanvas(6);
+	ASSERT_FALSE(after.Empty());
+	SaveArtefact(after, "test-camera-with-beauty");
+	EXPECT_GT(NamaProbeRenderCount(), 0);
 }
 
 } // namespace

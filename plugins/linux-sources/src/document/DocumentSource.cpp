@@ -111,7 +111,7 @@ void DocumentUpdate(void *data, obs_data_t *settings)
 	}
 	document->loader.Request(folder, next.fileId, next.index);
 	if (changed)
-		signal_handler_signal(obs_source_get_signal_handler(document->source), "update_properties", nullptr);
+		obs_source_update_properties(document->source); // libobs's own "update_properties"
 }
 
 // The program's thread: "type" 3 with "param" 0 clears the drawing of the shown page.
@@ -126,7 +126,6 @@ void *DocumentCreate(obs_data_t *settings, obs_source_t *source)
 {
 	auto *document = new DocumentSource;
 	document->source = source;
-	signal_handler_add(obs_source_get_signal_handler(source), "void update_properties()");
 	proc_handler_add(obs_source_get_proc_handler(source), "void set_operate(int type, int param)", SetOperate,
 			 document);
 	DocumentUpdate(document, settings);
@@ -164,7 +163,7 @@ void DocumentTick(void *data, float)
 }
 
 // Graphics thread: white paper, the page picture over it, the strokes on top.
-void DocumentRender(void *data, gs_effect_t *effect)
+void DocumentRender(void *data, gs_effect_t *)
 {
 	auto *document = static_cast<DocumentSource *>(data);
 	const uint32_t width = document->width, height = document->height;
@@ -177,6 +176,7 @@ void DocumentRender(void *data, gs_effect_t *effect)
 		gs_draw_sprite(nullptr, 0, width, height);
 
 	if (document->page.texture) {
+		gs_effect_t *effect = obs_get_base_effect(OBS_EFFECT_DEFAULT);
 		const bool previous = gs_framebuffer_srgb_enabled();
 		gs_enable_framebuffer_srgb(true);
 		gs_effect_set_texture_srgb(gs_effect_get_param_by_name(effect, "image"), document->page.texture);
@@ -230,7 +230,7 @@ void RegisterDocumentSource()
 	obs_source_info info = {};
 	info.id = "document_source";
 	info.type = OBS_SOURCE_TYPE_INPUT;
-	info.output_flags = OBS_SOURCE_VIDEO | OBS_SOURCE_INTERACTION | OBS_SOURCE_SRGB;
+	info.output_flags = OBS_SOURCE_VIDEO | OBS_SOURCE_CUSTOM_DRAW | OBS_SOURCE_INTERACTION | OBS_SOURCE_SRGB;
 	info.get_name = DocumentName;
 	info.create = DocumentCreate;
 	info.destroy = DocumentDestroy;

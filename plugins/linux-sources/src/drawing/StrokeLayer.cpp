@@ -1,8 +1,10 @@
 #include "StrokeLayer.h"
 
 #include <graphics/graphics.h>
+#include <graphics/vec3.h>
 #include <graphics/vec4.h>
 #include <obs.h>
+#include <util/bmem.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,33 +15,38 @@ namespace
 // A drawing of a million points is far beyond a lesson's; input past it is dropped.
 const size_t kMaxPoints = 1000000;
 
-// libobs draws at most 512 immediate vertices at a time: 85 quads of two triangles.
-const int kBatchVertices = 510;
+// Quads go to the GPU in batches of this many triangle vertices.
+const uint32_t kBatchVertices = 6 * 1024;
 
-// Immediate-mode triangles in batches the size libobs takes.
+// Triangles in the layer's own dynamic vertex buffer, drawn a batch at a time.
 class TriangleBatch
 {
 public:
+	explicit TriangleBatch(gs_vertbuffer_t *buffer) : buffer(buffer), data(gs_vertexbuffer_get_data(buffer)) {}
 	~TriangleBatch() { Flush(); }
 	void Quad(const vec2 corners[4])
 	{
 		if (count + 6 > kBatchVertices)
 			Flush();
-		if (count == 0)
-			gs_render_start(true);
 		for (int index : {0, 1, 2, 2, 1, 3})
-			gs_vertex2f(corners[index].x, corners[index].y);
-		count += 6;
+			vec3_set(&data->points[count++], corners[index].x, corners[index].y, 0.0f);
 	}
 
 private:
 	void Flush()
 	{
-		if (count > 0)
-			gs_render_stop(GS_TRIS);
+		if (count == 0)
+			return;
+		gs_vertexbuffer_flush(buffer);
+		gs_load_vertexbuffer(buffer);
+		gs_load_indexbuffer(nullptr);
+		gs_draw(GS_TRIS, 0, count);
+		gs_load_vertexbuffer(nullptr);
 		count = 0;
 	}
-	int count = 0;
+	gs_vertbuffer_t *buffer;
+	gs_vb_data *data;
+	uint32_t count = 0;
 };
 
 // A segment as a quad of the given thickness, reaching half the thickness past both ends
@@ -134,13 +141,30 @@ size_t StrokeLayer::StrokeCount() const
 	return page == pages.end() ? 0 : page->second.size();
 }
 
-void StrokeLayer::Draw(float width, float height) const
+StrokeLayer::~StrokeLayer()
+{
+	if (!buffer)
+		return;
+	obs_enter_graphics();
+	gs_vertexbuffer_destroy(buffer);
+	obs_leave_graphics();
+}
+
+void StrokeLayer::Draw(float width, float height)
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	auto page = pages.find(shownPage);
 	if (page == pages.end() || page->second.empty())
 		return;
-	const float thickness = std::max(2.0f, std::round(height / 270.0f));
+	if (!buffer) {
+		gs_vb_data *data = gs_vbdata_create();
+		data->num = kBatchVertices;
+		data->points = static_cast<vec3 *>(bzalloc(sizeof(vec3) * kBatchVertices));
+		buffer = gs_vertexbuffer_create(data, GS_DYNAMIC);
+		if (!buffer)
+			return;
+	}
+	const float thickness = std::max(2.0f, std::round(height / 180.0f));
 	gs_effect_t *solid = obs_get_base_effect(OBS_EFFECT_SOLID);
 	gs_eparam_t *colour = gs_effect_get_param_by_name(solid, "color");
 	gs_technique_t *technique = gs_effect_get_technique(solid, "Solid");
@@ -152,20 +176,21 @@ void StrokeLayer::Draw(float width, float height) const
 		gs_effect_set_vec4(colour, &rgba);
 		gs_technique_begin(technique);
 		gs_technique_begin_pass(technique, 0);
-		DrawStroke(stroke, width, height, thickness);
+		DrawStroke(buffer, stroke, width, height, thickness);
 		gs_technique_end_pass(technique);
 		gs_technique_end(technique);
 	}
 }
 
-void StrokeLayer::DrawStroke(const Stroke &stroke, float width, float height, float thickness)
+void StrokeLayer::DrawStroke(gs_vertbuffer_t *buffer, const Stroke &stroke, float width, float height,
+			     float thickness)
 {
 	auto at = [&](const vec2 &p) {
 		vec2 scaled;
 		vec2_set(&scaled, p.x * width, p.y * height);
 		return scaled;
 	};
-	TriangleBatch batch;
+	TriangleBatch batch(buffer);
 	const std::vector<vec2> &points = stroke.points;
 	if (stroke.shape == StrokeShape::Pen) {
 		if (points.size() == 1)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <graphics/graphics.h>
 #include <graphics/vec2.h>
 
 #include <cstdint>
@@ -20,6 +21,11 @@ enum class StrokeShape { None = 0, Pen = 1, Line = 2, Rectangle = 3 };
 class StrokeLayer
 {
 public:
+	StrokeLayer() = default;
+	~StrokeLayer();
+	StrokeLayer(const StrokeLayer &) = delete;
+	StrokeLayer &operator=(const StrokeLayer &) = delete;
+
 	// Ends a stroke in progress and shows the strokes of the page (a new page has none).
 	void ShowPage(const std::string &page);
 	// Removes the strokes of the shown page.
@@ -35,7 +41,7 @@ public:
 
 	// Graphics thread: draws the shown page's strokes over (0, 0)-(width, height) with the
 	// base effect "Solid".
-	void Draw(float width, float height) const;
+	void Draw(float width, float height);
 
 private:
 	struct Stroke {
@@ -46,11 +52,13 @@ private:
 	using Page = std::vector<Stroke>;
 
 	Page &Shown() { return pages[shownPage]; }
-	static void DrawStroke(const Stroke &stroke, float width, float height, float thickness);
+	static void DrawStroke(gs_vertbuffer_t *buffer, const Stroke &stroke, float width, float height,
+			       float thickness);
 
 	mutable std::mutex mutex;
 	std::map<std::string, Page> pages;
 	std::string shownPage;
 	bool drawing = false; // the shown page's last stroke is in progress
 	size_t pointCount = 0; // of every page, to bound what a runaway input can keep
+	gs_vertbuffer_t *buffer = nullptr; // graphics thread
 };

@@ -67,7 +67,7 @@ void SetInt(obs_source_t *source, const char *key, long long value)
 	obs_data_set_int(settings, key, value);
 	obs_source_update(source, settings);
 	obs_data_release(settings);
-	CaptureCanvas(2);
+	CaptureFreshCanvas();
 }
 
 // A stroke as the preview sends it to a locked document item: a press at (0, 0), moves in
@@ -87,7 +87,7 @@ void Stroke(obs_source_t *source, const std::vector<std::pair<int, int>> &points
 
 bool ShowsColour(uint32_t x, uint32_t y, uint32_t rgb, double tolerance = 14.0)
 {
-	CanvasFrame frame = CaptureCanvas(2);
+	CanvasFrame frame = CaptureFreshCanvas();
 	return !frame.Empty() && Near(AverageColour(frame, x, y, 8, 8), rgb, tolerance);
 }
 
@@ -98,7 +98,7 @@ bool ShowsPage(int index)
 
 bool StrokeAt(uint32_t x, uint32_t y, uint32_t rgb)
 {
-	CanvasFrame frame = CaptureCanvas(2);
+	CanvasFrame frame = CaptureFreshCanvas();
 	return !frame.Empty() && Near(AverageColour(frame, x, y, 4, 1), rgb, 40.0);
 }
 
@@ -188,7 +188,7 @@ TEST_F(DocumentSourceTest, ToolsDrawTheirShapesAndNoToolDrawsNothing)
 	obs_data_release(settings);
 	ASSERT_TRUE(ShowsPage(0));
 	Stroke(document, {{200, 300}, {360, 400}, {600, 600}});
-	CanvasFrame frame = CaptureCanvas(2);
+	CanvasFrame frame = CaptureFreshCanvas();
 	EXPECT_TRUE(Near(AverageColour(frame, 400, 300, 8, 2), 0xFF0000, 40)); // top edge
 	EXPECT_TRUE(Near(AverageColour(frame, 600, 440, 2, 8), 0xFF0000, 40)); // right edge
 	EXPECT_TRUE(Near(AverageColour(frame, 352, 392, 16, 16), kPageColours[0], 14)) << "a rectangle is an outline";
@@ -196,7 +196,7 @@ TEST_F(DocumentSourceTest, ToolsDrawTheirShapesAndNoToolDrawsNothing)
 	SetInt(document, "shape", 2); // a line from the first point to the last
 	SetInt(document, "color", 1); // black is 1
 	Stroke(document, {{800, 200}, {900, 360}, {1200, 200}});
-	frame = CaptureCanvas(2);
+	frame = CaptureFreshCanvas();
 	EXPECT_TRUE(Near(AverageColour(frame, 1000, 200, 8, 2), 0x000000, 40));
 	EXPECT_TRUE(Near(AverageColour(frame, 892, 352, 16, 16), kPageColours[0], 14)) << "a line bends";
 
@@ -299,7 +299,7 @@ TEST_F(DocumentSourceTest, ScreenshotOfADocumentWithStrokes)
 	SetInt(document, "shape", 2);
 	SetInt(document, "color", 0x00AAFF);
 	Stroke(document, {{200, 640}, {1080, 640}});
-	CanvasFrame frame = CaptureCanvas(3);
+	CanvasFrame frame = CaptureFreshCanvas();
 	ASSERT_FALSE(frame.Empty());
 	std::string path = SaveArtefact(frame, "document-with-strokes");
 	RecordProperty("screenshot", path);

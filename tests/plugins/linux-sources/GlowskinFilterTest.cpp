@@ -59,7 +59,7 @@ bool MakeFaceClips(std::string &error)
 // The canvas's luma (BT.601 weights on its RGB) as the Y plane of a test picture.
 TestPicture CanvasLuma()
 {
-	CanvasFrame frame = CaptureCanvas(6);
+	CanvasFrame frame = CaptureFreshCanvas();
 	EXPECT_FALSE(frame.Empty());
 	TestPicture picture(int(runtime->Width()), int(runtime->Height()));
 	for (uint32_t y = 0; y < frame.height; ++y) {
@@ -74,7 +74,7 @@ TestPicture CanvasLuma()
 // Mean of max(R, G, B) - min(R, G, B) over the camera's bars: how colourful the canvas is.
 double BarsSaturation()
 {
-	CanvasFrame frame = CaptureCanvas(6);
+	CanvasFrame frame = CaptureFreshCanvas();
 	EXPECT_FALSE(frame.Empty());
 	double sum = 0;
 	size_t count = 0;
@@ -180,7 +180,7 @@ TEST_P(GlowskinCameraFormatTest, TheColourLookReachesTheCamerasFrames)
 	const double plain = BarsSaturation();
 	ASSERT_GT(plain, 100.0);
 	AddFilter({{"filter_level", 100}}, "grey");
-	EXPECT_LT(BarsSaturation(), 0.3 * plain);
+	EXPECT_TRUE(WaitUntil([&] { return BarsSaturation() < 0.3 * plain; }));
 	EXPECT_GT(NamaProbeRenderCount(), 0);
 }
 
@@ -199,7 +199,7 @@ TEST_P(GlowskinMediaFormatTest, FramesComeOutSmoother)
 	ShowFace(GetParam());
 	const double before = LocalLumaVariance(CanvasLuma(), kCheek);
 	AddFilter({{"blur_level", 100}});
-	EXPECT_LT(LocalLumaVariance(CanvasLuma(), kCheek), 0.5 * before);
+	EXPECT_TRUE(WaitUntil([&] { return LocalLumaVariance(CanvasLuma(), kCheek) < 0.5 * before; }));
 	EXPECT_GT(NamaProbeRenderCount(), 0);
 }
 
@@ -211,10 +211,11 @@ TEST_F(GlowskinFilterTest, SettingsReachTheFrames)
 	ShowFace("yuv420p");
 	AddFilter({});
 	const double plain = PlaneMean(CanvasLuma(), 0, kCheek);
+	// A new setting shows from the next frame of the clip on.
 	SetLevel("color_level", 100);
-	EXPECT_GT(PlaneMean(CanvasLuma(), 0, kCheek), plain + 10);
+	EXPECT_TRUE(WaitUntil([&] { return PlaneMean(CanvasLuma(), 0, kCheek) > plain + 10; }));
 	SetLevel("color_level", 0);
-	EXPECT_NEAR(plain, PlaneMean(CanvasLuma(), 0, kCheek), 1.0);
+	EXPECT_TRUE(WaitUntil([&] { return std::fabs(PlaneMean(CanvasLuma(), 0, kCheek) - plain) < 1.0; }));
 }
 
 TEST_F(GlowskinFilterTest, DefaultsAndPropertiesMatchThePanel)
@@ -254,14 +255,14 @@ TEST_F(GlowskinFilterTest, FramesPassThroughWhenTheLibraryFails)
 TEST_F(GlowskinFilterTest, TestCameraBeforeAndWithBeauty)
 {
 	ShowCamera();
-	CanvasFrame before = CaptureCanvas(4);
+	CanvasFrame before = CaptureFreshCanvas();
 	ASSERT_FALSE(before.Empty());
 	SaveArtefact(before, "test-camera-before-beauty");
 	obs_data_t *defaults = obs_get_source_defaults("glowskin_filter");
 	filter = obs_source_create("glowskin_filter", "Face Beauty", defaults, nullptr);
 	obs_data_release(defaults);
 	obs_source_filter_add(source, filter);
-	CanvasFrame after = CaptureCanvas(6);
+	CanvasFrame after = CaptureFreshCanvas();
 	ASSERT_FALSE(after.Empty());
 	SaveArtefact(after, "test-camera-with-beauty");
 	EXPECT_GT(NamaProbeRenderCount(), 0);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -177,15 +178,23 @@ bool Setting(obs_source_t *source, const char *key)
 	return value;
 }
 
-obs_source_t *AddMedia(TestScene &scene, const std::string &path, bool isPlay = true)
-{
-	obs_data_t *settings = obs_data_create();
-	obs_data_set_string(settings, "local_file", path.c_str());
-	obs_data_set_bool(settings, "isPlay", isPlay);
-	obs_source_t *media = scene.Add("ffmpeg_source", settings);
-	obs_data_release(settings);
-	return media;
-}
+// A media item whose every "play_changed" is heard: the signal is connected before the
+// file is set, so even a file that fails at once is heard failing. Returns once the file
+// is being opened (or has failed).
+struct Media {
+	Media(TestScene &scene, const std::string &path, bool isPlay = true)
+		: source(scene.Add("ffmpeg_source", nullptr)), plays(source)
+	{
+		obs_data_t *settings = obs_data_create();
+		obs_data_set_string(settings, "local_file", path.c_str());
+		obs_data_set_bool(settings, "isPlay", isPlay);
+		obs_source_update(source, settings);
+		obs_data_release(settings);
+		WaitUntil([&] { return Progress(source) != 0 || !plays.Values().empty(); });
+	}
+	obs_source_t *source;
+	PlaySignals plays;
+};
 
 double Brightness(const CanvasFrame &frame)
 {
@@ -193,12 +202,15 @@ double Brightness(const CanvasFrame &frame)
 	return (colour.r + colour.g + colour.b) / 3.0;
 }
 
-int CountLines(const LogCapture &log, const std::string &text)
+// The lines of ours about the file, one to a line.
+std::string LinesAbout(const LogCapture &log, const std::string &file)
 {
-	int count = 0;
-	for (const std::string &line : log.Lines())
-		count += line.find("ffmpeg_source") != std::string::npos && line.find(text) != std::string::npos;
-	return count;
+	std::string lines;
+	for (const std::string &line : log.Lines()) {
+		if (line.find("ffmpeg_source") != std::string::npos && line.find(file) != std::string::npos)
+			lines += line + "\n";
+	}
+	return lines;
 }
 
 // Luma grows with time by 38 a second from 16, so a picture tells where in the file it is.
@@ -256,9 +268,10 @@ TEST_F(MediaSourceTest, PlaysPictureAndSoundInStepThenEnds)
 {
 	TestScene scene;
 	FlashWatch flash;
-	obs_source_t *media = AddMedia(scene, PathOf("flash.mp4"));
+	Media item(scene, PathOf("flash.mp4"));
+	obs_source_t *media = item.source;
 	SoundProbe sound(media);
-	PlaySignals plays(media);
+	PlaySignals &plays = item.plays;
 
 	ASSERT_TRUE(plays.WaitFor(true));
 	EXPECT_NEAR(CallForInt(media, "get_duration", "duration"), 3000, 100);
@@ -274,15 +287,16 @@ TEST_F(MediaSourceTest, PlaysPictureAndSoundInStepThenEnds)
 	ASSERT_NE(sound.FirstLoud(), 0u);
 	const double apartMs = (double(flash.FirstBright()) - double(sound.FirstLoud())) / 1e6;
 	EXPECT_LT(std::fabs(apartMs), 60.0) << "picture and sound are " << apartMs << " ms apart";
-	EXPECT_LT(Brightness(CaptureCanvas()), 2.0) << "an ended file still shows a picture";
+	EXPECT_LT(Brightness(CaptureFreshCanvas()), 2.0) << "an ended file still shows a picture";
 	EXPECT_EQ(plays.Values(), (std::vector<bool>{true, false}));
 }
 
 TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
 {
 	TestScene scene;
-	obs_source_t *media = AddMedia(scene, PathOf("ramp.mp4"), false);
-	PlaySignals plays(media);
+	Media item(scene, PathOf("ramp.mp4"), false);
+	obs_source_t *media = item.source;
+	PlaySignals &plays = item.plays;
 	EXPECT_EQ(CallForInt(media, "get_duration", "duration"), 6000);
 	EXPECT_GE(Progress(media), 1) << "a file that waits to be played has not ended";
 
@@ -291,9 +305,13 @@ TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
 	EXPECT_TRUE(Setting(media, "isPlay"));
 
 	Call(media, "seek", "time", 4000);
-	ASSERT_TRUE(WaitUntil([&] { return Progress(media) >= 4000; }, std::chrono::seconds(3)));
-	EXPECT_LT(Progress(media), 4600);
-	EXPECT_NEAR(Brightness(CaptureCanvas(3)), RampBrightnessAt(4.1), 20.0);
+	EXPECT_GE(Progress(media), 4000);
+	// The picture shows the time of the clock from the seek on.
+	EXPECT_TRUE(WaitUntil([&] {
+		const long long at = Progress(media);
+		return std::fabs(Brightness(CaptureFreshCanvas()) - RampBrightnessAt(double(at) / 1000.0)) < 15.0;
+	})) << "the picture does not follow the clock after a seek";
+	EXPECT_LT(Progress(media), 5500);
 
 	Play(media, false);
 	ASSERT_TRUE(plays.WaitFor(false));
@@ -322,15 +340,16 @@ TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
 	Call(media, "stop");
 	ASSERT_TRUE(plays.WaitFor(false, 3));
 	EXPECT_FALSE(Setting(media, "isPlay"));
-	EXPECT_LT(Brightness(CaptureCanvas()), 2.0) << "a stopped file still shows a picture";
+	EXPECT_LT(Brightness(CaptureFreshCanvas()), 2.0) << "a stopped file still shows a picture";
 	EXPECT_NE(Progress(media), 0) << "a stop is not the end of the file";
 }
 
 TEST_F(MediaSourceTest, ASeekPastTheEndEndsThere)
 {
 	TestScene scene;
-	obs_source_t *media = AddMedia(scene, PathOf("flash.mp4"));
-	PlaySignals plays(media);
+	Media item(scene, PathOf("flash.mp4"));
+	obs_source_t *media = item.source;
+	PlaySignals &plays = item.plays;
 	ASSERT_TRUE(plays.WaitFor(true));
 	Call(media, "seek", "time", 60000);
 	ASSERT_TRUE(plays.WaitFor(false, 0, std::chrono::seconds(2)));
@@ -342,15 +361,16 @@ TEST_F(MediaSourceTest, ASeekPastTheEndEndsThere)
 TEST_F(MediaSourceTest, SeeksOfASliderDragCollapseIntoTheLast)
 {
 	TestScene scene;
-	obs_source_t *media = AddMedia(scene, PathOf("ramp.mp4"), false);
+	Media item(scene, PathOf("ramp.mp4"), false);
+	obs_source_t *media = item.source;
 	ASSERT_EQ(CallForInt(media, "get_duration", "duration"), 6000);
 	for (int ms = 3000; ms < 5000; ms += 10)
 		Call(media, "seek", "time", ms);
 	Call(media, "seek", "time", 5000);
 	EXPECT_EQ(Progress(media), 5000);
-	EXPECT_TRUE(WaitUntil([&] { return std::fabs(Brightness(CaptureCanvas(1)) - RampBrightnessAt(5.0)) < 12.0; },
+	EXPECT_TRUE(WaitUntil([&] { return std::fabs(Brightness(CaptureFreshCanvas()) - RampBrightnessAt(5.0)) < 12.0; },
 			      std::chrono::milliseconds(2000)))
-		<< "the picture at 5 s did not show; it shows " << Brightness(CaptureCanvas(1));
+		<< "the picture at 5 s did not show; it shows " << Brightness(CaptureFreshCanvas());
 }
 
 TEST_F(MediaSourceTest, BadFilesLogOneLineStopAndShowNothing)
@@ -359,13 +379,15 @@ TEST_F(MediaSourceTest, BadFilesLogOneLineStopAndShowNothing)
 		SCOPED_TRACE(name);
 		LogCapture log;
 		TestScene scene;
-		obs_source_t *media = AddMedia(scene, PathOf(name));
-		PlaySignals plays(media);
+		Media item(scene, PathOf(name));
+		obs_source_t *media = item.source;
+		PlaySignals &plays = item.plays;
 		ASSERT_TRUE(plays.WaitFor(false));
 		EXPECT_EQ(Progress(media), 0);
 		EXPECT_EQ(plays.Values().back(), false);
-		EXPECT_LT(Brightness(CaptureCanvas()), 2.0);
-		EXPECT_EQ(CountLines(log, PathOf(name)), 1);
+		EXPECT_LT(Brightness(CaptureFreshCanvas()), 2.0);
+		const std::string lines = LinesAbout(log, PathOf(name));
+		EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
 	}
 }
 
@@ -377,8 +399,9 @@ TEST_F(MediaSourceTest, ASlowFileHasNotEndedWhileItOpens)
 	const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK); // a writer that sends nothing yet
 	ASSERT_GE(writer, 0);
 	TestScene scene;
-	obs_source_t *media = AddMedia(scene, pipe);
-	PlaySignals plays(media);
+	Media item(scene, pipe);
+	obs_source_t *media = item.source;
+	PlaySignals &plays = item.plays;
 	for (int i = 0; i < 10; ++i) {
 		EXPECT_GE(Progress(media), 1);
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -414,8 +437,8 @@ TEST_F(MediaSourceTest, ASourceOnAPipeWithoutDataGoesAway)
 	const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
 	{
 		TestScene scene;
-		obs_source_t *media = AddMedia(scene, pipe);
-		EXPECT_EQ(Progress(media), 1);
+		Media item(scene, pipe);
+		EXPECT_EQ(Progress(item.source), 1);
 	}
 	// The runtime's shutdown waits for every source; an open that cannot be given up would hang it.
 	close(writer);

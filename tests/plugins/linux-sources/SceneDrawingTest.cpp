@@ -82,14 +82,14 @@ TEST_F(SceneDrawingTest, ALineDrawnOnTheSceneReadsBackFromTheCanvas)
 	Command(sceneSource, SceneDrawTool, 2);         // line
 	Command(sceneSource, SceneDrawColour, 0x00FF00); // green
 	Draw(sceneSource, {{200, 200}, {400, 260}, {600, 200}});
-	CanvasFrame frame = CaptureCanvas(2);
+	CanvasFrame frame = CaptureFreshCanvas();
 	ASSERT_FALSE(frame.Empty());
 	EXPECT_TRUE(Shows(frame, 300, 200, 8, 2, 0x00FF00));
 	EXPECT_TRUE(Shows(frame, 500, 200, 8, 2, 0x00FF00));
 	EXPECT_TRUE(Shows(frame, 396, 250, 8, 8, 0x000000)) << "a line follows the pointer's path";
 
 	Command(sceneSource, SceneDrawClear, 0);
-	EXPECT_TRUE(Shows(CaptureCanvas(2), 300, 196, 8, 8, 0x000000)) << "the clear command left the line";
+	EXPECT_TRUE(Shows(CaptureFreshCanvas(), 300, 196, 8, 8, 0x000000)) << "the clear command left the line";
 }
 
 TEST_F(SceneDrawingTest, PenRectangleAndColoursFollowTheCommands)
@@ -100,7 +100,7 @@ TEST_F(SceneDrawingTest, PenRectangleAndColoursFollowTheCommands)
 	Command(sceneSource, SceneDrawColour, 0x0000FF); // red
 	Draw(sceneSource, {{700, 100}, {900, 300}, {1100, 400}});
 	Command(sceneSource, SceneDrawCanvasReset, 0);   // strokes stay
-	CanvasFrame frame = CaptureCanvas(2);
+	CanvasFrame frame = CaptureFreshCanvas();
 	EXPECT_TRUE(Shows(frame, 150, 500, 8, 2, 0x0000FF));
 	EXPECT_TRUE(Shows(frame, 200, 550, 2, 8, 0x0000FF)) << "the pen bends with the pointer";
 	EXPECT_TRUE(Shows(frame, 900, 100, 8, 2, 0xFF0000));
@@ -109,7 +109,7 @@ TEST_F(SceneDrawingTest, PenRectangleAndColoursFollowTheCommands)
 
 	Command(sceneSource, SceneDrawTool, 0); // no tool: the mouse draws nothing
 	Draw(sceneSource, {{100, 680}, {600, 680}});
-	EXPECT_TRUE(Shows(CaptureCanvas(2), 300, 676, 8, 8, 0x000000));
+	EXPECT_TRUE(Shows(CaptureFreshCanvas(), 300, 676, 8, 8, 0x000000));
 }
 
 TEST_F(SceneDrawingTest, ASceneWithoutTheFilterTakesTheCallsHarmlessly)
@@ -117,7 +117,7 @@ TEST_F(SceneDrawingTest, ASceneWithoutTheFilterTakesTheCallsHarmlessly)
 	obs_source_filter_remove(sceneSource, filter);
 	Command(sceneSource, SceneDrawTool, 1);
 	Draw(sceneSource, {{100, 100}, {300, 100}});
-	EXPECT_TRUE(Shows(CaptureCanvas(2), 150, 96, 8, 8, 0x000000));
+	EXPECT_TRUE(Shows(CaptureFreshCanvas(), 150, 96, 8, 8, 0x000000));
 	obs_source_filter_add(sceneSource, filter);
 }
 

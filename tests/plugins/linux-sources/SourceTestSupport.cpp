@@ -4,7 +4,12 @@
 
 #include <QImage>
 
+#include <util/platform.h>
+
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -115,4 +120,58 @@ std::string SaveArtefact(const CanvasFrame &frame, const std::string &name)
 		     QImage::Format_RGBA8888);
 	image.save(QString::fromStdString(path));
 	return path;
+}
+
+namespace
+{
+
+struct FreshWait {
+	std::mutex mutex;
+	std::condition_variable ready;
+	uint64_t since = 0;
+	bool done = false;
+	CanvasFrame frame;
+};
+
+// libobs's video output thread.
+void OnFreshFrame(void *param, video_data *data)
+{
+	auto *wait = static_cast<FreshWait *>(param);
+	std::lock_guard<std::mutex> lock(wait->mutex);
+	if (wait->done || data->timestamp <= wait->since)
+		return;
+	CanvasFrame &frame = wait->frame;
+	frame.rgba.resize(size_t(frame.width) * frame.height * 4);
+	for (uint32_t y = 0; y < frame.height; ++y)
+		memcpy(frame.rgba.data() + size_t(y) * frame.width * 4, data->data[0] + size_t(y) * data->linesize[0],
+		       size_t(frame.width) * 4);
+	wait->done = true;
+	wait->ready.notify_all();
+}
+
+} // namespace
+
+CanvasFrame CaptureFreshCanvas(int timeoutMs)
+{
+	obs_video_info ovi = {};
+	if (!obs_get_video_info(&ovi))
+		return {};
+	FreshWait wait;
+	wait.since = os_gettime_ns() + obs_get_frame_interval_ns();
+	wait.frame.width = ovi.output_width;
+	wait.frame.height = ovi.output_height;
+	video_scale_info conversion = {};
+	conversion.format = VIDEO_FORMAT_RGBA;
+	conversion.width = ovi.output_width;
+	conversion.height = ovi.output_height;
+	conversion.range = VIDEO_RANGE_FULL;
+	conversion.colorspace = VIDEO_CS_709;
+	obs_add_raw_video_callback(&conversion, OnFreshFrame, &wait);
+	{
+		std::unique_lock<std::mutex> lock(wait.mutex);
+		wait.ready.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return wait.done; });
+	}
+	obs_remove_raw_video_callback(OnFreshFrame, &wait);
+	std::lock_guard<std::mutex> lock(wait.mutex);
+	return wait.done ? std::move(wait.frame) : CanvasFrame();
 }

@@ -46,5 +46,10 @@ struct Rgb {
 Rgb AverageColour(const CanvasFrame &frame, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 bool Near(const Rgb &colour, uint32_t rgb, double tolerance = 12.0);
 
+// The first canvas frame that libobs rendered after the call (a frame later than now, as
+// its video thread may be a frame into its work): it shows every change made before it.
+// Empty when none came within the timeout.
+CanvasFrame CaptureFreshCanvas(int timeoutMs = 5000);
+
 // Saves the frame as a PNG beside the build (artefacts/<name>.png); returns the path.
 std::string SaveArtefact(const CanvasFrame &frame, const std::string &name);

@@ -103,18 +103,18 @@ TEST_F(VideoFiltersTest, ChromaKeyMakesTheGreenOfAPictureTransparent)
 	TestScene scene;
 	AddPicture(scene, Picture("blue.png", 0x2040C0));
 	obs_source_t *front = AddPicture(scene, Picture("green.png", 0x00FF00, QRect(220, 80, 200, 200), 0xE02020));
-	EXPECT_TRUE(Near(AverageColour(CaptureCanvas(), 20, 20, 100, 40), 0x00FF00));
+	EXPECT_TRUE(Near(AverageColour(CaptureFreshCanvas(), 20, 20, 100, 40), 0x00FF00));
 
 	obs_source_t *key = AddFilter(front, "chroma_key_filter");
-	CanvasFrame frame = CaptureCanvas();
+	CanvasFrame frame = CaptureFreshCanvas();
 	EXPECT_TRUE(Near(AverageColour(frame, 20, 20, 100, 40), 0x2040C0)) << "the green was not keyed";
 	EXPECT_TRUE(Near(AverageColour(frame, 260, 120, 120, 120), 0xE02020)) << "the red was keyed too";
 
 	SetString(key, "key_color_type", "blue");
-	EXPECT_TRUE(Near(AverageColour(CaptureCanvas(), 20, 20, 100, 40), 0x00FF00));
+	EXPECT_TRUE(Near(AverageColour(CaptureFreshCanvas(), 20, 20, 100, 40), 0x00FF00));
 	SetString(key, "key_color_type", "custom");
 	SetInt(key, "key_color", 0xFF2020E0); // 0xAABBGGRR: the red of the square
-	frame = CaptureCanvas();
+	frame = CaptureFreshCanvas();
 	EXPECT_TRUE(Near(AverageColour(frame, 260, 120, 120, 120), 0x2040C0));
 	EXPECT_TRUE(Near(AverageColour(frame, 20, 20, 100, 40), 0x00FF00));
 }
@@ -144,13 +144,13 @@ TEST_F(VideoFiltersTest, OpacityBlendsThePictureOverWhatLiesBelow)
 	TestScene scene;
 	obs_source_t *white = AddPicture(scene, Picture("white.png", 0xFFFFFF));
 	obs_source_t *opacity = AddFilter(white, "color_filter");
-	EXPECT_TRUE(Near(AverageColour(CaptureCanvas(), 0, 0, 640, 360), 0xFFFFFF, 3));
+	EXPECT_TRUE(Near(AverageColour(CaptureFreshCanvas(), 0, 0, 640, 360), 0xFFFFFF, 3));
 	SetInt(opacity, "opacity", 50);
-	const Rgb half = AverageColour(CaptureCanvas(), 0, 0, 640, 360);
+	const Rgb half = AverageColour(CaptureFreshCanvas(), 0, 0, 640, 360);
 	EXPECT_GT(half.r, 100);
 	EXPECT_LT(half.r, 200);
 	SetInt(opacity, "opacity", 0);
-	EXPECT_TRUE(Near(AverageColour(CaptureCanvas(), 0, 0, 640, 360), 0x000000, 3));
+	EXPECT_TRUE(Near(AverageColour(CaptureFreshCanvas(), 0, 0, 640, 360), 0x000000, 3));
 
 	obs_properties_t *props = obs_source_properties(opacity);
 	obs_property_t *slider = obs_properties_get(props, "opacity");
@@ -196,7 +196,7 @@ TEST_F(VideoFiltersTest, KeyedTestCamera)
 	obs_data_release(settings);
 	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(camera) == 640; }));
 	AddFilter(camera, "chroma_key_filter");
-	CanvasFrame frame = CaptureCanvas(4);
+	CanvasFrame frame = CaptureFreshCanvas();
 	ASSERT_FALSE(frame.Empty());
 	SaveArtefact(frame, "keyed-test-camera");
 	size_t green = 0;

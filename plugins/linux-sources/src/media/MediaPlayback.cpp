@@ -12,9 +12,11 @@ extern "C" {
 namespace
 {
 
-// Sound is handed to libobs this far ahead of the clock, and at most this far when the file
-// stores it far before its pictures; pictures are decoded this far ahead.
+// Sound is handed to libobs up to this far ahead of the clock, topped up when less than the
+// low mark is left (mostly while waking for a picture anyway), and at most the last one far
+// when the file stores it far before its pictures; pictures are decoded this far ahead.
 const int64_t kAudioAheadNs = 200000000;
+const int64_t kAudioLowNs = 100000000;
 const int64_t kAudioAheadMostNs = 1500000000;
 const int64_t kVideoAheadNs = 150000000;
 // While playing, the thread looks at its clock at least this often.
@@ -104,10 +106,10 @@ void MediaPlayback::Open()
 			return; // a new file or the end of the source: its command follows
 		openLog.Report(LOG_WARNING, "cannot play '" + path + "': " + error);
 		state = State::Failed;
+		Publish();
 		if (wantPlay)
 			Report(false, true);
 		wantPlay = false;
-		Publish();
 		return;
 	}
 	problemNoted = false;
@@ -259,7 +261,7 @@ int64_t MediaPlayback::PlayStep()
 	if (queueCount > 0)
 		next = std::min(next, base + queueTimes[queueFront] - videoLead);
 	if (decoder->HasAudio() && !ended)
-		next = std::min(next, base + audioEnd - kAudioAheadNs);
+		next = std::min(next, base + audioEnd - kAudioLowNs);
 	return next;
 }
 
@@ -337,11 +339,13 @@ void MediaPlayback::ClearQueue()
 	queueFront = 0;
 }
 
+// The status goes out first, so whoever hears of the change reads the new progress.
 void MediaPlayback::Report(bool playing, bool evenIfUnchanged)
 {
 	if (playing == reported && !evenIfUnchanged)
 		return;
 	reported = playing;
+	Publish();
 	if (player.playChanged)
 		player.playChanged(playing);
 }

@@ -105,7 +105,7 @@ bool MediaDecoder::OpenCodec(int stream, AVCodecContext *&codec, std::string &er
 		error = "cannot set up the decoder";
 		return false;
 	}
-	codec->thread_count = 0; // as many as the machine has
+	codec->thread_count = 0; // as many as the machine has // as many as the machine has
 	codec->pkt_timebase = format->streams[stream]->time_base;
 	int code = avcodec_open2(codec, decoder, nullptr);
 	if (code < 0) {

@@ -1,10 +1,10 @@
 // CPU time to decode and hand to libobs a 60 s 1280x720 H.264/AAC file through our
 // "ffmpeg_source", against `ffmpeg -i FILE -f null -` decoding the same file in the same
-// run; and resident memory after three rounds of the file against after one. Prints one
-// "ratio" line per goal. The source's side counts its decode thread and the decoder
-// threads it starts (they carry its name); libobs's drawing of the pictures, which costs
-// a lot with software GL, is printed beside it. An argument gives other file lengths in
-// seconds for a quick look.
+// run (the middle of three of its runs); and resident memory after three rounds of the
+// file against after one. Prints one "ratio" line per goal. The source's side counts its
+// decode thread and the decoder threads it starts (they carry its name); libobs's drawing
+// of the pictures, which costs a lot with software GL, is printed beside it. An argument
+// gives other file lengths in seconds for a quick look.
 #include <QTemporaryDir>
 
 #include "MediaTestFiles.h"
@@ -14,6 +14,7 @@
 
 #include <obs.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,10 +171,13 @@ int main(int argc, char **argv)
 		WaitForRound(media, seconds);
 		afterThree = ResidentMegabytes();
 	}
-	const double ffmpegCpu = FfmpegCpuSeconds(file);
+	// The machine's load sways a single decode by a tenth either way: the middle of three.
+	double runs[3] = {FfmpegCpuSeconds(file), FfmpegCpuSeconds(file), FfmpegCpuSeconds(file)};
+	std::sort(runs, runs + 3);
+	const double ffmpegCpu = runs[1];
 	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC (the whole process with libobs "
-	       "drawing it: %.2f s); ffmpeg -f null: %.2f s\n",
-	       oursCpu, seconds, processCpu, ffmpegCpu);
+	       "drawing it: %.2f s); ffmpeg -f null: %.2f s (runs %.2f, %.2f, %.2f s)\n",
+	       oursCpu, seconds, processCpu, ffmpegCpu, runs[0], runs[1], runs[2]);
 	printf("resident memory: %.1f MB after one round, %.1f MB after three\n", afterOne, afterThree);
 	if (oursCpu <= 0 || ffmpegCpu <= 0) {
 		fprintf(stderr, "a side of the comparison decoded nothing\n");

@@ -102,15 +102,19 @@ void PageLoader::Run()
 		missing = !Load(wantedFolder, wantedId, wantedIndex, image);
 		if (retry && missing)
 			continue; // still not there: the white board stays without a new answer
-		std::lock_guard<std::mutex> lock(mutex);
-		done = generation;
-		if (generation != requested) {
-			FreeImage(image); // asked for another page meanwhile
-			continue;
+		gs_image_file_t unused = {};
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			done = generation;
+			if (generation != requested) {
+				unused = image; // asked for another page meanwhile
+			} else {
+				unused = ready;
+				ready = image;
+				answered = true;
+			}
 		}
-		FreeImage(ready);
-		ready = image;
-		answered = true;
+		FreeImage(unused); // never under the lock: freeing enters libobs's graphics
 	}
 }
 

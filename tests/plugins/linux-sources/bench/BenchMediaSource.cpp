@@ -2,15 +2,15 @@
 // "ffmpeg_source", against `ffmpeg -i FILE -f null -` decoding the same file in the same
 // run (the middle of three of its runs); and resident memory after three rounds of the
 // file against after one. Prints one "ratio" line per goal. The source's side counts its
-// decode thread and the decoder threads it starts (they carry its name); libobs's drawing
-// of the pictures, which costs a lot with software GL, is printed beside it. An argument
-// gives other file lengths in seconds for a quick look.
+// decode thread and the decoder threads it starts (they carry its name), which hand every
+// picture and sound to libobs. The source is not on the canvas: drawing it with software
+// GL would keep every core busy and slow both sides by chance. An argument gives other
+// file lengths in seconds for a quick look.
 #include <QTemporaryDir>
 
 #include "MediaTestFiles.h"
 #include "ObsTestRuntime.h"
 #include "PrivateServers.h"
-#include "SourceTestSupport.h"
 
 #include <obs.h>
 
@@ -154,30 +154,28 @@ int main(int argc, char **argv)
 		return 1;
 	}
 
-	double oursCpu = 0, processCpu = 0, afterOne = 0, afterThree = 0;
+	double oursCpu = 0, afterOne = 0, afterThree = 0;
 	{
-		TestScene scene;
 		obs_data_t *settings = obs_data_create();
 		obs_data_set_string(settings, "local_file", file.c_str());
 		obs_data_set_bool(settings, "loop", true);
-		const double process0 = ThreadCpuSeconds("");
-		obs_source_t *media = scene.Add("ffmpeg_source", settings);
+		obs_source_t *media = obs_source_create_private("ffmpeg_source", "bench media", settings);
 		obs_data_release(settings);
 		WaitForRound(media, seconds);
 		oursCpu = ThreadCpuSeconds("media-decode");
-		processCpu = ThreadCpuSeconds("") - process0;
 		afterOne = ResidentMegabytes();
 		WaitForRound(media, seconds);
 		WaitForRound(media, seconds);
 		afterThree = ResidentMegabytes();
+		obs_source_release(media);
 	}
 	// The machine's load sways a single decode by a tenth either way: the middle of three.
 	double runs[3] = {FfmpegCpuSeconds(file), FfmpegCpuSeconds(file), FfmpegCpuSeconds(file)};
 	std::sort(runs, runs + 3);
 	const double ffmpegCpu = runs[1];
-	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC (the whole process with libobs "
-	       "drawing it: %.2f s); ffmpeg -f null: %.2f s (runs %.2f, %.2f, %.2f s)\n",
-	       oursCpu, seconds, processCpu, ffmpegCpu, runs[0], runs[1], runs[2]);
+	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC; ffmpeg -f null: %.2f s (runs %.2f, "
+	       "%.2f, %.2f s)\n",
+	       oursCpu, seconds, ffmpegCpu, runs[0], runs[1], runs[2]);
 	printf("resident memory: %.1f MB after one round, %.1f MB after three\n", afterOne, afterThree);
 	if (oursCpu <= 0 || ffmpegCpu <= 0) {
 		fprintf(stderr, "a side of the comparison decoded nothing\n");

@@ -132,7 +132,8 @@ void RegisterNoise()
 // A filter as the engine adds it: named after its type's display name.
 obs_source_t *AddNamedFilter(obs_source_t *source, const char *kind, obs_data_t *settings)
 {
-	obs_source_t *filter = obs_source_create(kind, obs_source_get_display_name(kind), settings, nullptr);
+	obs_source_t *filter =
+	    obs_source_create(kind, obs_source_get_display_name(kind), settings, nullptr);
 	obs_source_filter_add(source, filter);
 	obs_source_release(filter);
 	return filter;
@@ -157,7 +158,8 @@ TEST_F(AudioFiltersTest, SixDecibelsOfGainDoubleTheTone)
 {
 	obs_data_t *settings = obs_data_create();
 	obs_data_set_string(settings, "device_id", "test_audio");
-	obs_source_t *microphone = obs_source_create("pulse_input_capture", "Microphone", settings, nullptr);
+	obs_source_t *microphone =
+	    obs_source_create("pulse_input_capture", "Microphone", settings, nullptr);
 	obs_data_release(settings);
 	Level level(microphone);
 	level.Measure(std::chrono::milliseconds(300));
@@ -190,9 +192,11 @@ TEST_F(AudioFiltersTest, NoiseSuppressionLowersANoiseOnlySignal)
 	obs_data_set_int(settings, "suppress_level", -30);
 	obs_source_t *filter = AddNamedFilter(noise, "noise_suppress_filter", settings);
 	obs_data_release(settings);
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the suppressor learns the noise
+	std::this_thread::sleep_for(
+	    std::chrono::milliseconds(1500)); // the suppressor learns the noise
 	level.Measure(std::chrono::milliseconds(1000));
-	EXPECT_LT(level.RmsDb(), plain - 12.0) << "noise went from " << plain << " to " << level.RmsDb() << " dB";
+	EXPECT_LT(level.RmsDb(), plain - 12.0)
+	    << "noise went from " << plain << " to " << level.RmsDb() << " dB";
 
 	obs_source_t *found = obs_source_get_filter_by_name(noise, "Noise Suppression");
 	EXPECT_EQ(found, filter);

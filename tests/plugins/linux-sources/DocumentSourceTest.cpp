@@ -44,10 +44,13 @@ void WritePage(const QString &fileId, int index, uint32_t rgb, const QString &ti
 	painter.drawText(QRect(0, 20, 1280, 120), Qt::AlignCenter, title);
 	painter.end();
 	QDir().mkpath(PictureFolder(fileId));
-	page.save(PictureFolder(fileId) + QString("/%1_%2.jpeg").arg(fileId).arg(index, 4, 10, QChar('0')), "JPEG", 95);
+	page.save(PictureFolder(fileId) +
+		      QString("/%1_%2.jpeg").arg(fileId).arg(index, 4, 10, QChar('0')),
+		  "JPEG", 95);
 }
 
-obs_data_t *DocumentSettings(const char *fileId, int count, int index, int shape = 1, uint32_t colour = 0x00FF00)
+obs_data_t *DocumentSettings(const char *fileId, int count, int index, int shape = 1,
+			     uint32_t colour = 0x00FF00)
 {
 	obs_data_t *settings = obs_data_create();
 	obs_data_set_int(settings, "doc_type", 1);
@@ -93,7 +96,8 @@ bool ShowsColour(uint32_t x, uint32_t y, uint32_t rgb, double tolerance = 14.0)
 
 bool ShowsPage(int index)
 {
-	return WaitUntil([&] { return ShowsColour(640, 500, kPageColours[index]); }, std::chrono::seconds(5));
+	return WaitUntil([&] { return ShowsColour(640, 500, kPageColours[index]); },
+			 std::chrono::seconds(5));
 }
 
 bool StrokeAt(uint32_t x, uint32_t y, uint32_t rgb)
@@ -113,7 +117,10 @@ public:
 	int Count() const { return count; }
 
 private:
-	static void OnUpdate(void *data, calldata_t *) { ++static_cast<UpdateCount *>(data)->count; }
+	static void OnUpdate(void *data, calldata_t *)
+	{
+		++static_cast<UpdateCount *>(data)->count;
+	}
 	signal_handler_t *handler;
 	std::atomic<int> count{0};
 };
@@ -191,14 +198,16 @@ TEST_F(DocumentSourceTest, ToolsDrawTheirShapesAndNoToolDrawsNothing)
 	CanvasFrame frame = CaptureFreshCanvas();
 	EXPECT_TRUE(Near(AverageColour(frame, 400, 300, 8, 2), 0xFF0000, 40)); // top edge
 	EXPECT_TRUE(Near(AverageColour(frame, 600, 440, 2, 8), 0xFF0000, 40)); // right edge
-	EXPECT_TRUE(Near(AverageColour(frame, 352, 392, 16, 16), kPageColours[0], 14)) << "a rectangle is an outline";
+	EXPECT_TRUE(Near(AverageColour(frame, 352, 392, 16, 16), kPageColours[0], 14))
+	    << "a rectangle is an outline";
 
 	SetInt(document, "shape", 2); // a line from the first point to the last
 	SetInt(document, "color", 1); // black is 1
 	Stroke(document, {{800, 200}, {900, 360}, {1200, 200}});
 	frame = CaptureFreshCanvas();
 	EXPECT_TRUE(Near(AverageColour(frame, 1000, 200, 8, 2), 0x000000, 40));
-	EXPECT_TRUE(Near(AverageColour(frame, 892, 352, 16, 16), kPageColours[0], 14)) << "a line bends";
+	EXPECT_TRUE(Near(AverageColour(frame, 892, 352, 16, 16), kPageColours[0], 14))
+	    << "a line bends";
 
 	SetInt(document, "shape", 0);
 	Stroke(document, {{200, 660}, {600, 660}});
@@ -219,8 +228,9 @@ TEST_F(DocumentSourceTest, UpdatePropertiesFollowsOnlyARealChange)
 		long long value;
 		int expected;
 	} steps[] = {
-		{"doc_index", 0, 0}, {"doc_index", 1, 1}, {"doc_index", 1, 1}, {"shape", 3, 1}, {"color", 255, 1},
-		{"wb_index", 2, 1},  {"doc_type", 0, 2},  {"wb_index", 3, 3},  {"doc_type", 0, 3}, {"doc_index", 0, 3},
+	    {"doc_index", 0, 0}, {"doc_index", 1, 1}, {"doc_index", 1, 1}, {"shape", 3, 1},
+	    {"color", 255, 1},   {"wb_index", 2, 1},  {"doc_type", 0, 2},  {"wb_index", 3, 3},
+	    {"doc_type", 0, 3},  {"doc_index", 0, 3},
 	};
 	for (const Step &step : steps) {
 		SetInt(document, step.key, step.value);
@@ -235,10 +245,10 @@ TEST_F(DocumentSourceTest, UnsafeIdsAndMissingPagesShowTheWhiteBoard)
 		int index;
 		const char *logged;
 	} cases[] = {
-		{"lesson1", 4, "page 5 of 'lesson1' has no picture"},
-		{"../korvolive-studio/image/lesson1", 0, "cannot name a folder"},
-		{"lesson1/../lesson1", 0, "cannot name a folder"},
-		{"..", 0, "cannot name a folder"},
+	    {"lesson1", 4, "page 5 of 'lesson1' has no picture"},
+	    {"../korvolive-studio/image/lesson1", 0, "cannot name a folder"},
+	    {"lesson1/../lesson1", 0, "cannot name a folder"},
+	    {"..", 0, "cannot name a folder"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.fileId);

@@ -34,7 +34,8 @@ std::unique_ptr<ObsTestRuntime> runtime;
 std::unique_ptr<QTemporaryDir> folder;
 std::string setupError;
 
-const char *const kFaceFormats[] = {"yuv420p", "nv12", "yuyv422", "uyvy422", "yvyu422", "rgba", "bgra", "yuv444p"};
+const char *const kFaceFormats[] = {"yuv420p", "nv12", "yuyv422", "uyvy422",
+				    "yvyu422", "rgba", "bgra",    "yuv444p"};
 
 std::string FaceClip(const std::string &format)
 {
@@ -45,11 +46,14 @@ std::string FaceClip(const std::string &format)
 bool MakeFaceClips(std::string &error)
 {
 	const std::string raw = folder->filePath("face.yuv").toStdString();
-	const std::vector<uint8_t> packed = TestPicture::NoisyFace(kFaceWidth, kFaceHeight).Packed();
-	std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char *>(packed.data()), std::streamsize(packed.size()));
+	const std::vector<uint8_t> packed =
+	    TestPicture::NoisyFace(kFaceWidth, kFaceHeight).Packed();
+	std::ofstream(raw, std::ios::binary)
+	    .write(reinterpret_cast<const char *>(packed.data()), std::streamsize(packed.size()));
 	for (const char *format : kFaceFormats) {
-		if (!RunFfmpeg({"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "320x240", "-r", "10", "-stream_loop", "9",
-				"-i", raw, "-pix_fmt", format, "-c:v", "rawvideo", "-f", "nut", FaceClip(format)},
+		if (!RunFfmpeg({"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "320x240", "-r",
+				"10", "-stream_loop", "9", "-i", raw, "-pix_fmt", format, "-c:v",
+				"rawvideo", "-f", "nut", FaceClip(format)},
 			       error))
 			return false;
 	}
@@ -65,7 +69,9 @@ TestPicture CanvasLuma()
 	for (uint32_t y = 0; y < frame.height; ++y) {
 		for (uint32_t x = 0; x < frame.width; ++x) {
 			const uint8_t *p = frame.Pixel(x, y);
-			picture.Set(0, int(x), int(y), uint8_t(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])));
+			picture.Set(
+			    0, int(x), int(y),
+			    uint8_t(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2])));
 		}
 	}
 	return picture;
@@ -78,8 +84,10 @@ double BarsSaturation()
 	EXPECT_FALSE(frame.Empty());
 	double sum = 0;
 	size_t count = 0;
-	for (uint32_t y = uint32_t(kBars.top); y < uint32_t(kBars.bottom) && y < frame.height; y += 2) {
-		for (uint32_t x = uint32_t(kBars.left); x < uint32_t(kBars.right) && x < frame.width; x += 2) {
+	for (uint32_t y = uint32_t(kBars.top); y < uint32_t(kBars.bottom) && y < frame.height;
+	     y += 2) {
+		for (uint32_t x = uint32_t(kBars.left);
+		     x < uint32_t(kBars.right) && x < frame.width; x += 2) {
 			const uint8_t *p = frame.Pixel(x, y);
 			sum += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
 			++count;
@@ -142,11 +150,13 @@ protected:
 	}
 
 	// The filter with every level at zero but the given ones.
-	void AddFilter(const std::vector<std::pair<const char *, int>> &levels, const char *look = "origin")
+	void AddFilter(const std::vector<std::pair<const char *, int>> &levels,
+		       const char *look = "origin")
 	{
 		obs_data_t *settings = obs_data_create();
 		obs_data_set_string(settings, "filter_name", look);
-		for (const char *key : {"blur_level", "color_level", "red_level", "sharpen", "filter_level"})
+		for (const char *key :
+		     {"blur_level", "color_level", "red_level", "sharpen", "filter_level"})
 			obs_data_set_int(settings, key, 0);
 		for (const auto &level : levels)
 			obs_data_set_int(settings, level.first, level.second);
@@ -168,7 +178,8 @@ protected:
 	obs_source_t *filter = nullptr;
 };
 
-class GlowskinCameraFormatTest : public GlowskinFilterTest, public testing::WithParamInterface<long long>
+class GlowskinCameraFormatTest : public GlowskinFilterTest,
+				 public testing::WithParamInterface<long long>
 {
 };
 
@@ -185,12 +196,14 @@ TEST_P(GlowskinCameraFormatTest, TheColourLookReachesTheCamerasFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(CameraFormats, GlowskinCameraFormatTest,
-			 testing::Values(0x32315559LL /* I420 */, 0x3231564ELL /* NV12 */, 0x56595559LL /* YUY2 */),
+			 testing::Values(0x32315559LL /* I420 */, 0x3231564ELL /* NV12 */,
+					 0x56595559LL /* YUY2 */),
 			 [](const testing::TestParamInfo<long long> &info) {
 				 return std::string(reinterpret_cast<const char *>(&info.param), 4);
 			 });
 
-class GlowskinMediaFormatTest : public GlowskinFilterTest, public testing::WithParamInterface<const char *>
+class GlowskinMediaFormatTest : public GlowskinFilterTest,
+				public testing::WithParamInterface<const char *>
 {
 };
 
@@ -199,12 +212,15 @@ TEST_P(GlowskinMediaFormatTest, FramesComeOutSmoother)
 	ShowFace(GetParam());
 	const double before = LocalLumaVariance(CanvasLuma(), kCheek);
 	AddFilter({{"blur_level", 100}});
-	EXPECT_TRUE(WaitUntil([&] { return LocalLumaVariance(CanvasLuma(), kCheek) < 0.5 * before; }));
+	EXPECT_TRUE(
+	    WaitUntil([&] { return LocalLumaVariance(CanvasLuma(), kCheek) < 0.5 * before; }));
 	EXPECT_GT(NamaProbeRenderCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MediaFormats, GlowskinMediaFormatTest, testing::ValuesIn(kFaceFormats),
-			 [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+			 [](const testing::TestParamInfo<const char *> &info) {
+				 return std::string(info.param);
+			 });
 
 TEST_F(GlowskinFilterTest, SettingsReachTheFrames)
 {
@@ -215,7 +231,8 @@ TEST_F(GlowskinFilterTest, SettingsReachTheFrames)
 	SetLevel("color_level", 100);
 	EXPECT_TRUE(WaitUntil([&] { return PlaneMean(CanvasLuma(), 0, kCheek) > plain + 10; }));
 	SetLevel("color_level", 0);
-	EXPECT_TRUE(WaitUntil([&] { return std::fabs(PlaneMean(CanvasLuma(), 0, kCheek) - plain) < 1.0; }));
+	EXPECT_TRUE(
+	    WaitUntil([&] { return std::fabs(PlaneMean(CanvasLuma(), 0, kCheek) - plain) < 1.0; }));
 }
 
 TEST_F(GlowskinFilterTest, DefaultsAndPropertiesMatchThePanel)
@@ -226,7 +243,8 @@ TEST_F(GlowskinFilterTest, DefaultsAndPropertiesMatchThePanel)
 	obs_data_release(defaults);
 
 	obs_properties_t *properties = obs_get_source_properties("glowskin_filter");
-	for (const char *key : {"blur_level", "color_level", "red_level", "sharpen", "filter_level"}) {
+	for (const char *key :
+	     {"blur_level", "color_level", "red_level", "sharpen", "filter_level"}) {
 		obs_property_t *property = obs_properties_get(properties, key);
 		ASSERT_NE(nullptr, property) << key;
 		EXPECT_EQ(0, obs_property_int_min(property));

@@ -55,7 +55,8 @@ public:
 		return values;
 	}
 	// Waits for a signal with the value after the first `after` plays.
-	bool WaitFor(bool value, size_t after = 0, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+	bool WaitFor(bool value, size_t after = 0,
+		     std::chrono::milliseconds timeout = std::chrono::seconds(10))
 	{
 		std::unique_lock<std::mutex> lock(mutex);
 		return arrived.wait_for(lock, timeout, [&] {
@@ -102,7 +103,8 @@ private:
 			if (level > probe->peak)
 				probe->peak = level;
 			if (level > 0.2f && probe->firstLoud == 0)
-				probe->firstLoud = audio->timestamp + uint64_t(i) * 1000000000ull / 48000;
+				probe->firstLoud =
+				    audio->timestamp + uint64_t(i) * 1000000000ull / 48000;
 		}
 	}
 	obs_source_t *source;
@@ -131,7 +133,8 @@ private:
 	static void OnFrame(void *param, video_data *frame)
 	{
 		auto *watch = static_cast<FlashWatch *>(param);
-		const uint8_t *centre = frame->data[0] + size_t(runtime->Height() / 2) * frame->linesize[0] +
+		const uint8_t *centre = frame->data[0] +
+					size_t(runtime->Height() / 2) * frame->linesize[0] +
 					size_t(runtime->Width() / 2) * 4;
 		if (centre[0] > 200 && watch->firstBright == 0)
 			watch->firstBright = frame->timestamp;
@@ -148,8 +151,8 @@ long long CallForInt(obs_source_t *source, const char *procedure, const char *ou
 	return value;
 }
 
-void Call(obs_source_t *source, const char *procedure, const char *key = nullptr, long long value = 0,
-	  bool isBool = false)
+void Call(obs_source_t *source, const char *procedure, const char *key = nullptr,
+	  long long value = 0, bool isBool = false)
 {
 	calldata_t cd = {};
 	if (key && isBool)
@@ -183,7 +186,7 @@ bool Setting(obs_source_t *source, const char *key)
 // is being opened (or has failed).
 struct Media {
 	Media(TestScene &scene, const std::string &path, bool isPlay = true)
-		: source(scene.Add("ffmpeg_source", nullptr)), plays(source)
+	    : source(scene.Add("ffmpeg_source", nullptr)), plays(source)
 	{
 		obs_data_t *settings = obs_data_create();
 		obs_data_set_string(settings, "local_file", path.c_str());
@@ -207,7 +210,8 @@ std::string LinesAbout(const LogCapture &log, const std::string &file)
 {
 	std::string lines;
 	for (const std::string &line : log.Lines()) {
-		if (line.find("ffmpeg_source") != std::string::npos && line.find(file) != std::string::npos)
+		if (line.find("ffmpeg_source") != std::string::npos &&
+		    line.find(file) != std::string::npos)
 			lines += line + "\n";
 	}
 	return lines;
@@ -229,28 +233,35 @@ protected:
 		options.height = 240;
 		runtime = std::make_unique<ObsTestRuntime>(options);
 		folder = std::make_unique<QTemporaryDir>();
-		const std::vector<std::string> h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+		const std::vector<std::string> h264 = {"-c:v",      "libx264",  "-preset",
+						       "ultrafast", "-pix_fmt", "yuv420p"};
 		auto with = [](std::vector<std::string> a, const std::vector<std::string> &b) {
 			a.insert(a.end(), b.begin(), b.end());
 			return a;
 		};
 		// 3 s: black with a white flash and a beep, both from 1.0 to 1.2 s.
-		const std::string flashVideo = "color=c=black:s=320x240:r=30:d=3,drawbox=x=0:y=0:w=iw:h=ih:color=white:"
-					       "t=fill:enable='between(t,1,1.2)'";
-		const std::string beep = "aevalsrc='if(between(t,1,1.2),0.5*sin(2*PI*1000*t),0)':s=48000:d=3";
-		const std::vector<std::string> av = with(with(h264, {"-g", "15", "-c:a", "aac", "-ac", "2"}), {});
+		const std::string flashVideo =
+		    "color=c=black:s=320x240:r=30:d=3,drawbox=x=0:y=0:w=iw:h=ih:color=white:"
+		    "t=fill:enable='between(t,1,1.2)'";
+		const std::string beep =
+		    "aevalsrc='if(between(t,1,1.2),0.5*sin(2*PI*1000*t),0)':s=48000:d=3";
+		const std::vector<std::string> av =
+		    with(with(h264, {"-g", "15", "-c:a", "aac", "-ac", "2"}), {});
 		if (!MakeClip(PathOf("flash.mp4"), flashVideo, beep, av, setupError) ||
-		    !MakeClip(PathOf("flash.ts"), flashVideo, beep, with(av, {"-f", "mpegts"}), setupError) ||
-		    !MakeClip(PathOf("faststart.mp4"), flashVideo, beep, with(av, {"-movflags", "+faststart"}),
+		    !MakeClip(PathOf("flash.ts"), flashVideo, beep, with(av, {"-f", "mpegts"}),
 			      setupError) ||
-		    !MakeClip(PathOf("ramp.mp4"),
-			      "color=c=black:s=640x360:r=30:d=6,geq=lum='min(250,16+T*38)':cb=128:cr=128", "",
-			      with(h264, {"-g", "1000"}), setupError)) {
+		    !MakeClip(PathOf("faststart.mp4"), flashVideo, beep,
+			      with(av, {"-movflags", "+faststart"}), setupError) ||
+		    !MakeClip(
+			PathOf("ramp.mp4"),
+			"color=c=black:s=640x360:r=30:d=6,geq=lum='min(250,16+T*38)':cb=128:cr=128",
+			"", with(h264, {"-g", "1000"}), setupError)) {
 			return;
 		}
 		WritePrefix(PathOf("flash.mp4"), PathOf("truncated.mp4"), 0.5);
 		WritePrefix(PathOf("faststart.mp4"), PathOf("cut.mp4"), 0.55);
-		std::ofstream(PathOf("notes.mp4")) << "These are the notes of the lesson, not a video.\n";
+		std::ofstream(PathOf("notes.mp4"))
+		    << "These are the notes of the lesson, not a video.\n";
 	}
 	static void TearDownTestSuite()
 	{
@@ -309,7 +320,8 @@ TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
 	// The picture shows the time of the clock from the seek on.
 	EXPECT_TRUE(WaitUntil([&] {
 		const long long at = Progress(media);
-		return std::fabs(Brightness(CaptureFreshCanvas()) - RampBrightnessAt(double(at) / 1000.0)) < 15.0;
+		return std::fabs(Brightness(CaptureFreshCanvas()) -
+				 RampBrightnessAt(double(at) / 1000.0)) < 15.0;
 	})) << "the picture does not follow the clock after a seek";
 	EXPECT_LT(Progress(media), 5500);
 
@@ -368,9 +380,13 @@ TEST_F(MediaSourceTest, SeeksOfASliderDragCollapseIntoTheLast)
 		Call(media, "seek", "time", ms);
 	Call(media, "seek", "time", 5000);
 	EXPECT_EQ(Progress(media), 5000);
-	EXPECT_TRUE(WaitUntil([&] { return std::fabs(Brightness(CaptureFreshCanvas()) - RampBrightnessAt(5.0)) < 12.0; },
-			      std::chrono::milliseconds(2000)))
-		<< "the picture at 5 s did not show; it shows " << Brightness(CaptureFreshCanvas());
+	EXPECT_TRUE(WaitUntil(
+	    [&] {
+		    return std::fabs(Brightness(CaptureFreshCanvas()) - RampBrightnessAt(5.0)) <
+			   12.0;
+	    },
+	    std::chrono::milliseconds(2000)))
+	    << "the picture at 5 s did not show; it shows " << Brightness(CaptureFreshCanvas());
 }
 
 TEST_F(MediaSourceTest, BadFilesLogOneLineStopAndShowNothing)
@@ -396,7 +412,8 @@ TEST_F(MediaSourceTest, ASlowFileHasNotEndedWhileItOpens)
 {
 	const std::string pipe = PathOf("slow.ts");
 	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-	const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK); // a writer that sends nothing yet
+	const int writer =
+	    open(pipe.c_str(), O_RDWR | O_NONBLOCK); // a writer that sends nothing yet
 	ASSERT_GE(writer, 0);
 	TestScene scene;
 	Media item(scene, pipe);
@@ -440,7 +457,8 @@ TEST_F(MediaSourceTest, ASourceOnAPipeWithoutDataGoesAway)
 		Media item(scene, pipe);
 		EXPECT_EQ(Progress(item.source), 1);
 	}
-	// The runtime's shutdown waits for every source; an open that cannot be given up would hang it.
+	// The runtime's shutdown waits for every source; an open that cannot be given up would hang
+	// it.
 	close(writer);
 }
 

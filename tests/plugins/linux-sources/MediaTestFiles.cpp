@@ -16,7 +16,8 @@ bool RunFfmpeg(const std::vector<std::string> &arguments, std::string &error)
 	ffmpeg.start("ffmpeg", list);
 	if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
 	    ffmpeg.exitCode() != 0) {
-		error = "ffmpeg " + list.join(' ').toStdString() + ": " + ffmpeg.readAll().right(2000).toStdString();
+		error = "ffmpeg " + list.join(' ').toStdString() + ": " +
+			ffmpeg.readAll().right(2000).toStdString();
 		return false;
 	}
 	return true;

@@ -38,7 +38,8 @@ void Draw(obs_source_t *scene, const std::vector<std::pair<int, int>> &points)
 	SendSceneMouseClick(scene, &event, SceneDrawInput, true, 0);
 }
 
-bool Shows(const CanvasFrame &frame, uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t rgb)
+bool Shows(const CanvasFrame &frame, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+	   uint32_t rgb)
 {
 	return Near(AverageColour(frame, x, y, width, height), rgb, 40.0);
 }
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(SceneDrawingTest, ALineDrawnOnTheSceneReadsBackFromTheCanvas)
 {
-	Command(sceneSource, SceneDrawTool, 2);         // line
+	Command(sceneSource, SceneDrawTool, 2);          // line
 	Command(sceneSource, SceneDrawColour, 0x00FF00); // green
 	Draw(sceneSource, {{200, 200}, {400, 260}, {600, 200}});
 	CanvasFrame frame = CaptureFreshCanvas();
@@ -89,17 +90,18 @@ TEST_F(SceneDrawingTest, ALineDrawnOnTheSceneReadsBackFromTheCanvas)
 	EXPECT_TRUE(Shows(frame, 396, 250, 8, 8, 0x000000)) << "a line follows the pointer's path";
 
 	Command(sceneSource, SceneDrawClear, 0);
-	EXPECT_TRUE(Shows(CaptureFreshCanvas(), 300, 196, 8, 8, 0x000000)) << "the clear command left the line";
+	EXPECT_TRUE(Shows(CaptureFreshCanvas(), 300, 196, 8, 8, 0x000000))
+	    << "the clear command left the line";
 }
 
 TEST_F(SceneDrawingTest, PenRectangleAndColoursFollowTheCommands)
 {
-	Command(sceneSource, SceneDrawColour, 0xFF0000); // blue, as 0xBBGGRR
+	Command(sceneSource, SceneDrawColour, 0xFF0000);         // blue, as 0xBBGGRR
 	Draw(sceneSource, {{100, 500}, {200, 500}, {200, 600}}); // the default tool is the pen
 	Command(sceneSource, SceneDrawTool, 3);
 	Command(sceneSource, SceneDrawColour, 0x0000FF); // red
 	Draw(sceneSource, {{700, 100}, {900, 300}, {1100, 400}});
-	Command(sceneSource, SceneDrawCanvasReset, 0);   // strokes stay
+	Command(sceneSource, SceneDrawCanvasReset, 0); // strokes stay
 	CanvasFrame frame = CaptureFreshCanvas();
 	EXPECT_TRUE(Shows(frame, 150, 500, 8, 2, 0x0000FF));
 	EXPECT_TRUE(Shows(frame, 200, 550, 2, 8, 0x0000FF)) << "the pen bends with the pointer";

@@ -102,13 +102,16 @@ TEST_F(VideoFiltersTest, ChromaKeyMakesTheGreenOfAPictureTransparent)
 {
 	TestScene scene;
 	AddPicture(scene, Picture("blue.png", 0x2040C0));
-	obs_source_t *front = AddPicture(scene, Picture("green.png", 0x00FF00, QRect(220, 80, 200, 200), 0xE02020));
+	obs_source_t *front =
+	    AddPicture(scene, Picture("green.png", 0x00FF00, QRect(220, 80, 200, 200), 0xE02020));
 	EXPECT_TRUE(Near(AverageColour(CaptureFreshCanvas(), 20, 20, 100, 40), 0x00FF00));
 
 	obs_source_t *key = AddFilter(front, "chroma_key_filter");
 	CanvasFrame frame = CaptureFreshCanvas();
-	EXPECT_TRUE(Near(AverageColour(frame, 20, 20, 100, 40), 0x2040C0)) << "the green was not keyed";
-	EXPECT_TRUE(Near(AverageColour(frame, 260, 120, 120, 120), 0xE02020)) << "the red was keyed too";
+	EXPECT_TRUE(Near(AverageColour(frame, 20, 20, 100, 40), 0x2040C0))
+	    << "the green was not keyed";
+	EXPECT_TRUE(Near(AverageColour(frame, 260, 120, 120, 120), 0xE02020))
+	    << "the red was keyed too";
 
 	SetString(key, "key_color_type", "blue");
 	EXPECT_TRUE(Near(AverageColour(CaptureFreshCanvas(), 20, 20, 100, 40), 0x00FF00));
@@ -163,7 +166,8 @@ TEST_F(VideoFiltersTest, OpacityBlendsThePictureOverWhatLiesBelow)
 TEST_F(VideoFiltersTest, ScrollMovesThePictureThroughItsFrame)
 {
 	TestScene scene;
-	obs_source_t *text = AddPicture(scene, Picture("halves.png", 0xE02020, QRect(320, 0, 320, 360), 0x2020E0));
+	obs_source_t *text =
+	    AddPicture(scene, Picture("halves.png", 0xE02020, QRect(320, 0, 320, 360), 0x2020E0));
 	obs_source_t *scroll = AddFilter(text, "scroll_filter");
 	CanvasFrame still = CaptureCanvas();
 	EXPECT_NEAR(RedToBlue(still, 0), 320, 2);
@@ -173,10 +177,13 @@ TEST_F(VideoFiltersTest, ScrollMovesThePictureThroughItsFrame)
 	CanvasFrame first = CaptureCanvas(0);
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	CanvasFrame second = CaptureCanvas(0);
-	const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	const double seconds =
+	    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	const int moved = (RedToBlue(first, 0) - RedToBlue(second, 0) + 640) % 640;
-	EXPECT_GT(moved, 200.0 * seconds * 0.6) << "moved " << moved << " px in " << seconds << " s";
-	EXPECT_LT(moved, 200.0 * seconds * 1.4) << "moved " << moved << " px in " << seconds << " s";
+	EXPECT_GT(moved, 200.0 * seconds * 0.6)
+	    << "moved " << moved << " px in " << seconds << " s";
+	EXPECT_LT(moved, 200.0 * seconds * 1.4)
+	    << "moved " << moved << " px in " << seconds << " s";
 
 	obs_properties_t *props = obs_source_properties(scroll);
 	EXPECT_EQ(PropertyNames(props), (std::vector<std::string>{"speed_x", "speed_y"}));

@@ -17,7 +17,13 @@ inline constexpr const char *kSceneDrawFilterId = "scene_draw_filter";
 // Mouse "buttons" of the scene: 0 draws; the others are commands sent at (0, 0), not a
 // release: 1 chooses the tool (click count 1 pen, 2 line, 3 rectangle), 2 the colour
 // (click count 0xBBGGRR), 3 clears (count 0), 4 tells of a canvas reset (count 0).
-enum SceneDrawButton { SceneDrawInput = 0, SceneDrawTool = 1, SceneDrawColour = 2, SceneDrawClear = 3, SceneDrawCanvasReset = 4 };
+enum SceneDrawButton {
+	SceneDrawInput = 0,
+	SceneDrawTool = 1,
+	SceneDrawColour = 2,
+	SceneDrawClear = 3,
+	SceneDrawCanvasReset = 4
+};
 
 namespace scene_drawing_detail
 {
@@ -33,8 +39,8 @@ template <typename Send> void ForEachDrawFilter(obs_source_t *scene, Send send)
 
 } // namespace scene_drawing_detail
 
-inline void SendSceneMouseClick(obs_source_t *scene, const obs_mouse_event *event, int32_t button, bool mouseUp,
-				uint32_t clickCount)
+inline void SendSceneMouseClick(obs_source_t *scene, const obs_mouse_event *event, int32_t button,
+				bool mouseUp, uint32_t clickCount)
 {
 	if (!scene || !event)
 		return;
@@ -49,6 +55,7 @@ inline void SendSceneMouseMove(obs_source_t *scene, const obs_mouse_event *event
 	if (!scene || !event)
 		return;
 	obs_source_send_mouse_move(scene, event, mouseLeave);
-	scene_drawing_detail::ForEachDrawFilter(
-		scene, [&](obs_source_t *filter) { obs_source_send_mouse_move(filter, event, mouseLeave); });
+	scene_drawing_detail::ForEachDrawFilter(scene, [&](obs_source_t *filter) {
+		obs_source_send_mouse_move(filter, event, mouseLeave);
+	});
 }

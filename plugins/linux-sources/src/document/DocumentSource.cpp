@@ -36,8 +36,8 @@ struct DocumentView {
 	}
 	bool operator==(const DocumentView &o) const
 	{
-		return docType == o.docType && count == o.count && index == o.index && fileId == o.fileId &&
-		       localFile == o.localFile;
+		return docType == o.docType && count == o.count && index == o.index &&
+		       fileId == o.fileId && localFile == o.localFile;
 	}
 };
 
@@ -87,7 +87,8 @@ const char *DocumentName(void *)
 void DocumentUpdate(void *data, obs_data_t *settings)
 {
 	auto *document = static_cast<DocumentSource *>(data);
-	document->shape = int(std::max<long long>(0, std::min<long long>(3, obs_data_get_int(settings, "shape"))));
+	document->shape = int(
+	    std::max<long long>(0, std::min<long long>(3, obs_data_get_int(settings, "shape"))));
 	document->colour = uint32_t(obs_data_get_int(settings, "color")) & 0xFFFFFF;
 	const DocumentView next = ViewFrom(settings);
 	bool changed;
@@ -104,8 +105,9 @@ void DocumentUpdate(void *data, obs_data_t *settings)
 	if (next.docType == 1 && next.Chosen() && next.count > 0) {
 		folder = PagePictureFolder(next.fileId);
 		if (folder.empty())
-			document->log.Report(LOG_WARNING, "the document id '" + next.fileId +
-								  "' cannot name a folder; showing the white board");
+			document->log.Report(LOG_WARNING,
+					     "the document id '" + next.fileId +
+						 "' cannot name a folder; showing the white board");
 		else
 			document->log.Reset();
 	}
@@ -126,8 +128,8 @@ void *DocumentCreate(obs_data_t *settings, obs_source_t *source)
 {
 	auto *document = new DocumentSource;
 	document->source = source;
-	proc_handler_add(obs_source_get_proc_handler(source), "void set_operate(int type, int param)", SetOperate,
-			 document);
+	proc_handler_add(obs_source_get_proc_handler(source),
+			 "void set_operate(int type, int param)", SetOperate, document);
 	DocumentUpdate(document, settings);
 	return document;
 }
@@ -179,7 +181,8 @@ void DocumentRender(void *data, gs_effect_t *)
 		gs_effect_t *effect = obs_get_base_effect(OBS_EFFECT_DEFAULT);
 		const bool previous = gs_framebuffer_srgb_enabled();
 		gs_enable_framebuffer_srgb(true);
-		gs_effect_set_texture_srgb(gs_effect_get_param_by_name(effect, "image"), document->page.texture);
+		gs_effect_set_texture_srgb(gs_effect_get_param_by_name(effect, "image"),
+					   document->page.texture);
 		while (gs_effect_loop(effect, "Draw"))
 			gs_draw_sprite(document->page.texture, 0, width, height);
 		gs_enable_framebuffer_srgb(previous);
@@ -195,7 +198,8 @@ void DocumentMouseClick(void *data, const obs_mouse_event *, int32_t, bool mouse
 	if (mouseUp)
 		document->strokes.Release(nullptr);
 	else
-		document->strokes.Press(StrokeShape(document->shape.load()), document->colour, nullptr);
+		document->strokes.Press(StrokeShape(document->shape.load()), document->colour,
+					nullptr);
 }
 
 void DocumentMouseMove(void *data, const obs_mouse_event *event, bool mouseLeave)
@@ -230,7 +234,8 @@ void RegisterDocumentSource()
 	obs_source_info info = {};
 	info.id = "document_source";
 	info.type = OBS_SOURCE_TYPE_INPUT;
-	info.output_flags = OBS_SOURCE_VIDEO | OBS_SOURCE_CUSTOM_DRAW | OBS_SOURCE_INTERACTION | OBS_SOURCE_SRGB;
+	info.output_flags =
+	    OBS_SOURCE_VIDEO | OBS_SOURCE_CUSTOM_DRAW | OBS_SOURCE_INTERACTION | OBS_SOURCE_SRGB;
 	info.get_name = DocumentName;
 	info.create = DocumentCreate;
 	info.destroy = DocumentDestroy;

@@ -38,7 +38,8 @@ PageLoader::~PageLoader()
 	FreeImage(ready);
 }
 
-void PageLoader::Request(const std::string &nextFolder, const std::string &nextFileId, int nextIndex)
+void PageLoader::Request(const std::string &nextFolder, const std::string &nextFileId,
+			 int nextIndex)
 {
 	{
 		std::lock_guard<std::mutex> lock(mutex);
@@ -127,13 +128,15 @@ bool PageLoader::Load(const std::string &wantedFolder, const std::string &wanted
 	}
 	const std::string path = FindPagePicture(wantedFolder, wantedId, wantedIndex);
 	if (path.empty()) {
-		log.Report(LOG_WARNING, "page " + std::to_string(wantedIndex + 1) + " of '" + wantedId +
-						"' has no picture (yet); showing the white board");
+		log.Report(LOG_WARNING, "page " + std::to_string(wantedIndex + 1) + " of '" +
+					    wantedId +
+					    "' has no picture (yet); showing the white board");
 		return false;
 	}
 	gs_image_file_init(&image, path.c_str());
 	if (!image.loaded) {
-		log.Report(LOG_WARNING, "cannot read the page picture '" + path + "'; showing the white board");
+		log.Report(LOG_WARNING,
+			   "cannot read the page picture '" + path + "'; showing the white board");
 		FreeImage(image);
 		return false;
 	}

@@ -32,7 +32,8 @@ public:
 private:
 	void Run();
 	// Loader thread: the picture, or false when there is none (yet).
-	bool Load(const std::string &folder, const std::string &fileId, int index, gs_image_file_t &image);
+	bool Load(const std::string &folder, const std::string &fileId, int index,
+		  gs_image_file_t &image);
 
 	StateLog log{"document_source"};
 	std::mutex mutex;

@@ -22,7 +22,8 @@ bool IsRegularFile(const std::string &path)
 
 bool EndsWith(const std::string &text, const std::string &tail)
 {
-	return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+	return text.size() >= tail.size() &&
+	       text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // "page2" before "page10": runs of digits compare by value.
@@ -41,7 +42,8 @@ bool NaturalLess(const std::string &a, const std::string &b)
 				++iEnd;
 			while (jEnd < b.size() && std::isdigit((unsigned char)b[jEnd]))
 				++jEnd;
-			const std::string x = a.substr(iStart, iEnd - iStart), y = b.substr(jStart, jEnd - jStart);
+			const std::string x = a.substr(iStart, iEnd - iStart),
+					  y = b.substr(jStart, jEnd - jStart);
 			if (x.size() != y.size())
 				return x.size() < y.size();
 			if (x != y)
@@ -64,7 +66,8 @@ std::string NthFullSizePicture(const std::string &folder, int index)
 	std::error_code error;
 	for (const fs::directory_entry &entry : fs::directory_iterator(folder, error)) {
 		const std::string name = entry.path().filename().string();
-		if (EndsWith(name, ".jpeg") && !EndsWith(name, "_s.jpeg") && entry.is_regular_file(error))
+		if (EndsWith(name, ".jpeg") && !EndsWith(name, "_s.jpeg") &&
+		    entry.is_regular_file(error))
 			names.push_back(name);
 	}
 	if (index < 0 || size_t(index) >= names.size())

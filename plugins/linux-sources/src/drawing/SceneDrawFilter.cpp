@@ -49,7 +49,8 @@ bool Relative(SceneDrawFilter *filter, const obs_mouse_event *event, vec2 &point
 }
 
 // The program's thread (the GUI thread).
-void SceneDrawClick(void *data, const obs_mouse_event *event, int32_t button, bool mouseUp, uint32_t count)
+void SceneDrawClick(void *data, const obs_mouse_event *event, int32_t button, bool mouseUp,
+		    uint32_t count)
 {
 	auto *filter = static_cast<SceneDrawFilter *>(data);
 	switch (button) {
@@ -59,7 +60,8 @@ void SceneDrawClick(void *data, const obs_mouse_event *event, int32_t button, bo
 		if (mouseUp)
 			filter->strokes.Release(known ? &point : nullptr);
 		else if (known)
-			filter->strokes.Press(StrokeShape(filter->tool.load()), filter->colour, &point);
+			filter->strokes.Press(StrokeShape(filter->tool.load()), filter->colour,
+					      &point);
 		break;
 	}
 	case SceneDrawTool:
@@ -91,7 +93,8 @@ void SceneDrawRender(void *data, gs_effect_t *)
 	auto *filter = static_cast<SceneDrawFilter *>(data);
 	obs_source_skip_video_filter(filter->context);
 	obs_source_t *scene = obs_filter_get_parent(filter->context);
-	filter->strokes.Draw(float(obs_source_get_width(scene)), float(obs_source_get_height(scene)));
+	filter->strokes.Draw(float(obs_source_get_width(scene)),
+			     float(obs_source_get_height(scene)));
 }
 
 } // namespace

@@ -22,7 +22,10 @@ const uint32_t kBatchVertices = 6 * 1024;
 class TriangleBatch
 {
 public:
-	explicit TriangleBatch(gs_vertbuffer_t *buffer) : buffer(buffer), data(gs_vertexbuffer_get_data(buffer)) {}
+	explicit TriangleBatch(gs_vertbuffer_t *buffer)
+	    : buffer(buffer), data(gs_vertexbuffer_get_data(buffer))
+	{
+	}
 	~TriangleBatch() { Flush(); }
 	void Quad(const vec2 corners[4])
 	{
@@ -63,7 +66,7 @@ void SegmentQuad(TriangleBatch &batch, vec2 a, vec2 b, float thickness)
 		dy /= length;
 	}
 	const float half = thickness / 2.0f;
-	const float ex = dx * half, ey = dy * half; // along the segment
+	const float ex = dx * half, ey = dy * half;  // along the segment
 	const float nx = -dy * half, ny = dx * half; // across it
 	vec2 corners[4];
 	vec2_set(&corners[0], a.x - ex + nx, a.y - ey + ny);
@@ -182,8 +185,8 @@ void StrokeLayer::Draw(float width, float height)
 	}
 }
 
-void StrokeLayer::DrawStroke(gs_vertbuffer_t *buffer, const Stroke &stroke, float width, float height,
-			     float thickness)
+void StrokeLayer::DrawStroke(gs_vertbuffer_t *buffer, const Stroke &stroke, float width,
+			     float height, float thickness)
 {
 	auto at = [&](const vec2 &p) {
 		vec2 scaled;

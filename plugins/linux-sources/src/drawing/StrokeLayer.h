@@ -52,13 +52,13 @@ private:
 	using Page = std::vector<Stroke>;
 
 	Page &Shown() { return pages[shownPage]; }
-	static void DrawStroke(gs_vertbuffer_t *buffer, const Stroke &stroke, float width, float height,
-			       float thickness);
+	static void DrawStroke(gs_vertbuffer_t *buffer, const Stroke &stroke, float width,
+			       float height, float thickness);
 
 	mutable std::mutex mutex;
 	std::map<std::string, Page> pages;
 	std::string shownPage;
-	bool drawing = false; // the shown page's last stroke is in progress
-	size_t pointCount = 0; // of every page, to bound what a runaway input can keep
+	bool drawing = false;              // the shown page's last stroke is in progress
+	size_t pointCount = 0;             // of every page, to bound what a runaway input can keep
 	gs_vertbuffer_t *buffer = nullptr; // graphics thread
 };

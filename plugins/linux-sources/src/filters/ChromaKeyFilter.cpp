@@ -20,14 +20,17 @@ struct KeyColour {
 	uint32_t rgb;
 };
 const KeyColour kKeyColours[] = {
-	{"green", "ChromaKey.Green", 0x00FF00},
-	{"blue", "ChromaKey.Blue", 0x0000FF},
-	{"magenta", "ChromaKey.Magenta", 0xFF00FF},
-	{"custom", "ChromaKey.Custom", 0},
+    {"green", "ChromaKey.Green", 0x00FF00},
+    {"blue", "ChromaKey.Blue", 0x0000FF},
+    {"magenta", "ChromaKey.Magenta", 0xFF00FF},
+    {"custom", "ChromaKey.Custom", 0},
 };
 
 struct ChromaKeyFilter {
-	explicit ChromaKeyFilter(obs_source_t *context) : shader(context, kKind, "chroma_key.effect") {}
+	explicit ChromaKeyFilter(obs_source_t *context)
+	    : shader(context, kKind, "chroma_key.effect")
+	{
+	}
 	EffectFilter shader;
 	// Written by update and read by render, both on the graphics thread once created.
 	vec2 keyChroma = {};
@@ -42,7 +45,8 @@ vec2 ChromaOf(uint32_t rgb)
 	const float g = float((rgb >> 8) & 0xFF) / 255.0f;
 	const float b = float(rgb & 0xFF) / 255.0f;
 	vec2 chroma;
-	vec2_set(&chroma, -0.1146f * r - 0.3854f * g + 0.5f * b, 0.5f * r - 0.4542f * g - 0.0458f * b);
+	vec2_set(&chroma, -0.1146f * r - 0.3854f * g + 0.5f * b,
+		 0.5f * r - 0.4542f * g - 0.0458f * b);
 	return chroma;
 }
 
@@ -100,13 +104,16 @@ void ChromaKeyRender(void *data, gs_effect_t *)
 obs_properties_t *ChromaKeyProperties(void *)
 {
 	obs_properties_t *props = obs_properties_create();
-	obs_property_t *list = obs_properties_add_list(props, "key_color_type", obs_module_text("ChromaKey.Color"),
-						       OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
+	obs_property_t *list =
+	    obs_properties_add_list(props, "key_color_type", obs_module_text("ChromaKey.Color"),
+				    OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
 	for (const KeyColour &colour : kKeyColours)
 		obs_property_list_add_string(list, obs_module_text(colour.text), colour.value);
 	obs_properties_add_color(props, "key_color", obs_module_text("ChromaKey.CustomColor"));
-	obs_properties_add_int_slider(props, "similarity", obs_module_text("ChromaKey.Similarity"), 1, 1000, 1);
-	obs_properties_add_int_slider(props, "smoothness", obs_module_text("ChromaKey.Smoothness"), 1, 1000, 1);
+	obs_properties_add_int_slider(props, "similarity", obs_module_text("ChromaKey.Similarity"),
+				      1, 1000, 1);
+	obs_properties_add_int_slider(props, "smoothness", obs_module_text("ChromaKey.Smoothness"),
+				      1, 1000, 1);
 	return props;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 EffectFilter::EffectFilter(obs_source_t *context, const char *kind, const char *file)
-	: context(context)
+    : context(context)
 {
 	char *path = obs_module_file((std::string("effects/") + file).c_str());
 	if (path) {

@@ -22,7 +22,8 @@ const char *GainName(void *)
 // Any thread; the audio path reads the multiplier on its next block.
 void GainUpdate(void *data, obs_data_t *settings)
 {
-	static_cast<GainFilter *>(data)->multiplier = db_to_mul(float(obs_data_get_double(settings, "db")));
+	static_cast<GainFilter *>(data)->multiplier =
+	    db_to_mul(float(obs_data_get_double(settings, "db")));
 }
 
 void *GainCreate(obs_data_t *settings, obs_source_t *)
@@ -56,7 +57,8 @@ obs_audio_data *GainFilterAudio(void *data, obs_audio_data *audio)
 obs_properties_t *GainProperties(void *)
 {
 	obs_properties_t *props = obs_properties_create();
-	obs_property_t *db = obs_properties_add_float_slider(props, "db", obs_module_text("Gain.Db"), -30.0, 30.0, 0.1);
+	obs_property_t *db = obs_properties_add_float_slider(
+	    props, "db", obs_module_text("Gain.Db"), -30.0, 30.0, 0.1);
 	obs_property_float_set_suffix(db, " dB");
 	return props;
 }

@@ -84,7 +84,8 @@ obs_audio_data *NoiseSuppressFilter::Process(obs_audio_data *audio)
 		while (input[c].size >= block * sizeof(float)) {
 			circlebuf_pop_front(&input[c], blockOut.data(), block * sizeof(float));
 			for (size_t i = 0; i < block; ++i)
-				samples[i] = spx_int16_t(std::clamp(blockOut[i] * 32767.0f, -32768.0f, 32767.0f));
+				samples[i] = spx_int16_t(
+				    std::clamp(blockOut[i] * 32767.0f, -32768.0f, 32767.0f));
 			speex_preprocess_run(states[c], samples.data());
 			for (size_t i = 0; i < block; ++i)
 				blockOut[i] = float(samples[i]) / 32768.0f;
@@ -107,7 +108,8 @@ const char *NoiseSuppressName(void *)
 
 void NoiseSuppressUpdate(void *data, obs_data_t *settings)
 {
-	static_cast<NoiseSuppressFilter *>(data)->level = int(obs_data_get_int(settings, "suppress_level"));
+	static_cast<NoiseSuppressFilter *>(data)->level =
+	    int(obs_data_get_int(settings, "suppress_level"));
 }
 
 void *NoiseSuppressCreate(obs_data_t *settings, obs_source_t *)
@@ -130,8 +132,8 @@ obs_audio_data *NoiseSuppressAudio(void *data, obs_audio_data *audio)
 obs_properties_t *NoiseSuppressProperties(void *)
 {
 	obs_properties_t *props = obs_properties_create();
-	obs_property_t *level = obs_properties_add_int_slider(props, "suppress_level",
-							      obs_module_text("NoiseSuppress.Level"), -60, 0, 1);
+	obs_property_t *level = obs_properties_add_int_slider(
+	    props, "suppress_level", obs_module_text("NoiseSuppress.Level"), -60, 0, 1);
 	obs_property_int_set_suffix(level, " dB");
 	return props;
 }

@@ -8,7 +8,10 @@ namespace
 
 // "color_filter": the picture at an opacity of 0 to 100 percent.
 struct OpacityFilter {
-	explicit OpacityFilter(obs_source_t *context) : shader(context, "color_filter", "opacity.effect") {}
+	explicit OpacityFilter(obs_source_t *context)
+	    : shader(context, "color_filter", "opacity.effect")
+	{
+	}
 	EffectFilter shader;
 	float opacity = 1.0f; // graphics thread once created
 };
@@ -21,7 +24,10 @@ const char *OpacityName(void *)
 void OpacityUpdate(void *data, obs_data_t *settings)
 {
 	const long long percent = obs_data_get_int(settings, "opacity");
-	static_cast<OpacityFilter *>(data)->opacity = float(percent < 0 ? 0 : percent > 100 ? 100 : percent) / 100.0f;
+	static_cast<OpacityFilter *>(data)->opacity = float(percent < 0     ? 0
+							    : percent > 100 ? 100
+									    : percent) /
+						      100.0f;
 }
 
 void *OpacityCreate(obs_data_t *settings, obs_source_t *context)

@@ -13,7 +13,10 @@ namespace
 // and "speed_y" pixels a second. A positive horizontal speed moves it to the left (a
 // ticker), a positive vertical speed upwards.
 struct ScrollFilter {
-	explicit ScrollFilter(obs_source_t *context) : shader(context, "scroll_filter", "scroll.effect") {}
+	explicit ScrollFilter(obs_source_t *context)
+	    : shader(context, "scroll_filter", "scroll.effect")
+	{
+	}
 	EffectFilter shader;
 	// Graphics thread once created.
 	double speedX = 0.0;
@@ -58,8 +61,10 @@ void ScrollTick(void *data, float seconds)
 {
 	auto *filter = static_cast<ScrollFilter *>(data);
 	obs_source_t *target = obs_filter_get_target(filter->shader.Context());
-	filter->offset.x = Advance(filter->offset.x, filter->speedX, seconds, obs_source_get_base_width(target));
-	filter->offset.y = Advance(filter->offset.y, filter->speedY, seconds, obs_source_get_base_height(target));
+	filter->offset.x =
+	    Advance(filter->offset.x, filter->speedX, seconds, obs_source_get_base_width(target));
+	filter->offset.y =
+	    Advance(filter->offset.y, filter->speedY, seconds, obs_source_get_base_height(target));
 }
 
 // Graphics thread. Never drawn directly: the wrap needs the whole picture as a texture.
@@ -75,8 +80,10 @@ void ScrollRender(void *data, gs_effect_t *)
 obs_properties_t *ScrollProperties(void *)
 {
 	obs_properties_t *props = obs_properties_create();
-	obs_properties_add_float_slider(props, "speed_x", obs_module_text("Scroll.SpeedX"), -500.0, 500.0, 1.0);
-	obs_properties_add_float_slider(props, "speed_y", obs_module_text("Scroll.SpeedY"), -500.0, 500.0, 1.0);
+	obs_properties_add_float_slider(props, "speed_x", obs_module_text("Scroll.SpeedX"), -500.0,
+					500.0, 1.0);
+	obs_properties_add_float_slider(props, "speed_y", obs_module_text("Scroll.SpeedY"), -500.0,
+					500.0, 1.0);
 	return props;
 }
 

@@ -42,7 +42,8 @@ MediaDecoder::~MediaDecoder()
 	av_frame_free(&audioFrame);
 }
 
-bool MediaDecoder::Open(const std::string &path, std::function<bool()> interrupted, std::string &error)
+bool MediaDecoder::Open(const std::string &path, std::function<bool()> interrupted,
+			std::string &error)
 {
 	this->interrupted = std::move(interrupted);
 	reader = std::make_unique<MediaFileReader>(this->interrupted);
@@ -72,7 +73,8 @@ bool MediaDecoder::Open(const std::string &path, std::function<bool()> interrupt
 	}
 	videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
 	audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-	if (videoStream >= 0 && (format->streams[videoStream]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+	if (videoStream >= 0 &&
+	    (format->streams[videoStream]->disposition & AV_DISPOSITION_ATTACHED_PIC))
 		videoStream = -1; // cover art of a music file: nothing to play
 	if (videoStream >= 0 && !OpenCodec(videoStream, videoCodec, error))
 		return false;
@@ -82,8 +84,11 @@ bool MediaDecoder::Open(const std::string &path, std::function<bool()> interrupt
 		error = "it holds no sound or picture";
 		return false;
 	}
-	startNs = format->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(format->start_time, AV_TIME_BASE_Q, kNanoseconds);
-	durationNs = format->duration > 0 ? av_rescale_q(format->duration, AV_TIME_BASE_Q, kNanoseconds) : 0;
+	startNs = format->start_time == AV_NOPTS_VALUE
+		      ? 0
+		      : av_rescale_q(format->start_time, AV_TIME_BASE_Q, kNanoseconds);
+	durationNs =
+	    format->duration > 0 ? av_rescale_q(format->duration, AV_TIME_BASE_Q, kNanoseconds) : 0;
 	if (videoCodec) {
 		AVRational rate = format->streams[videoStream]->avg_frame_rate;
 		if (rate.num > 0 && rate.den > 0)
@@ -113,7 +118,8 @@ bool MediaDecoder::OpenCodec(int stream, AVCodecContext *&codec, std::string &er
 	codec->pkt_timebase = format->streams[stream]->time_base;
 	int code = avcodec_open2(codec, decoder, nullptr);
 	if (code < 0) {
-		error = std::string("cannot open the ") + decoder->name + " decoder: " + ErrorText(code);
+		error = std::string("cannot open the ") + decoder->name +
+			" decoder: " + ErrorText(code);
 		return false;
 	}
 	return true;
@@ -165,7 +171,8 @@ MediaDecoder::Result MediaDecoder::Next(AVFrame *&frame)
 		if (readEnded) {
 			if ((!videoCodec || videoFinished) && (!audioCodec || audioFinished))
 				return Result::End;
-			// A decoder that neither finishes nor gives frames after its flush: give up on it.
+			// A decoder that neither finishes nor gives frames after its flush: give up
+			// on it.
 			videoFinished = audioFinished = true;
 			continue;
 		}
@@ -194,11 +201,14 @@ int64_t MediaDecoder::TimeNs(const AVFrame *frame, bool video)
 	int64_t &next = video ? nextVideoNs : nextAudioNs;
 	int64_t at = next;
 	if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-		at = av_rescale_q(frame->best_effort_timestamp, format->streams[stream]->time_base, kNanoseconds) - startNs;
+		at = av_rescale_q(frame->best_effort_timestamp, format->streams[stream]->time_base,
+				  kNanoseconds) -
+		     startNs;
 	if (video)
 		next = at + (frame->pkt_duration > 0
-				     ? av_rescale_q(frame->pkt_duration, format->streams[stream]->time_base, kNanoseconds)
-				     : frameNs);
+				 ? av_rescale_q(frame->pkt_duration,
+						format->streams[stream]->time_base, kNanoseconds)
+				 : frameNs);
 	else if (frame->sample_rate > 0)
 		next = at + av_rescale_q(frame->nb_samples, {1, frame->sample_rate}, kNanoseconds);
 	return at;

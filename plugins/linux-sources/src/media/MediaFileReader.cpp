@@ -21,7 +21,10 @@ const int kBufferSize = 64 * 1024;
 
 } // namespace
 
-MediaFileReader::MediaFileReader(std::function<bool()> interrupted) : interrupted(std::move(interrupted)) {}
+MediaFileReader::MediaFileReader(std::function<bool()> interrupted)
+    : interrupted(std::move(interrupted))
+{
+}
 
 MediaFileReader::~MediaFileReader()
 {
@@ -49,7 +52,8 @@ bool MediaFileReader::Open(const std::string &path, std::string &error)
 	seekable = S_ISREG(info.st_mode);
 	size = seekable ? int64_t(info.st_size) : -1;
 	auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferSize));
-	context = avio_alloc_context(buffer, kBufferSize, 0, this, Read, nullptr, seekable ? Seek : nullptr);
+	context = avio_alloc_context(buffer, kBufferSize, 0, this, Read, nullptr,
+				     seekable ? Seek : nullptr);
 	if (!context) {
 		av_free(buffer);
 		error = "out of memory";

@@ -68,29 +68,61 @@ bool ObsVideoFormat(int format, video_format &out, bool &fullRange)
 bool ObsAudioFormat(int format, audio_format &out)
 {
 	switch (format) {
-	case AV_SAMPLE_FMT_U8: out = AUDIO_FORMAT_U8BIT; return true;
-	case AV_SAMPLE_FMT_S16: out = AUDIO_FORMAT_16BIT; return true;
-	case AV_SAMPLE_FMT_S32: out = AUDIO_FORMAT_32BIT; return true;
-	case AV_SAMPLE_FMT_FLT: out = AUDIO_FORMAT_FLOAT; return true;
-	case AV_SAMPLE_FMT_U8P: out = AUDIO_FORMAT_U8BIT_PLANAR; return true;
-	case AV_SAMPLE_FMT_S16P: out = AUDIO_FORMAT_16BIT_PLANAR; return true;
-	case AV_SAMPLE_FMT_S32P: out = AUDIO_FORMAT_32BIT_PLANAR; return true;
-	case AV_SAMPLE_FMT_FLTP: out = AUDIO_FORMAT_FLOAT_PLANAR; return true;
-	default: return false;
+	case AV_SAMPLE_FMT_U8:
+		out = AUDIO_FORMAT_U8BIT;
+		return true;
+	case AV_SAMPLE_FMT_S16:
+		out = AUDIO_FORMAT_16BIT;
+		return true;
+	case AV_SAMPLE_FMT_S32:
+		out = AUDIO_FORMAT_32BIT;
+		return true;
+	case AV_SAMPLE_FMT_FLT:
+		out = AUDIO_FORMAT_FLOAT;
+		return true;
+	case AV_SAMPLE_FMT_U8P:
+		out = AUDIO_FORMAT_U8BIT_PLANAR;
+		return true;
+	case AV_SAMPLE_FMT_S16P:
+		out = AUDIO_FORMAT_16BIT_PLANAR;
+		return true;
+	case AV_SAMPLE_FMT_S32P:
+		out = AUDIO_FORMAT_32BIT_PLANAR;
+		return true;
+	case AV_SAMPLE_FMT_FLTP:
+		out = AUDIO_FORMAT_FLOAT_PLANAR;
+		return true;
+	default:
+		return false;
 	}
 }
 
 bool ObsSpeakers(int channels, speaker_layout &out)
 {
 	switch (channels) {
-	case 1: out = SPEAKERS_MONO; return true;
-	case 2: out = SPEAKERS_STEREO; return true;
-	case 3: out = SPEAKERS_2POINT1; return true;
-	case 4: out = SPEAKERS_4POINT0; return true;
-	case 5: out = SPEAKERS_4POINT1; return true;
-	case 6: out = SPEAKERS_5POINT1; return true;
-	case 8: out = SPEAKERS_7POINT1; return true;
-	default: return false;
+	case 1:
+		out = SPEAKERS_MONO;
+		return true;
+	case 2:
+		out = SPEAKERS_STEREO;
+		return true;
+	case 3:
+		out = SPEAKERS_2POINT1;
+		return true;
+	case 4:
+		out = SPEAKERS_4POINT0;
+		return true;
+	case 5:
+		out = SPEAKERS_4POINT1;
+		return true;
+	case 6:
+		out = SPEAKERS_5POINT1;
+		return true;
+	case 8:
+		out = SPEAKERS_7POINT1;
+		return true;
+	default:
+		return false;
 	}
 }
 
@@ -131,11 +163,13 @@ const AVFrame *MediaFrameOutput::ConvertToI420(const AVFrame *frame)
 			return nullptr;
 		}
 	}
-	scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-				      frame->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+	scaler = sws_getCachedContext(scaler, frame->width, frame->height,
+				      AVPixelFormat(frame->format), frame->width, frame->height,
+				      AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
 	if (!scaler)
 		return nullptr;
-	sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, converted->data, converted->linesize);
+	sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, converted->data,
+		  converted->linesize);
 	converted->colorspace = frame->colorspace;
 	converted->color_range = frame->color_range;
 	return converted;
@@ -150,7 +184,8 @@ bool MediaFrameOutput::Video(const AVFrame *frame, uint64_t timestamp, std::stri
 		shown = ConvertToI420(frame);
 		if (!shown) {
 			const char *name = av_get_pix_fmt_name(AVPixelFormat(frame->format));
-			problem = std::string("cannot show pictures in ") + (name ? name : "this format");
+			problem =
+			    std::string("cannot show pictures in ") + (name ? name : "this format");
 			return false;
 		}
 		format = VIDEO_FORMAT_I420;
@@ -168,8 +203,9 @@ bool MediaFrameOutput::Video(const AVFrame *frame, uint64_t timestamp, std::stri
 	out.timestamp = timestamp;
 	out.format = format;
 	out.range = fullRange ? VIDEO_RANGE_FULL : VIDEO_RANGE_PARTIAL;
-	video_format_get_parameters_for_format(ColourSpaceOf(frame), out.range, format, out.color_matrix,
-					       out.color_range_min, out.color_range_max);
+	video_format_get_parameters_for_format(ColourSpaceOf(frame), out.range, format,
+					       out.color_matrix, out.color_range_min,
+					       out.color_range_max);
 	obs_source_output_video2(source, &out);
 	return true;
 }
@@ -183,7 +219,8 @@ bool MediaFrameOutput::Audio(const AVFrame *frame, uint64_t timestamp, std::stri
 		return false;
 	}
 	if (!ObsSpeakers(frame->ch_layout.nb_channels, out.speakers)) {
-		problem = "cannot play sound of " + std::to_string(frame->ch_layout.nb_channels) + " channels";
+		problem = "cannot play sound of " + std::to_string(frame->ch_layout.nb_channels) +
+			  " channels";
 		return false;
 	}
 	for (int plane = 0; plane < MAX_AV_PLANES && plane < AV_NUM_DATA_POINTERS; ++plane)

@@ -33,7 +33,8 @@ int64_t Now()
 
 } // namespace
 
-MediaPlayback::MediaPlayback(MediaPlayer &player, obs_source_t *source) : player(player), output(source)
+MediaPlayback::MediaPlayback(MediaPlayer &player, obs_source_t *source)
+    : player(player), output(source)
 {
 	for (AVFrame *&frame : queue)
 		frame = av_frame_alloc();
@@ -74,7 +75,8 @@ void MediaPlayback::Handle(const MediaPlayer::Command &command)
 		break;
 	case MediaPlayer::Command::Stop:
 		wantPlay = false;
-		if (state == State::Playing || state == State::Paused || state == State::Ready || state == State::Ended)
+		if (state == State::Playing || state == State::Paused || state == State::Ready ||
+		    state == State::Ended)
 			StopAtStart();
 		break;
 	case MediaPlayer::Command::Seek:
@@ -97,7 +99,9 @@ void MediaPlayback::Open()
 {
 	const uint64_t generation = player.fileGeneration;
 	MediaPlayer *owner = &player;
-	auto interrupted = [owner, generation] { return owner->quitting || owner->fileGeneration != generation; };
+	auto interrupted = [owner, generation] {
+		return owner->quitting || owner->fileGeneration != generation;
+	};
 	decoder = std::make_unique<MediaDecoder>();
 	std::string error;
 	if (!decoder->Open(path, interrupted, error)) {
@@ -144,7 +148,8 @@ void MediaPlayback::StartPlaying()
 
 void MediaPlayback::Pause()
 {
-	position = std::clamp<int64_t>(Now() - base, 0, decoder->DurationNs() > 0 ? decoder->DurationNs() : INT64_MAX);
+	position = std::clamp<int64_t>(
+	    Now() - base, 0, decoder->DurationNs() > 0 ? decoder->DurationNs() : INT64_MAX);
 	ClearQueue();
 	atPosition = false; // sound ahead of the clock was handed out: resuming seeks back
 	state = State::Paused;
@@ -167,8 +172,8 @@ void MediaPlayback::SeekTo(int64_t ns)
 		position = ns;
 		return;
 	}
-	if (!decoder || (state != State::Playing && state != State::Paused && state != State::Ready &&
-			 state != State::Ended))
+	if (!decoder || (state != State::Playing && state != State::Paused &&
+			 state != State::Ready && state != State::Ended))
 		return;
 	if (decoder->DurationNs() > 0 && ns >= decoder->DurationNs()) {
 		End(); // past the end: it ends there
@@ -250,8 +255,9 @@ int64_t MediaPlayback::PlayStep()
 		if (media >= length) {
 			const int64_t duration = decoder->DurationNs();
 			if (duration > 0 && length + kCutShortNs < duration)
-				NoteProblem("it ends after " + std::to_string(length / 1000000) + " ms of " +
-					    std::to_string(duration / 1000000) + " ms: the file is cut short");
+				NoteProblem("it ends after " + std::to_string(length / 1000000) +
+					    " ms of " + std::to_string(duration / 1000000) +
+					    " ms: the file is cut short");
 			End();
 			return state == State::Playing ? Now() : -1;
 		}
@@ -272,9 +278,11 @@ bool MediaPlayback::NeedRead(int64_t media) const
 	if (ended || queueCount == kQueue)
 		return false;
 	const bool audioWanted = decoder->HasAudio() && audioEnd - media < kAudioAheadNs;
-	const bool videoWanted = decoder->HasVideo() && (queueCount == 0 || videoEnd - media < kVideoAheadNs);
+	const bool videoWanted =
+	    decoder->HasVideo() && (queueCount == 0 || videoEnd - media < kVideoAheadNs);
 	if (queueCount > 0 && audioEnd - media > kAudioAheadMostNs)
-		return false; // sound far ahead in the file's order: the pictures catch up as they fall due
+		return false; // sound far ahead in the file's order: the pictures catch up as they
+			      // fall due
 	return audioWanted || videoWanted;
 }
 
@@ -289,8 +297,9 @@ bool MediaPlayback::DecodeOne()
 	const bool video = result == MediaDecoder::Result::Video;
 	const int64_t at = decoder->TimeNs(frame, video);
 	const int64_t end = at + (video ? decoder->FrameNs()
-					: frame->sample_rate > 0 ? int64_t(frame->nb_samples) * 1000000000 / frame->sample_rate
-								 : 0);
+				  : frame->sample_rate > 0
+				      ? int64_t(frame->nb_samples) * 1000000000 / frame->sample_rate
+				      : 0);
 	if (end <= discardBefore)
 		return true;
 	if (resync) { // the clock starts with the first frame kept, however long the decoding took
@@ -321,7 +330,8 @@ void MediaPlayback::OutputDue(int64_t media)
 		const int next = (queueFront + 1) % kQueue;
 		if (queueCount == 1 || queueTimes[next] > media) {
 			std::string problem;
-			if (!output.Video(queue[queueFront], uint64_t(base + queueTimes[queueFront]), problem))
+			if (!output.Video(queue[queueFront],
+					  uint64_t(base + queueTimes[queueFront]), problem))
 				NoteProblem(problem);
 		}
 		av_frame_unref(queue[queueFront]);
@@ -356,7 +366,8 @@ void MediaPlayback::NoteProblem(const std::string &problem)
 	if (problemNoted)
 		return;
 	problemNoted = true;
-	SourceLog(LOG_WARNING, "ffmpeg_source", "'%s': %s; playing what can be played", path.c_str(), problem.c_str());
+	SourceLog(LOG_WARNING, "ffmpeg_source", "'%s': %s; playing what can be played",
+		  path.c_str(), problem.c_str());
 }
 
 void MediaPlayback::Publish()

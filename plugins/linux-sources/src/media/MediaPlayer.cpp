@@ -9,7 +9,7 @@
 #include <pthread.h>
 
 MediaPlayer::MediaPlayer(obs_source_t *source, std::function<void(bool)> playChanged)
-	: source(source), playChanged(std::move(playChanged))
+    : source(source), playChanged(std::move(playChanged))
 {
 	thread = std::thread([this] { Run(); });
 }
@@ -28,7 +28,8 @@ void MediaPlayer::Push(Command command)
 {
 	{
 		std::lock_guard<std::mutex> lock(mutex);
-		if (command.kind == Command::Seek && !commands.empty() && commands.back().kind == Command::Seek)
+		if (command.kind == Command::Seek && !commands.empty() &&
+		    commands.back().kind == Command::Seek)
 			commands.back() = command; // the newer seek wins over one not begun
 		else
 			commands.push_back(std::move(command));

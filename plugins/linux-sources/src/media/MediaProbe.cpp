@@ -1,6 +1,5 @@
 #include "MediaProbe.h"
 
-
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -65,7 +64,8 @@ bool ProbeMedia(const std::string &path, int timeoutMs, MediaInfo &info, std::st
 		const AVStream *stream = format->streams[video];
 		info.width = stream->codecpar->width;
 		info.height = stream->codecpar->height;
-		AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+		AVRational rate =
+		    stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
 		if (rate.num > 0 && rate.den > 0)
 			info.fps = (rate.num + rate.den / 2) / rate.den;
 	}

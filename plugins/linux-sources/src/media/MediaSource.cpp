@@ -109,7 +109,8 @@ void ProcLoop(void *data, calldata_t *cd)
 
 void ProcGetDuration(void *data, calldata_t *cd)
 {
-	calldata_set_int(cd, "duration", static_cast<MediaSource *>(data)->player->DurationMs(kDurationWait));
+	calldata_set_int(cd, "duration",
+			 static_cast<MediaSource *>(data)->player->DurationMs(kDurationWait));
 	calldata_set_int(cd, "start", 0);
 }
 
@@ -128,7 +129,8 @@ void *MediaCreate(obs_data_t *settings, obs_source_t *source)
 	proc_handler_add(procs, "void stop()", ProcStop, media);
 	proc_handler_add(procs, "void seek(int time)", ProcSeek, media);
 	proc_handler_add(procs, "void loop(bool status)", ProcLoop, media);
-	proc_handler_add(procs, "void get_duration(out int duration, out int start)", ProcGetDuration, media);
+	proc_handler_add(procs, "void get_duration(out int duration, out int start)",
+			 ProcGetDuration, media);
 	proc_handler_add(procs, "void get_progress(out int progress)", ProcGetProgress, media);
 	// The decode thread reports every start and stop of playing.
 	media->player = std::make_unique<MediaPlayer>(source, [source](bool playing) {
@@ -159,7 +161,8 @@ bool MediaInfoModified(obs_properties_t *, obs_property_t *list, obs_data_t *set
 	MediaInfo info;
 	std::string error;
 	if (!ProbeMedia(path, kProbeTimeoutMs, info, error)) {
-		SourceLog(LOG_WARNING, "ffmpeg_source", "cannot check '%s': %s", path.c_str(), error.c_str());
+		SourceLog(LOG_WARNING, "ffmpeg_source", "cannot check '%s': %s", path.c_str(),
+			  error.c_str());
 		return false;
 	}
 	obs_property_list_add_int(list, "width", info.width);
@@ -173,11 +176,13 @@ obs_properties_t *MediaProperties(void *)
 {
 	obs_properties_t *props = obs_properties_create();
 	obs_properties_add_path(props, "local_file", obs_module_text("MediaFile"), OBS_PATH_FILE,
-				"Media (*.mp4 *.mkv *.mov *.flv *.avi *.ts *.webm *.mp3 *.aac *.m4a *.wav *.ogg *.flac);;All (*)",
+				"Media (*.mp4 *.mkv *.mov *.flv *.avi *.ts *.webm *.mp3 *.aac "
+				"*.m4a *.wav *.ogg *.flac);;All (*)",
 				nullptr);
 	obs_properties_add_bool(props, "loop", obs_module_text("Loop"));
-	obs_property_t *info = obs_properties_add_list(props, "media_info", obs_module_text("MediaInfo"),
-						       OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_INT);
+	obs_property_t *info =
+	    obs_properties_add_list(props, "media_info", obs_module_text("MediaInfo"),
+				    OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_INT);
 	obs_property_set_visible(info, false);
 	obs_property_set_modified_callback(info, MediaInfoModified);
 	return props;

@@ -41,8 +41,8 @@ double FfmpegCpuSeconds(const std::string &file)
 {
 	pid_t pid = fork();
 	if (pid == 0) {
-		execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", file.c_str(), "-f",
-		       "null", "-", (char *)nullptr);
+		execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i",
+		       file.c_str(), "-f", "null", "-", (char *)nullptr);
 		_exit(127);
 	}
 	int status = 0;
@@ -132,8 +132,8 @@ int main(int argc, char **argv)
 	std::string error;
 	if (!MakeClip(file, "testsrc2=s=1280x720:r=30:d=" + std::to_string(seconds),
 		      "sine=f=440:sample_rate=48000:d=" + std::to_string(seconds),
-		      {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "60", "-c:a", "aac",
-		       "-ac", "2", "-b:a", "128k"},
+		      {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "60",
+		       "-c:a", "aac", "-ac", "2", "-b:a", "128k"},
 		      error)) {
 		fprintf(stderr, "%s\n", error.c_str());
 		return 1;
@@ -159,7 +159,8 @@ int main(int argc, char **argv)
 		obs_data_t *settings = obs_data_create();
 		obs_data_set_string(settings, "local_file", file.c_str());
 		obs_data_set_bool(settings, "loop", true);
-		obs_source_t *media = obs_source_create_private("ffmpeg_source", "bench media", settings);
+		obs_source_t *media =
+		    obs_source_create_private("ffmpeg_source", "bench media", settings);
 		obs_data_release(settings);
 		WaitForRound(media, seconds);
 		oursCpu = ThreadCpuSeconds("media-decode");
@@ -173,15 +174,19 @@ int main(int argc, char **argv)
 	double runs[3] = {FfmpegCpuSeconds(file), FfmpegCpuSeconds(file), FfmpegCpuSeconds(file)};
 	std::sort(runs, runs + 3);
 	const double ffmpegCpu = runs[1];
-	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC; ffmpeg -f null: %.2f s (runs %.2f, "
+	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC; ffmpeg -f null: %.2f s "
+	       "(runs %.2f, "
 	       "%.2f, %.2f s)\n",
 	       oursCpu, seconds, ffmpegCpu, runs[0], runs[1], runs[2]);
-	printf("resident memory: %.1f MB after one round, %.1f MB after three\n", afterOne, afterThree);
+	printf("resident memory: %.1f MB after one round, %.1f MB after three\n", afterOne,
+	       afterThree);
 	if (oursCpu <= 0 || ffmpegCpu <= 0) {
 		fprintf(stderr, "a side of the comparison decoded nothing\n");
 		return 1;
 	}
-	printf("ratio ffmpeg_source CPU vs ffmpeg decoding the same file: %.3f (goal <= 1.1)\n", oursCpu / ffmpegCpu);
-	printf("ratio resident memory after three rounds vs after one: %.3f (goal <= 1.05)\n", afterThree / afterOne);
+	printf("ratio ffmpeg_source CPU vs ffmpeg decoding the same file: %.3f (goal <= 1.1)\n",
+	       oursCpu / ffmpegCpu);
+	printf("ratio resident memory after three rounds vs after one: %.3f (goal <= 1.05)\n",
+	       afterThree / afterOne);
 	return 0;
 }

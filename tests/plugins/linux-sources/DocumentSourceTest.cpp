@@ -66,10 +66,7 @@ obs_data_t *DocumentSettings(const char *fileId, int count, int index, int shape
 // Returns once the update has reached the source on the video thread.
 void SetInt(obs_source_t *source, const char *key, long long value)
 {
-	obs_data_t *settings = obs_data_create();
-	obs_data_set_int(settings, key, value);
-	obs_source_update(source, settings);
-	obs_data_release(settings);
+	UpdateInt(source, key, value);
 	CaptureFreshCanvas();
 }
 

@@ -165,14 +165,6 @@ protected:
 		obs_source_filter_add(source, filter);
 	}
 
-	void SetLevel(const char *key, int value)
-	{
-		obs_data_t *settings = obs_data_create();
-		obs_data_set_int(settings, key, value);
-		obs_source_update(filter, settings);
-		obs_data_release(settings);
-	}
-
 	std::unique_ptr<TestScene> scene;
 	obs_source_t *source = nullptr;
 	obs_source_t *filter = nullptr;
@@ -228,9 +220,9 @@ TEST_F(GlowskinFilterTest, SettingsReachTheFrames)
 	AddFilter({});
 	const double plain = PlaneMean(CanvasLuma(), 0, kCheek);
 	// A new setting shows from the next frame of the clip on.
-	SetLevel("color_level", 100);
+	UpdateInt(filter, "color_level", 100);
 	EXPECT_TRUE(WaitUntil([&] { return PlaneMean(CanvasLuma(), 0, kCheek) > plain + 10; }));
-	SetLevel("color_level", 0);
+	UpdateInt(filter, "color_level", 0);
 	EXPECT_TRUE(
 	    WaitUntil([&] { return std::fabs(PlaneMean(CanvasLuma(), 0, kCheek) - plain) < 1.0; }));
 }

@@ -142,15 +142,6 @@ private:
 	std::atomic<uint64_t> firstBright{0};
 };
 
-long long CallForInt(obs_source_t *source, const char *procedure, const char *out)
-{
-	calldata_t cd = {};
-	proc_handler_call(obs_source_get_proc_handler(source), procedure, &cd);
-	long long value = calldata_int(&cd, out);
-	calldata_free(&cd);
-	return value;
-}
-
 void Call(obs_source_t *source, const char *procedure, const char *key = nullptr,
 	  long long value = 0, bool isBool = false)
 {
@@ -170,7 +161,7 @@ void Play(obs_source_t *source, bool play)
 
 long long Progress(obs_source_t *source)
 {
-	return CallForInt(source, "get_progress", "progress");
+	return ProcInt(source, "get_progress", "progress");
 }
 
 bool Setting(obs_source_t *source, const char *key)
@@ -285,8 +276,8 @@ TEST_F(MediaSourceTest, PlaysPictureAndSoundInStepThenEnds)
 	PlaySignals &plays = item.plays;
 
 	ASSERT_TRUE(plays.WaitFor(true));
-	EXPECT_NEAR(CallForInt(media, "get_duration", "duration"), 3000, 100);
-	EXPECT_EQ(CallForInt(media, "get_duration", "start"), 0);
+	EXPECT_NEAR(ProcInt(media, "get_duration", "duration"), 3000, 100);
+	EXPECT_EQ(ProcInt(media, "get_duration", "start"), 0);
 	const long long early = Progress(media);
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	EXPECT_GT(Progress(media), early);
@@ -308,7 +299,7 @@ TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
 	Media item(scene, PathOf("ramp.mp4"), false);
 	obs_source_t *media = item.source;
 	PlaySignals &plays = item.plays;
-	EXPECT_EQ(CallForInt(media, "get_duration", "duration"), 6000);
+	EXPECT_EQ(ProcInt(media, "get_duration", "duration"), 6000);
 	EXPECT_GE(Progress(media), 1) << "a file that waits to be played has not ended";
 
 	Play(media, true);
@@ -375,7 +366,7 @@ TEST_F(MediaSourceTest, SeeksOfASliderDragCollapseIntoTheLast)
 	TestScene scene;
 	Media item(scene, PathOf("ramp.mp4"), false);
 	obs_source_t *media = item.source;
-	ASSERT_EQ(CallForInt(media, "get_duration", "duration"), 6000);
+	ASSERT_EQ(ProcInt(media, "get_duration", "duration"), 6000);
 	for (int ms = 3000; ms < 5000; ms += 10)
 		Call(media, "seek", "time", ms);
 	Call(media, "seek", "time", 5000);
@@ -423,7 +414,7 @@ TEST_F(MediaSourceTest, ASlowFileHasNotEndedWhileItOpens)
 		EXPECT_GE(Progress(media), 1);
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
-	EXPECT_EQ(CallForInt(media, "get_duration", "duration"), 0);
+	EXPECT_EQ(ProcInt(media, "get_duration", "duration"), 0);
 	EXPECT_TRUE(plays.Values().empty());
 
 	std::ifstream in(PathOf("flash.ts"), std::ios::binary);

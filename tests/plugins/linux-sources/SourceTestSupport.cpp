@@ -4,12 +4,7 @@
 
 #include <QImage>
 
-#include <util/platform.h>
-
 #include <cmath>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -23,6 +18,23 @@ bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds time
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	}
 	return true;
+}
+
+long long ProcInt(obs_source_t *source, const char *procedure, const char *out)
+{
+	calldata_t cd = {};
+	proc_handler_call(obs_source_get_proc_handler(source), procedure, &cd);
+	long long value = calldata_int(&cd, out);
+	calldata_free(&cd);
+	return value;
+}
+
+void UpdateInt(obs_source_t *source, const char *key, long long value)
+{
+	obs_data_t *settings = obs_data_create();
+	obs_data_set_int(settings, key, value);
+	obs_source_update(source, settings);
+	obs_data_release(settings);
 }
 
 std::vector<ListEntry> ListEntries(obs_property_t *list)
@@ -122,56 +134,3 @@ std::string SaveArtefact(const CanvasFrame &frame, const std::string &name)
 	return path;
 }
 
-namespace
-{
-
-struct FreshWait {
-	std::mutex mutex;
-	std::condition_variable ready;
-	uint64_t since = 0;
-	bool done = false;
-	CanvasFrame frame;
-};
-
-// libobs's video output thread.
-void OnFreshFrame(void *param, video_data *data)
-{
-	auto *wait = static_cast<FreshWait *>(param);
-	std::lock_guard<std::mutex> lock(wait->mutex);
-	if (wait->done || data->timestamp <= wait->since)
-		return;
-	CanvasFrame &frame = wait->frame;
-	frame.rgba.resize(size_t(frame.width) * frame.height * 4);
-	for (uint32_t y = 0; y < frame.height; ++y)
-		memcpy(frame.rgba.data() + size_t(y) * frame.width * 4, data->data[0] + size_t(y) * data->linesize[0],
-		       size_t(frame.width) * 4);
-	wait->done = true;
-	wait->ready.notify_all();
-}
-
-} // namespace
-
-CanvasFrame CaptureFreshCanvas(int timeoutMs)
-{
-	obs_video_info ovi = {};
-	if (!obs_get_video_info(&ovi))
-		return {};
-	FreshWait wait;
-	wait.since = os_gettime_ns() + obs_get_frame_interval_ns();
-	wait.frame.width = ovi.output_width;
-	wait.frame.height = ovi.output_height;
-	video_scale_info conversion = {};
-	conversion.format = VIDEO_FORMAT_RGBA;
-	conversion.width = ovi.output_width;
-	conversion.height = ovi.output_height;
-	conversion.range = VIDEO_RANGE_FULL;
-	conversion.colorspace = VIDEO_CS_709;
-	obs_add_raw_video_callback(&conversion, OnFreshFrame, &wait);
-	{
-		std::unique_lock<std::mutex> lock(wait.mutex);
-		wait.ready.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return wait.done; });
-	}
-	obs_remove_raw_video_callback(OnFreshFrame, &wait);
-	std::lock_guard<std::mutex> lock(wait.mutex);
-	return wait.done ? std::move(wait.frame) : CanvasFrame();
-}

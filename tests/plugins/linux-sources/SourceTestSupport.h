@@ -12,6 +12,12 @@ struct CanvasFrame;
 // Polls `done` until it holds or the timeout runs out.
 bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// The integer `out` that the source's procedure gives back.
+long long ProcInt(obs_source_t *source, const char *procedure, const char *out);
+// Sets one integer setting of a source or filter (applied on libobs's video thread for one
+// that draws).
+void UpdateInt(obs_source_t *source, const char *key, long long value);
+
 // One list entry as the dialogs read it: the name and the value written as text.
 struct ListEntry {
 	std::string name;
@@ -45,11 +51,6 @@ struct Rgb {
 };
 Rgb AverageColour(const CanvasFrame &frame, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 bool Near(const Rgb &colour, uint32_t rgb, double tolerance = 12.0);
-
-// The first canvas frame that libobs rendered after the call (a frame later than now, as
-// its video thread may be a frame into its work): it shows every change made before it.
-// Empty when none came within the timeout.
-CanvasFrame CaptureFreshCanvas(int timeoutMs = 5000);
 
 // Saves the frame as a PNG beside the build (artefacts/<name>.png); returns the path.
 std::string SaveArtefact(const CanvasFrame &frame, const std::string &name);

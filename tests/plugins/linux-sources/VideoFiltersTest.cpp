@@ -53,14 +53,6 @@ obs_source_t *AddFilter(obs_source_t *source, const char *kind, obs_data_t *sett
 	return filter;
 }
 
-void SetInt(obs_source_t *filter, const char *key, long long value)
-{
-	obs_data_t *settings = obs_data_create();
-	obs_data_set_int(settings, key, value);
-	obs_source_update(filter, settings);
-	obs_data_release(settings);
-}
-
 void SetString(obs_source_t *filter, const char *key, const char *value)
 {
 	obs_data_t *settings = obs_data_create();
@@ -116,7 +108,7 @@ TEST_F(VideoFiltersTest, ChromaKeyMakesTheGreenOfAPictureTransparent)
 	SetString(key, "key_color_type", "blue");
 	EXPECT_TRUE(Near(AverageColour(CaptureFreshCanvas(), 20, 20, 100, 40), 0x00FF00));
 	SetString(key, "key_color_type", "custom");
-	SetInt(key, "key_color", 0xFF2020E0); // 0xAABBGGRR: the red of the square
+	UpdateInt(key, "key_color", 0xFF2020E0); // 0xAABBGGRR: the red of the square
 	frame = CaptureFreshCanvas();
 	EXPECT_TRUE(Near(AverageColour(frame, 260, 120, 120, 120), 0x2040C0));
 	EXPECT_TRUE(Near(AverageColour(frame, 20, 20, 100, 40), 0x00FF00));
@@ -148,11 +140,11 @@ TEST_F(VideoFiltersTest, OpacityBlendsThePictureOverWhatLiesBelow)
 	obs_source_t *white = AddPicture(scene, Picture("white.png", 0xFFFFFF));
 	obs_source_t *opacity = AddFilter(white, "color_filter");
 	EXPECT_TRUE(Near(AverageColour(CaptureFreshCanvas(), 0, 0, 640, 360), 0xFFFFFF, 3));
-	SetInt(opacity, "opacity", 50);
+	UpdateInt(opacity, "opacity", 50);
 	const Rgb half = AverageColour(CaptureFreshCanvas(), 0, 0, 640, 360);
 	EXPECT_GT(half.r, 100);
 	EXPECT_LT(half.r, 200);
-	SetInt(opacity, "opacity", 0);
+	UpdateInt(opacity, "opacity", 0);
 	EXPECT_TRUE(Near(AverageColour(CaptureFreshCanvas(), 0, 0, 640, 360), 0x000000, 3));
 
 	obs_properties_t *props = obs_source_properties(opacity);
@@ -171,7 +163,7 @@ TEST_F(VideoFiltersTest, ScrollMovesThePictureThroughItsFrame)
 	obs_source_t *scroll = AddFilter(text, "scroll_filter");
 	CanvasFrame still = CaptureCanvas();
 	EXPECT_NEAR(RedToBlue(still, 0), 320, 2);
-	SetInt(scroll, "speed_x", 200); // the text panel writes whole numbers
+	UpdateInt(scroll, "speed_x", 200); // the text panel writes whole numbers
 	CaptureCanvas(1);
 	auto start = std::chrono::steady_clock::now();
 	CanvasFrame first = CaptureCanvas(0);

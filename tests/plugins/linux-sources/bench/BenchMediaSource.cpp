@@ -8,9 +8,11 @@
 // file lengths in seconds for a quick look.
 #include <QTemporaryDir>
 
+#include "ChildTiming.h"
 #include "MediaTestFiles.h"
 #include "ObsTestRuntime.h"
 #include "PrivateServers.h"
+#include "SourceTestSupport.h"
 
 #include <obs.h>
 
@@ -24,34 +26,10 @@
 #include <string>
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-
-double Seconds(const timeval &time)
-{
-	return double(time.tv_sec) + double(time.tv_usec) / 1e6;
-}
-
-// CPU seconds of `ffmpeg -i file -f null -`.
-double FfmpegCpuSeconds(const std::string &file)
-{
-	pid_t pid = fork();
-	if (pid == 0) {
-		execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i",
-		       file.c_str(), "-f", "null", "-", (char *)nullptr);
-		_exit(127);
-	}
-	int status = 0;
-	rusage usage = {};
-	wait4(pid, &status, 0, &usage);
-	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-		return 0;
-	return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
 
 // CPU seconds of this process's threads named `name` (all of them when empty).
 double ThreadCpuSeconds(const std::string &name)
@@ -98,23 +76,14 @@ double ResidentMegabytes()
 	return 0;
 }
 
-long long Progress(obs_source_t *media)
-{
-	calldata_t cd = {};
-	proc_handler_call(obs_source_get_proc_handler(media), "get_progress", &cd);
-	long long progress = calldata_int(&cd, "progress");
-	calldata_free(&cd);
-	return progress;
-}
-
 // Waits until the looping file starts again.
 void WaitForRound(obs_source_t *media, int seconds)
 {
-	long long last = Progress(media);
+	long long last = ProcInt(media, "get_progress", "progress");
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 30);
 	while (std::chrono::steady_clock::now() < deadline) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-		long long now = Progress(media);
+		long long now = ProcInt(media, "get_progress", "progress");
 		if (now + 1000 < last)
 			return;
 		last = now;
@@ -171,9 +140,12 @@ int main(int argc, char **argv)
 		obs_source_release(media);
 	}
 	// The machine's load sways a single decode by a tenth either way: the middle of three.
-	double runs[3] = {FfmpegCpuSeconds(file), FfmpegCpuSeconds(file), FfmpegCpuSeconds(file)};
-	std::sort(runs, runs + 3);
-	const double ffmpegCpu = runs[1];
+	const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-i", file,
+						 "-f",     "null",     "-"};
+	std::vector<double> runs = {ChildCpuSeconds(ffmpeg), ChildCpuSeconds(ffmpeg),
+				    ChildCpuSeconds(ffmpeg)};
+	const double ffmpegCpu = Median(runs);
+	std::sort(runs.begin(), runs.end());
 	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC; ffmpeg -f null: %.2f s "
 	       "(runs %.2f, "
 	       "%.2f, %.2f s)\n",

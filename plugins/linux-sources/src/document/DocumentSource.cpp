@@ -41,6 +41,16 @@ struct DocumentView {
 	}
 };
 
+// An id from the service as a log line may show it: no line breaks or other controls.
+std::string Printable(std::string text)
+{
+	for (char &c : text) {
+		if ((unsigned char)c < 0x20 || c == 0x7F)
+			c = '?';
+	}
+	return text;
+}
+
 DocumentView ViewFrom(obs_data_t *settings)
 {
 	DocumentView view;
@@ -106,7 +116,7 @@ void DocumentUpdate(void *data, obs_data_t *settings)
 		folder = PagePictureFolder(next.fileId);
 		if (folder.empty())
 			document->log.Report(LOG_WARNING,
-					     "the document id '" + next.fileId +
+					     "the document id '" + Printable(next.fileId) +
 						 "' cannot name a folder; showing the white board");
 		else
 			document->log.Reset();

@@ -140,7 +140,7 @@ void MediaDecoder::Send(AVCodecContext *codec, const AVPacket *data)
 {
 	int code = avcodec_send_packet(codec, data);
 	if (code < 0 && code != AVERROR_EOF && code != AVERROR(EAGAIN))
-		NoteDamage("damaged data (" + ErrorText(code) + ")");
+		NoteDamage("has damaged data (" + ErrorText(code) + "); the rest plays");
 }
 
 bool MediaDecoder::Receive(AVCodecContext *codec, AVFrame *frame, bool &finished)
@@ -153,7 +153,7 @@ bool MediaDecoder::Receive(AVCodecContext *codec, AVFrame *frame, bool &finished
 	if (code == AVERROR_EOF)
 		finished = true;
 	else if (code != AVERROR(EAGAIN))
-		NoteDamage("damaged data (" + ErrorText(code) + ")");
+		NoteDamage("has damaged data (" + ErrorText(code) + "); the rest plays");
 	return false;
 }
 
@@ -179,7 +179,7 @@ MediaDecoder::Result MediaDecoder::Next(AVFrame *&frame)
 		int code = av_read_frame(format, packet);
 		if (code < 0) {
 			if (code != AVERROR_EOF && code != AVERROR_EXIT)
-				NoteDamage("the data ends early (" + ErrorText(code) + ")");
+				NoteDamage("ends early (" + ErrorText(code) + ")");
 			readEnded = true;
 			if (videoCodec)
 				Send(videoCodec, nullptr);

@@ -184,8 +184,8 @@ bool MediaFrameOutput::Video(const AVFrame *frame, uint64_t timestamp, std::stri
 		shown = ConvertToI420(frame);
 		if (!shown) {
 			const char *name = av_get_pix_fmt_name(AVPixelFormat(frame->format));
-			problem =
-			    std::string("cannot show pictures in ") + (name ? name : "this format");
+			problem = std::string("has pictures in ") + (name ? name : "a format") +
+				  " that cannot be shown";
 			return false;
 		}
 		format = VIDEO_FORMAT_I420;
@@ -215,12 +215,13 @@ bool MediaFrameOutput::Audio(const AVFrame *frame, uint64_t timestamp, std::stri
 	obs_source_audio out = {};
 	if (!ObsAudioFormat(frame->format, out.format)) {
 		const char *name = av_get_sample_fmt_name(AVSampleFormat(frame->format));
-		problem = std::string("cannot play sound in ") + (name ? name : "this format");
+		problem = std::string("has sound in ") + (name ? name : "a format") +
+			  " that cannot be played";
 		return false;
 	}
 	if (!ObsSpeakers(frame->ch_layout.nb_channels, out.speakers)) {
-		problem = "cannot play sound of " + std::to_string(frame->ch_layout.nb_channels) +
-			  " channels";
+		problem = "has sound of " + std::to_string(frame->ch_layout.nb_channels) +
+			  " channels that cannot be played";
 		return false;
 	}
 	for (int plane = 0; plane < MAX_AV_PLANES && plane < AV_NUM_DATA_POINTERS; ++plane)

@@ -12,9 +12,10 @@ extern "C" {
 namespace
 {
 
-// Sound is handed to libobs up to this far ahead of the clock, topped up when less than the
-// low mark is left (mostly while waking for a picture anyway), and at most the last one far
-// when the file stores it far before its pictures; pictures are decoded this far ahead.
+// Sound goes to libobs up to the first mark ahead of the clock and is topped up once less
+// than the second is left, mostly while the thread wakes for a picture anyway; a file that
+// stores its sound far before its pictures may run it up to the third ahead. Pictures are
+// decoded up to the fourth ahead.
 const int64_t kAudioAheadNs = 200000000;
 const int64_t kAudioLowNs = 100000000;
 const int64_t kAudioAheadMostNs = 1500000000;
@@ -255,8 +256,8 @@ int64_t MediaPlayback::PlayStep()
 		if (media >= length) {
 			const int64_t duration = decoder->DurationNs();
 			if (duration > 0 && length + kCutShortNs < duration)
-				NoteProblem("it ends after " + std::to_string(length / 1000000) +
-					    " ms of " + std::to_string(duration / 1000000) +
+				NoteProblem("ends after " + std::to_string(length / 1000000) +
+					    " ms of its " + std::to_string(duration / 1000000) +
 					    " ms: the file is cut short");
 			End();
 			return state == State::Playing ? Now() : -1;
@@ -280,9 +281,9 @@ bool MediaPlayback::NeedRead(int64_t media) const
 	const bool audioWanted = decoder->HasAudio() && audioEnd - media < kAudioAheadNs;
 	const bool videoWanted =
 	    decoder->HasVideo() && (queueCount == 0 || videoEnd - media < kVideoAheadNs);
+	// Sound far ahead in the file's order: the pictures catch up as they fall due.
 	if (queueCount > 0 && audioEnd - media > kAudioAheadMostNs)
-		return false; // sound far ahead in the file's order: the pictures catch up as they
-			      // fall due
+		return false;
 	return audioWanted || videoWanted;
 }
 
@@ -366,8 +367,7 @@ void MediaPlayback::NoteProblem(const std::string &problem)
 	if (problemNoted)
 		return;
 	problemNoted = true;
-	SourceLog(LOG_WARNING, "ffmpeg_source", "'%s': %s; playing what can be played",
-		  path.c_str(), problem.c_str());
+	SourceLog(LOG_WARNING, "ffmpeg_source", "'%s' %s", path.c_str(), problem.c_str());
 }
 
 void MediaPlayback::Publish()

@@ -207,6 +207,8 @@ TEST_F(EngineCollectionTest, ScenesAndItemsComeBackWithOrderVisibilityLockAndTra
 
 	ExpectSameItems(savedFirst, ItemsOf(SceneNamed("Scene 1")));
 	ExpectSameItems(savedSecond, ItemsOf(SceneNamed("Scene 2")));
+	EXPECT_EQ(SceneDrawFilterCount(SceneNamed("Scene 1")), 1);
+	EXPECT_EQ(SceneDrawFilterCount(SceneNamed("Scene 2")), 1);
 
 	OBSSourceAutoRelease loadedMic = obs_get_output_source(ChannelMicrophone);
 	ASSERT_NE(loadedMic.Get(), nullptr);

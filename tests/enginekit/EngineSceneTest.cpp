@@ -119,6 +119,15 @@ TEST_F(EngineSceneTest, ANewSceneIsReportedAndBecomesCurrent)
 	EXPECT_EQ(handler.Count("OnSetCurrentScene"), 3u);
 }
 
+// The program's scene drawing commands need the drawing filter of our source module on
+// every scene.
+TEST_F(EngineSceneTest, EverySceneCarriesOneSceneDrawingFilter)
+{
+	EXPECT_EQ(SceneDrawFilterCount(scene), 1);
+	OBSScene added = engine->AddScene("Share");
+	EXPECT_EQ(SceneDrawFilterCount(added), 1);
+}
+
 TEST_F(EngineSceneTest, SourcesNoModuleProvidesAndMissingArgumentsAreRefused)
 {
 	LogCapture log;

@@ -2,10 +2,12 @@
 #include "enginekit/EngineSourceIds.h"
 #include "enginekit/LiveCoreEngine.h"
 #include "ObsTestRuntime.h"
+#include "linux-sources/SceneDrawing.h"
 
 #include <obs-module.h>
 
 #include <cstdio>
+#include <cstring>
 
 const char testAudioDevice[] = "test-audio";
 
@@ -311,4 +313,14 @@ void RecordingHandler::OnRtmpConnectStatus(int status)
 	Note("OnRtmpConnectStatus", std::to_string(status));
 	if (next)
 		next->OnRtmpConnectStatus(status);
+}
+
+int SceneDrawFilterCount(obs_scene_t *scene)
+{
+	int count = 0;
+	auto visit = [](obs_source_t *, obs_source_t *filter, void *param) {
+		*static_cast<int *>(param) += strcmp(obs_source_get_id(filter), kSceneDrawFilterId) == 0;
+	};
+	obs_source_enum_filters(obs_scene_get_source(scene), visit, &count);
+	return count;
 }

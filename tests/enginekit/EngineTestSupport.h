@@ -45,6 +45,9 @@ OBSDataArrayAutoRelease SceneOrderOf(std::initializer_list<const char *> names);
 // the results, so only warnings and errors show, on stderr.
 void BenchLogHandler(int level, const char *format, va_list args, void *);
 
+// How many scene drawing filters of our source module the scene carries.
+int SceneDrawFilterCount(obs_scene_t *scene);
+
 // The value "device_id" of the test audio device.
 extern const char testAudioDevice[];
 

@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 double TimeToOutput(const QString &program, const QStringList &arguments,
 		    const QProcessEnvironment &environment, const QByteArray &marker, int timeoutMs)
 {
@@ -29,6 +34,31 @@ double TimeToOutput(const QString &program, const QStringList &arguments,
 	if (!child.waitForFinished(timeoutMs))
 		child.kill();
 	return elapsed;
+}
+
+double ChildCpuSeconds(const std::vector<std::string> &command)
+{
+	if (command.empty())
+		return -1;
+	std::vector<char *> argv;
+	for (const std::string &argument : command)
+		argv.push_back(const_cast<char *>(argument.c_str()));
+	argv.push_back(nullptr);
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, STDOUT_FILENO);
+		dup2(null, STDERR_FILENO);
+		execvp(argv[0], argv.data());
+		_exit(127);
+	}
+	int status = 0;
+	rusage usage = {};
+	if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+	    WEXITSTATUS(status) != 0)
+		return -1;
+	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+	       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Median(std::vector<double> values)

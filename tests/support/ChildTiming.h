@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 // Benchmarks that time fresh processes.
@@ -15,5 +16,9 @@
 double TimeToOutput(const QString &program, const QStringList &arguments,
 		    const QProcessEnvironment &environment, const QByteArray &marker,
 		    int timeoutMs = 30000);
+
+// CPU seconds (user and system) that the command (its program found on the PATH) used up
+// to its end, its output dropped; -1 when it could not run or ended with an error.
+double ChildCpuSeconds(const std::vector<std::string> &command);
 
 double Median(std::vector<double> values);

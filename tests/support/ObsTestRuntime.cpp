@@ -1,6 +1,7 @@
 #include "ObsTestRuntime.h"
 
 #include <obs.h>
+#include <util/platform.h>
 #include <obs-nix-platform.h>
 #include <X11/Xlib.h>
 
@@ -117,6 +118,7 @@ struct FrameWait {
 	std::mutex mutex;
 	std::condition_variable ready;
 	int skip = 0;
+	uint64_t since = 0; // frames drawn at or before it do not count
 	bool done = false;
 	CanvasFrame frame;
 };
@@ -126,7 +128,7 @@ void OnRawFrame(void *param, video_data *data)
 {
 	auto *wait = static_cast<FrameWait *>(param);
 	std::lock_guard<std::mutex> lock(wait->mutex);
-	if (wait->done)
+	if (wait->done || data->timestamp <= wait->since)
 		return;
 	if (wait->skip > 0) {
 		--wait->skip;
@@ -141,9 +143,7 @@ void OnRawFrame(void *param, video_data *data)
 	wait->ready.notify_all();
 }
 
-} // namespace
-
-CanvasFrame CaptureCanvas(int skipFrames, int timeoutMs)
+CanvasFrame Capture(int skipFrames, uint64_t since, int timeoutMs)
 {
 	obs_video_info ovi = {};
 	if (!obs_get_video_info(&ovi))
@@ -151,6 +151,7 @@ CanvasFrame CaptureCanvas(int skipFrames, int timeoutMs)
 
 	FrameWait wait;
 	wait.skip = skipFrames;
+	wait.since = since;
 	wait.frame.width = ovi.output_width;
 	wait.frame.height = ovi.output_height;
 
@@ -170,4 +171,16 @@ CanvasFrame CaptureCanvas(int skipFrames, int timeoutMs)
 	if (!wait.done)
 		return {};
 	return std::move(wait.frame);
+}
+
+} // namespace
+
+CanvasFrame CaptureCanvas(int skipFrames, int timeoutMs)
+{
+	return Capture(skipFrames, 0, timeoutMs);
+}
+
+CanvasFrame CaptureFreshCanvas(int timeoutMs)
+{
+	return Capture(0, os_gettime_ns() + obs_get_frame_interval_ns(), timeoutMs);
 }

@@ -66,3 +66,6 @@ struct CanvasFrame {
 
 // Skips the first `skipFrames` frames so that a source set up just before has rendered.
 CanvasFrame CaptureCanvas(int skipFrames = 3, int timeoutMs = 5000);
+// The first frame libobs drew after the call (a frame later than now, as its video thread
+// may be a frame into its work): it shows every change made before the call.
+CanvasFrame CaptureFreshCanvas(int timeoutMs = 5000);

@@ -7,6 +7,7 @@
 #include "EngineProfile.h"
 #include "EngineStreamOutput.h"
 #include "SceneCollection.h"
+#include "SceneDrawLayer.h"
 
 #include <obs.h>
 #include <obs-nix-platform.h>
@@ -147,6 +148,7 @@ void LiveCoreEngine::LoadCollection()
 	obs_scene_t *current = nullptr;
 	for (const OBSScene &scene : content.scenes) {
 		relay->TrackScene(scene);
+		AddSceneDrawFilter(scene);
 		const char *name = obs_source_get_name(obs_scene_get_source(scene));
 		if (!current || content.currentScene == name)
 			current = scene;
@@ -155,6 +157,7 @@ void LiveCoreEngine::LoadCollection()
 	if (!current) {
 		OBSSceneAutoRelease scene = obs_scene_create(startParams.sceneName.c_str());
 		relay->TrackScene(scene);
+		AddSceneDrawFilter(scene);
 		current = scene;
 		OBSDataArrayAutoRelease order = obs_data_array_create();
 		OBSDataAutoRelease entry = obs_data_create();

@@ -2,6 +2,7 @@
 #include "enginekit/EngineSourceIds.h"
 #include "EngineEventRelay.h"
 #include "SceneCollection.h"
+#include "SceneDrawLayer.h"
 
 #include <obs.h>
 
@@ -50,6 +51,7 @@ OBSScene LiveCoreEngine::AddScene(const char *name)
 		return nullptr;
 	OBSSceneAutoRelease scene = obs_scene_create(name);
 	relay->TrackScene(scene);
+	AddSceneDrawFilter(scene);
 	obs_source_t *source = obs_scene_get_source(scene);
 	relay->RaiseAddSource(source);
 	obs_set_output_source(ChannelScene, source);

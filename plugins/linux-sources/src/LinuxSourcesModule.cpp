@@ -7,10 +7,10 @@ OBS_MODULE_USE_DEFAULT_LOCALE("linux-sources", "en-US")
 
 MODULE_EXPORT const char *obs_module_description(void)
 {
-	return "Cameras, screen and window capture, images, text and audio inputs on Linux";
+	return "Cameras, screen and window capture, images, text, media files, documents, audio inputs and their filters on Linux";
 }
 
-// One line per source kind: a new kind adds its Register function here and in SourceKinds.h.
+// One line per source or filter kind: a new kind adds its Register function here and in SourceKinds.h.
 static void (*const kRegistrations[])() = {
 	RegisterCameraSource,
 	RegisterMonitorCapture,
@@ -18,6 +18,15 @@ static void (*const kRegistrations[])() = {
 	RegisterImageSource,
 	RegisterTextSource,
 	RegisterAudioCaptureSources,
+	RegisterMediaSource,
+	RegisterDocumentSource,
+	RegisterSceneDrawFilter,
+	RegisterChromaKeyFilter,
+	RegisterColorFilter,
+	RegisterScrollFilter,
+	RegisterGainFilter,
+	RegisterNoiseSuppressFilter,
+	RegisterGlowskinFilter,
 };
 
 bool obs_module_load(void)

@@ -39,11 +39,7 @@ protected:
 
 long long RenderCount(obs_source_t *text)
 {
-	calldata_t cd = {};
-	proc_handler_call(obs_source_get_proc_handler(text), "get_render_count", &cd);
-	long long count = calldata_int(&cd, "count");
-	calldata_free(&cd);
-	return count;
+	return ProcInt(text, "get_render_count", "count");
 }
 
 obs_data_t *TextSettings(const char *text, uint32_t abgr, int size, bool vertical = false, bool outline = false)

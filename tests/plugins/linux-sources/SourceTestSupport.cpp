@@ -20,6 +20,23 @@ bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds time
 	return true;
 }
 
+long long ProcInt(obs_source_t *source, const char *procedure, const char *out)
+{
+	calldata_t cd = {};
+	proc_handler_call(obs_source_get_proc_handler(source), procedure, &cd);
+	long long value = calldata_int(&cd, out);
+	calldata_free(&cd);
+	return value;
+}
+
+void UpdateInt(obs_source_t *source, const char *key, long long value)
+{
+	obs_data_t *settings = obs_data_create();
+	obs_data_set_int(settings, key, value);
+	obs_source_update(source, settings);
+	obs_data_release(settings);
+}
+
 std::vector<ListEntry> ListEntries(obs_property_t *list)
 {
 	std::vector<ListEntry> entries;
@@ -116,3 +133,4 @@ std::string SaveArtefact(const CanvasFrame &frame, const std::string &name)
 	image.save(QString::fromStdString(path));
 	return path;
 }
+

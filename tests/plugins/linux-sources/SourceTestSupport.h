@@ -12,6 +12,12 @@ struct CanvasFrame;
 // Polls `done` until it holds or the timeout runs out.
 bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// The integer `out` that the source's procedure gives back.
+long long ProcInt(obs_source_t *source, const char *procedure, const char *out);
+// Sets one integer setting of a source or filter (applied on libobs's video thread for one
+// that draws).
+void UpdateInt(obs_source_t *source, const char *key, long long value);
+
 // One list entry as the dialogs read it: the name and the value written as text.
 struct ListEntry {
 	std::string name;

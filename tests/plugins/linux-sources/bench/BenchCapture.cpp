@@ -5,6 +5,7 @@
 // the texture upload that showing the picture costs is printed beside it.
 #include <QGuiApplication>
 
+#include "ChildTiming.h"
 #include "ObsTestRuntime.h"
 #include "PrivateServers.h"
 #include "SourceTestSupport.h"
@@ -17,45 +18,20 @@
 #include <string>
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
 
 const int kWidth = 1920, kHeight = 1080, kFps = 30, kSeconds = 6;
 
-long long CallInt(obs_source_t *source, const char *proc, const char *out)
-{
-	calldata_t cd = {};
-	proc_handler_call(obs_source_get_proc_handler(source), proc, &cd);
-	long long value = calldata_int(&cd, out);
-	calldata_free(&cd);
-	return value;
-}
-
 // CPU time of one ffmpeg x11grab run per frame it grabbed, in ns.
 double FfmpegNsPerFrame(const std::string &display)
 {
 	std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-	std::string rate = std::to_string(kFps);
-	std::string duration = std::to_string(kSeconds);
-	pid_t pid = fork();
-	if (pid == 0) {
-		execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "x11grab",
-		       "-framerate", rate.c_str(), "-video_size", size.c_str(), "-i", display.c_str(), "-t",
-		       duration.c_str(), "-f", "null", "-", (char *)nullptr);
-		_exit(127);
-	}
-	int status = 0;
-	rusage usage = {};
-	wait4(pid, &status, 0, &usage);
-	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-		return 0;
-	double cpuNs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e9 +
-		       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e3;
-	return cpuNs / (kFps * kSeconds);
+	double cpu = ChildCpuSeconds({"ffmpeg", "-nostdin", "-f", "x11grab", "-framerate", std::to_string(kFps),
+				      "-video_size", size, "-i", display, "-t", std::to_string(kSeconds), "-f",
+				      "null", "-"});
+	return cpu > 0 ? cpu * 1e9 / (kFps * kSeconds) : 0;
 }
 
 } // namespace
@@ -95,16 +71,16 @@ int main(int argc, char **argv)
 		obs_data_release(settings);
 		WaitUntil([&] { return obs_source_get_width(capture) > 0 && obs_source_get_width(text) > 0; });
 
-		long long frames0 = CallInt(capture, "get_capture_stats", "frames");
-		long long cpu0 = CallInt(capture, "get_capture_stats", "cpu_ns");
-		long long upload0 = CallInt(capture, "get_capture_stats", "upload_ns");
-		long long renders0 = CallInt(text, "get_render_count", "count");
+		long long frames0 = ProcInt(capture, "get_capture_stats", "frames");
+		long long cpu0 = ProcInt(capture, "get_capture_stats", "cpu_ns");
+		long long upload0 = ProcInt(capture, "get_capture_stats", "upload_ns");
+		long long renders0 = ProcInt(text, "get_render_count", "count");
 		uint64_t canvas0 = obs_get_total_frames();
 		std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-		long long frames = CallInt(capture, "get_capture_stats", "frames") - frames0;
-		long long cpu = CallInt(capture, "get_capture_stats", "cpu_ns") - cpu0;
-		long long upload = CallInt(capture, "get_capture_stats", "upload_ns") - upload0;
-		long long renders = CallInt(text, "get_render_count", "count") - renders0;
+		long long frames = ProcInt(capture, "get_capture_stats", "frames") - frames0;
+		long long cpu = ProcInt(capture, "get_capture_stats", "cpu_ns") - cpu0;
+		long long upload = ProcInt(capture, "get_capture_stats", "upload_ns") - upload0;
+		long long renders = ProcInt(text, "get_render_count", "count") - renders0;
 		uint64_t canvasFrames = obs_get_total_frames() - canvas0;
 		if (frames > 0)
 			oursNsPerFrame = double(cpu) / double(frames);

@@ -1,5 +1,6 @@
 #include "GlowskinFilter.h"
 
+#include "SourceKinds.h"
 #include "glowskin.h"
 
 #include <obs-module.h>
@@ -260,4 +261,9 @@ obs_properties *GlowskinFilter::GetProperties(void *)
 obs_source_frame *GlowskinFilter::FilterVideo(void *data, obs_source_frame *frame)
 {
 	return static_cast<GlowskinFilter *>(data)->Filter(frame);
+}
+
+void RegisterGlowskinFilter()
+{
+	GlowskinFilter::Register();
 }

@@ -1,0 +1,486 @@
+// "ffmpeg_source" on files made by the ffmpeg command line, rendered by libobs under X:
+// playing in step, the procedures and settings the panels use, bad and slow files, and
+// the play-list's probe.
+#include <QTemporaryDir>
+
+#include "LogCapture.h"
+#include "MediaTestFiles.h"
+#include "ObsTestRuntime.h"
+#include "SourceTestSupport.h"
+
+#include <obs.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+std::unique_ptr<ObsTestRuntime> runtime;
+std::unique_ptr<QTemporaryDir> folder;
+std::string setupError;
+
+std::string PathOf(const char *name)
+{
+	return folder->filePath(name).toStdString();
+}
+
+// Every "play_changed" of a source, in order.
+class PlaySignals
+{
+public:
+	explicit PlaySignals(obs_source_t *source) : handler(obs_source_get_signal_handler(source))
+	{
+		signal_handler_connect(handler, "play_changed", OnPlayChanged, this);
+	}
+	~PlaySignals() { signal_handler_disconnect(handler, "play_changed", OnPlayChanged, this); }
+
+	std::vector<bool> Values()
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		return values;
+	}
+	// Waits for a signal with the value after the first `after` plays.
+	bool WaitFor(bool value, size_t after = 0,
+		     std::chrono::milliseconds timeout = std::chrono::seconds(10))
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		return arrived.wait_for(lock, timeout, [&] {
+			for (size_t i = after; i < values.size(); ++i)
+				if (values[i] == value)
+					return true;
+			return false;
+		});
+	}
+
+private:
+	static void OnPlayChanged(void *data, calldata_t *cd)
+	{
+		auto *plays = static_cast<PlaySignals *>(data);
+		std::lock_guard<std::mutex> lock(plays->mutex);
+		plays->values.push_back(calldata_bool(cd, "status"));
+		plays->arrived.notify_all();
+	}
+	signal_handler_t *handler;
+	std::mutex mutex;
+	std::condition_variable arrived;
+	std::vector<bool> values;
+};
+
+// The loudest sample of a source's sound after its filters, and when a loud one first came.
+class SoundProbe
+{
+public:
+	explicit SoundProbe(obs_source_t *source) : source(source)
+	{
+		obs_source_add_audio_capture_callback(source, OnAudio, this);
+	}
+	~SoundProbe() { obs_source_remove_audio_capture_callback(source, OnAudio, this); }
+	float Peak() const { return peak; }
+	uint64_t FirstLoud() const { return firstLoud; }
+
+private:
+	static void OnAudio(void *param, obs_source_t *, const audio_data *audio, bool)
+	{
+		auto *probe = static_cast<SoundProbe *>(param);
+		const auto *samples = reinterpret_cast<const float *>(audio->data[0]);
+		for (uint32_t i = 0; samples && i < audio->frames; ++i) {
+			const float level = std::fabs(samples[i]);
+			if (level > probe->peak)
+				probe->peak = level;
+			if (level > 0.2f && probe->firstLoud == 0)
+				probe->firstLoud =
+				    audio->timestamp + uint64_t(i) * 1000000000ull / 48000;
+		}
+	}
+	obs_source_t *source;
+	std::atomic<float> peak{0.0f};
+	std::atomic<uint64_t> firstLoud{0};
+};
+
+// The time of the first canvas frame whose centre is bright.
+class FlashWatch
+{
+public:
+	FlashWatch()
+	{
+		video_scale_info conversion = {};
+		conversion.format = VIDEO_FORMAT_RGBA;
+		conversion.width = runtime->Width();
+		conversion.height = runtime->Height();
+		conversion.range = VIDEO_RANGE_FULL;
+		conversion.colorspace = VIDEO_CS_709;
+		obs_add_raw_video_callback(&conversion, OnFrame, this);
+	}
+	~FlashWatch() { obs_remove_raw_video_callback(OnFrame, this); }
+	uint64_t FirstBright() const { return firstBright; }
+
+private:
+	static void OnFrame(void *param, video_data *frame)
+	{
+		auto *watch = static_cast<FlashWatch *>(param);
+		const uint8_t *centre = frame->data[0] +
+					size_t(runtime->Height() / 2) * frame->linesize[0] +
+					size_t(runtime->Width() / 2) * 4;
+		if (centre[0] > 200 && watch->firstBright == 0)
+			watch->firstBright = frame->timestamp;
+	}
+	std::atomic<uint64_t> firstBright{0};
+};
+
+void Call(obs_source_t *source, const char *procedure, const char *key = nullptr,
+	  long long value = 0, bool isBool = false)
+{
+	calldata_t cd = {};
+	if (key && isBool)
+		calldata_set_bool(&cd, key, value != 0);
+	else if (key)
+		calldata_set_int(&cd, key, value);
+	proc_handler_call(obs_source_get_proc_handler(source), procedure, &cd);
+	calldata_free(&cd);
+}
+
+void Play(obs_source_t *source, bool play)
+{
+	Call(source, "play", "status", play, true);
+}
+
+long long Progress(obs_source_t *source)
+{
+	return ProcInt(source, "get_progress", "progress");
+}
+
+bool Setting(obs_source_t *source, const char *key)
+{
+	obs_data_t *settings = obs_source_get_settings(source);
+	bool value = obs_data_get_bool(settings, key);
+	obs_data_release(settings);
+	return value;
+}
+
+// A media item whose every "play_changed" is heard: the signal is connected before the
+// file is set, so even a file that fails at once is heard failing. Returns once the file
+// is being opened (or has failed).
+struct Media {
+	Media(TestScene &scene, const std::string &path, bool isPlay = true)
+	    : source(scene.Add("ffmpeg_source", nullptr)), plays(source)
+	{
+		obs_data_t *settings = obs_data_create();
+		obs_data_set_string(settings, "local_file", path.c_str());
+		obs_data_set_bool(settings, "isPlay", isPlay);
+		obs_source_update(source, settings);
+		obs_data_release(settings);
+		WaitUntil([&] { return Progress(source) != 0 || !plays.Values().empty(); });
+	}
+	obs_source_t *source;
+	PlaySignals plays;
+};
+
+double Brightness(const CanvasFrame &frame)
+{
+	Rgb colour = AverageColour(frame, 0, 0, frame.width, frame.height);
+	return (colour.r + colour.g + colour.b) / 3.0;
+}
+
+// The lines of ours about the file, one to a line.
+std::string LinesAbout(const LogCapture &log, const std::string &file)
+{
+	std::string lines;
+	for (const std::string &line : log.Lines()) {
+		if (line.find("ffmpeg_source") != std::string::npos &&
+		    line.find(file) != std::string::npos)
+			lines += line + "\n";
+	}
+	return lines;
+}
+
+// Luma grows with time by 38 a second from 16, so a picture tells where in the file it is.
+double RampBrightnessAt(double seconds)
+{
+	return std::min(250.0, 16.0 + seconds * 38.0 - 16.0) * 255.0 / 219.0;
+}
+
+class MediaSourceTest : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		ObsTestRuntime::Options options;
+		options.width = 320;
+		options.height = 240;
+		runtime = std::make_unique<ObsTestRuntime>(options);
+		folder = std::make_unique<QTemporaryDir>();
+		const std::vector<std::string> h264 = {"-c:v",      "libx264",  "-preset",
+						       "ultrafast", "-pix_fmt", "yuv420p"};
+		auto with = [](std::vector<std::string> a, const std::vector<std::string> &b) {
+			a.insert(a.end(), b.begin(), b.end());
+			return a;
+		};
+		// 3 s: black with a white flash and a beep, both from 1.0 to 1.2 s.
+		const std::string flashVideo =
+		    "color=c=black:s=320x240:r=30:d=3,drawbox=x=0:y=0:w=iw:h=ih:color=white:"
+		    "t=fill:enable='between(t,1,1.2)'";
+		const std::string beep =
+		    "aevalsrc='if(between(t,1,1.2),0.5*sin(2*PI*1000*t),0)':s=48000:d=3";
+		const std::vector<std::string> av =
+		    with(with(h264, {"-g", "15", "-c:a", "aac", "-ac", "2"}), {});
+		if (!MakeClip(PathOf("flash.mp4"), flashVideo, beep, av, setupError) ||
+		    !MakeClip(PathOf("flash.ts"), flashVideo, beep, with(av, {"-f", "mpegts"}),
+			      setupError) ||
+		    !MakeClip(PathOf("faststart.mp4"), flashVideo, beep,
+			      with(av, {"-movflags", "+faststart"}), setupError) ||
+		    !MakeClip(
+			PathOf("ramp.mp4"),
+			"color=c=black:s=640x360:r=30:d=6,geq=lum='min(250,16+T*38)':cb=128:cr=128",
+			"", with(h264, {"-g", "1000"}), setupError)) {
+			return;
+		}
+		WritePrefix(PathOf("flash.mp4"), PathOf("truncated.mp4"), 0.5);
+		WritePrefix(PathOf("faststart.mp4"), PathOf("cut.mp4"), 0.55);
+		std::ofstream(PathOf("notes.mp4"))
+		    << "These are the notes of the lesson, not a video.\n";
+	}
+	static void TearDownTestSuite()
+	{
+		runtime.reset();
+		folder.reset();
+	}
+	void SetUp() override
+	{
+		ASSERT_TRUE(runtime->Started()) << runtime->Error();
+		ASSERT_TRUE(setupError.empty()) << setupError;
+	}
+};
+
+TEST_F(MediaSourceTest, PlaysPictureAndSoundInStepThenEnds)
+{
+	TestScene scene;
+	FlashWatch flash;
+	Media item(scene, PathOf("flash.mp4"));
+	obs_source_t *media = item.source;
+	SoundProbe sound(media);
+	PlaySignals &plays = item.plays;
+
+	ASSERT_TRUE(plays.WaitFor(true));
+	EXPECT_NEAR(ProcInt(media, "get_duration", "duration"), 3000, 100);
+	EXPECT_EQ(ProcInt(media, "get_duration", "start"), 0);
+	const long long early = Progress(media);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	EXPECT_GT(Progress(media), early);
+
+	ASSERT_TRUE(plays.WaitFor(false));
+	EXPECT_EQ(Progress(media), 0);
+	EXPECT_GT(sound.Peak(), 0.35f) << "the beep was not heard";
+	ASSERT_NE(flash.FirstBright(), 0u) << "the flash was not seen";
+	ASSERT_NE(sound.FirstLoud(), 0u);
+	const double apartMs = (double(flash.FirstBright()) - double(sound.FirstLoud())) / 1e6;
+	EXPECT_LT(std::fabs(apartMs), 60.0) << "picture and sound are " << apartMs << " ms apart";
+	EXPECT_LT(Brightness(CaptureFreshCanvas()), 2.0) << "an ended file still shows a picture";
+	EXPECT_EQ(plays.Values(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
+{
+	TestScene scene;
+	Media item(scene, PathOf("ramp.mp4"), false);
+	obs_source_t *media = item.source;
+	PlaySignals &plays = item.plays;
+	EXPECT_EQ(ProcInt(media, "get_duration", "duration"), 6000);
+	EXPECT_GE(Progress(media), 1) << "a file that waits to be played has not ended";
+
+	Play(media, true);
+	ASSERT_TRUE(plays.WaitFor(true));
+	EXPECT_TRUE(Setting(media, "isPlay"));
+
+	Call(media, "seek", "time", 4000);
+	EXPECT_GE(Progress(media), 4000);
+	// The picture shows the time of the clock from the seek on.
+	EXPECT_TRUE(WaitUntil([&] {
+		const long long at = Progress(media);
+		return std::fabs(Brightness(CaptureFreshCanvas()) -
+				 RampBrightnessAt(double(at) / 1000.0)) < 15.0;
+	})) << "the picture does not follow the clock after a seek";
+	EXPECT_LT(Progress(media), 5500);
+
+	Play(media, false);
+	ASSERT_TRUE(plays.WaitFor(false));
+	EXPECT_FALSE(Setting(media, "isPlay"));
+	const long long paused = Progress(media);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	EXPECT_EQ(Progress(media), paused);
+
+	Call(media, "loop", "status", true, true);
+	EXPECT_TRUE(Setting(media, "loop"));
+	Play(media, true);
+	ASSERT_TRUE(plays.WaitFor(true, 2));
+	// Around the end and into the next round, progress never reads 0 and playing goes on.
+	bool wrapped = false;
+	long long last = Progress(media);
+	for (int i = 0; i < 150 && !wrapped; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		const long long now = Progress(media);
+		ASSERT_NE(now, 0);
+		wrapped = now < last;
+		last = now;
+	}
+	EXPECT_TRUE(wrapped) << "the file did not start again";
+	EXPECT_EQ(plays.Values().size(), 3u);
+
+	Call(media, "stop");
+	ASSERT_TRUE(plays.WaitFor(false, 3));
+	EXPECT_FALSE(Setting(media, "isPlay"));
+	EXPECT_LT(Brightness(CaptureFreshCanvas()), 2.0) << "a stopped file still shows a picture";
+	EXPECT_NE(Progress(media), 0) << "a stop is not the end of the file";
+}
+
+TEST_F(MediaSourceTest, ASeekPastTheEndEndsThere)
+{
+	TestScene scene;
+	Media item(scene, PathOf("flash.mp4"));
+	obs_source_t *media = item.source;
+	PlaySignals &plays = item.plays;
+	ASSERT_TRUE(plays.WaitFor(true));
+	Call(media, "seek", "time", 60000);
+	ASSERT_TRUE(plays.WaitFor(false, 0, std::chrono::seconds(2)));
+	EXPECT_EQ(Progress(media), 0);
+}
+
+// A slider drag sends a seek for every pixel. A file with a single key frame makes each
+// seek decode from the start, so doing them all would take many seconds.
+TEST_F(MediaSourceTest, SeeksOfASliderDragCollapseIntoTheLast)
+{
+	TestScene scene;
+	Media item(scene, PathOf("ramp.mp4"), false);
+	obs_source_t *media = item.source;
+	ASSERT_EQ(ProcInt(media, "get_duration", "duration"), 6000);
+	for (int ms = 3000; ms < 5000; ms += 10)
+		Call(media, "seek", "time", ms);
+	Call(media, "seek", "time", 5000);
+	EXPECT_EQ(Progress(media), 5000);
+	EXPECT_TRUE(WaitUntil(
+	    [&] {
+		    return std::fabs(Brightness(CaptureFreshCanvas()) - RampBrightnessAt(5.0)) <
+			   12.0;
+	    },
+	    std::chrono::milliseconds(2000)))
+	    << "the picture at 5 s did not show; it shows " << Brightness(CaptureFreshCanvas());
+}
+
+TEST_F(MediaSourceTest, BadFilesLogOneLineStopAndShowNothing)
+{
+	for (const char *name : {"missing.mp4", "notes.mp4", "truncated.mp4", "cut.mp4"}) {
+		SCOPED_TRACE(name);
+		LogCapture log;
+		TestScene scene;
+		Media item(scene, PathOf(name));
+		obs_source_t *media = item.source;
+		PlaySignals &plays = item.plays;
+		ASSERT_TRUE(plays.WaitFor(false));
+		EXPECT_EQ(Progress(media), 0);
+		EXPECT_EQ(plays.Values().back(), false);
+		EXPECT_LT(Brightness(CaptureFreshCanvas()), 2.0);
+		const std::string lines = LinesAbout(log, PathOf(name));
+		EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+	}
+}
+
+// A file that takes long to open (here a pipe that gets its data late) has not ended.
+TEST_F(MediaSourceTest, ASlowFileHasNotEndedWhileItOpens)
+{
+	const std::string pipe = PathOf("slow.ts");
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	const int writer =
+	    open(pipe.c_str(), O_RDWR | O_NONBLOCK); // a writer that sends nothing yet
+	ASSERT_GE(writer, 0);
+	TestScene scene;
+	Media item(scene, pipe);
+	obs_source_t *media = item.source;
+	PlaySignals &plays = item.plays;
+	for (int i = 0; i < 10; ++i) {
+		EXPECT_GE(Progress(media), 1);
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	EXPECT_EQ(ProcInt(media, "get_duration", "duration"), 0);
+	EXPECT_TRUE(plays.Values().empty());
+
+	std::ifstream in(PathOf("flash.ts"), std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::thread feed([&] {
+		size_t sent = 0;
+		while (sent < bytes.size()) {
+			ssize_t n = write(writer, bytes.data() + sent, bytes.size() - sent);
+			if (n > 0) {
+				sent += size_t(n);
+			} else {
+				pollfd wait = {writer, POLLOUT, 0};
+				poll(&wait, 1, 100);
+			}
+		}
+		close(writer);
+	});
+	EXPECT_TRUE(plays.WaitFor(true));
+	EXPECT_TRUE(plays.WaitFor(false));
+	feed.join();
+	EXPECT_EQ(Progress(media), 0);
+}
+
+TEST_F(MediaSourceTest, ASourceOnAPipeWithoutDataGoesAway)
+{
+	const std::string pipe = PathOf("silent.ts");
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+	{
+		TestScene scene;
+		Media item(scene, pipe);
+		EXPECT_EQ(Progress(item.source), 1);
+	}
+	// The runtime's shutdown waits for every source; an open that cannot be given up would hang
+	// it.
+	close(writer);
+}
+
+TEST_F(MediaSourceTest, ThePlayListProbesAFileWithoutASource)
+{
+	obs_properties_t *props = obs_get_source_properties("ffmpeg_source");
+	obs_property_t *list = obs_properties_get(props, "media_info");
+	ASSERT_NE(list, nullptr);
+	obs_data_t *settings = obs_data_create();
+	EXPECT_FALSE(obs_property_modified(list, settings)) << "default settings name no file";
+
+	obs_data_set_string(settings, "media_path", PathOf("flash.mp4").c_str());
+	ASSERT_TRUE(obs_property_modified(list, settings));
+	std::map<std::string, long long> info;
+	for (size_t i = 0; i < obs_property_list_item_count(list); ++i)
+		info[obs_property_list_item_name(list, i)] = obs_property_list_item_int(list, i);
+	EXPECT_EQ(info["width"], 320);
+	EXPECT_EQ(info["height"], 240);
+	EXPECT_EQ(info["fps"], 30);
+	EXPECT_GT(info["bitrate"], 1000);
+
+	const std::string pipe = PathOf("probe.ts");
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	for (const std::string &bad : {PathOf("notes.mp4"), PathOf("missing.mp4"), pipe}) {
+		obs_data_set_string(settings, "media_path", bad.c_str());
+		auto start = std::chrono::steady_clock::now();
+		EXPECT_FALSE(obs_property_modified(list, settings)) << bad;
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << bad;
+	}
+	obs_data_release(settings);
+	obs_properties_destroy(props);
+}
+
+} // namespace

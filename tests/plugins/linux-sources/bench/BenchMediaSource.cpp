@@ -1,0 +1,164 @@
+// CPU time to decode and hand to libobs a 60 s 1280x720 H.264/AAC file through our
+// "ffmpeg_source", against `ffmpeg -i FILE -f null -` decoding the same file in the same
+// run (the middle of three of its runs); and resident memory after three rounds of the
+// file against after one. Prints one "ratio" line per goal. The source's side counts its
+// decode thread and the decoder threads it starts (they carry its name), which hand every
+// picture and sound to libobs. The source is not on the canvas: drawing it with software
+// GL would keep every core busy and slow both sides by chance. An argument gives other
+// file lengths in seconds for a quick look.
+#include <QTemporaryDir>
+
+#include "ChildTiming.h"
+#include "MediaTestFiles.h"
+#include "ObsTestRuntime.h"
+#include "PrivateServers.h"
+#include "SourceTestSupport.h"
+
+#include <obs.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace
+{
+
+// CPU seconds of this process's threads named `name` (all of them when empty).
+double ThreadCpuSeconds(const std::string &name)
+{
+	const double tick = double(sysconf(_SC_CLK_TCK));
+	double total = 0;
+	DIR *tasks = opendir("/proc/self/task");
+	if (!tasks)
+		return 0;
+	while (dirent *entry = readdir(tasks)) {
+		if (entry->d_name[0] == '.')
+			continue;
+		std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
+		std::string line;
+		std::getline(stat, line);
+		const size_t open = line.find('('), close = line.rfind(')');
+		if (open == std::string::npos || close == std::string::npos)
+			continue;
+		if (!name.empty() && line.substr(open + 1, close - open - 1) != name)
+			continue;
+		std::istringstream rest(line.substr(close + 2));
+		std::string field;
+		unsigned long long utime = 0, stime = 0;
+		for (int i = 3; i <= 15 && rest >> field; ++i) {
+			if (i == 14)
+				utime = std::stoull(field);
+			if (i == 15)
+				stime = std::stoull(field);
+		}
+		total += double(utime + stime) / tick;
+	}
+	closedir(tasks);
+	return total;
+}
+
+double ResidentMegabytes()
+{
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	while (std::getline(status, line)) {
+		if (line.rfind("VmRSS:", 0) == 0)
+			return std::atof(line.c_str() + 6) / 1024.0;
+	}
+	return 0;
+}
+
+// Waits until the looping file starts again.
+void WaitForRound(obs_source_t *media, int seconds)
+{
+	long long last = ProcInt(media, "get_progress", "progress");
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 30);
+	while (std::chrono::steady_clock::now() < deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		long long now = ProcInt(media, "get_progress", "progress");
+		if (now + 1000 < last)
+			return;
+		last = now;
+	}
+	fprintf(stderr, "the file did not start again in time\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;
+	QTemporaryDir folder;
+	const std::string file = folder.filePath("bench.mp4").toStdString();
+	std::string error;
+	if (!MakeClip(file, "testsrc2=s=1280x720:r=30:d=" + std::to_string(seconds),
+		      "sine=f=440:sample_rate=48000:d=" + std::to_string(seconds),
+		      {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "60",
+		       "-c:a", "aac", "-ac", "2", "-b:a", "128k"},
+		      error)) {
+		fprintf(stderr, "%s\n", error.c_str());
+		return 1;
+	}
+
+	PrivateXServer x(1280, 720);
+	if (!x.Started()) {
+		fprintf(stderr, "Xvfb did not start\n");
+		return 1;
+	}
+	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+	ObsTestRuntime::Options options;
+	options.width = 1280;
+	options.height = 720;
+	ObsTestRuntime runtime(options);
+	if (!runtime.Started()) {
+		fprintf(stderr, "libobs did not start: %s\n", runtime.Error().c_str());
+		return 1;
+	}
+
+	double oursCpu = 0, afterOne = 0, afterThree = 0;
+	{
+		obs_data_t *settings = obs_data_create();
+		obs_data_set_string(settings, "local_file", file.c_str());
+		obs_data_set_bool(settings, "loop", true);
+		obs_source_t *media =
+		    obs_source_create_private("ffmpeg_source", "bench media", settings);
+		obs_data_release(settings);
+		WaitForRound(media, seconds);
+		oursCpu = ThreadCpuSeconds("media-decode");
+		afterOne = ResidentMegabytes();
+		WaitForRound(media, seconds);
+		WaitForRound(media, seconds);
+		afterThree = ResidentMegabytes();
+		obs_source_release(media);
+	}
+	// The machine's load sways a single decode by a tenth either way: the middle of three.
+	const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-i", file,
+						 "-f",     "null",     "-"};
+	std::vector<double> runs = {ChildCpuSeconds(ffmpeg), ChildCpuSeconds(ffmpeg),
+				    ChildCpuSeconds(ffmpeg)};
+	const double ffmpegCpu = Median(runs);
+	std::sort(runs.begin(), runs.end());
+	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC; ffmpeg -f null: %.2f s "
+	       "(runs %.2f, "
+	       "%.2f, %.2f s)\n",
+	       oursCpu, seconds, ffmpegCpu, runs[0], runs[1], runs[2]);
+	printf("resident memory: %.1f MB after one round, %.1f MB after three\n", afterOne,
+	       afterThree);
+	if (oursCpu <= 0 || ffmpegCpu <= 0) {
+		fprintf(stderr, "a side of the comparison decoded nothing\n");
+		return 1;
+	}
+	printf("ratio ffmpeg_source CPU vs ffmpeg decoding the same file: %.3f (goal <= 1.1)\n",
+	       oursCpu / ffmpegCpu);
+	printf("ratio resident memory after three rounds vs after one: %.3f (goal <= 1.05)\n",
+	       afterThree / afterOne);
+	return 0;
+}

@@ -3,9 +3,11 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -95,16 +97,26 @@ bool RtmpServer::Start()
 
 bool RtmpServer::SignalWorker(int signal)
 {
-	int master = ReadNumber(stateDir + "/nginx.pid");
-	if (!own || master <= 0)
+	if (!own)
 		return false;
-	std::ifstream children("/proc/" + std::to_string(master) + "/task/" +
-			       std::to_string(master) + "/children");
-	int worker = 0;
-	bool any = false;
-	while (children >> worker)
-		any = kill(worker, signal) == 0 || any;
-	return any;
+	// nginx writes its pid before it forks its worker: on a busy machine the worker may
+	// not be there yet.
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	do {
+		const int master = ReadNumber(stateDir + "/nginx.pid");
+		if (master > 0) {
+			std::ifstream children("/proc/" + std::to_string(master) + "/task/" +
+					       std::to_string(master) + "/children");
+			int worker = 0;
+			bool any = false;
+			while (children >> worker)
+				any = kill(worker, signal) == 0 || any;
+			if (any)
+				return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	} while (std::chrono::steady_clock::now() < deadline);
+	return false;
 }
 
 bool RtmpServer::Pause()

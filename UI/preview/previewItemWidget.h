@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+// One page of a document or white board in a page list: the page's picture (a white page
+// for an empty path) with a number label at its bottom right. The picture is decoded once,
+// at the size it is drawn, and kept; it is read again only when that size changes, or while
+// the file cannot be read yet (a page still downloading shows once it is there). GUI thread.
+class previewItemWidget : public QWidget
+{
+	Q_OBJECT
+
+public:
+	explicit previewItemWidget(QString imagePath);
+	~previewItemWidget() override;
+
+	const QString &ImagePath() const { return imagePath; }
+	// Shows the row's 1-based position; the label is laid out only when it changes.
+	void SetNumber(int number);
+	QLabel *NumberLabel() const { return indexLabel; }
+
+protected:
+	void paintEvent(QPaintEvent *event) override;
+
+private:
+	// The rectangle the picture fills: the widget less 4 pixels on every side.
+	QRect PictureRect() const;
+	// The picture at the rectangle's device-pixel size, decoded when not yet cached.
+	const QPixmap &Picture(const QRect &rect);
+
+	const QString imagePath;
+	QLabel *indexLabel = nullptr;
+	QPixmap picture;
+	QSize pictureSize;
+	bool pictureMissing = false;
+};

@@ -1,0 +1,226 @@
+// Two goals of the source property panels, each against its baseline in the same run:
+// (1) painting 50 page thumbnails (decoded and cached) against drawing 50 bare pixmaps of the
+//     same size, one painter each, as a row's paint has;
+// (2) from a keystroke in the text panel to the text source's next rendered frame, against
+//     the same change of "text" set directly on the source. Each try starts right after a
+//     frame, so both wait for the video thread alike.
+// Run under an X display: bin/bench_panels (prints one ratio line per goal).
+#include "EngineEventObserve.h"
+#include "EngineMetaTypes.h"
+#include "EngineTestSupport.h"
+#include "OBSApp.h"
+#include "ObsTestRuntime.h"
+#include "ScopedXdgRoots.h"
+#include "TextProperties.h"
+#include "previewItemWidget.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "enginekit/LiveCoreEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+const int pageCount = 50;
+const int paintRounds = 200;
+const int keystrokes = 40;
+
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+
+void Drain()
+{
+	for (int pass = 0; pass < 5; ++pass) {
+		QCoreApplication::processEvents();
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	}
+}
+
+// (1) Seconds for one round of painting every page row / every bare pixmap into a canvas.
+void BenchThumbnails()
+{
+	QTemporaryDir folder;
+	std::vector<std::unique_ptr<previewItemWidget>> pages;
+	std::vector<QPixmap> bare;
+	for (int i = 0; i < pageCount; ++i) {
+		QImage page(320, 180, QImage::Format_RGB32);
+		page.fill(QColor::fromHsv((i * 7) % 360, 120, 220));
+		QPainter(&page).drawText(page.rect(), Qt::AlignCenter, QString::number(i + 1));
+		const QString path = folder.filePath(QString("bench_%1_s.jpeg").arg(i, 4, 10, QChar('0')));
+		page.save(path, "JPEG", 90);
+		auto widget = std::make_unique<previewItemWidget>(path);
+		widget->resize(128, 72);
+		pages.push_back(std::move(widget));
+		bare.push_back(QPixmap::fromImage(page.scaled(120, 64)));
+	}
+	QImage canvas(128, 72, QImage::Format_ARGB32_Premultiplied);
+	const QRect inner(4, 4, 120, 64);
+	// Warm: the rows decode their pictures once.
+	for (auto &page : pages)
+		page->render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
+
+	std::vector<double> rows, pixmaps;
+	QElapsedTimer timer;
+	for (int round = 0; round < paintRounds; ++round) {
+		timer.start();
+		for (auto &page : pages)
+			page->render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
+		rows.push_back(double(timer.nsecsElapsed()));
+		timer.start();
+		for (const QPixmap &pixmap : bare) {
+			QPainter painter(&canvas);
+			painter.drawPixmap(inner, pixmap);
+		}
+		pixmaps.push_back(double(timer.nsecsElapsed()));
+	}
+	std::printf("painting %d page thumbnails: cached rows %.1f us, bare pixmaps %.1f us\n",
+		    pageCount, Median(rows) / 1000, Median(pixmaps) / 1000);
+	std::printf("ratio painting %d cached page thumbnails (rows / bare pixmaps): %.3f "
+		    "(goal <= 1.2)\n",
+		    pageCount, Median(rows) / Median(pixmaps));
+}
+
+long long RenderCount(obs_source_t *text)
+{
+	calldata_t params = {};
+	proc_handler_call(obs_source_get_proc_handler(text), "get_render_count", &params);
+	const long long count = calldata_int(&params, "count");
+	calldata_free(&params);
+	return count;
+}
+
+void WaitForNextFrame()
+{
+	const uint32_t frame = obs_get_total_frames();
+	while (obs_get_total_frames() == frame)
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Seconds from the change to the first frame rendered after the source drew the new text.
+double TimeToFrame(obs_source_t *text, const std::function<void()> &change)
+{
+	WaitForNextFrame();
+	const long long drawn = RenderCount(text);
+	QElapsedTimer timer;
+	timer.start();
+	change();
+	while (RenderCount(text) == drawn) {
+		if (timer.elapsed() > 2000)
+			return -1;
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+	}
+	WaitForNextFrame();
+	return double(timer.nsecsElapsed());
+}
+
+// (2)
+bool BenchTextKeystroke(LiveCoreEngine *engine)
+{
+	OBSSourceAutoRelease sceneSource = obs_get_output_source(ChannelScene);
+	OBSSourceAutoRelease text =
+	    engine->AddSource(obs_scene_from_source(sceneSource), "text_gdiplus", "Bench text",
+			      nullptr, true);
+	if (!text)
+		return false;
+	QWidget window;
+	auto *panel = new TextProperties(&window, OBSSource(text.Get()));
+	window.resize(900, 140);
+	panel->resize(900, 140);
+	window.show();
+	if (!QTest::qWaitForWindowExposed(&window))
+		return false;
+	Drain();
+	auto *edit = panel->findChild<QPlainTextEdit *>("textPlain");
+	edit->setFocus();
+
+	std::vector<double> typed, direct;
+	QString shown;
+	for (int i = 0; i < keystrokes; ++i) {
+		const QChar key = QChar('a' + i % 26);
+		const double viaPanel = TimeToFrame(text, [&]() { QTest::keyClick(edit, key.toLatin1()); });
+		shown += key;
+		const QByteArray next = (shown + "!").toUtf8();
+		const double onSource = TimeToFrame(text, [&]() {
+			OBSDataAutoRelease settings = obs_data_create();
+			obs_data_set_string(settings, "text", next.constData());
+			obs_source_update(text, settings);
+		});
+		if (viaPanel < 0 || onSource < 0)
+			return false;
+		typed.push_back(viaPanel);
+		direct.push_back(onSource);
+	}
+	std::printf("keystroke to the text's next frame: through the panel %.2f ms, "
+		    "set on the source %.2f ms\n",
+		    Median(typed) / 1e6, Median(direct) / 1e6);
+	std::printf("ratio text panel keystroke to rendered frame (panel / direct): %.3f "
+		    "(goal <= 1.5)\n",
+		    Median(typed) / Median(direct));
+	return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	base_set_log_handler(BenchLogHandler, nullptr);
+	ScopedXdgRoots roots;
+	QDir().mkpath(roots.configFile(""));
+	QFile config(roots.configFile("global.ini"));
+	if (config.open(QIODevice::WriteOnly))
+		config.write("[General]\nLanguage=en-US\n");
+	config.close();
+	OBSApp app(argc, argv, nullptr);
+	try {
+		app.AppInit();
+	} catch (const char *error) {
+		std::fprintf(stderr, "bench_panels: %s\n", error);
+		return 1;
+	}
+	RegisterEngineMetaTypes();
+	base_set_log_handler(BenchLogHandler, nullptr);
+
+	BenchThumbnails();
+
+	ObsTestRuntime::Options options;
+	options.resetMedia = false;
+	options.loadModules = false;
+	auto runtime = std::make_unique<ObsTestRuntime>(options);
+	if (!runtime->Started()) {
+		std::fprintf(stderr, "bench_panels: %s\n", runtime->Error().c_str());
+		return 1;
+	}
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	if (!engine->InitEngine(EngineEventObserve::Instance(),
+				TestStartParams("RevaVeruvoviz.ini", "bench-panels"))) {
+		std::fprintf(stderr, "bench_panels: the engine did not start\n");
+		return 1;
+	}
+	const bool measured = BenchTextKeystroke(engine);
+	engine->CloseEngine();
+	Drain();
+	runtime.reset();
+	if (!measured) {
+		std::fprintf(stderr, "bench_panels: the text source did not draw\n");
+		return 1;
+	}
+	return 0;
+}

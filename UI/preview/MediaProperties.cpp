@@ -212,12 +212,18 @@ void MediaProperties::PlayChangedCallback(void *data, calldata_t *params)
 
 void MediaProperties::OnPlayStatus(bool play)
 {
+	// The source reports the end of a file as a stop, which may come before the timer's
+	// next look at the progress: that last look is taken now, so the end is not missed.
+	if (!play && progressTimer->isActive())
+		PlayMediaProgress();
 	playMediaBtn->setChecked(play);
 	stopMediaBtn->setVisible(play && !filePath.isEmpty());
-	if (play)
+	if (play) {
+		endHandedOver = false;
 		progressTimer->start(kProgressInterval);
-	else
+	} else {
 		progressTimer->stop();
+	}
 }
 
 void MediaProperties::on_playMediaBtn_clicked()
@@ -225,8 +231,10 @@ void MediaProperties::on_playMediaBtn_clicked()
 	const bool play = playMediaBtn->isChecked();
 	InvokeMainWindow("OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, play));
 	CallPlay(play);
-	if (play)
+	if (play) {
+		endHandedOver = false;
 		progressTimer->start(kProgressInterval);
+	}
 }
 
 void MediaProperties::on_stopMediaBtn_clicked()
@@ -247,7 +255,7 @@ void MediaProperties::PlayMediaProgress()
 	calldata_free(&params);
 	SetProgress(progress);
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
-	if (progress != 0 || obs_data_get_bool(settings, "loop"))
+	if (progress != 0 || obs_data_get_bool(settings, "loop") || endHandedOver)
 		return;
 	SetProgress(0);
 	CallPlay(false);
@@ -256,6 +264,8 @@ void MediaProperties::PlayMediaProgress()
 
 void MediaProperties::HandOverToPlayList()
 {
+	// Once per file played: the stop that follows the hand-over is not another end.
+	endHandedOver = true;
 	if (SourcePanelHost *host = GetSourcePanelHost())
 		host->PlayNextMedia();
 }

@@ -67,4 +67,6 @@ private:
 	QLabel *mediaNameLabel = nullptr;
 	QString filePath;
 	ToolButton *selectMediaBtn = nullptr;
+	// The end of the file playing now was handed to the play-list.
+	bool endHandedOver = false;
 };

@@ -103,19 +103,19 @@ TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingWrapsAtBothEnds
 	EXPECT_EQ(Child<QTabBar>(panel, "tabDocBar")->tabText(1), "Plants.pptx");
 	EXPECT_TRUE(list->isVisible());
 
+	// Each page change is answered once, the panel refreshes from the answer, and its
+	// refresh writes nothing that would be answered again.
 	UpdateCounter updates(source);
 	QTest::mouseClick(Child<QPushButton>(panel, "pageDownBtn"), Qt::LeftButton);
 	EXPECT_EQ(list->currentRow(), 2);
 	EXPECT_EQ(label->text(), "3/3");
 	EXPECT_EQ(obs_data_get_int(Settings(source), "doc_index"), 2);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return window->documentTips == 1; }));
 	QTest::mouseClick(Child<QPushButton>(panel, "pageUpBtn"), Qt::LeftButton);
 	EXPECT_EQ(list->currentRow(), 0);
 	EXPECT_EQ(label->text(), "1/3");
 	EXPECT_EQ(obs_data_get_int(Settings(source), "doc_index"), 0);
-
-	// Each page change is answered once, the panel refreshes from the answer, and its
-	// refresh writes nothing that would be answered again.
-	ASSERT_TRUE(ProcessEventsUntil([&] { return updates.count.load() >= 2 && window->documentTips >= 2; }));
+	ASSERT_TRUE(ProcessEventsUntil([&] { return window->documentTips == 2; }));
 	QTest::qWait(300);
 	Drain();
 	EXPECT_EQ(updates.count.load(), 2);

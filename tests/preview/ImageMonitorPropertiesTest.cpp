@@ -60,8 +60,7 @@ TEST_F(MonitorPropertiesTest, TheListHoldsTheCapturedMonitorAndAChoiceIsWritten)
 	ShowPanel(panel);
 	ASSERT_GE(list->count(), 1);
 	EXPECT_EQ(list->currentIndex(), 0);
-	EXPECT_FALSE(obs_data_has_user_value(Settings(source), "monitor") &&
-		     obs_data_get_int(Settings(source), "monitor") != 0);
+	EXPECT_EQ(obs_data_get_int(Settings(source), "monitor"), 0);
 
 	// A stored monitor that is not listed leaves no row chosen, and writes nothing.
 	OBSDataAutoRelease gone = obs_data_create();

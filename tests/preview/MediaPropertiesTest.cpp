@@ -116,6 +116,17 @@ TEST_F(MediaPropertiesTest, PlaySeekAndTheEndOfTheFileHandedToThePlayList)
 	    << "the end of the file was not handed over";
 	EXPECT_FALSE(play->isChecked());
 	EXPECT_FALSE(obs_data_get_bool(Settings(media), "isPlay"));
+	QTest::qWait(300);
+	EXPECT_EQ(window->nextMediaCalls, 1) << "the end was handed over more than once";
+
+	// At the end (progress 0) a looping file is not handed over; the stop button is.
+	OBSDataAutoRelease looping = obs_data_create();
+	obs_data_set_bool(looping, "loop", true);
+	obs_source_update(media, looping);
+	panel->PlayMediaProgress();
+	EXPECT_EQ(window->nextMediaCalls, 1);
+	panel->on_stopMediaBtn_clicked();
+	EXPECT_EQ(window->nextMediaCalls, 2);
 }
 
 TEST_F(MediaPropertiesTest, TheModeButtonCyclesAndSetsLooping)
@@ -145,16 +156,6 @@ TEST_F(MediaPropertiesTest, TheModeButtonCyclesAndSetsLooping)
 			EXPECT_FALSE(obs_data_has_user_value(settings, "loop")) << expected;
 	}
 
-	// A looping file at progress 0 is not handed over.
-	OBSDataAutoRelease looping = obs_data_create();
-	obs_data_set_bool(looping, "loop", true);
-	obs_source_update(media, looping);
-	panel->PlayMediaProgress();
-	EXPECT_EQ(window->nextMediaCalls, 0);
-	obs_data_set_bool(looping, "loop", false);
-	obs_source_update(media, looping);
-	panel->PlayMediaProgress();
-	EXPECT_EQ(window->nextMediaCalls, 1);
 }
 
 TEST_F(MediaPropertiesTest, TheMuteBoxIsUncheckedExactlyWhileMonitoringAndOutput)

@@ -31,23 +31,21 @@ void DrawOnScene(obs_source_t *scene, int x0, int y0, int x1, int y1)
 	SendSceneMouseClick(scene, &event, SceneDrawInput, true, 0);
 }
 
-// The mean colour of a small square of the canvas, as 0xRRGGBB, near the wanted one.
+// Some pixel of the 7 x 7 square round (x, y) has the colour (0xRRGGBB): a stroke a few
+// pixels wide passes there.
 bool Shows(const CanvasFrame &frame, int x, int y, uint32_t rgb)
 {
-	long sum[3] = {0, 0, 0};
-	int count = 0;
-	for (int dy = -2; dy <= 2; ++dy)
-		for (int dx = -2; dx <= 2; ++dx) {
-			const uint8_t *pixel = frame.Pixel(uint32_t(x + dx), uint32_t(y + dy));
-			for (int c = 0; c < 3; ++c)
-				sum[c] += pixel[c];
-			++count;
-		}
 	const int want[3] = {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
-	for (int c = 0; c < 3; ++c)
-		if (std::abs(int(sum[c] / count) - want[c]) > 60)
-			return false;
-	return true;
+	for (int dy = -3; dy <= 3; ++dy)
+		for (int dx = -3; dx <= 3; ++dx) {
+			const uint8_t *pixel = frame.Pixel(uint32_t(x + dx), uint32_t(y + dy));
+			bool near = true;
+			for (int c = 0; c < 3; ++c)
+				near = near && std::abs(int(pixel[c]) - want[c]) < 60;
+			if (near)
+				return true;
+		}
+	return false;
 }
 
 class SceneDrawWidgetTest : public PropertyPanelFixture
@@ -111,10 +109,10 @@ TEST_F(SceneDrawWidgetTest, ASceneSwitchSendsTheChosenRectangleAndBlueToTheNewSc
 	const int fx = int(frame.width), fy = int(frame.height);
 	EXPECT_TRUE(Shows(frame, fx / 2, fy / 4, 0x0000FF)) << "the rectangle's top edge is blue";
 	EXPECT_TRUE(Shows(frame, fx * 3 / 4, fy / 2, 0x0000FF)) << "and its right edge";
-	EXPECT_TRUE(Shows(frame, fx / 2, fy / 2, 0x000000)) << "a rectangle, not a pen stroke";
+	EXPECT_FALSE(Shows(frame, fx / 2, fy / 2, 0x0000FF)) << "a rectangle, not a pen stroke";
 
 	QTest::mouseClick(Child<QPushButton>("clearButton"), Qt::LeftButton);
-	EXPECT_TRUE(Shows(Canvas(), fx / 2, fy / 4, 0x000000)) << "clear left the drawing";
+	EXPECT_FALSE(Shows(Canvas(), fx / 2, fy / 4, 0x0000FF)) << "clear left the drawing";
 
 	QTest::mouseClick(Child<QCheckBox>("openDrawBtn"), Qt::LeftButton);
 	EXPECT_FALSE(window->interactive);

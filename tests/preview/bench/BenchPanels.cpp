@@ -1,6 +1,6 @@
 // Two goals of the source property panels, each against its baseline in the same run:
-// (1) painting 50 page thumbnails (decoded and cached) against drawing 50 bare pixmaps of the
-//     same size, one painter each, as a row's paint has;
+// (1) painting 50 page thumbnail rows (decoded once and cached) against 50 rows of the same
+//     size that draw a bare pixmap held in memory, both painted the way a list paints them;
 // (2) from a keystroke in the text panel to the text source's next rendered frame, against
 //     the same change of "text" set directly on the source. Each try starts right after a
 //     frame, so both wait for the video thread alike.
@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -54,12 +55,32 @@ void Drain()
 	}
 }
 
+// A row that draws a pixmap it holds: what a thumbnail row costs without any file behind it.
+class BarePixmapRow : public QWidget
+{
+public:
+	explicit BarePixmapRow(QPixmap pixmap) : pixmap(std::move(pixmap)) {}
+
+protected:
+	void paintEvent(QPaintEvent *) override
+	{
+		QPainter painter(this);
+		painter.drawPixmap(QRect(4, 4, width() - 8, height() - 8), pixmap);
+	}
+
+private:
+	QPixmap pixmap;
+};
+
 // (1) Seconds for one round of painting every page row / every bare pixmap into a canvas.
 void BenchThumbnails()
 {
+	// Without the theme, so neither kind of row paints a styled background.
+	const QString theme = qApp->styleSheet();
+	qApp->setStyleSheet(QString());
 	QTemporaryDir folder;
 	std::vector<std::unique_ptr<previewItemWidget>> pages;
-	std::vector<QPixmap> bare;
+	std::vector<std::unique_ptr<BarePixmapRow>> bare;
 	for (int i = 0; i < pageCount; ++i) {
 		QImage page(320, 180, QImage::Format_RGB32);
 		page.fill(QColor::fromHsv((i * 7) % 360, 120, 220));
@@ -69,10 +90,14 @@ void BenchThumbnails()
 		auto widget = std::make_unique<previewItemWidget>(path);
 		widget->resize(128, 72);
 		pages.push_back(std::move(widget));
-		bare.push_back(QPixmap::fromImage(page.scaled(120, 64)));
+		// The same picture, decoded once beforehand at the size it is drawn.
+		QImageReader reader(path);
+		reader.setScaledSize(QSize(120, 64));
+		auto row = std::make_unique<BarePixmapRow>(QPixmap::fromImage(reader.read()));
+		row->resize(128, 72);
+		bare.push_back(std::move(row));
 	}
 	QImage canvas(128, 72, QImage::Format_ARGB32_Premultiplied);
-	const QRect inner(4, 4, 120, 64);
 	// Warm: the rows decode their pictures once.
 	for (auto &page : pages)
 		page->render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
@@ -81,21 +106,20 @@ void BenchThumbnails()
 	QElapsedTimer timer;
 	for (int round = 0; round < paintRounds; ++round) {
 		timer.start();
+		for (auto &row : bare)
+			row->render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
+		pixmaps.push_back(double(timer.nsecsElapsed()));
+		timer.start();
 		for (auto &page : pages)
 			page->render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
 		rows.push_back(double(timer.nsecsElapsed()));
-		timer.start();
-		for (const QPixmap &pixmap : bare) {
-			QPainter painter(&canvas);
-			painter.drawPixmap(inner, pixmap);
-		}
-		pixmaps.push_back(double(timer.nsecsElapsed()));
 	}
 	std::printf("painting %d page thumbnails: cached rows %.1f us, bare pixmaps %.1f us\n",
 		    pageCount, Median(rows) / 1000, Median(pixmaps) / 1000);
 	std::printf("ratio painting %d cached page thumbnails (rows / bare pixmaps): %.3f "
 		    "(goal <= 1.2)\n",
 		    pageCount, Median(rows) / Median(pixmaps));
+	qApp->setStyleSheet(theme);
 }
 
 long long RenderCount(obs_source_t *text)

@@ -9,9 +9,8 @@
 #include <obs.hpp>
 
 BaicWindowCaptrue::BaicWindowCaptrue(QWidget *parent)
-	: QDialog(parent, Qt::Tool | Qt::FramelessWindowHint),
-	  ui(new Ui::BaicWindowCaptrue),
-	  mainWindow(parent)
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint), ui(new Ui::BaicWindowCaptrue),
+      mainWindow(parent)
 {
 	ui->setupUi(this);
 	const QString title = QTStr("Basic.WindowProperties.Title");

@@ -38,7 +38,7 @@ QPushButton *PageButton(QFrame *frame, const char *name, const char *tip)
 } // namespace
 
 DrawProperties::DrawProperties(QWidget *parent, OBSSceneItem item_)
-	: QWidget(parent), source(obs_sceneitem_get_source(item_)), item(item_)
+    : QWidget(parent), source(obs_sceneitem_get_source(item_)), item(item_)
 {
 	setObjectName("DrawProperties");
 	procedures = obs_source_get_proc_handler(source);
@@ -184,9 +184,9 @@ void DrawProperties::UpdateDocumentList(int docType)
 		    FileNamePart(QString::fromUtf8(obs_data_get_string(settings, "local_file")));
 		// Named as the page download names the files, so an id from the service never
 		// leads out of the pictures folder.
-		const QString folder = chosen ? QString::fromStdString(DocumentImageFolder(
-							fileId.toStdString()))
-					      : QString();
+		const QString folder =
+		    chosen ? QString::fromStdString(DocumentImageFolder(fileId.toStdString()))
+			   : QString();
 		FillPages(count, folder, fileId);
 		ShowCurrentPage(obs_data_get_int(settings, "doc_index"));
 	}
@@ -221,7 +221,8 @@ void DrawProperties::FillPages(int pageCount, const QString &folder, const QStri
 		QString path;
 		if (!folder.isEmpty())
 			path = folder + "/" +
-			       QString::fromStdString(PageImageName("", fileId.toStdString(), i, true));
+			       QString::fromStdString(
+				   PageImageName("", fileId.toStdString(), i, true));
 		auto *row = new QListWidgetItem(previewDocList);
 		row->setSizeHint(QSize(128, 72));
 		previewDocList->setItemWidget(row, new previewItemWidget(path));

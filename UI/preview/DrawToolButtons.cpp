@@ -15,9 +15,9 @@ struct DrawColour {
 };
 
 const DrawColour kColours[] = {
-	{"redColorBtn", 0x0000FF},   {"purpleColorBtn", 0x7F0055}, {"blueColorBtn", 0xFF0000},
-	{"greenColorBtn", 0x00FF00}, {"orangeColorBtn", 0x00AAFF}, {"blackColorBtn", 0x000001},
-	{"whiteColorBtn", 0xFFFFFF},
+    {"redColorBtn", 0x0000FF},   {"purpleColorBtn", 0x7F0055}, {"blueColorBtn", 0xFF0000},
+    {"greenColorBtn", 0x00FF00}, {"orangeColorBtn", 0x00AAFF}, {"blackColorBtn", 0x000001},
+    {"whiteColorBtn", 0xFFFFFF},
 };
 
 QPushButton *ToolButton(QFrame *frame, const char *name, const char *tip, int shape)

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 ImageProperties::ImageProperties(QWidget *parent, OBSSceneItem item)
-	: QWidget(parent), source(obs_sceneitem_get_source(item))
+    : QWidget(parent), source(obs_sceneitem_get_source(item))
 {
 	setObjectName("ImageProperties");
 	filterSignal.Connect(obs_source_get_signal_handler(source), "filter_add", FilterAddCallback,

@@ -28,10 +28,10 @@ struct PlayMode {
 };
 
 const PlayMode kModes[] = {
-	{"MediaPlaySignle", -1},
-	{"MediaPlayRepeat", 1},
-	{"MediaPlayOrder", 0},
-	{"MediaPlayCircle", -1},
+    {"MediaPlaySignle", -1},
+    {"MediaPlayRepeat", 1},
+    {"MediaPlayOrder", 0},
+    {"MediaPlayCircle", -1},
 };
 
 QPushButton *SmallButton(QWidget *parent, const char *name)
@@ -57,7 +57,7 @@ QString FormatMediaTime(long long ms)
 }
 
 MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
-	: QWidget(parent), source(obs_sceneitem_get_source(item))
+    : QWidget(parent), source(obs_sceneitem_get_source(item))
 {
 	setObjectName("MediaProperties");
 	procedures = obs_source_get_proc_handler(source);

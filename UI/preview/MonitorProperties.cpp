@@ -8,7 +8,7 @@
 #include <QLabel>
 
 MonitorProperties::MonitorProperties(QWidget *parent, OBSSceneItem item)
-	: QWidget(parent), source(obs_sceneitem_get_source(item))
+    : QWidget(parent), source(obs_sceneitem_get_source(item))
 {
 	setObjectName("MonitorProperties");
 	auto *layout = new QHBoxLayout(this);
@@ -37,8 +37,9 @@ void MonitorProperties::OnSetMonitor()
 	if (list && obs_property_list_format(list) == OBS_COMBO_FORMAT_INT) {
 		const size_t count = obs_property_list_item_count(list);
 		for (size_t i = 0; i < count; ++i)
-			monitorList->addItem(QString::fromUtf8(obs_property_list_item_name(list, i)),
-					     obs_property_list_item_int(list, i));
+			monitorList->addItem(
+			    QString::fromUtf8(obs_property_list_item_name(list, i)),
+			    obs_property_list_item_int(list, i));
 	}
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	monitorList->setCurrentIndex(

@@ -37,8 +37,8 @@ void InvokeMainWindow(const char *slot, Qt::ConnectionType type, QGenericArgumen
 	InvokeNamed(PanelMainWindow(), slot, type, a0, a1);
 }
 
-void InvokeNamed(QObject *receiver, const char *slot, Qt::ConnectionType type,
-		 QGenericArgument a0, QGenericArgument a1)
+void InvokeNamed(QObject *receiver, const char *slot, Qt::ConnectionType type, QGenericArgument a0,
+		 QGenericArgument a1)
 {
 	if (!receiver || !HasMethodNamed(receiver, slot))
 		return;

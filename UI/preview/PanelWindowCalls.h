@@ -15,4 +15,5 @@ void InvokeMainWindow(const char *slot, Qt::ConnectionType type,
 		      QGenericArgument a1 = QGenericArgument());
 // The same call on any receiver, for dialogs that answer their parent window.
 void InvokeNamed(QObject *receiver, const char *slot, Qt::ConnectionType type,
-		 QGenericArgument a0 = QGenericArgument(), QGenericArgument a1 = QGenericArgument());
+		 QGenericArgument a0 = QGenericArgument(),
+		 QGenericArgument a1 = QGenericArgument());

@@ -32,13 +32,13 @@ struct TextColour {
 };
 
 const TextColour kColours[] = {
-	{"Basic.TextProperties.ColorWhite", "#ffffff"},
-	{"Basic.TextProperties.ColorRed", "#f44336"},
-	{"Basic.TextProperties.ColorPurple", "#9c27b0"},
-	{"Basic.TextProperties.ColorBlue", "#03a9f4"},
-	{"Basic.TextProperties.ColorGreen", "#4caf50"},
-	{"Basic.TextProperties.ColorOrange", "#ff9800"},
-	{"Basic.TextProperties.ColorBlack", "#000000"},
+    {"Basic.TextProperties.ColorWhite", "#ffffff"},
+    {"Basic.TextProperties.ColorRed", "#f44336"},
+    {"Basic.TextProperties.ColorPurple", "#9c27b0"},
+    {"Basic.TextProperties.ColorBlue", "#03a9f4"},
+    {"Basic.TextProperties.ColorGreen", "#4caf50"},
+    {"Basic.TextProperties.ColorOrange", "#ff9800"},
+    {"Basic.TextProperties.ColorBlack", "#000000"},
 };
 
 struct RollSpeed {
@@ -47,9 +47,9 @@ struct RollSpeed {
 };
 
 const RollSpeed kSpeeds[] = {
-	{"Basic.TextProperties.rollspeeds0", 0.0f},   {"Basic.TextProperties.rollspeeds16", 16.0f},
-	{"Basic.TextProperties.rollspeeds32", 32.0f}, {"Basic.TextProperties.rollspeeds48", 48.0f},
-	{"Basic.TextProperties.rollspeeds64", 64.0f}, {"Basic.TextProperties.rollspeeds80", 80.0f},
+    {"Basic.TextProperties.rollspeeds0", 0.0f},   {"Basic.TextProperties.rollspeeds16", 16.0f},
+    {"Basic.TextProperties.rollspeeds32", 32.0f}, {"Basic.TextProperties.rollspeeds48", 48.0f},
+    {"Basic.TextProperties.rollspeeds64", 64.0f}, {"Basic.TextProperties.rollspeeds80", 80.0f},
 };
 
 // 0xAABBGGRR, as the text source stores its colour.
@@ -87,7 +87,7 @@ void DressFontDialog(QFontDialog &dialog)
 {
 	for (QLineEdit *edit : dialog.findChildren<QLineEdit *>())
 		edit->setObjectName(qobject_cast<QGroupBox *>(edit->parent()) ? "sampleEdit"
-									    : "otherLineEdit");
+									      : "otherLineEdit");
 	if (auto *combo = dialog.findChild<QComboBox *>())
 		combo->setView(new QListView(combo));
 	if (auto *grid = dialog.findChild<QGridLayout *>()) {
@@ -114,7 +114,7 @@ void DressFontDialog(QFontDialog &dialog)
 } // namespace
 
 TextProperties::TextProperties(QWidget *parent, OBSSource source_)
-	: QWidget(parent), source(source_)
+    : QWidget(parent), source(source_)
 {
 	setObjectName("TextProperties");
 	filterSignal.Connect(obs_source_get_signal_handler(source), "filter_add", FilterAddCallback,
@@ -242,8 +242,8 @@ void TextProperties::InitFilter(OBSSource filter)
 		scrollFilter = filter;
 		OBSDataAutoRelease settings = obs_source_get_settings(filter);
 		const double speedX = obs_data_get_double(settings, "speed_x");
-		const float speed = float(speedX != 0.0 ? speedX
-							: obs_data_get_double(settings, "speed_y"));
+		const float speed =
+		    float(speedX != 0.0 ? speedX : obs_data_get_double(settings, "speed_y"));
 		const QSignalBlocker blocker(rollspeedComboBox);
 		rollspeedComboBox->clear();
 		int current = -1;

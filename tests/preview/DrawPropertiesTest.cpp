@@ -56,9 +56,12 @@ protected:
 	struct UpdateCounter {
 		explicit UpdateCounter(obs_source_t *source)
 		{
-			signal.Connect(obs_source_get_signal_handler(source), "update_properties",
-				       [](void *data, calldata_t *) { ++*static_cast<std::atomic<int> *>(data); },
-				       &count);
+			signal.Connect(
+			    obs_source_get_signal_handler(source), "update_properties",
+			    [](void *data, calldata_t *) {
+				    ++*static_cast<std::atomic<int> *>(data);
+			    },
+			    &count);
 		}
 		std::atomic<int> count{0};
 		OBSSignal signal;
@@ -97,7 +100,8 @@ TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingWrapsAtBothEnds
 	ASSERT_EQ(list->count(), 3);
 	const QString folder = roots->dataRoot() + "/korvolive-studio/image/Lesson-7/";
 	for (int i = 0; i < 3; ++i)
-		EXPECT_EQ(PagePath(list, i), folder + QString("Lesson-7_%1_s.jpeg").arg(i, 4, 10, QChar('0')));
+		EXPECT_EQ(PagePath(list, i),
+			  folder + QString("Lesson-7_%1_s.jpeg").arg(i, 4, 10, QChar('0')));
 	EXPECT_EQ(list->currentRow(), 0);
 	EXPECT_EQ(label->text(), "1/3");
 	EXPECT_EQ(Child<QTabBar>(panel, "tabDocBar")->tabText(1), "Plants.pptx");
@@ -159,9 +163,9 @@ TEST_F(DrawPropertiesTest, StoredToolAndColourAreCheckedAndChoicesAreWritten)
 		const char *tool, *swatch;
 	};
 	const Case cases[] = {
-		{0, 0, "penButton", "redColorBtn"},      {1, 255, "penButton", "redColorBtn"},
-		{2, 1, "lineButton", "blackColorBtn"},   {3, 0xFF0000, "rectButton", "blueColorBtn"},
-		{9, 0x123456, "penButton", "redColorBtn"},
+	    {0, 0, "penButton", "redColorBtn"},        {1, 255, "penButton", "redColorBtn"},
+	    {2, 1, "lineButton", "blackColorBtn"},     {3, 0xFF0000, "rectButton", "blueColorBtn"},
+	    {9, 0x123456, "penButton", "redColorBtn"},
 	};
 	for (const Case &c : cases) {
 		OBSSceneItem item = AddDocument(0, "empty", 0);

@@ -30,8 +30,9 @@ protected:
 		folder = new QTemporaryDir();
 		clip = folder->filePath("lesson clip.mp4").toStdString();
 		std::string error;
-		made = MakeClip(clip, "testsrc=size=320x180:rate=25:duration=2", "sine=f=440:duration=2",
-				{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}, error);
+		made = MakeClip(
+		    clip, "testsrc=size=320x180:rate=25:duration=2", "sine=f=440:duration=2",
+		    {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}, error);
 		if (!made)
 			fprintf(stderr, "%s\n", error.c_str());
 	}
@@ -155,7 +156,6 @@ TEST_F(MediaPropertiesTest, TheModeButtonCyclesAndSetsLooping)
 		else
 			EXPECT_FALSE(obs_data_has_user_value(settings, "loop")) << expected;
 	}
-
 }
 
 TEST_F(MediaPropertiesTest, TheMuteBoxIsUncheckedExactlyWhileMonitoringAndOutput)

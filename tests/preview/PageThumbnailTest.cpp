@@ -40,7 +40,8 @@ QImage Paint(previewItemWidget &page)
 
 bool NearColour(QRgb pixel, QColor colour)
 {
-	return std::abs(qRed(pixel) - colour.red()) < 24 && std::abs(qGreen(pixel) - colour.green()) < 24 &&
+	return std::abs(qRed(pixel) - colour.red()) < 24 &&
+	       std::abs(qGreen(pixel) - colour.green()) < 24 &&
 	       std::abs(qBlue(pixel) - colour.blue()) < 24;
 }
 
@@ -119,16 +120,14 @@ protected:
 		list.viewport()->repaint();
 		std::vector<QString> numbers;
 		for (int i = 0; i < list.count(); ++i) {
-			auto *page = qobject_cast<previewItemWidget *>(list.itemWidget(list.item(i)));
+			auto *page =
+			    qobject_cast<previewItemWidget *>(list.itemWidget(list.item(i)));
 			numbers.push_back(page ? page->NumberLabel()->text() : QString());
 		}
 		return numbers;
 	}
 
-	QString NameOfRow(int row)
-	{
-		return list.itemWidget(list.item(row))->objectName();
-	}
+	QString NameOfRow(int row) { return list.itemWidget(list.item(row))->objectName(); }
 
 	QListWidget list;
 };

@@ -23,8 +23,9 @@ void PropertyPanelFixture::SetUp()
 	roots = std::make_unique<ScopedXdgRoots>();
 	engine = LiveCoreEngine::GetEngine();
 	SetLiveScene(0);
-	ASSERT_TRUE(engine->InitEngine(EngineEventObserve::Instance(),
-				       TestStartParams("RevaVeruvoviz.ini", "revaveruvoviz-props")));
+	ASSERT_TRUE(
+	    engine->InitEngine(EngineEventObserve::Instance(),
+			       TestStartParams("RevaVeruvoviz.ini", "revaveruvoviz-props")));
 	window = std::make_unique<PropertyWindowStandIn>();
 	window->resize(960, 200);
 	App()->SetMainWindow(window.get());

@@ -52,12 +52,15 @@ protected:
 			QFont number = title;
 			number.setPixelSize(260);
 			painter.setFont(number);
-			painter.drawText(QRect(0, 160, 1280, 480), Qt::AlignCenter, QString::number(i + 1));
+			painter.drawText(QRect(0, 160, 1280, 480), Qt::AlignCenter,
+					 QString::number(i + 1));
 			painter.end();
-			const QString name = QString("%1/%2_%3").arg(folder, kFileId).arg(i, 4, 10, QChar('0'));
+			const QString name =
+			    QString("%1/%2_%3").arg(folder, kFileId).arg(i, 4, 10, QChar('0'));
 			ASSERT_TRUE(slide.save(name + ".jpeg", "JPEG", 90));
-			ASSERT_TRUE(slide.scaled(320, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-					.save(name + "_s.jpeg", "JPEG", 90));
+			ASSERT_TRUE(
+			    slide.scaled(320, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+				.save(name + "_s.jpeg", "JPEG", 90));
 		}
 	}
 
@@ -79,7 +82,8 @@ protected:
 		for (uint32_t y = 0; y < frame.height; y += 2)
 			for (uint32_t x = 0; x < frame.width; x += 2) {
 				const uint8_t *p = frame.Pixel(x, y);
-				if (std::abs(p[0] - colour.red()) < 40 && std::abs(p[1] - colour.green()) < 40 &&
+				if (std::abs(p[0] - colour.red()) < 40 &&
+				    std::abs(p[1] - colour.green()) < 40 &&
 				    std::abs(p[2] - colour.blue()) < 40)
 					++count;
 			}

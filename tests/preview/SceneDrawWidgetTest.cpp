@@ -77,7 +77,8 @@ TEST_F(SceneDrawWidgetTest, TheFirstSceneChangeChoosesPenAndRed)
 	EXPECT_EQ(Child<QPushButton>("penButton")->isChecked(), false);
 	EXPECT_EQ(Child<QPushButton>("redColorBtn")->isChecked(), false);
 	engine->AddScene("Scene 2");
-	ASSERT_TRUE(ProcessEventsUntil([&] { return Child<QPushButton>("penButton")->isChecked(); }));
+	ASSERT_TRUE(
+	    ProcessEventsUntil([&] { return Child<QPushButton>("penButton")->isChecked(); }));
 	EXPECT_TRUE(Child<QPushButton>("redColorBtn")->isChecked());
 	EXPECT_FALSE(Child<QCheckBox>("openDrawBtn")->isChecked());
 	EXPECT_FALSE(Child<QFrame>("drawFrame")->isVisible());

@@ -50,10 +50,16 @@ TEST_F(TextPropertiesTest, StoredColourSelectsItsRowAndOpeningWritesNothing)
 		int row;
 	};
 	const Case cases[] = {
-		{0xFFFFFFFF, 0}, {0xFF3643F4, 1}, {0xFFB0279C, 2}, {0xFFF4A903, 3},
-		{0xFF50AF4C, 4}, {0xFF0098FF, 5}, {0xFF000000, 6},
-		// A colour of its own, or a listed one with another alpha, is no row.
-		{0xFF123456, -1}, {0x803643F4, -1},
+	    {0xFFFFFFFF, 0},
+	    {0xFF3643F4, 1},
+	    {0xFFB0279C, 2},
+	    {0xFFF4A903, 3},
+	    {0xFF50AF4C, 4},
+	    {0xFF0098FF, 5},
+	    {0xFF000000, 6},
+	    // A colour of its own, or a listed one with another alpha, is no row.
+	    {0xFF123456, -1},
+	    {0x803643F4, -1},
 	};
 	for (const Case &c : cases) {
 		OBSSceneItem item = AddText(c.colour);
@@ -166,7 +172,8 @@ TEST_F(TextPropertiesTest, TheFontDialogWritesFaceSizeAndFlags)
 
 	auto answer = [](bool accept, const QFont &font) {
 		QTimer::singleShot(0, [accept, font]() {
-			auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+			auto *dialog =
+			    qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
 			ASSERT_NE(dialog, nullptr);
 			EXPECT_NE(dialog->findChild<QPushButton *>("Ok"), nullptr);
 			dialog->setCurrentFont(font);

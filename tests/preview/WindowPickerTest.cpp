@@ -97,9 +97,9 @@ TEST_F(WindowPickerTest, CancelAndTheTitleCloseAddNothing)
 	{
 		BaicWindowCaptrue picker(window.get());
 		QTimer::singleShot(0, [&picker]() {
-			QTest::mouseClick(
-			    picker.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel),
-			    Qt::LeftButton);
+			QTest::mouseClick(picker.findChild<QDialogButtonBox *>("buttonBox")
+					      ->button(QDialogButtonBox::Cancel),
+					  Qt::LeftButton);
 		});
 		EXPECT_EQ(picker.exec(), QDialog::Rejected);
 	}

@@ -85,7 +85,8 @@ void BenchThumbnails()
 		QImage page(320, 180, QImage::Format_RGB32);
 		page.fill(QColor::fromHsv((i * 7) % 360, 120, 220));
 		QPainter(&page).drawText(page.rect(), Qt::AlignCenter, QString::number(i + 1));
-		const QString path = folder.filePath(QString("bench_%1_s.jpeg").arg(i, 4, 10, QChar('0')));
+		const QString path =
+		    folder.filePath(QString("bench_%1_s.jpeg").arg(i, 4, 10, QChar('0')));
 		page.save(path, "JPEG", 90);
 		auto widget = std::make_unique<previewItemWidget>(path);
 		widget->resize(128, 72);
@@ -159,9 +160,8 @@ double TimeToFrame(obs_source_t *text, const std::function<void()> &change)
 bool BenchTextKeystroke(LiveCoreEngine *engine)
 {
 	OBSSourceAutoRelease sceneSource = obs_get_output_source(ChannelScene);
-	OBSSourceAutoRelease text =
-	    engine->AddSource(obs_scene_from_source(sceneSource), "text_gdiplus", "Bench text",
-			      nullptr, true);
+	OBSSourceAutoRelease text = engine->AddSource(obs_scene_from_source(sceneSource),
+						      "text_gdiplus", "Bench text", nullptr, true);
 	if (!text)
 		return false;
 	QWidget window;
@@ -179,7 +179,8 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 	QString shown;
 	for (int i = 0; i < keystrokes; ++i) {
 		const QChar key = QChar('a' + i % 26);
-		const double viaPanel = TimeToFrame(text, [&]() { QTest::keyClick(edit, key.toLatin1()); });
+		const double viaPanel =
+		    TimeToFrame(text, [&]() { QTest::keyClick(edit, key.toLatin1()); });
 		shown += key;
 		const QByteArray next = (shown + "!").toUtf8();
 		const double onSource = TimeToFrame(text, [&]() {

@@ -46,10 +46,7 @@ DrawProperties::DrawProperties(QWidget *parent, OBSSceneItem item_)
 			     UpdateCallback, this);
 
 	BuildWidgets();
-	connect(tools->toolGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked),
-		this, &DrawProperties::OnToolClicked);
-	connect(tools->colorGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked),
-		this, &DrawProperties::OnColourClicked);
+	tools->Connect(this, &DrawProperties::OnToolClicked, &DrawProperties::OnColourClicked);
 	connect(selectDocument, &QAbstractButton::clicked, this,
 		[]() { InvokeMainWindow("OnOpenDocument", Qt::QueuedConnection); });
 	QMetaObject::connectSlotsByName(this);
@@ -105,15 +102,9 @@ void DrawProperties::BuildWidgets()
 	controls->addWidget(tabDocBar);
 	controls->addStretch();
 
-	openDrawBtn = new QCheckBox(QTStr("Basic.DocumentProperties.Draw"), controlFrame);
-	openDrawBtn->setObjectName("openDrawBtn");
-	openDrawBtn->setMinimumSize(64, 32);
-	controls->addWidget(openDrawBtn, 0, Qt::AlignRight);
-
-	drawFrame = new QFrame(controlFrame);
-	drawFrame->setObjectName("drawFrame");
-	tools = std::make_unique<DrawToolButtons>(drawFrame, true);
-	controls->addWidget(drawFrame);
+	tools = std::make_unique<DrawToolButtons>(controlFrame, controls, true);
+	openDrawBtn = tools->openDrawBtn;
+	drawFrame = tools->drawFrame;
 
 	pageFrame = new QFrame(controlFrame);
 	pageFrame->setObjectName("pageFrame");

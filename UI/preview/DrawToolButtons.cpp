@@ -2,6 +2,7 @@
 #include "OBSApp.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -35,8 +36,16 @@ QPushButton *ToolButton(QFrame *frame, const char *name, const char *tip, int sh
 
 } // namespace
 
-DrawToolButtons::DrawToolButtons(QFrame *drawFrame, bool separator)
+DrawToolButtons::DrawToolButtons(QFrame *controlFrame, QBoxLayout *controls, bool separator)
 {
+	openDrawBtn = new QCheckBox(QTStr("Basic.DocumentProperties.Draw"), controlFrame);
+	openDrawBtn->setObjectName("openDrawBtn");
+	openDrawBtn->setMinimumSize(64, 32);
+	controls->addWidget(openDrawBtn, 0, Qt::AlignRight);
+	drawFrame = new QFrame(controlFrame);
+	drawFrame->setObjectName("drawFrame");
+	controls->addWidget(drawFrame);
+
 	auto *layout = new QHBoxLayout(drawFrame);
 	layout->setSpacing(0);
 	layout->setContentsMargins(0, 0, 0, 0);

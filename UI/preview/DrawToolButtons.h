@@ -1,20 +1,37 @@
 #pragma once
 
+#include <QButtonGroup>
+
 class QAbstractButton;
-class QButtonGroup;
+class QBoxLayout;
+class QCheckBox;
 class QFrame;
 class QPushButton;
 
-// The drawing tools that the document drawing panel and the scene drawing bar share: pen,
-// rectangle and line in one exclusive group (integer property "shape": 1 pen, 2 line,
-// 3 rectangle), a clear button, and "colorFrame" with seven colours in another exclusive
-// group (integer property "color", 0xBBGGRR; black is 1). Built into the given frame, whose
-// widgets own the buttons. GUI thread.
+// What the document drawing panel and the scene drawing bar share: the draw box
+// "openDrawBtn" and "drawFrame" with the tools: pen, rectangle and line in one exclusive
+// group (integer property "shape": 1 pen, 2 line, 3 rectangle), a clear button, and
+// "colorFrame" with seven colours in another exclusive group (integer property "color",
+// 0xBBGGRR; black is 1). The widgets belong to the given control frame. GUI thread.
 class DrawToolButtons
 {
 public:
-	// With separator, a thin line closes the colours.
-	DrawToolButtons(QFrame *drawFrame, bool separator);
+	// Appends the draw box and the draw frame to the control frame's layout. With
+	// separator, a thin line closes the colours.
+	DrawToolButtons(QFrame *controlFrame, QBoxLayout *controls, bool separator);
+
+	// The groups' clicks to the receiver's tool and colour handlers.
+	template <typename Receiver>
+	void Connect(Receiver *receiver, void (Receiver::*onTool)(QAbstractButton *),
+		     void (Receiver::*onColour)(QAbstractButton *))
+	{
+		QObject::connect(toolGroup,
+				 QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked),
+				 receiver, onTool);
+		QObject::connect(colorGroup,
+				 QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked),
+				 receiver, onColour);
+	}
 
 	// The tool button of a stored shape: 2 line, 3 rectangle, anything else the pen.
 	QAbstractButton *ToolButtonFor(long long shape) const;
@@ -23,6 +40,8 @@ public:
 	static int ShapeOf(QAbstractButton *button);
 	static int ColourOf(QAbstractButton *button);
 
+	QCheckBox *openDrawBtn = nullptr;
+	QFrame *drawFrame = nullptr;
 	QButtonGroup *toolGroup = nullptr;
 	QButtonGroup *colorGroup = nullptr;
 	QPushButton *penButton = nullptr;

@@ -1,6 +1,5 @@
 #include "SceneDrawWidget.h"
 #include "EngineEventObserve.h"
-#include "OBSApp.h"
 #include "SourcePanelHost.h"
 
 #include <QButtonGroup>
@@ -22,14 +21,9 @@ SceneDrawWidget::SceneDrawWidget(QWidget *parent) : QWidget(parent)
 	controls->setSpacing(0);
 	controls->setContentsMargins(0, 0, 14, 0);
 	controls->addStretch();
-	openDrawBtn = new QCheckBox(QTStr("Basic.DocumentProperties.Draw"), controlFrame);
-	openDrawBtn->setObjectName("openDrawBtn");
-	openDrawBtn->setMinimumSize(64, 32);
-	controls->addWidget(openDrawBtn, 0, Qt::AlignRight);
-	drawFrame = new QFrame(controlFrame);
-	drawFrame->setObjectName("drawFrame");
-	tools = std::make_unique<DrawToolButtons>(drawFrame, false);
-	controls->addWidget(drawFrame);
+	tools = std::make_unique<DrawToolButtons>(controlFrame, controls, false);
+	openDrawBtn = tools->openDrawBtn;
+	drawFrame = tools->drawFrame;
 	drawFrame->hide();
 
 	auto *layout = new QVBoxLayout(this);
@@ -37,10 +31,7 @@ SceneDrawWidget::SceneDrawWidget(QWidget *parent) : QWidget(parent)
 	layout->setSpacing(0);
 	layout->addWidget(controlFrame);
 
-	connect(tools->toolGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked),
-		this, &SceneDrawWidget::OnToolClicked);
-	connect(tools->colorGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked),
-		this, &SceneDrawWidget::OnColourClicked);
+	tools->Connect(this, &SceneDrawWidget::OnToolClicked, &SceneDrawWidget::OnColourClicked);
 	QMetaObject::connectSlotsByName(this);
 	EngineEventObserve::Instance()->Subscribe("OnSetCurrentScene", this);
 }

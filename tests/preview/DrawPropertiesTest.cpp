@@ -32,20 +32,6 @@ protected:
 		return AddItem("document_source", "Board", settings);
 	}
 
-	DrawProperties *Open(obs_sceneitem_t *item)
-	{
-		auto *panel = new DrawProperties(window.get(), item);
-		ShowPanel(panel);
-		return panel;
-	}
-
-	template <typename T> static T *Child(QWidget *panel, const char *name)
-	{
-		T *child = panel->findChild<T *>(name);
-		EXPECT_NE(child, nullptr) << name;
-		return child;
-	}
-
 	static QString PagePath(QListWidget *list, int row)
 	{
 		auto *page = qobject_cast<previewItemWidget *>(list->itemWidget(list->item(row)));
@@ -71,7 +57,7 @@ protected:
 TEST_F(DrawPropertiesTest, ADocumentNotYetChosenOffersToOpenOne)
 {
 	OBSSceneItem item = AddDocument(1, "empty", 0);
-	DrawProperties *panel = Open(item);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
 	EXPECT_EQ(Child<QTabBar>(panel, "tabDocBar")->currentIndex(), 1);
 	EXPECT_EQ(Child<QTabBar>(panel, "tabDocBar")->tabText(1), "Document");
 	auto *select = Child<QWidget>(panel, "selectDocument");
@@ -92,7 +78,7 @@ TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingWrapsAtBothEnds
 	OBSSceneItem item = AddDocument(1, "Lesson-7", 3);
 	obs_source_t *source = obs_sceneitem_get_source(item);
 	const std::string before = obs_data_get_json(Settings(source));
-	DrawProperties *panel = Open(item);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
 	EXPECT_EQ(obs_data_get_json(Settings(source)), before) << "opening wrote settings back";
 
 	auto *list = Child<QListWidget>(panel, "previewDocList");
@@ -130,7 +116,7 @@ TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingWrapsAtBothEnds
 TEST_F(DrawPropertiesTest, AWhiteBoardShowsBlankNumberedPages)
 {
 	OBSSceneItem item = AddDocument(0, "empty", 0, 4);
-	DrawProperties *panel = Open(item);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
 	auto *list = Child<QListWidget>(panel, "previewDocList");
 	ASSERT_EQ(list->count(), 4);
 	EXPECT_FALSE(Child<QWidget>(panel, "selectDocument")->isVisible());
@@ -147,7 +133,7 @@ TEST_F(DrawPropertiesTest, AWhiteBoardShowsBlankNumberedPages)
 TEST_F(DrawPropertiesTest, AFileIdFromTheServiceNeverLeadsOutOfThePicturesFolder)
 {
 	OBSSceneItem item = AddDocument(1, "../../secrets", 1);
-	DrawProperties *panel = Open(item);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
 	const QString path = PagePath(Child<QListWidget>(panel, "previewDocList"), 0);
 	const QString folder = roots->dataRoot() + "/korvolive-studio/image/";
 	EXPECT_TRUE(path.startsWith(folder)) << path.toStdString();
@@ -174,7 +160,7 @@ TEST_F(DrawPropertiesTest, StoredToolAndColourAreCheckedAndChoicesAreWritten)
 		obs_data_set_int(stored, "shape", c.shape);
 		obs_data_set_int(stored, "color", c.colour);
 		obs_source_update(source, stored);
-		DrawProperties *panel = Open(item);
+		DrawProperties *panel = OpenPanel<DrawProperties>(item);
 		EXPECT_TRUE(Child<QPushButton>(panel, c.tool)->isChecked()) << c.shape;
 		EXPECT_TRUE(Child<QPushButton>(panel, c.swatch)->isChecked()) << c.colour;
 		EXPECT_EQ(obs_data_get_int(Settings(source), "shape"), c.shape);
@@ -184,7 +170,7 @@ TEST_F(DrawPropertiesTest, StoredToolAndColourAreCheckedAndChoicesAreWritten)
 
 	OBSSceneItem item = AddDocument(0, "empty", 0);
 	obs_source_t *source = obs_sceneitem_get_source(item);
-	DrawProperties *panel = Open(item);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
 	QTest::mouseClick(Child<QCheckBox>(panel, "openDrawBtn"), Qt::LeftButton);
 	EXPECT_TRUE(obs_sceneitem_locked(item));
 	ASSERT_TRUE(Child<QFrame>(panel, "drawFrame")->isVisible());
@@ -199,7 +185,7 @@ TEST_F(DrawPropertiesTest, StoredToolAndColourAreCheckedAndChoicesAreWritten)
 TEST_F(DrawPropertiesTest, TheDrawBoxFollowsTheItemLockFromElsewhere)
 {
 	OBSSceneItem item = AddDocument(0, "empty", 0);
-	DrawProperties *panel = Open(item);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
 	auto *draw = Child<QCheckBox>(panel, "openDrawBtn");
 	EXPECT_FALSE(draw->isChecked());
 	obs_sceneitem_set_locked(item, true);
@@ -214,7 +200,7 @@ TEST_F(DrawPropertiesTest, ChangingTabsWaitsForTheSourcesAnswer)
 {
 	OBSSceneItem item = AddDocument(0, "Lesson-7", 3);
 	obs_source_t *source = obs_sceneitem_get_source(item);
-	DrawProperties *panel = Open(item);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
 	auto *tabs = Child<QTabBar>(panel, "tabDocBar");
 	tabs->setCurrentIndex(1);
 	EXPECT_FALSE(tabs->isEnabled());
@@ -228,7 +214,7 @@ TEST_F(DrawPropertiesTest, InAClassTheItemIsLockedAndTheDrawBoxHidden)
 {
 	SetLiveScene(1);
 	OBSSceneItem item = AddDocument(0, "empty", 0);
-	DrawProperties *panel = Open(item);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
 	EXPECT_TRUE(obs_sceneitem_locked(item));
 	EXPECT_FALSE(Child<QCheckBox>(panel, "openDrawBtn")->isVisible());
 }

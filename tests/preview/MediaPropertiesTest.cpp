@@ -46,20 +46,6 @@ protected:
 		return AddItem("ffmpeg_source", "Media", settings);
 	}
 
-	MediaProperties *Open(obs_sceneitem_t *item)
-	{
-		auto *panel = new MediaProperties(window.get(), item);
-		ShowPanel(panel);
-		return panel;
-	}
-
-	template <typename T> static T *Child(QWidget *panel, const char *name)
-	{
-		T *child = panel->findChild<T *>(name);
-		EXPECT_NE(child, nullptr) << name;
-		return child;
-	}
-
 	static QTemporaryDir *folder;
 	static std::string clip;
 	static bool made;
@@ -79,7 +65,7 @@ TEST(MediaTime, HoursMinutesAndSecondsOfTwoDigitsAtLeast)
 
 TEST_F(MediaPropertiesTest, AnItemWithoutAFileShowsOnlyTheAddButton)
 {
-	MediaProperties *panel = Open(AddMedia(""));
+	MediaProperties *panel = OpenPanel<MediaProperties>(AddMedia(""));
 	auto *select = Child<QWidget>(panel, "selectMediaBtn");
 	EXPECT_TRUE(select->isVisible());
 	EXPECT_EQ(select->property("text").toString(), "Add media");
@@ -96,7 +82,7 @@ TEST_F(MediaPropertiesTest, PlaySeekAndTheEndOfTheFileHandedToThePlayList)
 	ASSERT_TRUE(made);
 	OBSSceneItem item = AddMedia(clip);
 	obs_source_t *media = obs_sceneitem_get_source(item);
-	MediaProperties *panel = Open(item);
+	MediaProperties *panel = OpenPanel<MediaProperties>(item);
 	EXPECT_EQ(Child<QLabel>(panel, "mediaNameLabel")->text(), "lesson clip.mp4");
 	auto *slider = Child<QSlider>(panel, "mediaSlider");
 	auto *time = Child<QLabel>(panel, "mediaTimeLabel");
@@ -136,7 +122,7 @@ TEST_F(MediaPropertiesTest, TheModeButtonCyclesAndSetsLooping)
 	window->playMode = 0;
 	OBSSceneItem item = AddMedia(clip);
 	obs_source_t *media = obs_sceneitem_get_source(item);
-	MediaProperties *panel = Open(item);
+	MediaProperties *panel = OpenPanel<MediaProperties>(item);
 	auto *mode = Child<QPushButton>(panel, "playModeBtn");
 	EXPECT_EQ(mode->property("mode").toInt(), 0);
 	EXPECT_EQ(mode->toolTip(), "Play once");
@@ -164,7 +150,7 @@ TEST_F(MediaPropertiesTest, TheMuteBoxIsUncheckedExactlyWhileMonitoringAndOutput
 	OBSSceneItem item = AddMedia(clip);
 	obs_source_t *media = obs_sceneitem_get_source(item);
 	obs_source_set_monitoring_type(media, OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
-	MediaProperties *panel = Open(item);
+	MediaProperties *panel = OpenPanel<MediaProperties>(item);
 	auto *mute = Child<QCheckBox>(panel, "muteAudioBtn");
 	EXPECT_FALSE(mute->isChecked());
 	QTest::mouseClick(mute, Qt::LeftButton);
@@ -173,7 +159,7 @@ TEST_F(MediaPropertiesTest, TheMuteBoxIsUncheckedExactlyWhileMonitoringAndOutput
 	EXPECT_EQ(obs_source_get_monitoring_type(media), OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
 
 	obs_source_set_monitoring_type(media, OBS_MONITORING_TYPE_MONITOR_ONLY);
-	MediaProperties *second = Open(item);
+	MediaProperties *second = OpenPanel<MediaProperties>(item);
 	EXPECT_TRUE(Child<QCheckBox>(second, "muteAudioBtn")->isChecked());
 }
 
@@ -181,7 +167,7 @@ TEST_F(MediaPropertiesTest, InAClassTheItemIsLocked)
 {
 	SetLiveScene(1);
 	OBSSceneItem item = AddMedia("");
-	Open(item);
+	OpenPanel<MediaProperties>(item);
 	EXPECT_TRUE(obs_sceneitem_locked(item));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <obs.hpp>
 
 #include <memory>
@@ -35,6 +37,20 @@ protected:
 
 	// Shows the panel in the window and waits until it is on screen.
 	void ShowPanel(QWidget *panel);
+	// A panel of that kind made as the main window makes it, shown.
+	template <typename Panel, typename Edited> Panel *OpenPanel(Edited edited)
+	{
+		auto *panel = new Panel(window.get(), edited);
+		ShowPanel(panel);
+		return panel;
+	}
+	// The panel's child of that name; a test failure when there is none.
+	template <typename T> static T *Child(QWidget *panel, const char *name)
+	{
+		T *child = panel->findChild<T *>(name);
+		EXPECT_NE(child, nullptr) << name;
+		return child;
+	}
 
 	std::unique_ptr<ScopedXdgRoots> roots;
 	std::unique_ptr<PropertyWindowStandIn> window;

@@ -4,12 +4,12 @@
 #include "ObsTestRuntime.h"
 #include "PropertyPanelFixture.h"
 #include "ScreenshotFolder.h"
+#include "SlidePicture.h"
 #include "TextProperties.h"
 #include "previewItemWidget.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -35,21 +35,11 @@ protected:
 		    roots->dataRoot() + "/korvolive-studio/image/" + QString(kFileId);
 		QDir().mkpath(folder);
 		for (int i = 0; i < 3; ++i) {
-			QImage slide(1280, 720, QImage::Format_RGB32);
+			QImage slide = SlidePicture(1280, 720, kTitles[i]);
 			QPainter painter(&slide);
-			QLinearGradient page(0, 0, 0, 720);
-			page.setColorAt(0, QColor("#f4f6fb"));
-			page.setColorAt(1, QColor("#dfe6f3"));
-			painter.fillRect(slide.rect(), page);
-			painter.fillRect(QRect(0, 0, 1280, 120), QColor("#2f7cf6"));
-			painter.setPen(Qt::white);
-			QFont title = painter.font();
-			title.setPixelSize(60);
-			title.setBold(true);
-			painter.setFont(title);
-			painter.drawText(QRect(48, 0, 1100, 120), Qt::AlignVCenter, kTitles[i]);
+			QFont number = painter.font();
+			number.setBold(true);
 			painter.setPen(QColor("#2f7cf6"));
-			QFont number = title;
 			number.setPixelSize(260);
 			painter.setFont(number);
 			painter.drawText(QRect(0, 160, 1280, 480), Qt::AlignCenter,

@@ -61,9 +61,7 @@ protected:
 
 	template <typename T> T *Child(const char *name)
 	{
-		T *child = bar->findChild<T *>(name);
-		EXPECT_NE(child, nullptr) << name;
-		return child;
+		return PropertyPanelFixture::Child<T>(bar, name);
 	}
 
 	// The canvas in its own pixels; a scene has the canvas's size.

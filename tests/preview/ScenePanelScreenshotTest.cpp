@@ -1,6 +1,7 @@
 #include "ScenePanelFixture.h"
 #include "ObsTestRuntime.h"
 #include "ScreenshotFolder.h"
+#include "SlidePicture.h"
 #include "SourceControlWidget.h"
 #include "SourceItemWidget.h"
 #include "SourceListWidget.h"
@@ -9,7 +10,6 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -30,21 +30,10 @@ protected:
 	// A slide as a teacher might show one: a title and three lines on a light page.
 	QString DrawSlide(const QTemporaryDir &folder) const
 	{
-		QImage slide(640, 360, QImage::Format_RGB32);
+		QImage slide = SlidePicture(640, 360, "Photosynthesis");
 		QPainter painter(&slide);
-		QLinearGradient page(0, 0, 0, 360);
-		page.setColorAt(0, QColor("#f4f6fb"));
-		page.setColorAt(1, QColor("#dfe6f3"));
-		painter.fillRect(slide.rect(), page);
-		painter.fillRect(QRect(0, 0, 640, 64), QColor("#2f7cf6"));
-		painter.setPen(Qt::white);
-		QFont title = painter.font();
-		title.setPixelSize(30);
-		title.setBold(true);
-		painter.setFont(title);
-		painter.drawText(QRect(24, 0, 600, 64), Qt::AlignVCenter, "Photosynthesis");
-		painter.setPen(QColor("#2b2e36"));
 		QFont body = painter.font();
+		painter.setPen(QColor("#2b2e36"));
 		body.setPixelSize(22);
 		body.setBold(false);
 		painter.setFont(body);

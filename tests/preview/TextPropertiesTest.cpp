@@ -32,9 +32,7 @@ protected:
 
 	TextProperties *Open(obs_sceneitem_t *item)
 	{
-		auto *panel = new TextProperties(window.get(), obs_sceneitem_get_source(item));
-		ShowPanel(panel);
-		return panel;
+		return OpenPanel<TextProperties>(OBSSource(obs_sceneitem_get_source(item)));
 	}
 
 	static std::string Json(obs_source_t *source)

@@ -5,18 +5,14 @@
 //     the same change of "text" set directly on the source. Each try starts right after a
 //     frame, so both wait for the video thread alike.
 // Run under an X display: bin/bench_panels (prints one ratio line per goal).
+#include "BenchApplication.h"
 #include "EngineEventObserve.h"
-#include "EngineMetaTypes.h"
 #include "EngineTestSupport.h"
-#include "OBSApp.h"
 #include "ObsTestRuntime.h"
-#include "ScopedXdgRoots.h"
 #include "TextProperties.h"
 #include "previewItemWidget.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -206,22 +202,9 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 
 int main(int argc, char **argv)
 {
-	base_set_log_handler(BenchLogHandler, nullptr);
-	ScopedXdgRoots roots;
-	QDir().mkpath(roots.configFile(""));
-	QFile config(roots.configFile("global.ini"));
-	if (config.open(QIODevice::WriteOnly))
-		config.write("[General]\nLanguage=en-US\n");
-	config.close();
-	OBSApp app(argc, argv, nullptr);
-	try {
-		app.AppInit();
-	} catch (const char *error) {
-		std::fprintf(stderr, "bench_panels: %s\n", error);
+	BenchApplication app(argc, argv, "bench_panels");
+	if (!app.Started())
 		return 1;
-	}
-	RegisterEngineMetaTypes();
-	base_set_log_handler(BenchLogHandler, nullptr);
 
 	BenchThumbnails();
 

@@ -6,17 +6,14 @@
 // other work on the machine does not blur them. The main window's save, which the panel
 // asks for once, is timed on its own.
 // Run under an X display: bin/bench_scene_panel (prints one ratio line).
+#include "BenchApplication.h"
 #include "EngineEventObserve.h"
-#include "EngineMetaTypes.h"
 #include "EngineTestSupport.h"
 #include "OBSApp.h"
 #include "ObsTestRuntime.h"
 #include "PanelWindowStandIn.h"
-#include "ScopedXdgRoots.h"
 #include "SourceControlWidget.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTest>
 
 #include "enginekit/LiveCoreEngine.h"
@@ -146,23 +143,10 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 
 int main(int argc, char **argv)
 {
-	base_set_log_handler(BenchLogHandler, nullptr);
-	ScopedXdgRoots roots;
-	QDir().mkpath(roots.configFile(""));
-	QFile config(roots.configFile("global.ini"));
-	if (config.open(QIODevice::WriteOnly))
-		config.write("[General]\nLanguage=en-US\n");
-	config.close();
 	// The program's application object: its texts and the Dark theme style the rows.
-	OBSApp app(argc, argv, nullptr);
-	try {
-		app.AppInit();
-	} catch (const char *error) {
-		std::fprintf(stderr, "bench_scene_panel: %s\n", error);
+	BenchApplication app(argc, argv, "bench_scene_panel");
+	if (!app.Started())
 		return 1;
-	}
-	RegisterEngineMetaTypes();
-	base_set_log_handler(BenchLogHandler, nullptr);
 
 	ObsTestRuntime::Options options;
 	options.resetMedia = false;

@@ -4,7 +4,7 @@
 #include "ObsTestRuntime.h"
 #include "PropertyPanelFixture.h"
 #include "ScreenshotFolder.h"
-#include "SlidePicture.h"
+#include "ScreenshotScenes.h"
 #include "TextProperties.h"
 #include "previewItemWidget.h"
 
@@ -54,18 +54,6 @@ protected:
 		}
 	}
 
-	// The canvas as libobs renders it now, at the label's size.
-	static QPixmap Canvas(QSize size, CanvasFrame &frame)
-	{
-		frame = CaptureCanvas(6);
-		if (frame.Empty())
-			return QPixmap();
-		QImage image(frame.rgba.data(), int(frame.width), int(frame.height),
-			     QImage::Format_RGBA8888);
-		return QPixmap::fromImage(
-		    image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-	}
-
 	static int CountNear(const CanvasFrame &frame, QColor colour)
 	{
 		int count = 0;
@@ -94,15 +82,7 @@ TEST_F(PropertyPanelsScreenshotTest, RedOutlinedTextAPenStrokeAndThreeNumberedTh
 	StretchToScreen(board, OBS_BOUNDS_STRETCH);
 	obs_sceneitem_set_locked(board, true);
 
-	OBSDataAutoRelease caption = obs_data_create();
-	obs_data_set_string(caption, "text", "Welcome to today's class");
-	obs_data_set_int(caption, "color", 0xFF3643F4);
-	obs_data_set_bool(caption, "outline", true);
-	OBSDataAutoRelease font = obs_data_create();
-	obs_data_set_string(font, "face", "DejaVu Sans");
-	obs_data_set_int(font, "size", 56);
-	obs_data_set_int(font, "flags", 1);
-	obs_data_set_obj(caption, "font", font);
+	OBSDataAutoRelease caption = CaptionSettings("Welcome to today's class", 0xFF3643F4, 56);
 	OBSSceneItem text = AddItem("text_gdiplus", "Caption", caption);
 	// As the main window adds a text: with its scroll and opacity filters.
 	AddFilter(obs_sceneitem_get_source(text), "scroll_filter");
@@ -144,7 +124,7 @@ TEST_F(PropertyPanelsScreenshotTest, RedOutlinedTextAPenStrokeAndThreeNumberedTh
 	CanvasFrame frame;
 	ASSERT_TRUE(ProcessEventsUntil(
 	    [&]() {
-		    preview->setPixmap(Canvas(preview->size(), frame));
+		    preview->setPixmap(CanvasPicture(preview->size(), frame));
 		    return !frame.Empty() && CountNear(frame, QColor(47, 124, 246)) > 1000 &&
 			   CountNear(frame, QColor(0, 0, 255)) > 20 &&
 			   CountNear(frame, QColor(244, 67, 54)) > 200;

@@ -1,7 +1,7 @@
 #include "ScenePanelFixture.h"
 #include "ObsTestRuntime.h"
 #include "ScreenshotFolder.h"
-#include "SlidePicture.h"
+#include "ScreenshotScenes.h"
 #include "SourceControlWidget.h"
 #include "SourceItemWidget.h"
 #include "SourceListWidget.h"
@@ -47,18 +47,6 @@ protected:
 		slide.save(path);
 		return path;
 	}
-
-	// The canvas as libobs renders it now, at the label's size.
-	QPixmap Canvas(QSize size) const
-	{
-		CanvasFrame frame = CaptureCanvas(6);
-		if (frame.Empty())
-			return QPixmap();
-		QImage image(frame.rgba.data(), int(frame.width), int(frame.height),
-			     QImage::Format_RGBA8888);
-		return QPixmap::fromImage(
-		    image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-	}
 };
 
 TEST_F(ScenePanelScreenshotTest, TwoScenesThreeRowsOneStripOpenAndThePreviewInTheNewOrder)
@@ -76,15 +64,7 @@ TEST_F(ScenePanelScreenshotTest, TwoScenesThreeRowsOneStripOpenAndThePreviewInTh
 	obs_sceneitem_t *cameraItem = AddSource(scene, "dshow_input", "Camera", camera);
 	StretchToScreen(cameraItem, OBS_BOUNDS_STRETCH);
 
-	OBSDataAutoRelease caption = obs_data_create();
-	obs_data_set_string(caption, "text", "Welcome to today's class");
-	obs_data_set_int(caption, "color", 0xFF2FC4F0);
-	obs_data_set_bool(caption, "outline", true);
-	OBSDataAutoRelease font = obs_data_create();
-	obs_data_set_string(font, "face", "Sans Serif");
-	obs_data_set_int(font, "size", 52);
-	obs_data_set_int(font, "flags", 1);
-	obs_data_set_obj(caption, "font", font);
+	OBSDataAutoRelease caption = CaptionSettings("Welcome to today's class", 0xFF2FC4F0, 52);
 	obs_sceneitem_t *captionItem = AddSource(scene, "text_gdiplus", "Caption", caption);
 	vec2 captionAt;
 	vec2_set(&captionAt, float(ovi.base_width) * 0.24f, float(ovi.base_height) * 0.56f);
@@ -120,7 +100,8 @@ TEST_F(ScenePanelScreenshotTest, TwoScenesThreeRowsOneStripOpenAndThePreviewInTh
 	preview->setStyleSheet("background-color: #0e0f12;");
 	static_cast<QHBoxLayout *>(window->layout())->insertWidget(0, preview);
 	window->resize(704 + 320, 560);
-	const QPixmap canvas = Canvas(preview->size());
+	CanvasFrame frame;
+	const QPixmap canvas = CanvasPicture(preview->size(), frame);
 	ASSERT_FALSE(canvas.isNull());
 	preview->setPixmap(canvas);
 

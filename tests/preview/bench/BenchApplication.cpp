@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 
 BenchApplication::BenchApplication(int &argc, char **argv, const char *benchName)
@@ -29,3 +30,17 @@ BenchApplication::BenchApplication(int &argc, char **argv, const char *benchName
 }
 
 BenchApplication::~BenchApplication() = default;
+
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+
+void DrainEvents()
+{
+	for (int pass = 0; pass < 5; ++pass) {
+		QCoreApplication::processEvents();
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	}
+}

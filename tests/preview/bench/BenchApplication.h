@@ -3,6 +3,7 @@
 #include "ScopedXdgRoots.h"
 
 #include <memory>
+#include <vector>
 
 class OBSApp;
 
@@ -23,3 +24,8 @@ private:
 	std::unique_ptr<OBSApp> app;
 	bool started = false;
 };
+
+// The middle value of the measurements.
+double Median(std::vector<double> values);
+// Runs queued calls and deferred deletions until none is left.
+void DrainEvents();

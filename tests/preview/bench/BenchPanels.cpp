@@ -37,20 +37,6 @@ const int pageCount = 50;
 const int paintRounds = 200;
 const int keystrokes = 40;
 
-double Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	return values[values.size() / 2];
-}
-
-void Drain()
-{
-	for (int pass = 0; pass < 5; ++pass) {
-		QCoreApplication::processEvents();
-		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-	}
-}
-
 // A row that draws a pixmap it holds: what a thumbnail row costs without any file behind it.
 class BarePixmapRow : public QWidget
 {
@@ -167,7 +153,7 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 	window.show();
 	if (!QTest::qWaitForWindowExposed(&window))
 		return false;
-	Drain();
+	DrainEvents();
 	auto *edit = panel->findChild<QPlainTextEdit *>("textPlain");
 	edit->setFocus();
 
@@ -224,7 +210,7 @@ int main(int argc, char **argv)
 	}
 	const bool measured = BenchTextKeystroke(engine);
 	engine->CloseEngine();
-	Drain();
+	DrainEvents();
 	runtime.reset();
 	if (!measured) {
 		std::fprintf(stderr, "bench_panels: the text source did not draw\n");

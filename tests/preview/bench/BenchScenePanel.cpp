@@ -44,20 +44,6 @@ double ThreadSeconds()
 	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-double Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	return values[values.size() / 2];
-}
-
-void Drain()
-{
-	for (int pass = 0; pass < 5; ++pass) {
-		QCoreApplication::processEvents();
-		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-	}
-}
-
 // The collection every round loads: the default scene and 9 more, 30 solids each.
 bool WriteCollection(LiveCoreEngine *engine)
 {
@@ -83,7 +69,7 @@ bool WriteCollection(LiveCoreEngine *engine)
 	first = nullptr;
 	bool saved = engine->SaveAllSources(nullptr, order, {});
 	engine->CloseEngine();
-	Drain();
+	DrainEvents();
 	return saved;
 }
 
@@ -111,13 +97,13 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 		window->show();
 		if (!QTest::qWaitForWindowExposed(window.get()))
 			std::fprintf(stderr, "bench_scene_panel: the window was not shown\n");
-		Drain();
+		DrainEvents();
 	}
 	LoadTimes times;
 	const double start = ThreadSeconds();
 	engine->InitEngine(EngineEventObserve::Instance(), BenchParams());
 	engine->LoadSceneSources(SortOrder, window ? window->Panel() : nullptr);
-	Drain();
+	DrainEvents();
 	times.load = ThreadSeconds() - start;
 	if (window) {
 		SourceControlWidget *panel = window->Panel();
@@ -135,7 +121,7 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 		window.reset();
 	}
 	engine->CloseEngine();
-	Drain();
+	DrainEvents();
 	return times;
 }
 

@@ -109,6 +109,8 @@ void MediaProperties::BuildWidgets(const QString &file)
 	grid->setContentsMargins(0, 0, 0, 0);
 	grid->setColumnStretch(0, 0);
 	grid->setColumnStretch(1, 1);
+	// Height the panel is given beyond its rows stays below them.
+	grid->setRowStretch(2, 1);
 	layout->addWidget(controlWidget, 1);
 
 	selectMediaBtn = new ToolButton(controlWidget);

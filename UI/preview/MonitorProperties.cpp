@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 MonitorProperties::MonitorProperties(QWidget *parent, OBSSceneItem item)
     : QWidget(parent), source(obs_sceneitem_get_source(item))
 {
@@ -36,10 +38,16 @@ void MonitorProperties::OnSetMonitor()
 	obs_property_t *list = props ? obs_properties_get(props, "monitor") : nullptr;
 	if (list && obs_property_list_format(list) == OBS_COMBO_FORMAT_INT) {
 		const size_t count = obs_property_list_item_count(list);
-		for (size_t i = 0; i < count; ++i)
-			monitorList->addItem(
-			    QString::fromUtf8(obs_property_list_item_name(list, i)),
-			    obs_property_list_item_int(list, i));
+		int widest = 0;
+		for (size_t i = 0; i < count; ++i) {
+			const QString name =
+			    QString::fromUtf8(obs_property_list_item_name(list, i));
+			monitorList->addItem(name, obs_property_list_item_int(list, i));
+			widest =
+			    std::max(widest, monitorList->fontMetrics().horizontalAdvance(name));
+		}
+		// The whole name shows, with the padding and the arrow of the style sheet.
+		monitorList->setMinimumWidth(std::max(157, widest + 48));
 	}
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	monitorList->setCurrentIndex(

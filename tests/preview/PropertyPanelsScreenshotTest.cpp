@@ -1,5 +1,10 @@
 #include "BaicWindowCaptrue.h"
 #include "DrawProperties.h"
+#include "ImageProperties.h"
+#include "MediaProperties.h"
+#include "MediaTestFiles.h"
+#include "MonitorProperties.h"
+#include "SceneDrawWidget.h"
 #include "EventLoopWait.h"
 #include "ObsTestRuntime.h"
 #include "PropertyPanelFixture.h"
@@ -8,7 +13,9 @@
 #include "TextProperties.h"
 #include "previewItemWidget.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -17,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "enginekit/ItemGeometry.h"
+#include "enginekit/LiveCoreEngine.h"
 
 namespace
 {
@@ -144,6 +152,42 @@ TEST_F(PropertyPanelsScreenshotTest, RedOutlinedTextAPenStrokeAndThreeNumberedTh
 
 	ScreenshotFolder shots;
 	QImage shot = shots.Take(window.get(), "property-panels");
+	ASSERT_FALSE(shot.isNull());
+	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
+	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
+}
+
+TEST_F(PropertyPanelsScreenshotTest, MediaImageAndMonitorPanelsAndTheSceneDrawingBar)
+{
+	QTemporaryDir folder;
+	const std::string clip = folder.filePath("Morning assembly.mp4").toStdString();
+	std::string error;
+	ASSERT_TRUE(
+	    MakeClip(clip, "testsrc=size=320x180:rate=25:duration=3", "sine=f=440:duration=3",
+		     {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}, error))
+	    << error;
+	OBSDataAutoRelease media = obs_data_create();
+	obs_data_set_string(media, "local_file", clip.c_str());
+	obs_data_set_bool(media, "isPlay", false);
+	OBSSceneItem mediaItem = AddItem("ffmpeg_source", "Media", media);
+	OBSSceneItem image = AddItem("image_source", "Class photo");
+	AddFilter(obs_sceneitem_get_source(image), "color_filter");
+	OBSSceneItem screen = AddItem("monitor_capture", "Screen");
+
+	auto *layout = static_cast<QVBoxLayout *>(window->layout());
+	auto *bar = new SceneDrawWidget(window.get());
+	bar->setFixedHeight(34);
+	layout->addWidget(bar);
+	layout->addWidget(new MediaProperties(window.get(), mediaItem));
+	layout->addWidget(new ImageProperties(window.get(), image));
+	window->resize(1000, 420);
+	ShowPanel(new MonitorProperties(window.get(), screen));
+	QTest::mouseClick(bar->findChild<QCheckBox *>("openDrawBtn"), Qt::LeftButton);
+	engine->AddScene("Scene 2");
+	Drain();
+
+	ScreenshotFolder shots;
+	QImage shot = shots.Take(window.get(), "media-image-monitor-panels");
 	ASSERT_FALSE(shot.isNull());
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));

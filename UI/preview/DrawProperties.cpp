@@ -63,8 +63,9 @@ DrawProperties::DrawProperties(QWidget *parent, OBSSceneItem item_)
 	UpdateDocumentList(int(obs_data_get_int(settings, "doc_type")));
 
 	if (!DrawOnScene()) {
-		obs_source_t *scene = obs_scene_get_source(obs_sceneitem_get_scene(item));
-		lockedSignal.Connect(obs_source_get_signal_handler(scene), "item_locked",
+		// The scene is held while its signal is connected.
+		lockedScene = obs_scene_get_source(obs_sceneitem_get_scene(item));
+		lockedSignal.Connect(obs_source_get_signal_handler(lockedScene), "item_locked",
 				     ItemLockedCallback, this);
 	}
 }

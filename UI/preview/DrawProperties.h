@@ -75,6 +75,7 @@ private:
 	QLabel *pageInfoLabel = nullptr;
 	QListWidget *previewDocList = nullptr;
 	OBSSignal updateSignal;
+	OBSSource lockedScene;
 	OBSSignal lockedSignal;
 	// The pages the list holds now: "" for none yet.
 	QString shownPages;

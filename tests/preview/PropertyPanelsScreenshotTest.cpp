@@ -151,8 +151,10 @@ TEST_F(PropertyPanelsScreenshotTest, RedOutlinedTextAPenStrokeAndThreeNumberedTh
 	EXPECT_EQ(drawPanel->findChild<QLabel *>("pageInfoLabel")->text(), "1/3");
 
 	ScreenshotFolder shots;
-	QImage shot = shots.Take(window.get(), "property-panels");
+	bool uncovered = false;
+	QImage shot = TakeUncovered(shots, window.get(), "property-panels", uncovered);
 	ASSERT_FALSE(shot.isNull());
+	EXPECT_TRUE(uncovered) << "another window stayed over the shot";
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
 }
@@ -187,8 +189,10 @@ TEST_F(PropertyPanelsScreenshotTest, MediaImageAndMonitorPanelsAndTheSceneDrawin
 	Drain();
 
 	ScreenshotFolder shots;
-	QImage shot = shots.Take(window.get(), "media-image-monitor-panels");
+	bool uncovered = false;
+	QImage shot = TakeUncovered(shots, window.get(), "media-image-monitor-panels", uncovered);
 	ASSERT_FALSE(shot.isNull());
+	EXPECT_TRUE(uncovered) << "another window stayed over the shot";
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
 }
@@ -200,13 +204,20 @@ TEST_F(PropertyPanelsScreenshotTest, TheWindowPicker)
 	editor.setGeometry(1200, 600, 300, 200);
 	editor.show();
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+	QWidget slides;
+	slides.setWindowTitle("Biology - Slides");
+	slides.setGeometry(1200, 300, 300, 200);
+	slides.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&slides));
 	BaicWindowCaptrue picker(window.get());
 	picker.move(100, 100);
 	ScreenshotFolder shots;
-	QImage shot = shots.Take(&picker, "window-picker");
+	bool uncovered = false;
+	QImage shot = TakeUncovered(shots, &picker, "window-picker", uncovered);
 	ASSERT_FALSE(shot.isNull());
+	EXPECT_TRUE(uncovered) << "another window stayed over the shot";
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
-	EXPECT_GE(picker.WindowList()->count(), 1);
+	EXPECT_GE(picker.WindowList()->count(), 2);
 }
 
 } // namespace

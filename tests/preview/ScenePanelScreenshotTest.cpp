@@ -106,8 +106,10 @@ TEST_F(ScenePanelScreenshotTest, TwoScenesThreeRowsOneStripOpenAndThePreviewInTh
 	preview->setPixmap(canvas);
 
 	ScreenshotFolder shots;
-	QImage shot = shots.Take(window.get(), "scene-panel");
+	bool uncovered = false;
+	QImage shot = TakeUncovered(shots, window.get(), "scene-panel", uncovered);
 	ASSERT_FALSE(shot.isNull());
+	EXPECT_TRUE(uncovered) << "another window stayed over the shot";
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
 	EXPECT_TRUE(slideRow->findChild<QWidget *>("actionStack")->isVisible());

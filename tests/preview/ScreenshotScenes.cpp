@@ -1,8 +1,14 @@
 #include "ScreenshotScenes.h"
 #include "ObsTestRuntime.h"
+#include "ScreenshotFolder.h"
 
+#include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdlib>
 
 QImage SlidePicture(int width, int height, const QString &title)
 {
@@ -46,4 +52,48 @@ QPixmap CanvasPicture(QSize size, CanvasFrame &frame)
 		     QImage::Format_RGBA8888);
 	return QPixmap::fromImage(
 	    image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+namespace
+{
+
+// Whether two pictures of a window agree but for a few pixels (a text caret's blink).
+bool SamePicture(const QImage &shot, const QImage &painted)
+{
+	if (shot.size() != painted.size())
+		return false;
+	int differing = 0, sampled = 0;
+	for (int y = 0; y < shot.height(); y += 2) {
+		for (int x = 0; x < shot.width(); x += 2) {
+			const QRgb a = shot.pixel(x, y), b = painted.pixel(x, y);
+			++sampled;
+			if (std::abs(qRed(a) - qRed(b)) > 24 ||
+			    std::abs(qGreen(a) - qGreen(b)) > 24 ||
+			    std::abs(qBlue(a) - qBlue(b)) > 24)
+				++differing;
+		}
+	}
+	return differing * 200 <= sampled;
+}
+
+} // namespace
+
+QImage TakeUncovered(const ScreenshotFolder &shots, QWidget *window, const QString &name,
+		     bool &uncovered)
+{
+	QElapsedTimer clock;
+	clock.start();
+	QImage shot;
+	uncovered = false;
+	while (!uncovered && clock.elapsed() < 15000) {
+		window->raise();
+		shot = shots.Take(window, name);
+		if (shot.isNull())
+			return shot;
+		const QImage painted = window->grab().toImage().convertToFormat(shot.format());
+		uncovered = SamePicture(shot, painted);
+		if (!uncovered)
+			QTest::qWait(50);
+	}
+	return shot;
 }

@@ -62,17 +62,7 @@ void ImageProperties::InitFilter(OBSSource filter)
 	if (!IsSourceKind(filter, "color_filter"))
 		return;
 	colorFilter = filter;
-	IntRange range;
-	if (!GetIntegerProperty(filter, opacityKey, range))
-		return;
-	OBSDataAutoRelease settings = obs_source_get_settings(filter);
-	const int value = int(obs_data_get_int(settings, opacityKey));
-	const QSignalBlocker blocker(opaqueSlider);
-	opaqueSlider->setEnabled(true);
-	opaqueSlider->setRange(range.minimum, range.maximum);
-	opaqueSlider->setPageStep(range.step);
-	opaqueSlider->setValue(value);
-	percentLabel->setText(QString("%1%").arg(value));
+	BindOpacitySlider(filter, opaqueSlider, percentLabel);
 }
 
 void ImageProperties::on_opaqueSlider_valueChanged(int value)

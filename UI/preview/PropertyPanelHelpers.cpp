@@ -3,8 +3,11 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMetaObject>
 #include <QObject>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QWidget>
 
 #include <cstring>
@@ -65,6 +68,22 @@ bool GetIntegerProperty(obs_source_t *source, const char *name, IntRange &range)
 	}
 	obs_properties_destroy(props);
 	return integer;
+}
+
+bool BindOpacitySlider(obs_source_t *colorFilter, QSlider *slider, QLabel *percentLabel)
+{
+	IntRange range;
+	if (!GetIntegerProperty(colorFilter, "opacity", range))
+		return false;
+	OBSDataAutoRelease settings = obs_source_get_settings(colorFilter);
+	const int value = int(obs_data_get_int(settings, "opacity"));
+	const QSignalBlocker blocker(slider);
+	slider->setEnabled(true);
+	slider->setRange(range.minimum, range.maximum);
+	slider->setPageStep(range.step);
+	slider->setValue(value);
+	percentLabel->setText(QString("%1%").arg(value));
+	return true;
 }
 
 bool IsSourceKind(obs_source_t *source, const char *id)

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+class QLabel;
 class QObject;
+class QSlider;
 class QWidget;
 
 // What the source property panels share. GUI thread unless said.
@@ -28,6 +30,12 @@ struct IntRange {
 	int step = 1;
 };
 bool GetIntegerProperty(obs_source_t *source, const char *name, IntRange &range);
+
+// Binds an opacity slider to a colour filter whose "opacity" is an integer property: the
+// slider is enabled with the property's range and step and the filter's value, shown as
+// "n%" in the label, without emitting valueChanged. False (the slider left as it was) when
+// the filter has no such property.
+bool BindOpacitySlider(obs_source_t *colorFilter, QSlider *slider, QLabel *percentLabel);
 
 // True for a source of that kind.
 bool IsSourceKind(obs_source_t *source, const char *id);

@@ -255,17 +255,7 @@ void TextProperties::InitFilter(OBSSource filter)
 		rollspeedComboBox->setCurrentIndex(current);
 	} else if (IsSourceKind(filter, "color_filter")) {
 		colorFilter = filter;
-		IntRange range;
-		if (!GetIntegerProperty(filter, "opacity", range))
-			return;
-		OBSDataAutoRelease settings = obs_source_get_settings(filter);
-		const int value = int(obs_data_get_int(settings, "opacity"));
-		const QSignalBlocker blocker(opacitySlider);
-		opacitySlider->setEnabled(true);
-		opacitySlider->setRange(range.minimum, range.maximum);
-		opacitySlider->setPageStep(range.step);
-		opacitySlider->setValue(value);
-		opacityLabel->setText(QString("%1%").arg(value));
+		BindOpacitySlider(filter, opacitySlider, opacityLabel);
 	}
 }
 

@@ -39,7 +39,7 @@ const QPixmap &previewItemWidget::Picture(const QRect &rect)
 	const qreal ratio = devicePixelRatioF();
 	const QSize size(int(std::lround(rect.width() * ratio)),
 			 int(std::lround(rect.height() * ratio)));
-	if (size == pictureSize && !(pictureMissing && QFileInfo::exists(imagePath)))
+	if (size == pictureSize && (!pictureMissing || !FileChangedSinceTried()))
 		return picture;
 	pictureSize = size;
 	picture = QPixmap();
@@ -54,7 +54,18 @@ const QPixmap &previewItemWidget::Picture(const QRect &rect)
 	}
 	picture.setDevicePixelRatio(ratio);
 	pictureMissing = picture.isNull();
+	if (pictureMissing) {
+		const QFileInfo file(imagePath);
+		triedModified = file.lastModified();
+		triedSize = file.exists() ? file.size() : -1;
+	}
 	return picture;
+}
+
+bool previewItemWidget::FileChangedSinceTried() const
+{
+	const QFileInfo file(imagePath);
+	return file.exists() && (file.size() != triedSize || file.lastModified() != triedModified);
 }
 
 void previewItemWidget::paintEvent(QPaintEvent *)

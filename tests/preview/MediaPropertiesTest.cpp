@@ -2,6 +2,7 @@
 #include "MediaProperties.h"
 #include "MediaTestFiles.h"
 #include "PropertyPanelFixture.h"
+#include "SourceTestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,11 +16,7 @@ namespace
 
 long long Progress(obs_source_t *media)
 {
-	calldata_t params = {};
-	proc_handler_call(obs_source_get_proc_handler(media), "get_progress", &params);
-	const long long progress = calldata_int(&params, "progress");
-	calldata_free(&params);
-	return progress;
+	return ProcInt(media, "get_progress", "progress");
 }
 
 class MediaPropertiesTest : public PropertyPanelFixture

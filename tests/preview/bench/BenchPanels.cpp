@@ -9,6 +9,7 @@
 #include "EngineEventObserve.h"
 #include "EngineTestSupport.h"
 #include "ObsTestRuntime.h"
+#include "SourceTestSupport.h"
 #include "TextProperties.h"
 #include "previewItemWidget.h"
 
@@ -107,11 +108,7 @@ void BenchThumbnails()
 
 long long RenderCount(obs_source_t *text)
 {
-	calldata_t params = {};
-	proc_handler_call(obs_source_get_proc_handler(text), "get_render_count", &params);
-	const long long count = calldata_int(&params, "count");
-	calldata_free(&params);
-	return count;
+	return ProcInt(text, "get_render_count", "count");
 }
 
 void WaitForNextFrame()

@@ -62,6 +62,20 @@ protected:
 		}
 	}
 
+	// Saves the window's screenshot, uncovered by other tests' windows, and checks that it
+	// shows a window in the dark theme.
+	static void ExpectShot(QWidget *shown, const char *name)
+	{
+		ScreenshotFolder shots;
+		bool uncovered = false;
+		const QImage shot = TakeUncovered(shots, shown, name, uncovered);
+		ASSERT_FALSE(shot.isNull());
+		EXPECT_TRUE(uncovered) << "another window stayed over the shot";
+		EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
+		EXPECT_TRUE(
+		    ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
+	}
+
 	static int CountNear(const CanvasFrame &frame, QColor colour)
 	{
 		int count = 0;
@@ -150,13 +164,7 @@ TEST_F(PropertyPanelsScreenshotTest, RedOutlinedTextAPenStrokeAndThreeNumberedTh
 	}
 	EXPECT_EQ(drawPanel->findChild<QLabel *>("pageInfoLabel")->text(), "1/3");
 
-	ScreenshotFolder shots;
-	bool uncovered = false;
-	QImage shot = TakeUncovered(shots, window.get(), "property-panels", uncovered);
-	ASSERT_FALSE(shot.isNull());
-	EXPECT_TRUE(uncovered) << "another window stayed over the shot";
-	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
-	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
+	ExpectShot(window.get(), "property-panels");
 }
 
 TEST_F(PropertyPanelsScreenshotTest, MediaImageAndMonitorPanelsAndTheSceneDrawingBar)
@@ -188,13 +196,7 @@ TEST_F(PropertyPanelsScreenshotTest, MediaImageAndMonitorPanelsAndTheSceneDrawin
 	engine->AddScene("Scene 2");
 	Drain();
 
-	ScreenshotFolder shots;
-	bool uncovered = false;
-	QImage shot = TakeUncovered(shots, window.get(), "media-image-monitor-panels", uncovered);
-	ASSERT_FALSE(shot.isNull());
-	EXPECT_TRUE(uncovered) << "another window stayed over the shot";
-	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
-	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
+	ExpectShot(window.get(), "media-image-monitor-panels");
 }
 
 TEST_F(PropertyPanelsScreenshotTest, TheWindowPicker)
@@ -211,12 +213,7 @@ TEST_F(PropertyPanelsScreenshotTest, TheWindowPicker)
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(&slides));
 	BaicWindowCaptrue picker(window.get());
 	picker.move(100, 100);
-	ScreenshotFolder shots;
-	bool uncovered = false;
-	QImage shot = TakeUncovered(shots, &picker, "window-picker", uncovered);
-	ASSERT_FALSE(shot.isNull());
-	EXPECT_TRUE(uncovered) << "another window stayed over the shot";
-	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
+	ExpectShot(&picker, "window-picker");
 	EXPECT_GE(picker.WindowList()->count(), 2);
 }
 

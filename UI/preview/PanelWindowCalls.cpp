@@ -34,8 +34,13 @@ QWidget *PanelMainWindow()
 void InvokeMainWindow(const char *slot, Qt::ConnectionType type, QGenericArgument a0,
 		      QGenericArgument a1)
 {
-	QWidget *window = PanelMainWindow();
-	if (!window || !HasMethodNamed(window, slot))
+	InvokeNamed(PanelMainWindow(), slot, type, a0, a1);
+}
+
+void InvokeNamed(QObject *receiver, const char *slot, Qt::ConnectionType type, QGenericArgument a0,
+		 QGenericArgument a1)
+{
+	if (!receiver || !HasMethodNamed(receiver, slot))
 		return;
-	QMetaObject::invokeMethod(window, slot, type, a0, a1);
+	QMetaObject::invokeMethod(receiver, slot, type, a0, a1);
 }

@@ -3,6 +3,7 @@
 #include <QGenericArgument>
 #include <Qt>
 
+class QObject;
 class QWidget;
 
 // The scene and source panel's calls into the main window. The panel knows the window
@@ -12,3 +13,7 @@ QWidget *PanelMainWindow();
 void InvokeMainWindow(const char *slot, Qt::ConnectionType type,
 		      QGenericArgument a0 = QGenericArgument(),
 		      QGenericArgument a1 = QGenericArgument());
+// The same call on any receiver, for dialogs that answer their parent window.
+void InvokeNamed(QObject *receiver, const char *slot, Qt::ConnectionType type,
+		 QGenericArgument a0 = QGenericArgument(),
+		 QGenericArgument a1 = QGenericArgument());

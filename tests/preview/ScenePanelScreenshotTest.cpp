@@ -1,6 +1,7 @@
 #include "ScenePanelFixture.h"
 #include "ObsTestRuntime.h"
 #include "ScreenshotFolder.h"
+#include "ScreenshotScenes.h"
 #include "SourceControlWidget.h"
 #include "SourceItemWidget.h"
 #include "SourceListWidget.h"
@@ -9,7 +10,6 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -30,21 +30,10 @@ protected:
 	// A slide as a teacher might show one: a title and three lines on a light page.
 	QString DrawSlide(const QTemporaryDir &folder) const
 	{
-		QImage slide(640, 360, QImage::Format_RGB32);
+		QImage slide = SlidePicture(640, 360, "Photosynthesis");
 		QPainter painter(&slide);
-		QLinearGradient page(0, 0, 0, 360);
-		page.setColorAt(0, QColor("#f4f6fb"));
-		page.setColorAt(1, QColor("#dfe6f3"));
-		painter.fillRect(slide.rect(), page);
-		painter.fillRect(QRect(0, 0, 640, 64), QColor("#2f7cf6"));
-		painter.setPen(Qt::white);
-		QFont title = painter.font();
-		title.setPixelSize(30);
-		title.setBold(true);
-		painter.setFont(title);
-		painter.drawText(QRect(24, 0, 600, 64), Qt::AlignVCenter, "Photosynthesis");
-		painter.setPen(QColor("#2b2e36"));
 		QFont body = painter.font();
+		painter.setPen(QColor("#2b2e36"));
 		body.setPixelSize(22);
 		body.setBold(false);
 		painter.setFont(body);
@@ -57,18 +46,6 @@ protected:
 		const QString path = folder.filePath("slide.png");
 		slide.save(path);
 		return path;
-	}
-
-	// The canvas as libobs renders it now, at the label's size.
-	QPixmap Canvas(QSize size) const
-	{
-		CanvasFrame frame = CaptureCanvas(6);
-		if (frame.Empty())
-			return QPixmap();
-		QImage image(frame.rgba.data(), int(frame.width), int(frame.height),
-			     QImage::Format_RGBA8888);
-		return QPixmap::fromImage(
-		    image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 	}
 };
 
@@ -87,15 +64,7 @@ TEST_F(ScenePanelScreenshotTest, TwoScenesThreeRowsOneStripOpenAndThePreviewInTh
 	obs_sceneitem_t *cameraItem = AddSource(scene, "dshow_input", "Camera", camera);
 	StretchToScreen(cameraItem, OBS_BOUNDS_STRETCH);
 
-	OBSDataAutoRelease caption = obs_data_create();
-	obs_data_set_string(caption, "text", "Welcome to today's class");
-	obs_data_set_int(caption, "color", 0xFF2FC4F0);
-	obs_data_set_bool(caption, "outline", true);
-	OBSDataAutoRelease font = obs_data_create();
-	obs_data_set_string(font, "face", "Sans Serif");
-	obs_data_set_int(font, "size", 52);
-	obs_data_set_int(font, "flags", 1);
-	obs_data_set_obj(caption, "font", font);
+	OBSDataAutoRelease caption = CaptionSettings("Welcome to today's class", 0xFF2FC4F0, 52);
 	obs_sceneitem_t *captionItem = AddSource(scene, "text_gdiplus", "Caption", caption);
 	vec2 captionAt;
 	vec2_set(&captionAt, float(ovi.base_width) * 0.24f, float(ovi.base_height) * 0.56f);
@@ -131,13 +100,16 @@ TEST_F(ScenePanelScreenshotTest, TwoScenesThreeRowsOneStripOpenAndThePreviewInTh
 	preview->setStyleSheet("background-color: #0e0f12;");
 	static_cast<QHBoxLayout *>(window->layout())->insertWidget(0, preview);
 	window->resize(704 + 320, 560);
-	const QPixmap canvas = Canvas(preview->size());
+	CanvasFrame frame;
+	const QPixmap canvas = CanvasPicture(preview->size(), frame);
 	ASSERT_FALSE(canvas.isNull());
 	preview->setPixmap(canvas);
 
 	ScreenshotFolder shots;
-	QImage shot = shots.Take(window.get(), "scene-panel");
+	bool uncovered = false;
+	QImage shot = TakeUncovered(shots, window.get(), "scene-panel", uncovered);
 	ASSERT_FALSE(shot.isNull());
+	EXPECT_TRUE(uncovered) << "another window stayed over the shot";
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
 	EXPECT_TRUE(slideRow->findChild<QWidget *>("actionStack")->isVisible());

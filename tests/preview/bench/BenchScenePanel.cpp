@@ -6,17 +6,14 @@
 // other work on the machine does not blur them. The main window's save, which the panel
 // asks for once, is timed on its own.
 // Run under an X display: bin/bench_scene_panel (prints one ratio line).
+#include "BenchApplication.h"
 #include "EngineEventObserve.h"
-#include "EngineMetaTypes.h"
 #include "EngineTestSupport.h"
 #include "OBSApp.h"
 #include "ObsTestRuntime.h"
 #include "PanelWindowStandIn.h"
-#include "ScopedXdgRoots.h"
 #include "SourceControlWidget.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTest>
 
 #include "enginekit/LiveCoreEngine.h"
@@ -47,20 +44,6 @@ double ThreadSeconds()
 	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-double Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	return values[values.size() / 2];
-}
-
-void Drain()
-{
-	for (int pass = 0; pass < 5; ++pass) {
-		QCoreApplication::processEvents();
-		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-	}
-}
-
 // The collection every round loads: the default scene and 9 more, 30 solids each.
 bool WriteCollection(LiveCoreEngine *engine)
 {
@@ -86,7 +69,7 @@ bool WriteCollection(LiveCoreEngine *engine)
 	first = nullptr;
 	bool saved = engine->SaveAllSources(nullptr, order, {});
 	engine->CloseEngine();
-	Drain();
+	DrainEvents();
 	return saved;
 }
 
@@ -114,13 +97,13 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 		window->show();
 		if (!QTest::qWaitForWindowExposed(window.get()))
 			std::fprintf(stderr, "bench_scene_panel: the window was not shown\n");
-		Drain();
+		DrainEvents();
 	}
 	LoadTimes times;
 	const double start = ThreadSeconds();
 	engine->InitEngine(EngineEventObserve::Instance(), BenchParams());
 	engine->LoadSceneSources(SortOrder, window ? window->Panel() : nullptr);
-	Drain();
+	DrainEvents();
 	times.load = ThreadSeconds() - start;
 	if (window) {
 		SourceControlWidget *panel = window->Panel();
@@ -138,7 +121,7 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 		window.reset();
 	}
 	engine->CloseEngine();
-	Drain();
+	DrainEvents();
 	return times;
 }
 
@@ -146,23 +129,10 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 
 int main(int argc, char **argv)
 {
-	base_set_log_handler(BenchLogHandler, nullptr);
-	ScopedXdgRoots roots;
-	QDir().mkpath(roots.configFile(""));
-	QFile config(roots.configFile("global.ini"));
-	if (config.open(QIODevice::WriteOnly))
-		config.write("[General]\nLanguage=en-US\n");
-	config.close();
 	// The program's application object: its texts and the Dark theme style the rows.
-	OBSApp app(argc, argv, nullptr);
-	try {
-		app.AppInit();
-	} catch (const char *error) {
-		std::fprintf(stderr, "bench_scene_panel: %s\n", error);
+	BenchApplication app(argc, argv, "bench_scene_panel");
+	if (!app.Started())
 		return 1;
-	}
-	RegisterEngineMetaTypes();
-	base_set_log_handler(BenchLogHandler, nullptr);
 
 	ObsTestRuntime::Options options;
 	options.resetMedia = false;

@@ -1,0 +1,313 @@
+#include "MediaProperties.h"
+#include "OBSApp.h"
+#include "PanelWindowCalls.h"
+#include "PropertyPanelHelpers.h"
+#include "RoomManager.h"
+#include "SliderAbsoluteSetStyle.h"
+#include "SourcePanelHost.h"
+#include "ToolButton.h"
+#include "WidgetHelpers.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace
+{
+
+const int kProgressInterval = 1000;
+
+struct PlayMode {
+	const char *tip;
+	int loop; // -1 sends nothing
+};
+
+const PlayMode kModes[] = {
+    {"MediaPlaySignle", -1},
+    {"MediaPlayRepeat", 1},
+    {"MediaPlayOrder", 0},
+    {"MediaPlayCircle", -1},
+};
+
+QPushButton *SmallButton(QWidget *parent, const char *name)
+{
+	auto *button = new QPushButton(parent);
+	button->setObjectName(name);
+	button->setFixedSize(24, 24);
+	button->setCursor(Qt::PointingHandCursor);
+	return button;
+}
+
+} // namespace
+
+QString FormatMediaTime(long long ms)
+{
+	const long long hours = ms / 3600000;
+	const long long minutes = (ms % 3600000) / 60000;
+	const long long seconds = (ms % 60000) / 1000;
+	return QString("%1:%2:%3")
+	    .arg(hours, 2, 10, QChar('0'))
+	    .arg(minutes, 2, 10, QChar('0'))
+	    .arg(seconds, 2, 10, QChar('0'));
+}
+
+MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
+    : QWidget(parent), source(obs_sceneitem_get_source(item))
+{
+	setObjectName("MediaProperties");
+	procedures = obs_source_get_proc_handler(source);
+	// Only the media source declares "play_changed".
+	if (IsSourceKind(source, "ffmpeg_source"))
+		playSignal.Connect(obs_source_get_signal_handler(source), "play_changed",
+				   PlayChangedCallback, this);
+
+	OBSDataAutoRelease settings = obs_source_get_settings(source);
+	filePath = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
+	BuildWidgets(filePath);
+	muteAudioBtn->setChecked(obs_source_get_monitoring_type(source) !=
+				 OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
+	SourcePanelHost *host = GetSourcePanelHost();
+	ShowPlayMode(host ? host->GetMediaPlayMode() : 0);
+
+	progressTimer = new QTimer(this);
+	progressTimer->setInterval(kProgressInterval);
+	connect(progressTimer, &QTimer::timeout, this, &MediaProperties::PlayMediaProgress);
+	InitMediaState();
+	connect(selectMediaBtn, &QAbstractButton::clicked, this,
+		[]() { InvokeMainWindow("OnOpenMediaManager", Qt::QueuedConnection); });
+	QMetaObject::connectSlotsByName(this);
+
+	if (RoomManager::GetInstance()->GetLiveScene() == 1)
+		obs_sceneitem_set_locked(item, true);
+}
+
+MediaProperties::~MediaProperties()
+{
+	playSignal.Disconnect();
+}
+
+void MediaProperties::BuildWidgets(const QString &file)
+{
+	auto *layout = new QVBoxLayout(this);
+	layout->setSpacing(5);
+	layout->setContentsMargins(16, 16, 16, 8);
+	mediaNameLabel = new QLabel(FileNamePart(file), this);
+	mediaNameLabel->setObjectName("mediaNameLabel");
+	layout->addWidget(mediaNameLabel, 0, Qt::AlignHCenter);
+
+	auto *controlWidget = new QWidget(this);
+	controlWidget->setObjectName("controlWidget");
+	auto *grid = new QGridLayout(controlWidget);
+	grid->setObjectName("controlLayout");
+	grid->setHorizontalSpacing(16);
+	grid->setVerticalSpacing(6);
+	grid->setContentsMargins(0, 0, 0, 0);
+	grid->setColumnStretch(0, 0);
+	grid->setColumnStretch(1, 1);
+	// Height the panel is given beyond its rows stays below them.
+	grid->setRowStretch(2, 1);
+	layout->addWidget(controlWidget, 1);
+
+	selectMediaBtn = new ToolButton(controlWidget);
+	selectMediaBtn->setObjectName("selectMediaBtn");
+	selectMediaBtn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+	selectMediaBtn->setFixedSize(96, 72);
+	selectMediaBtn->setIconSize(QSize(32, 32));
+	selectMediaBtn->setCursor(Qt::PointingHandCursor);
+	selectMediaBtn->SetIcons(":/res/images/source/icon_select_media_normal.svg",
+				 ":/res/images/source/icon_select_media_hover.svg");
+	selectMediaBtn->setText(file.isEmpty() ? QTStr("Basic.MediaProperties.AddMeida")
+					       : QTStr("Basic.MediaProperties.SelectMedia"));
+	grid->addWidget(selectMediaBtn, 0, 0, 2, 1);
+
+	mediaSlider = new QSlider(Qt::Horizontal, controlWidget);
+	mediaSlider->setObjectName("mediaSlider");
+	mediaSlider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+	SliderAbsoluteSetStyle::Apply(mediaSlider);
+	mediaSlider->setMinimumSize(400, 34);
+	mediaSlider->setPageStep(1000);
+	IgnoreWheel(mediaSlider);
+	grid->addWidget(mediaSlider, 0, 1);
+
+	auto *subControlWidget = new QWidget(controlWidget);
+	subControlWidget->setObjectName("subControlWidget");
+	auto *row = new QHBoxLayout(subControlWidget);
+	row->setSpacing(16);
+	row->setContentsMargins(0, 0, 0, 0);
+	playMediaBtn = SmallButton(subControlWidget, "playMediaBtn");
+	playMediaBtn->setCheckable(true);
+	stopMediaBtn = SmallButton(subControlWidget, "stopMediaBtn");
+	mediaTimeLabel = new QLabel("00:00:00 / 00:00:00", subControlWidget);
+	mediaTimeLabel->setObjectName("mediaTimeLabel");
+	muteAudioBtn = new QCheckBox(QTStr("Basic.MediaProperties.MuteAudio"), subControlWidget);
+	muteAudioBtn->setObjectName("muteAudioBtn");
+	muteAudioBtn->setMinimumSize(60, 20);
+	playModeBtn = SmallButton(subControlWidget, "playModeBtn");
+	row->addWidget(playMediaBtn);
+	row->addWidget(stopMediaBtn);
+	row->addWidget(mediaTimeLabel);
+	row->addStretch();
+	row->addWidget(muteAudioBtn);
+	row->addWidget(playModeBtn);
+	grid->addWidget(subControlWidget, 1, 1);
+
+	if (file.isEmpty()) {
+		for (QWidget *shown : std::initializer_list<QWidget *>{
+			 mediaNameLabel, mediaSlider, playMediaBtn, stopMediaBtn, mediaTimeLabel,
+			 muteAudioBtn, playModeBtn})
+			shown->hide();
+	}
+}
+
+void MediaProperties::InitMediaState()
+{
+	calldata_t params = {};
+	proc_handler_call(procedures, "get_duration", &params);
+	const long long duration = calldata_int(&params, "duration");
+	const long long start = calldata_int(&params, "start");
+	calldata_free(&params);
+	{
+		const QSignalBlocker blocker(mediaSlider);
+		mediaSlider->setRange(int(start), int(duration));
+		mediaSlider->setPageStep(1000);
+	}
+	totalText = FormatMediaTime(duration);
+	mediaTimeLabel->setText(FormatMediaTime(start) + " / " + totalText);
+
+	calldata_t progress = {};
+	proc_handler_call(procedures, "get_progress", &progress);
+	SetProgress(calldata_int(&progress, "progress"));
+	calldata_free(&progress);
+
+	OBSDataAutoRelease settings = obs_source_get_settings(source);
+	if (obs_data_get_bool(settings, "isPlay"))
+		CallPlay(true);
+}
+
+void MediaProperties::SetProgress(long long ms)
+{
+	{
+		const QSignalBlocker blocker(mediaSlider);
+		mediaSlider->setValue(int(ms));
+	}
+	mediaTimeLabel->setText(FormatMediaTime(ms) + " / " + totalText);
+}
+
+void MediaProperties::CallPlay(bool play)
+{
+	calldata_t params = {};
+	calldata_set_bool(&params, "status", play);
+	proc_handler_call(procedures, "play", &params);
+	calldata_free(&params);
+}
+
+void MediaProperties::PlayChangedCallback(void *data, calldata_t *params)
+{
+	QMetaObject::invokeMethod(static_cast<MediaProperties *>(data), "OnPlayStatus",
+				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
+}
+
+void MediaProperties::OnPlayStatus(bool play)
+{
+	// The source reports the end of a file as a stop, which may come before the timer's
+	// next look at the progress: that last look is taken now, so the end is not missed.
+	if (!play && progressTimer->isActive())
+		PlayMediaProgress();
+	playMediaBtn->setChecked(play);
+	stopMediaBtn->setVisible(play && !filePath.isEmpty());
+	if (play) {
+		endHandedOver = false;
+		progressTimer->start(kProgressInterval);
+	} else {
+		progressTimer->stop();
+	}
+}
+
+void MediaProperties::on_playMediaBtn_clicked()
+{
+	const bool play = playMediaBtn->isChecked();
+	InvokeMainWindow("OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, play));
+	CallPlay(play);
+	if (play) {
+		endHandedOver = false;
+		progressTimer->start(kProgressInterval);
+	}
+}
+
+void MediaProperties::on_stopMediaBtn_clicked()
+{
+	calldata_t params = {};
+	proc_handler_call(procedures, "stop", &params);
+	calldata_free(&params);
+	SetProgress(0);
+	CallPlay(false);
+	HandOverToPlayList();
+}
+
+void MediaProperties::PlayMediaProgress()
+{
+	calldata_t params = {};
+	proc_handler_call(procedures, "get_progress", &params);
+	const long long progress = calldata_int(&params, "progress");
+	calldata_free(&params);
+	SetProgress(progress);
+	OBSDataAutoRelease settings = obs_source_get_settings(source);
+	if (progress != 0 || obs_data_get_bool(settings, "loop") || endHandedOver)
+		return;
+	SetProgress(0);
+	CallPlay(false);
+	HandOverToPlayList();
+}
+
+void MediaProperties::HandOverToPlayList()
+{
+	// Once per file played: the stop that follows the hand-over is not another end.
+	endHandedOver = true;
+	if (SourcePanelHost *host = GetSourcePanelHost())
+		host->PlayNextMedia();
+}
+
+void MediaProperties::on_mediaSlider_valueChanged(int value)
+{
+	calldata_t params = {};
+	calldata_set_int(&params, "time", value);
+	proc_handler_call(procedures, "seek", &params);
+	calldata_free(&params);
+}
+
+void MediaProperties::on_muteAudioBtn_clicked(bool checked)
+{
+	obs_source_set_monitoring_type(source, checked ? OBS_MONITORING_TYPE_NONE
+						       : OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
+}
+
+void MediaProperties::ShowPlayMode(int mode)
+{
+	if (mode < 0 || mode > 3)
+		mode = 0;
+	playModeBtn->setProperty("mode", mode);
+	playModeBtn->setToolTip(QTStr(kModes[mode].tip));
+	RepolishWidget(playModeBtn);
+	playModeBtn->update();
+}
+
+void MediaProperties::on_playModeBtn_clicked()
+{
+	int mode = playModeBtn->property("mode").toInt() + 1;
+	if (mode > 3)
+		mode = 0;
+	ShowPlayMode(mode);
+	if (SourcePanelHost *host = GetSourcePanelHost())
+		host->SetMediaPlayMode(mode);
+	if (kModes[mode].loop >= 0) {
+		calldata_t params = {};
+		calldata_set_bool(&params, "status", kModes[mode].loop == 1);
+		proc_handler_call(procedures, "loop", &params);
+		calldata_free(&params);
+	}
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "EngineMetaTypes.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <obs.hpp>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class ToolButton;
+
+// "hh:mm:ss" of a time in milliseconds; the hours are not limited to two digits.
+QString FormatMediaTime(long long ms);
+
+// The properties panel of a media file ("ffmpeg_source"): its name, the play-list button,
+// progress with seeking, play and stop, the elapsed and total time, listening here on or
+// off, and the play-list's mode. Playing goes through the source's procedures. When a file
+// comes to its end (without looping) or is stopped, the panel hands over to the play-list
+// through the main window (SourcePanelHost::PlayNextMedia), which plays the next file by the
+// play-list's mode. GUI thread, except the "play_changed" handler.
+class MediaProperties : public QWidget
+{
+	Q_OBJECT
+
+public:
+	MediaProperties(QWidget *parent, OBSSceneItem item);
+	~MediaProperties() override;
+
+	void InitMediaState();
+	// Shows the position without seeking.
+	void SetProgress(long long ms);
+
+public slots:
+	void OnPlayStatus(bool play);
+	void PlayMediaProgress();
+	void on_playMediaBtn_clicked();
+	void on_stopMediaBtn_clicked();
+	void on_mediaSlider_valueChanged(int value);
+	void on_playModeBtn_clicked();
+	void on_muteAudioBtn_clicked(bool checked);
+
+private:
+	void BuildWidgets(const QString &file);
+	void CallPlay(bool play);
+	// The file has ended or was stopped: the play-list moves on.
+	void HandOverToPlayList();
+	void ShowPlayMode(int mode);
+	// On the thread that emits the signal.
+	static void PlayChangedCallback(void *data, calldata_t *params);
+
+	OBSSignal playSignal;
+	QSlider *mediaSlider = nullptr;
+	QPushButton *playMediaBtn = nullptr;
+	QPushButton *stopMediaBtn = nullptr;
+	QPushButton *playModeBtn = nullptr;
+	QLabel *mediaTimeLabel = nullptr;
+	QCheckBox *muteAudioBtn = nullptr;
+	QTimer *progressTimer = nullptr;
+	proc_handler_t *procedures = nullptr;
+	OBSSource source;
+	QString totalText;
+	QLabel *mediaNameLabel = nullptr;
+	QString filePath;
+	ToolButton *selectMediaBtn = nullptr;
+	// The end of the file playing now was handed to the play-list.
+	bool endHandedOver = false;
+};

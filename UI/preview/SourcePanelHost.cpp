@@ -1,0 +1,9 @@
+#include "SourcePanelHost.h"
+#include "PanelWindowCalls.h"
+
+#include <QWidget>
+
+SourcePanelHost *GetSourcePanelHost()
+{
+	return dynamic_cast<SourcePanelHost *>(PanelMainWindow());
+}

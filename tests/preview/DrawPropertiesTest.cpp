@@ -1,0 +1,222 @@
+#include "DrawProperties.h"
+#include "EventLoopWait.h"
+#include "PropertyPanelFixture.h"
+#include "previewItemWidget.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <atomic>
+#include <string>
+
+namespace
+{
+
+class DrawPropertiesTest : public PropertyPanelFixture
+{
+protected:
+	OBSSceneItem AddDocument(int docType, const char *fileId, int docCount, int wbCount = 5)
+	{
+		OBSDataAutoRelease settings = obs_data_create();
+		obs_data_set_int(settings, "doc_type", docType);
+		obs_data_set_string(settings, "file_id", fileId);
+		obs_data_set_string(settings, "local_file", "/home/teacher/Lessons/Plants.pptx");
+		obs_data_set_int(settings, "doc_count", docCount);
+		obs_data_set_int(settings, "wb_count", wbCount);
+		return AddItem("document_source", "Board", settings);
+	}
+
+	static QString PagePath(QListWidget *list, int row)
+	{
+		auto *page = qobject_cast<previewItemWidget *>(list->itemWidget(list->item(row)));
+		return page ? page->ImagePath() : QString("<no page>");
+	}
+
+	// Counts the source's "update_properties" signals.
+	struct UpdateCounter {
+		explicit UpdateCounter(obs_source_t *source)
+		{
+			signal.Connect(
+			    obs_source_get_signal_handler(source), "update_properties",
+			    [](void *data, calldata_t *) {
+				    ++*static_cast<std::atomic<int> *>(data);
+			    },
+			    &count);
+		}
+		std::atomic<int> count{0};
+		OBSSignal signal;
+	};
+};
+
+TEST_F(DrawPropertiesTest, ADocumentNotYetChosenOffersToOpenOne)
+{
+	OBSSceneItem item = AddDocument(1, "empty", 0);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
+	EXPECT_EQ(Child<QTabBar>(panel, "tabDocBar")->currentIndex(), 1);
+	EXPECT_EQ(Child<QTabBar>(panel, "tabDocBar")->tabText(1), "Document");
+	auto *select = Child<QWidget>(panel, "selectDocument");
+	EXPECT_TRUE(select->isVisible());
+	EXPECT_EQ(select->property("text").toString(), "Open a document");
+	EXPECT_FALSE(Child<QCheckBox>(panel, "openDrawBtn")->isChecked());
+	EXPECT_FALSE(Child<QFrame>(panel, "drawFrame")->isVisible());
+	EXPECT_FALSE(Child<QFrame>(panel, "pageFrame")->isVisible());
+	EXPECT_FALSE(Child<QListWidget>(panel, "previewDocList")->isVisible());
+
+	QTest::mouseClick(select, Qt::LeftButton);
+	Drain();
+	EXPECT_EQ(window->documentOpens, 1);
+}
+
+TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingWrapsAtBothEnds)
+{
+	OBSSceneItem item = AddDocument(1, "Lesson-7", 3);
+	obs_source_t *source = obs_sceneitem_get_source(item);
+	const std::string before = obs_data_get_json(Settings(source));
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
+	EXPECT_EQ(obs_data_get_json(Settings(source)), before) << "opening wrote settings back";
+
+	auto *list = Child<QListWidget>(panel, "previewDocList");
+	auto *label = Child<QLabel>(panel, "pageInfoLabel");
+	ASSERT_EQ(list->count(), 3);
+	const QString folder = roots->dataRoot() + "/korvolive-studio/image/Lesson-7/";
+	for (int i = 0; i < 3; ++i)
+		EXPECT_EQ(PagePath(list, i),
+			  folder + QString("Lesson-7_%1_s.jpeg").arg(i, 4, 10, QChar('0')));
+	EXPECT_EQ(list->currentRow(), 0);
+	EXPECT_EQ(label->text(), "1/3");
+	EXPECT_EQ(Child<QTabBar>(panel, "tabDocBar")->tabText(1), "Plants.pptx");
+	EXPECT_TRUE(list->isVisible());
+
+	// Each page change is answered once, the panel refreshes from the answer, and its
+	// refresh writes nothing that would be answered again.
+	UpdateCounter updates(source);
+	QTest::mouseClick(Child<QPushButton>(panel, "pageDownBtn"), Qt::LeftButton);
+	EXPECT_EQ(list->currentRow(), 2);
+	EXPECT_EQ(label->text(), "3/3");
+	EXPECT_EQ(obs_data_get_int(Settings(source), "doc_index"), 2);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return window->documentTips == 1; }));
+	QTest::mouseClick(Child<QPushButton>(panel, "pageUpBtn"), Qt::LeftButton);
+	EXPECT_EQ(list->currentRow(), 0);
+	EXPECT_EQ(label->text(), "1/3");
+	EXPECT_EQ(obs_data_get_int(Settings(source), "doc_index"), 0);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return window->documentTips == 2; }));
+	QTest::qWait(300);
+	Drain();
+	EXPECT_EQ(updates.count.load(), 2);
+	EXPECT_EQ(window->documentTips, 2);
+	EXPECT_EQ(label->text(), "1/3");
+}
+
+TEST_F(DrawPropertiesTest, AWhiteBoardShowsBlankNumberedPages)
+{
+	OBSSceneItem item = AddDocument(0, "empty", 0, 4);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
+	auto *list = Child<QListWidget>(panel, "previewDocList");
+	ASSERT_EQ(list->count(), 4);
+	EXPECT_FALSE(Child<QWidget>(panel, "selectDocument")->isVisible());
+	list->viewport()->repaint();
+	for (int i = 0; i < 4; ++i) {
+		auto *page = qobject_cast<previewItemWidget *>(list->itemWidget(list->item(i)));
+		ASSERT_NE(page, nullptr);
+		EXPECT_TRUE(page->ImagePath().isEmpty());
+		EXPECT_EQ(page->NumberLabel()->text(), QString::number(i + 1));
+	}
+	EXPECT_EQ(Child<QLabel>(panel, "pageInfoLabel")->text(), "1/4");
+}
+
+TEST_F(DrawPropertiesTest, AFileIdFromTheServiceNeverLeadsOutOfThePicturesFolder)
+{
+	OBSSceneItem item = AddDocument(1, "../../secrets", 1);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
+	const QString path = PagePath(Child<QListWidget>(panel, "previewDocList"), 0);
+	const QString folder = roots->dataRoot() + "/korvolive-studio/image/";
+	EXPECT_TRUE(path.startsWith(folder)) << path.toStdString();
+	// One folder of its own below the pictures, however the path is read.
+	EXPECT_EQ(path.mid(folder.size()).count('/'), 1) << path.toStdString();
+	EXPECT_EQ(QDir::cleanPath(path).left(folder.size()), folder) << path.toStdString();
+}
+
+TEST_F(DrawPropertiesTest, StoredToolAndColourAreCheckedAndChoicesAreWritten)
+{
+	struct Case {
+		long long shape, colour;
+		const char *tool, *swatch;
+	};
+	const Case cases[] = {
+	    {0, 0, "penButton", "redColorBtn"},        {1, 255, "penButton", "redColorBtn"},
+	    {2, 1, "lineButton", "blackColorBtn"},     {3, 0xFF0000, "rectButton", "blueColorBtn"},
+	    {9, 0x123456, "penButton", "redColorBtn"},
+	};
+	for (const Case &c : cases) {
+		OBSSceneItem item = AddDocument(0, "empty", 0);
+		obs_source_t *source = obs_sceneitem_get_source(item);
+		OBSDataAutoRelease stored = obs_data_create();
+		obs_data_set_int(stored, "shape", c.shape);
+		obs_data_set_int(stored, "color", c.colour);
+		obs_source_update(source, stored);
+		DrawProperties *panel = OpenPanel<DrawProperties>(item);
+		EXPECT_TRUE(Child<QPushButton>(panel, c.tool)->isChecked()) << c.shape;
+		EXPECT_TRUE(Child<QPushButton>(panel, c.swatch)->isChecked()) << c.colour;
+		EXPECT_EQ(obs_data_get_int(Settings(source), "shape"), c.shape);
+		delete panel;
+		obs_sceneitem_remove(item);
+	}
+
+	OBSSceneItem item = AddDocument(0, "empty", 0);
+	obs_source_t *source = obs_sceneitem_get_source(item);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
+	QTest::mouseClick(Child<QCheckBox>(panel, "openDrawBtn"), Qt::LeftButton);
+	EXPECT_TRUE(obs_sceneitem_locked(item));
+	ASSERT_TRUE(Child<QFrame>(panel, "drawFrame")->isVisible());
+	QTest::mouseClick(Child<QPushButton>(panel, "rectButton"), Qt::LeftButton);
+	QTest::mouseClick(Child<QPushButton>(panel, "blackColorBtn"), Qt::LeftButton);
+	EXPECT_EQ(obs_data_get_int(Settings(source), "shape"), 3);
+	EXPECT_EQ(obs_data_get_int(Settings(source), "color"), 1);
+	QTest::mouseClick(Child<QPushButton>(panel, "purpleColorBtn"), Qt::LeftButton);
+	EXPECT_EQ(obs_data_get_int(Settings(source), "color"), 0x7F0055);
+}
+
+TEST_F(DrawPropertiesTest, TheDrawBoxFollowsTheItemLockFromElsewhere)
+{
+	OBSSceneItem item = AddDocument(0, "empty", 0);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
+	auto *draw = Child<QCheckBox>(panel, "openDrawBtn");
+	EXPECT_FALSE(draw->isChecked());
+	obs_sceneitem_set_locked(item, true);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return draw->isChecked(); }));
+	EXPECT_TRUE(Child<QFrame>(panel, "drawFrame")->isVisible());
+	obs_sceneitem_set_locked(item, false);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return !draw->isChecked(); }));
+	EXPECT_FALSE(Child<QFrame>(panel, "drawFrame")->isVisible());
+}
+
+TEST_F(DrawPropertiesTest, ChangingTabsWaitsForTheSourcesAnswer)
+{
+	OBSSceneItem item = AddDocument(0, "Lesson-7", 3);
+	obs_source_t *source = obs_sceneitem_get_source(item);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
+	auto *tabs = Child<QTabBar>(panel, "tabDocBar");
+	tabs->setCurrentIndex(1);
+	EXPECT_FALSE(tabs->isEnabled());
+	EXPECT_EQ(obs_data_get_int(Settings(source), "doc_type"), 1);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return tabs->isEnabled(); }));
+	EXPECT_EQ(Child<QListWidget>(panel, "previewDocList")->count(), 3);
+	EXPECT_TRUE(Child<QWidget>(panel, "selectDocument")->isVisible());
+}
+
+TEST_F(DrawPropertiesTest, InAClassTheItemIsLockedAndTheDrawBoxHidden)
+{
+	SetLiveScene(1);
+	OBSSceneItem item = AddDocument(0, "empty", 0);
+	DrawProperties *panel = OpenPanel<DrawProperties>(item);
+	EXPECT_TRUE(obs_sceneitem_locked(item));
+	EXPECT_FALSE(Child<QCheckBox>(panel, "openDrawBtn")->isVisible());
+}
+
+} // namespace

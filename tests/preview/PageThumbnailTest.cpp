@@ -1,0 +1,165 @@
+#include "PreviewItemDelegate.h"
+#include "previewItemWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+QRgb At(const QImage &image, int x, int y)
+{
+	return image.pixel(x, y) & 0xFFFFFF;
+}
+
+// A page picture of one colour, as the page download leaves it.
+QString WritePage(const QTemporaryDir &folder, const QString &name, const QColor &colour)
+{
+	QImage page(320, 180, QImage::Format_RGB32);
+	page.fill(colour);
+	const QString path = folder.filePath(name);
+	EXPECT_TRUE(page.save(path, "JPEG", 95));
+	return path;
+}
+
+QImage Paint(previewItemWidget &page)
+{
+	page.resize(128, 72);
+	return page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool NearColour(QRgb pixel, QColor colour)
+{
+	return std::abs(qRed(pixel) - colour.red()) < 24 &&
+	       std::abs(qGreen(pixel) - colour.green()) < 24 &&
+	       std::abs(qBlue(pixel) - colour.blue()) < 24;
+}
+
+TEST(PageThumbnail, AnEmptyPathIsAWhitePageWithAFourPixelMargin)
+{
+	previewItemWidget page{QString()};
+	page.setStyleSheet("background-color: #102030;");
+	page.setAttribute(Qt::WA_StyledBackground);
+	const QImage shot = Paint(page);
+	// The number label sits at the bottom right; the other corners show the margin.
+	EXPECT_EQ(At(shot, 4, 4), 0xFFFFFFu);
+	EXPECT_EQ(At(shot, 123, 4), 0xFFFFFFu);
+	EXPECT_EQ(At(shot, 4, 67), 0xFFFFFFu);
+	EXPECT_NE(At(shot, 3, 3), 0xFFFFFFu);
+	EXPECT_NE(At(shot, 124, 4), 0xFFFFFFu);
+	EXPECT_NE(At(shot, 4, 68), 0xFFFFFFu);
+	EXPECT_EQ(page.NumberLabel()->objectName(), "indexLabel");
+}
+
+TEST(PageThumbnail, APictureIsDecodedOnceAndKeptAtItsCellSize)
+{
+	QTemporaryDir folder;
+	const QString path = WritePage(folder, "doc_0000_s.jpeg", QColor(200, 40, 40));
+	previewItemWidget page(path);
+	EXPECT_TRUE(NearColour(Paint(page).pixel(64, 36), QColor(200, 40, 40)));
+
+	// Later paints draw what was decoded: the file is not read again.
+	ASSERT_TRUE(QFile::remove(path));
+	WritePage(folder, "doc_0000_s.jpeg", QColor(40, 40, 200));
+	EXPECT_TRUE(NearColour(Paint(page).pixel(64, 36), QColor(200, 40, 40)));
+
+	// A new cell size decodes the file again, at that size.
+	page.resize(200, 112);
+	const QImage larger = page.grab().toImage();
+	EXPECT_TRUE(NearColour(larger.pixel(100, 56), QColor(40, 40, 200)));
+}
+
+TEST(PageThumbnail, APageStillDownloadingShowsOnceItsFileIsThere)
+{
+	QTemporaryDir folder;
+	const QString path = folder.filePath("late_0001_s.jpeg");
+	previewItemWidget page(path);
+	const QImage before = Paint(page);
+	EXPECT_FALSE(NearColour(before.pixel(64, 36), QColor(40, 180, 40)));
+	WritePage(folder, "late_0001_s.jpeg", QColor(40, 180, 40));
+	EXPECT_TRUE(NearColour(Paint(page).pixel(64, 36), QColor(40, 180, 40)));
+}
+
+class PageListTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		list.setItemDelegate(new PreviewItemDelegate(&list));
+		list.setFlow(QListView::LeftToRight);
+		list.setSpacing(3);
+		list.resize(600, 100);
+		for (int i = 0; i < 4; ++i)
+			AddRow(QString::number(i));
+		list.show();
+		ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+	}
+
+	void AddRow(const QString &name)
+	{
+		auto *row = new QListWidgetItem(&list);
+		row->setSizeHint(QSize(128, 72));
+		auto *page = new previewItemWidget(QString());
+		page->setObjectName(name);
+		list.setItemWidget(row, page);
+	}
+
+	// The numbers of the rows' labels, after the list has painted.
+	std::vector<QString> Numbers()
+	{
+		list.viewport()->repaint();
+		std::vector<QString> numbers;
+		for (int i = 0; i < list.count(); ++i) {
+			auto *page =
+			    qobject_cast<previewItemWidget *>(list.itemWidget(list.item(i)));
+			numbers.push_back(page ? page->NumberLabel()->text() : QString());
+		}
+		return numbers;
+	}
+
+	QString NameOfRow(int row) { return list.itemWidget(list.item(row))->objectName(); }
+
+	QListWidget list;
+};
+
+TEST_F(PageListTest, EachRowShowsItsPositionAfterRowsAreInsertedOrMoved)
+{
+	EXPECT_EQ(Numbers(), (std::vector<QString>{"1", "2", "3", "4"}));
+
+	ASSERT_TRUE(list.model()->moveRow(QModelIndex(), 0, QModelIndex(), 4));
+	EXPECT_EQ(NameOfRow(3), "0");
+	EXPECT_EQ(Numbers(), (std::vector<QString>{"1", "2", "3", "4"}));
+
+	auto *first = new QListWidgetItem();
+	first->setSizeHint(QSize(128, 72));
+	list.insertItem(0, first);
+	list.setItemWidget(first, new previewItemWidget(QString()));
+	EXPECT_EQ(Numbers(), (std::vector<QString>{"1", "2", "3", "4", "5"}));
+}
+
+TEST_F(PageListTest, ARowWithoutAPageWidgetOrADelegateOfNoListPaintsOnlyTheRow)
+{
+	auto *bare = new QListWidgetItem("bare", &list);
+	bare->setSizeHint(QSize(128, 72));
+	EXPECT_EQ(Numbers(), (std::vector<QString>{"1", "2", "3", "4", ""}));
+
+	QWidget notAList;
+	PreviewItemDelegate loose(&notAList);
+	list.setItemDelegate(&loose);
+	list.model()->moveRow(QModelIndex(), 0, QModelIndex(), 4);
+	// The labels keep what they showed: nobody renumbers them.
+	EXPECT_EQ(Numbers(), (std::vector<QString>{"2", "3", "4", "1", ""}));
+	list.setItemDelegate(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// Two goals of the source property panels, each against its baseline in the same run:
+// (1) painting 50 page thumbnail rows (decoded once and cached) against 50 rows of the same
+//     size that draw a bare pixmap held in memory, both painted the way a list paints them;
+// (2) from a keystroke in the text panel to the text source's next rendered frame, against
+//     the same change of "text" set directly on the source. Each try starts right after a
+//     frame, so both wait for the video thread alike.
+// Run under an X display: bin/bench_panels (prints one ratio line per goal).
+#include "BenchApplication.h"
+#include "EngineEventObserve.h"
+#include "EngineTestSupport.h"
+#include "ObsTestRuntime.h"
+#include "SourceTestSupport.h"
+#include "TextProperties.h"
+#include "previewItemWidget.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "enginekit/LiveCoreEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+const int pageCount = 50;
+const int paintRounds = 200;
+const int keystrokes = 40;
+
+// A row that draws a pixmap it holds: what a thumbnail row costs without any file behind it.
+class BarePixmapRow : public QWidget
+{
+public:
+	explicit BarePixmapRow(QPixmap pixmap) : pixmap(std::move(pixmap)) {}
+
+protected:
+	void paintEvent(QPaintEvent *) override
+	{
+		QPainter painter(this);
+		painter.drawPixmap(QRect(4, 4, width() - 8, height() - 8), pixmap);
+	}
+
+private:
+	QPixmap pixmap;
+};
+
+// (1) Seconds for one round of painting every page row / every bare pixmap into a canvas.
+void BenchThumbnails()
+{
+	// Without the theme, so neither kind of row paints a styled background.
+	const QString theme = qApp->styleSheet();
+	qApp->setStyleSheet(QString());
+	QTemporaryDir folder;
+	std::vector<std::unique_ptr<previewItemWidget>> pages;
+	std::vector<std::unique_ptr<BarePixmapRow>> bare;
+	for (int i = 0; i < pageCount; ++i) {
+		QImage page(320, 180, QImage::Format_RGB32);
+		page.fill(QColor::fromHsv((i * 7) % 360, 120, 220));
+		QPainter(&page).drawText(page.rect(), Qt::AlignCenter, QString::number(i + 1));
+		const QString path =
+		    folder.filePath(QString("bench_%1_s.jpeg").arg(i, 4, 10, QChar('0')));
+		page.save(path, "JPEG", 90);
+		auto widget = std::make_unique<previewItemWidget>(path);
+		widget->resize(128, 72);
+		pages.push_back(std::move(widget));
+		// The same picture, decoded once beforehand at the size it is drawn.
+		QImageReader reader(path);
+		reader.setScaledSize(QSize(120, 64));
+		auto row = std::make_unique<BarePixmapRow>(QPixmap::fromImage(reader.read()));
+		row->resize(128, 72);
+		bare.push_back(std::move(row));
+	}
+	QImage canvas(128, 72, QImage::Format_ARGB32_Premultiplied);
+	// Warm: the rows decode their pictures once.
+	for (auto &page : pages)
+		page->render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
+
+	std::vector<double> rows, pixmaps;
+	QElapsedTimer timer;
+	for (int round = 0; round < paintRounds; ++round) {
+		timer.start();
+		for (auto &row : bare)
+			row->render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
+		pixmaps.push_back(double(timer.nsecsElapsed()));
+		timer.start();
+		for (auto &page : pages)
+			page->render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
+		rows.push_back(double(timer.nsecsElapsed()));
+	}
+	std::printf("painting %d page thumbnails: cached rows %.1f us, bare pixmaps %.1f us\n",
+		    pageCount, Median(rows) / 1000, Median(pixmaps) / 1000);
+	std::printf("ratio painting %d cached page thumbnails (rows / bare pixmaps): %.3f "
+		    "(goal <= 1.2)\n",
+		    pageCount, Median(rows) / Median(pixmaps));
+	qApp->setStyleSheet(theme);
+}
+
+long long RenderCount(obs_source_t *text)
+{
+	return ProcInt(text, "get_render_count", "count");
+}
+
+void WaitForNextFrame()
+{
+	const uint32_t frame = obs_get_total_frames();
+	while (obs_get_total_frames() == frame)
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Seconds from the change to the first frame rendered after the source drew the new text.
+double TimeToFrame(obs_source_t *text, const std::function<void()> &change)
+{
+	WaitForNextFrame();
+	const long long drawn = RenderCount(text);
+	QElapsedTimer timer;
+	timer.start();
+	change();
+	while (RenderCount(text) == drawn) {
+		if (timer.elapsed() > 2000)
+			return -1;
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+	}
+	WaitForNextFrame();
+	return double(timer.nsecsElapsed());
+}
+
+// (2)
+bool BenchTextKeystroke(LiveCoreEngine *engine)
+{
+	OBSSourceAutoRelease sceneSource = obs_get_output_source(ChannelScene);
+	OBSSourceAutoRelease text = engine->AddSource(obs_scene_from_source(sceneSource),
+						      "text_gdiplus", "Bench text", nullptr, true);
+	if (!text)
+		return false;
+	QWidget window;
+	auto *panel = new TextProperties(&window, OBSSource(text.Get()));
+	window.resize(900, 140);
+	panel->resize(900, 140);
+	window.show();
+	if (!QTest::qWaitForWindowExposed(&window))
+		return false;
+	DrainEvents();
+	auto *edit = panel->findChild<QPlainTextEdit *>("textPlain");
+	edit->setFocus();
+
+	std::vector<double> typed, direct;
+	QString shown;
+	for (int i = 0; i < keystrokes; ++i) {
+		const QChar key = QChar('a' + i % 26);
+		const double viaPanel =
+		    TimeToFrame(text, [&]() { QTest::keyClick(edit, key.toLatin1()); });
+		shown += key;
+		const QByteArray next = (shown + "!").toUtf8();
+		const double onSource = TimeToFrame(text, [&]() {
+			OBSDataAutoRelease settings = obs_data_create();
+			obs_data_set_string(settings, "text", next.constData());
+			obs_source_update(text, settings);
+		});
+		if (viaPanel < 0 || onSource < 0)
+			return false;
+		typed.push_back(viaPanel);
+		direct.push_back(onSource);
+	}
+	std::printf("keystroke to the text's next frame: through the panel %.2f ms, "
+		    "set on the source %.2f ms\n",
+		    Median(typed) / 1e6, Median(direct) / 1e6);
+	std::printf("ratio text panel keystroke to rendered frame (panel / direct): %.3f "
+		    "(goal <= 1.5)\n",
+		    Median(typed) / Median(direct));
+	return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	BenchApplication app(argc, argv, "bench_panels");
+	if (!app.Started())
+		return 1;
+
+	BenchThumbnails();
+
+	ObsTestRuntime::Options options;
+	options.resetMedia = false;
+	options.loadModules = false;
+	auto runtime = std::make_unique<ObsTestRuntime>(options);
+	if (!runtime->Started()) {
+		std::fprintf(stderr, "bench_panels: %s\n", runtime->Error().c_str());
+		return 1;
+	}
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	if (!engine->InitEngine(EngineEventObserve::Instance(),
+				TestStartParams("RevaVeruvoviz.ini", "bench-panels"))) {
+		std::fprintf(stderr, "bench_panels: the engine did not start\n");
+		return 1;
+	}
+	const bool measured = BenchTextKeystroke(engine);
+	engine->CloseEngine();
+	DrainEvents();
+	runtime.reset();
+	if (!measured) {
+		std::fprintf(stderr, "bench_panels: the text source did not draw\n");
+		return 1;
+	}
+	return 0;
+}

@@ -279,19 +279,42 @@ TEST_P(ConformanceTest, EmitBeforeOpenIsSentOnceOpen)
 	EXPECT_EQ(ToJson(*ack), "[\"early\"]");
 }
 
+// A cut before the connection counts as established is a failed attempt to the client, a
+// cut after it a drop: two roads through the client, and no acknowledgement of the cut
+// connection may run on either.
 TEST_P(ConformanceTest, AcknowledgementsOfADroppedConnectionNeverRun)
 {
-	Open();
-	// Shared with the acknowledgements, which may outlive this body on the network thread.
+	// Shared with the listeners, which may outlive this body on the network thread.
 	auto ran = std::make_shared<std::atomic<int>>(0);
-	// The server cuts the link 5 ms after its own acknowledgement of the command. It
-	// never answers "unanswered", so no acknowledgement of these may run: not at the
-	// drop, not on the next connection.
-	client.socket()->emit("admin", AdminCommand("cut"));
-	for (int i = 0; i < 50; ++i)
-		client.socket()->emit("unanswered", sio::int_message::create(i),
-				      [ran](const sio::message::list &) { ++*ran; });
-	ASSERT_TRUE(log.WaitFor("socket_open /", 2));
+	auto failedAttempts = std::make_shared<ListenerLog>();
+	client.set_connect_error_listener(
+	    [failedAttempts](sio::client::connect_error kind, const std::string &) {
+		    failedAttempts->Add(std::to_string(kind));
+	    });
+	// The server cuts the link 5 ms after its own acknowledgement of the command. It never
+	// answers "unanswered". True when the client is back and the cut was a drop, not a
+	// failed attempt.
+	auto cutBehindUnanswered = [&] {
+		const size_t failed = failedAttempts->Size();
+		const size_t opened = log.Count("socket_open /");
+		client.socket()->emit("admin", AdminCommand("cut"));
+		for (int i = 0; i < 50; ++i)
+			client.socket()->emit("unanswered", sio::int_message::create(i),
+					      [ran](const sio::message::list &) { ++*ran; });
+		EXPECT_TRUE(log.WaitFor("socket_open /", opened + 1)) << Join(log.Entries());
+		return failedAttempts->Size() == failed;
+	};
+
+	// The server pings every 25 s: nothing establishes the connection this early.
+	Open();
+	EXPECT_FALSE(cutBehindUnanswered()) << "the cut came after the connection was established";
+	ExpectEcho(client.socket());
+
+	// A ping of the server's, answered while the namespace is open, establishes it.
+	client.socket()->on("pinged", [this](sio::event &) { log.Add("event pinged"); });
+	Admin("ping");
+	ASSERT_TRUE(log.WaitFor("event pinged")) << Join(log.Entries());
+	EXPECT_TRUE(cutBehindUnanswered()) << "the cut came before the connection was established";
 	ExpectEcho(client.socket());
 	std::this_thread::sleep_for(100ms);
 	EXPECT_EQ(ran->load(), 0);

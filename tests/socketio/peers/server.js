@@ -60,6 +60,12 @@ function runAdmin(socket, cmd) {
 	case 'raw_binary':
 		ws.send(Buffer.from(cmd.frame));
 		break;
+	case 'ping':
+		// The engine's heartbeat now instead of at the next ping interval, and an event
+		// behind it: a client that sees "pinged" has read the ping.
+		socket.conn.sendPacket('ping');
+		socket.emit('pinged');
+		break;
 	case 'big':
 		socket.emit('big', 'x'.repeat(cmd.size));
 		break;

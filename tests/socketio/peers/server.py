@@ -11,6 +11,7 @@ import urllib.parse
 
 import socketio
 from aiohttp import web
+from engineio import packet as engine_packet
 
 parser = argparse.ArgumentParser()
 parser.add_argument('--cert', required=True)
@@ -52,6 +53,11 @@ async def run_admin(sid, nsp, cmd):
         frame = cmd.get('frame', '')
         if frame.startswith('4'):
             await sio.eio.send(eio_sid, frame[1:])
+    elif action == 'ping':
+        # The engine's heartbeat now instead of at the next ping interval, and an event
+        # behind it: a client that sees "pinged" has read the ping.
+        await sio.eio.sockets[eio_sid].send(engine_packet.Packet(engine_packet.PING))
+        await sio.emit('pinged', to=sid, namespace=nsp)
     elif action == 'big':
         await sio.emit('big', 'x' * cmd.get('size', 0), to=sid, namespace=nsp)
 

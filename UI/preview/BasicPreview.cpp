@@ -38,11 +38,6 @@ BasicPreview::~BasicPreview()
 {
 	EngineEventObserve::Instance()->Unsubscribe("OnSetCurrentScene", this);
 	grab.Release();
-	if (unitSquare) {
-		obs_enter_graphics();
-		gs_vertexbuffer_destroy(unitSquare);
-		obs_leave_graphics();
-	}
 }
 
 void BasicPreview::SetInteractive(bool on)
@@ -119,7 +114,6 @@ void BasicPreview::mouseMoveEvent(QMouseEvent *event)
 		MoveInteractive(event);
 	else
 		MoveEditing(event);
-	OBSQTDisplay::mouseMoveEvent(event);
 }
 
 void BasicPreview::mouseReleaseEvent(QMouseEvent *event)
@@ -302,9 +296,6 @@ void BasicPreview::PassClickToDocument(bool mouseUp)
 void BasicPreview::DrawEditOverlay()
 {
 	const PreviewEditSnapshot state = editState.Snapshot();
-	if (state.interactive)
-		return;
-	if (!unitSquare)
-		unitSquare = CreateUnitSquare();
-	DrawSceneOverlay(state.scene, state.canvasScale, editState.HoverItem(), unitSquare);
+	if (!state.interactive)
+		overlay.Draw(state.scene, state.canvasScale, editState.HoverItem());
 }

@@ -3,8 +3,8 @@
 #include "OBSQTDisplay.h"
 #include "PreviewEditState.h"
 #include "PreviewHandleGrab.h"
+#include "PreviewOverlay.h"
 
-#include <graphics/graphics.h>
 #include <graphics/vec2.h>
 #include <obs.hpp>
 
@@ -112,6 +112,6 @@ private:
 	float panOffsetY = 0.0f;
 
 	PreviewEditState editState;
-	// Made by the graphics thread at the first overlay, destroyed with the preview.
-	gs_vertbuffer_t *unitSquare = nullptr;
+	// Drawn on the graphics thread; its buffers go with the preview.
+	PreviewOverlay overlay;
 };

@@ -2,6 +2,9 @@
 
 void PreviewEditState::SetScene(OBSScene scene)
 {
+	if (scene.Get() == writtenScene)
+		return;
+	writtenScene = scene.Get();
 	OBSScene previous;
 	{
 		std::lock_guard<std::mutex> lock(mutex);

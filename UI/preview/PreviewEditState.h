@@ -33,5 +33,8 @@ public:
 private:
 	mutable std::mutex mutex;
 	PreviewEditSnapshot state;
+	// The scene last written, read by the GUI thread only: a move over the same scene
+	// takes no lock.
+	obs_scene_t *writtenScene = nullptr;
 	std::atomic<obs_sceneitem_t *> hoverItem{nullptr};
 };

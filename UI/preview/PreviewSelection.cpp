@@ -1,22 +1,8 @@
 #include "PreviewSelection.h"
 #include "SceneItemMath.h"
 
-#include <cmath>
-
 namespace
 {
-
-// The unit-box coordinates of pos in the box m; false when pos does not come back
-// through m within 0.01 (a box that cannot be inverted).
-bool UnitPosition(const matrix4 &m, const vec2 &pos, vec2 &unit)
-{
-	matrix4 inverse;
-	if (!InvertMatrix(inverse, m))
-		return false;
-	unit = TransformPoint(pos.x, pos.y, inverse);
-	const vec2 back = TransformPoint(unit.x, unit.y, m);
-	return std::fabs(pos.x - back.x) <= 0.01f && std::fabs(pos.y - back.y) <= 0.01f;
-}
 
 bool InUnitBox(const vec2 &unit)
 {
@@ -37,7 +23,7 @@ struct PointSearch {
 		if (self->skipLocked && obs_sceneitem_locked(item))
 			return true;
 		vec2 unit;
-		if (!UnitPosition(BoxTransform(item), self->pos, unit) || !InUnitBox(unit))
+		if (!BoxMap(BoxTransform(item)).UnitOf(self->pos, unit) || !InUnitBox(unit))
 			return true;
 		if (self->preferBelow && obs_sceneitem_selected(item)) {
 			if (self->answer)
@@ -81,13 +67,11 @@ struct SelectionHit {
 				return false;
 			}
 		}
-		const matrix4 box =
-		    self->parent ? ChildBoxOnCanvas(item, *self->parent) : BoxTransform(item);
-		matrix4 inverse;
-		if (!InvertMatrix(inverse, box))
+		if (!obs_sceneitem_selected(item))
 			return true;
-		const vec2 unit = TransformPoint(self->pos.x, self->pos.y, inverse);
-		if (obs_sceneitem_selected(item) && InUnitBox(unit)) {
+		const BoxMap box(self->parent ? ChildBoxOnCanvas(item, *self->parent)
+					      : BoxTransform(item));
+		if (box.Invertible() && InUnitBox(box.ToUnit(self->pos))) {
 			self->found = true;
 			return false;
 		}

@@ -75,6 +75,44 @@ AxisBox::AxisBox()
 	vec2_set(&br, -1e30f, -1e30f);
 }
 
+BoxMap::BoxMap(const matrix4 &box)
+    : xx(box.x.x), xy(box.x.y), yx(box.y.x), yy(box.y.y), tx(box.t.x), ty(box.t.y)
+{
+	const float det = xx * yy - xy * yx;
+	if (det == 0.0f || !std::isfinite(det))
+		return;
+	ixx = yy / det;
+	ixy = -xy / det;
+	iyx = -yx / det;
+	iyy = xx / det;
+	invertible =
+	    std::isfinite(ixx) && std::isfinite(ixy) && std::isfinite(iyx) && std::isfinite(iyy);
+}
+
+vec2 BoxMap::ToCanvas(const vec2 &unit) const
+{
+	vec2 out;
+	vec2_set(&out, unit.x * xx + unit.y * yx + tx, unit.x * xy + unit.y * yy + ty);
+	return out;
+}
+
+vec2 BoxMap::ToUnit(const vec2 &canvas) const
+{
+	const float x = canvas.x - tx, y = canvas.y - ty;
+	vec2 out;
+	vec2_set(&out, x * ixx + y * iyx, x * ixy + y * iyy);
+	return out;
+}
+
+bool BoxMap::UnitOf(const vec2 &canvas, vec2 &unit) const
+{
+	if (!invertible)
+		return false;
+	unit = ToUnit(canvas);
+	const vec2 back = ToCanvas(unit);
+	return std::fabs(canvas.x - back.x) <= 0.01f && std::fabs(canvas.y - back.y) <= 0.01f;
+}
+
 void AxisBox::Add(const vec2 &p)
 {
 	vec2_min(&tl, &tl, &p);

@@ -36,6 +36,28 @@ matrix4 ChildBoxOnCanvas(obs_sceneitem_t *child, const matrix4 &groupDraw);
 // The inverse of m; false (and dst untouched) when m cannot be inverted.
 bool InvertMatrix(matrix4 &dst, const matrix4 &m);
 
+// An item's box transform as the plane map it is (its x, y and translation rows), with
+// its inverse: the hit tests run on every mouse move over every item, so they skip the
+// general 4 x 4 inverse.
+class BoxMap
+{
+public:
+	explicit BoxMap(const matrix4 &box);
+
+	// False when the box is flat (a zero or non-finite determinant).
+	bool Invertible() const { return invertible; }
+	vec2 ToCanvas(const vec2 &unit) const;
+	vec2 ToUnit(const vec2 &canvas) const;
+	// The unit-box position of a canvas point that comes back through the box within 0.01;
+	// false for a point that does not (a box that cannot be inverted).
+	bool UnitOf(const vec2 &canvas, vec2 &unit) const;
+
+private:
+	float xx, xy, yx, yy, tx, ty;
+	float ixx = 0, ixy = 0, iyx = 0, iyy = 0;
+	bool invertible = false;
+};
+
 // An axis-aligned box being grown point by point; empty at first.
 struct AxisBox {
 	vec2 tl;

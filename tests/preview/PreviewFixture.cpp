@@ -66,10 +66,9 @@ public:
 PreviewStage *const stage =
     static_cast<PreviewStage *>(::testing::AddGlobalTestEnvironment(new PreviewStage));
 
-void SendMouse(QEvent::Type type, float x, float y, Qt::MouseButton button,
+void SendMouse(BasicPreview *preview, QEvent::Type type, float x, float y, Qt::MouseButton button,
 	       Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
-	BasicPreview *preview = stage->window->Preview();
 	const QPointF local(double(x) * 0.5, double(y) * 0.5);
 	QMouseEvent event(type, local, preview->mapToGlobal(local.toPoint()), button, buttons,
 			  modifiers);
@@ -84,10 +83,13 @@ bool RemoveItem(obs_scene_t *, obs_sceneitem_t *item, void *)
 
 } // namespace
 
+BasicPreview *PreviewFixture::mouseTarget = nullptr;
+
 void PreviewFixture::SetUp()
 {
 	ASSERT_TRUE(stage->window) << "the engine did not start";
 	SetLiveScene(0);
+	mouseTarget = nullptr;
 	Preview()->SetInteractive(false);
 	Window()->sceneSourceOverride = nullptr;
 	Window()->documentId = "document_source";
@@ -172,18 +174,21 @@ obs_sceneitem_t *PreviewFixture::AddBoard(const char *name, float x, float y, in
 void PreviewFixture::Press(float x, float y, Qt::MouseButton button,
 			   Qt::KeyboardModifiers modifiers)
 {
-	SendMouse(QEvent::MouseButtonPress, x, y, button, button, modifiers);
+	SendMouse(mouseTarget ? mouseTarget : Preview(), QEvent::MouseButtonPress, x, y, button,
+		  button, modifiers);
 }
 
 void PreviewFixture::Move(float x, float y, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers)
 {
-	SendMouse(QEvent::MouseMove, x, y, Qt::NoButton, held, modifiers);
+	SendMouse(mouseTarget ? mouseTarget : Preview(), QEvent::MouseMove, x, y, Qt::NoButton,
+		  held, modifiers);
 }
 
 void PreviewFixture::Release(float x, float y, Qt::MouseButton button,
 			     Qt::KeyboardModifiers modifiers)
 {
-	SendMouse(QEvent::MouseButtonRelease, x, y, button, Qt::NoButton, modifiers);
+	SendMouse(mouseTarget ? mouseTarget : Preview(), QEvent::MouseButtonRelease, x, y, button,
+		  Qt::NoButton, modifiers);
 }
 
 void PreviewFixture::Click(float x, float y, Qt::KeyboardModifiers modifiers)

@@ -48,6 +48,8 @@ protected:
 			 Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 	static void SelectOnly(obs_sceneitem_t *item);
+	// Where the mouse goes: the stage window's preview unless a test names another.
+	static BasicPreview *mouseTarget;
 	static vec2 Pos(obs_sceneitem_t *item);
 	static vec2 Scale(obs_sceneitem_t *item);
 };

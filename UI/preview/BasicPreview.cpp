@@ -37,11 +37,18 @@ BasicPreview::BasicPreview(QWidget *parent, Qt::WindowFlags flags) : OBSQTDispla
 BasicPreview::~BasicPreview()
 {
 	EngineEventObserve::Instance()->Unsubscribe("OnSetCurrentScene", this);
-	grab.Release();
 }
 
 void BasicPreview::SetInteractive(bool on)
 {
+	if (on == interactive)
+		return;
+	// A gesture of one mode is not finished by the other: it ends here, with the grab
+	// (and the deferred resize of its group).
+	grab.Release();
+	buttonHeld = false;
+	dragged = false;
+	cropMode = false;
 	interactive = on;
 	editState.SetInteractive(on);
 }

@@ -33,6 +33,7 @@ public:
 	~BasicPreview() override;
 
 	// Interaction mode: no editing and no overlay; the mouse goes to the current scene.
+	// Switching ends the gesture in progress.
 	void SetInteractive(bool interactive);
 	bool IsInteractive() const { return interactive; }
 

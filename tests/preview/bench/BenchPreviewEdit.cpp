@@ -5,6 +5,7 @@
 #include "BasicPreview.h"
 #include "EngineMetaTypes.h"
 #include "OBSApp.h"
+#include "BenchRatio.h"
 #include "ObsTestRuntime.h"
 #include "PreviewWindowStandIn.h"
 #include "PreviewSelection.h"
@@ -19,8 +20,6 @@
 #include <graphics/vec4.h>
 #include <obs.hpp>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -28,37 +27,6 @@
 
 namespace
 {
-
-using Clock = std::chrono::steady_clock;
-
-// Nanoseconds per call of the faster of several rounds.
-double BestRound(const std::function<void()> &call, int callsPerRound, int rounds)
-{
-	double best = 1e300;
-	for (int round = 0; round < rounds; ++round) {
-		const auto start = Clock::now();
-		for (int i = 0; i < callsPerRound; ++i)
-			call();
-		const double ns =
-		    std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-		best = std::min(best, ns / callsPerRound);
-	}
-	return best;
-}
-
-// Both sides in alternating rounds, so both see the same machine.
-double Ratio(const char *what, const std::function<void()> &subject,
-	     const std::function<void()> &baseline, int callsPerRound)
-{
-	double subjectNs = 1e300;
-	double baselineNs = 1e300;
-	for (int pass = 0; pass < 5; ++pass) {
-		subjectNs = std::min(subjectNs, BestRound(subject, callsPerRound, 3));
-		baselineNs = std::min(baselineNs, BestRound(baseline, callsPerRound, 3));
-	}
-	std::printf("%s: %.0f ns against %.0f ns\n", what, subjectNs, baselineNs);
-	return subjectNs / baselineNs;
-}
 
 // count solids of 160 x 90 spread over the 1920 x 1080 canvas, each selected or not.
 void FillScene(obs_scene_t *scene, int count, bool selected)

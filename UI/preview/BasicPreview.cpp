@@ -141,14 +141,18 @@ void BasicPreview::PressInteractive(QMouseEvent *event)
 {
 	if (event->button() == Qt::LeftButton) {
 		buttonHeld = true;
-		vec2 p;
-		PreviewHost *host = Host();
-		if (host && CanvasPosFromEvent(event, p)) {
-			OBSSource scene = host->GetCurrentSceneSource();
-			SendSceneClick(scene, int(p.x), int(p.y), false);
-		}
+		ClickCurrentScene(event, false);
 	}
 	OBSQTDisplay::mousePressEvent(event);
+}
+
+// Clicks carry the position truncated toward zero, moves the rounded one.
+void BasicPreview::ClickCurrentScene(const QMouseEvent *event, bool mouseUp)
+{
+	vec2 p;
+	PreviewHost *host = Host();
+	if (host && CanvasPosFromEvent(event, p))
+		SendSceneClick(host->GetCurrentSceneSource(), int(p.x), int(p.y), mouseUp);
 }
 
 void BasicPreview::MoveInteractive(QMouseEvent *event)
@@ -157,21 +161,15 @@ void BasicPreview::MoveInteractive(QMouseEvent *event)
 	PreviewHost *host = Host();
 	if (!buttonHeld || !host || !CanvasPosFromEvent(event, p))
 		return;
-	OBSSource scene = host->GetCurrentSceneSource();
 	const vec2 whole = Rounded(p);
-	SendSceneMove(scene, int(whole.x), int(whole.y));
+	SendSceneMove(host->GetCurrentSceneSource(), int(whole.x), int(whole.y));
 }
 
 void BasicPreview::ReleaseInteractive(QMouseEvent *event)
 {
 	if (buttonHeld) {
 		buttonHeld = false;
-		vec2 p;
-		PreviewHost *host = Host();
-		if (host && CanvasPosFromEvent(event, p)) {
-			OBSSource scene = host->GetCurrentSceneSource();
-			SendSceneClick(scene, int(p.x), int(p.y), true);
-		}
+		ClickCurrentScene(event, true);
 	}
 	OBSQTDisplay::mouseReleaseEvent(event);
 }

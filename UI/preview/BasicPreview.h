@@ -84,6 +84,7 @@ private:
 	void MoveEditing(QMouseEvent *event);
 	void ReleaseInteractive(QMouseEvent *event);
 	void ReleaseEditing(QMouseEvent *event);
+	void ClickCurrentScene(const QMouseEvent *event, bool mouseUp);
 
 	void DragSelection(obs_scene_t *scene, const vec2 &p, Qt::KeyboardModifiers modifiers);
 	// The locked document item's source takes the mouse, outside the cloud class.

@@ -26,11 +26,11 @@ vec2 Rounded(const vec2 &p)
 
 } // namespace
 
-BasicPreview::BasicPreview(QWidget *parent, Qt::WindowFlags flags) : OBSQTDisplay(parent, flags)
+BasicPreview::BasicPreview(SharedUserPtr user, QWidget *parent, Qt::WindowFlags flags)
+    : LocalVideoView(std::move(user), parent, flags)
 {
 	vec2_zero(&pressPos);
 	vec2_zero(&appliedOffset);
-	setMouseTracking(true);
 	EngineEventObserve::Instance()->Subscribe("OnSetCurrentScene", this);
 }
 
@@ -134,7 +134,7 @@ void BasicPreview::mouseReleaseEvent(QMouseEvent *event)
 void BasicPreview::leaveEvent(QEvent *event)
 {
 	editState.SetHoverItem(nullptr);
-	OBSQTDisplay::leaveEvent(event);
+	LocalVideoView::leaveEvent(event);
 }
 
 void BasicPreview::PressInteractive(QMouseEvent *event)
@@ -143,7 +143,7 @@ void BasicPreview::PressInteractive(QMouseEvent *event)
 		buttonHeld = true;
 		ClickCurrentScene(event, false);
 	}
-	OBSQTDisplay::mousePressEvent(event);
+	LocalVideoView::mousePressEvent(event);
 }
 
 // Clicks carry the position truncated toward zero, moves the rounded one.
@@ -171,7 +171,7 @@ void BasicPreview::ReleaseInteractive(QMouseEvent *event)
 		buttonHeld = false;
 		ClickCurrentScene(event, true);
 	}
-	OBSQTDisplay::mouseReleaseEvent(event);
+	LocalVideoView::mouseReleaseEvent(event);
 }
 
 void BasicPreview::PressEditing(QMouseEvent *event)
@@ -184,7 +184,7 @@ void BasicPreview::PressEditing(QMouseEvent *event)
 	vec2 p;
 	const bool placed = CanvasPosFromEvent(event, p);
 	const Qt::KeyboardModifiers modifiers = event->modifiers();
-	OBSQTDisplay::mousePressEvent(event);
+	LocalVideoView::mousePressEvent(event);
 
 	const Qt::MouseButton button = event->button();
 	if (button != Qt::LeftButton && button != Qt::RightButton)
@@ -258,7 +258,7 @@ void BasicPreview::ReleaseEditing(QMouseEvent *event)
 		editState.SetHoverItem(placed ? ItemUnderPoint(scene, p, true, LiveScene())
 					      : nullptr);
 	}
-	OBSQTDisplay::mouseReleaseEvent(event);
+	LocalVideoView::mouseReleaseEvent(event);
 }
 
 void BasicPreview::DragSelection(obs_scene_t *scene, const vec2 &p, Qt::KeyboardModifiers modifiers)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OBSQTDisplay.h"
+#include "LocalVideoView.h"
 #include "PreviewEditState.h"
 #include "PreviewHandleGrab.h"
 #include "PreviewOverlay.h"
@@ -22,20 +22,25 @@ class QMouseEvent;
 // which the scene panel follows); the preview keeps only the gesture in progress. The
 // scene and the items come from the main window (PreviewHost); the canvas geometry is set
 // by the window, which also draws the canvas and calls DrawEditOverlay from its draw
-// callback. Usable as a plain child widget of whatever view holds it. GUI thread, except
-// DrawEditOverlay.
-class BasicPreview : public OBSQTDisplay
+// callback. It is the local user's view (display, placeholder, overlays, the local-user
+// events) with editing added, so the window hosts it where the local view goes. GUI thread,
+// except DrawEditOverlay.
+class BasicPreview : public LocalVideoView
 {
 	Q_OBJECT
 
 public:
-	explicit BasicPreview(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+	// The main windows pass the room client's local user, themselves and no flags.
+	BasicPreview(SharedUserPtr user, QWidget *parent = nullptr,
+		     Qt::WindowFlags flags = Qt::WindowFlags());
 	~BasicPreview() override;
 
 	// Interaction mode: no editing and no overlay; the mouse goes to the current scene.
 	// Switching ends the gesture in progress.
 	void SetInteractive(bool interactive);
 	bool IsInteractive() const { return interactive; }
+	// The window's name for interaction mode: no editing, no overlay, no item menu.
+	bool IsEditingDisabled() const { return interactive; }
 
 	// The canvas as the window draws it in this display: its top-left corner and the
 	// display device pixels per canvas unit. Until the window sets a scale the preview
@@ -62,6 +67,8 @@ public:
 	// crop edges and the hover box of the current scene's items. Nothing in interaction
 	// mode. The window removes its draw callback before it deletes the preview.
 	void DrawEditOverlay();
+	// The same, under the name the window's renderer calls.
+	void DrawSceneEditing() { DrawEditOverlay(); }
 
 	// The canvas position (canvas units, not rounded) of a mouse event on the widget; false
 	// while the window has set no canvas scale. The one map from the widget to the canvas.

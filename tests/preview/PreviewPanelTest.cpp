@@ -3,6 +3,7 @@
 #include "PreviewFixture.h"
 #include "PreviewHost.h"
 #include "PreviewWindowStandIn.h"
+#include "RoomClient.h"
 #include "SourceControlWidget.h"
 #include "SourceRows.h"
 
@@ -23,7 +24,7 @@ public:
 	PanelHostWindow()
 	{
 		auto *layout = new QHBoxLayout(this);
-		preview = new BasicPreview(this);
+		preview = new BasicPreview(RoomClient::Instance()->GetLocalUser(), this);
 		preview->setFixedSize(960, 540);
 		preview->SetCanvasGeometry(0, 0, 0.5f);
 		layout->addWidget(preview);

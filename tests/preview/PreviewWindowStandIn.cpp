@@ -1,6 +1,7 @@
 #include "PreviewWindowStandIn.h"
 #include "BasicPreview.h"
 #include "PreviewGeometry.h"
+#include "RoomClient.h"
 #include "WidgetHelpers.h"
 
 #include <QHBoxLayout>
@@ -36,10 +37,10 @@ PreviewWindowStandIn::PreviewWindowStandIn(QSize previewSize)
 	setWindowTitle("Preview");
 	auto *layout = new QHBoxLayout(this);
 	layout->setContentsMargins(12, 12, 12, 12);
-	preview = new BasicPreview(this);
+	preview = new BasicPreview(RoomClient::Instance()->GetLocalUser(), this);
 	preview->setFixedSize(previewSize);
 	layout->addWidget(preview);
-	connect(preview, &BasicPreview::DisplayCreated, this, [this](OBSQTDisplay *display) {
+	connect(preview, &BasicPreview::DisplayCreated, this, [this](LocalVideoView *display) {
 		if (display->GetDisplay())
 			obs_display_add_draw_callback(display->GetDisplay(), DrawPreview, this);
 		LayOutCanvas();

@@ -1,5 +1,7 @@
 #include "SceneMouse.h"
 
+#include "linux-sources/SceneDrawing.h"
+
 namespace
 {
 
@@ -30,12 +32,15 @@ void SendSourceMove(obs_source_t *source, int x, int y)
 	obs_source_send_mouse_move(source, &event, false);
 }
 
+// The scene and its drawing filter take the same input.
 void SendSceneClick(obs_source_t *scene, int x, int y, bool mouseUp)
 {
-	SendSourceClick(scene, x, y, mouseUp);
+	const obs_mouse_event event = MouseAt(x, y);
+	SendSceneMouseClick(scene, &event, SceneDrawInput, mouseUp, 0);
 }
 
 void SendSceneMove(obs_source_t *scene, int x, int y)
 {
-	SendSourceMove(scene, x, y);
+	const obs_mouse_event event = MouseAt(x, y);
+	SendSceneMouseMove(scene, &event, false);
 }

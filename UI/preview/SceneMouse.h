@@ -10,7 +10,6 @@
 void SendSourceClick(obs_source_t *source, int x, int y, bool mouseUp);
 void SendSourceMove(obs_source_t *source, int x, int y);
 
-// To the current scene's source in interaction mode, which passes it on to the scene's
-// drawing.
+// To the current scene's source in interaction mode and to the scene's drawing filter.
 void SendSceneClick(obs_source_t *scene, int x, int y, bool mouseUp);
 void SendSceneMove(obs_source_t *scene, int x, int y);

@@ -85,4 +85,28 @@ TEST_F(PreviewDrawingTest, MovesWithoutAPressAndEditModeLeaveTheSceneClean)
 	EXPECT_FALSE(RedNear(frame, 600, 700));
 }
 
+// A selected, locked whiteboard takes the preview's press, moves and release as its own
+// drawing, at its own pixels, in edit mode.
+TEST_F(PreviewDrawingTest, ALockedWhiteboardIsDrawnOnThroughThePreviewInEditMode)
+{
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_int(settings, "doc_type", 0);
+	obs_data_set_int(settings, "shape", 1);
+	obs_data_set_int(settings, "color", 0x0000FF);
+	obs_sceneitem_t *board = AddItem("document_source", "Whiteboard", settings);
+	ASSERT_NE(board, nullptr);
+	ASSERT_GT(obs_source_get_width(obs_sceneitem_get_source(board)), 0u);
+	obs_sceneitem_set_locked(board, true);
+	SelectOnly(board);
+
+	Drag(200.0f, 300.0f, 1000.0f, 300.0f);
+	vec2 at = Pos(board);
+	EXPECT_EQ(at.x, 0.0f) << "a locked item moved";
+
+	CanvasFrame frame = CaptureFreshCanvas();
+	ASSERT_FALSE(frame.Empty());
+	EXPECT_TRUE(RedNear(frame, 800, 300));
+	EXPECT_FALSE(RedNear(frame, 800, 600));
+}
+
 } // namespace

@@ -173,4 +173,41 @@ TEST_F(PreviewScreenshotTest, ASelectedCroppedSlideWithHandlesAndAHoveredCaption
 	    10000));
 }
 
+// What gets no overlay: a selected locked item, a selected item scaled to zero width; and a
+// hovered item that is not selected gets its blue box without handles.
+TEST_F(PreviewScreenshotTest, LockedAndFlatItemsGetNoOverlayAndAHoveredItemNoHandles)
+{
+	const uint32_t grey = 0x808080;
+	obs_sceneitem_t *locked = AddSolid("Locked", 100, 100, 300, 200, grey);
+	obs_sceneitem_t *flat = AddSolid("Flat", 600, 100, 300, 200, grey);
+	obs_sceneitem_t *hovered = AddSolid("Hovered", 1100, 500, 300, 200, grey);
+	obs_sceneitem_select(locked, true);
+	obs_sceneitem_set_locked(locked, true);
+	obs_sceneitem_select(flat, true);
+	vec2 scale;
+	vec2_set(&scale, 0.0f, 1.0f);
+	obs_sceneitem_set_scale(flat, &scale);
+	Move(1250, 600, Qt::NoButton);
+	ASSERT_EQ(Preview()->GetHoverItem(), hovered);
+
+	const QPoint lockedCorner = WidgetPoint(locked, 1.0f, 1.0f);
+	const QPoint lockedEdge = WidgetPoint(locked, 0.0f, 0.25f) + QPoint(1, 0);
+	const QPoint flatCorner = WidgetPoint(flat, 0.0f, 1.0f);
+	const QPoint hoverEdge = WidgetPoint(hovered, 0.0f, 0.25f) + QPoint(1, 0);
+	const QPoint hoverCorner = WidgetPoint(hovered, 1.0f, 1.0f) + QPoint(2, 2);
+	QImage shot;
+	// The hover box shows that the overlay of this frame is drawn.
+	ASSERT_TRUE(QTest::qWaitFor(
+	    [&] {
+		    shot =
+			QGuiApplication::primaryScreen()->grabWindow(Window()->winId()).toImage();
+		    return AnyNear(shot, hoverEdge, IsBlue);
+	    },
+	    10000));
+	EXPECT_FALSE(AnyNear(shot, lockedCorner, IsRed));
+	EXPECT_FALSE(AnyNear(shot, lockedEdge, IsRed));
+	EXPECT_FALSE(AnyNear(shot, flatCorner, IsRed));
+	EXPECT_FALSE(AnyNear(shot, hoverCorner, IsRed)) << "a hovered item got handles";
+}
+
 } // namespace

@@ -32,6 +32,9 @@ BasicPreview::BasicPreview(SharedUserPtr user, QWidget *parent, Qt::WindowFlags 
 	vec2_zero(&pressPos);
 	vec2_zero(&appliedOffset);
 	EngineEventObserve::Instance()->Subscribe("OnSetCurrentScene", this);
+	// The overlay draws the window's current scene from the first frame, even when the
+	// scene was chosen before the preview existed and the pointer has not come by yet.
+	connect(this, &LocalVideoView::DisplayCreated, this, [this]() { CurrentScene(); });
 }
 
 BasicPreview::~BasicPreview()

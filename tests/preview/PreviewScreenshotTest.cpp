@@ -181,12 +181,13 @@ TEST_F(PreviewScreenshotTest, LockedAndFlatItemsGetNoOverlayAndAHoveredItemNoHan
 	obs_sceneitem_t *locked = AddSolid("Locked", 100, 100, 300, 200, grey);
 	obs_sceneitem_t *flat = AddSolid("Flat", 600, 100, 300, 200, grey);
 	obs_sceneitem_t *hovered = AddSolid("Hovered", 1100, 500, 300, 200, grey);
-	obs_sceneitem_select(locked, true);
+	// Locked and flattened before they are selected: no frame may show them otherwise.
 	obs_sceneitem_set_locked(locked, true);
-	obs_sceneitem_select(flat, true);
+	obs_sceneitem_select(locked, true);
 	vec2 scale;
 	vec2_set(&scale, 0.0f, 1.0f);
 	obs_sceneitem_set_scale(flat, &scale);
+	obs_sceneitem_select(flat, true);
 	Move(1250, 600, Qt::NoButton);
 	ASSERT_EQ(Preview()->GetHoverItem(), hovered);
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 const char testAudioDevice[] = "test-audio";
 
@@ -44,7 +45,10 @@ void RegisterAudio(const char *id, const char *name)
 
 } // namespace
 
-EngineTestEnvironment::EngineTestEnvironment(bool withAudio) : audio(withAudio) {}
+EngineTestEnvironment::EngineTestEnvironment(bool withAudio, std::function<Display *()> xDisplay)
+    : audio(withAudio), display(std::move(xDisplay))
+{
+}
 
 EngineTestEnvironment::~EngineTestEnvironment() = default;
 
@@ -53,6 +57,8 @@ void EngineTestEnvironment::SetUp()
 	ObsTestRuntime::Options options;
 	options.resetMedia = false;
 	options.loadModules = false;
+	if (display)
+		options.display = display();
 	runtime = std::make_unique<ObsTestRuntime>(options);
 	ASSERT_TRUE(runtime->Started()) << runtime->Error();
 	if (audio) {

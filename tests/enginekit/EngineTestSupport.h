@@ -17,6 +17,7 @@
 #include <vector>
 
 class ObsTestRuntime;
+typedef struct _XDisplay Display;
 
 // libobs for the whole test program, started as the program starts it (X11 EGL, no video
 // yet: the engine resets it). Closes the engine and ends libobs at the end.
@@ -24,14 +25,17 @@ class EngineTestEnvironment : public ::testing::Environment
 {
 public:
 	// With audio true, the engine's two audio source ids are registered by the program
-	// itself, each listing the one device "Test Audio".
-	explicit EngineTestEnvironment(bool audio);
+	// itself, each listing the one device "Test Audio". libobs runs on the X connection
+	// that display gives at set-up (Qt's, for tests that show libobs displays in widgets),
+	// or on one of its own.
+	explicit EngineTestEnvironment(bool audio, std::function<Display *()> display = {});
 	~EngineTestEnvironment() override;
 	void SetUp() override;
 	void TearDown() override;
 
 private:
 	bool audio;
+	std::function<Display *()> display;
 	std::unique_ptr<ObsTestRuntime> runtime;
 };
 

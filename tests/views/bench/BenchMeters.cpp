@@ -1,6 +1,7 @@
 // Run: bin/bench_meters (under xvfb-run to measure the audio thread's call on a libobs
 // source; without a display the meter has no source). Prints one ratio line per goal.
 #include "InputVolumeButton.h"
+#include "BenchRatio.h"
 #include "ObsTestRuntime.h"
 #include "VolumeMeterControl.h"
 
@@ -14,9 +15,7 @@
 
 #include <obs.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -58,38 +57,6 @@ extern "C" void *realloc(void *block, size_t size)
 
 namespace
 {
-
-using Clock = std::chrono::steady_clock;
-
-// Nanoseconds per call of the faster of several rounds.
-double BestRound(const std::function<void()> &call, int callsPerRound, int rounds = 7)
-{
-	double best = 1e300;
-	for (int round = 0; round < rounds; ++round) {
-		const auto start = Clock::now();
-		for (int i = 0; i < callsPerRound; ++i)
-			call();
-		const double ns =
-		    std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-		best = std::min(best, ns / callsPerRound);
-	}
-	return best;
-}
-
-// The two sides run in alternating rounds, so both see the same machine; the times per
-// call are printed for the record.
-double Ratio(const char *what, const std::function<void()> &subject,
-	     const std::function<void()> &baseline, int callsPerRound)
-{
-	double subjectNs = 1e300;
-	double baselineNs = 1e300;
-	for (int pass = 0; pass < 5; ++pass) {
-		subjectNs = std::min(subjectNs, BestRound(subject, callsPerRound, 3));
-		baselineNs = std::min(baselineNs, BestRound(baseline, callsPerRound, 3));
-	}
-	std::printf("%s: %.1f ns against %.1f ns\n", what, subjectNs, baselineNs);
-	return subjectNs / baselineNs;
-}
 
 uint64_t FixedNow()
 {

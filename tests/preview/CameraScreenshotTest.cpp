@@ -94,11 +94,21 @@ TEST_F(CameraScreenshotTest, TheMirroredTestCameraWithThePropertiesAndChromaPane
 	const QPixmap picture = CanvasPicture(canvas->size(), frame);
 	ASSERT_FALSE(picture.isNull());
 	canvas->setPixmap(picture);
+	// Other tests on the display may cover the windows for a while: each shot is taken again
+	// until it shows what the window paints. The page's display is a native window that
+	// the studio window's own painting lacks, so there only the canvas and the bar count.
 	ScreenshotFolder shots;
-	const QImage shot = shots.Take(&window, "camera-dialogs", dialog->frameGeometry());
+	bool uncovered = false;
+	const QRect painted = canvas->geometry().united(bar->geometry());
+	const QImage shot = TakeUncovered(shots, &window, "camera-dialogs", uncovered, painted);
 	ASSERT_FALSE(shot.isNull());
+	EXPECT_TRUE(uncovered) << "another window stayed over the studio";
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
-	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 6, shot.height() - 6)));
+	const QImage settings = TakeUncovered(shots, dialog, "camera-properties", uncovered);
+	ASSERT_FALSE(settings.isNull());
+	EXPECT_TRUE(uncovered) << "another window stayed over the properties dialog";
+	EXPECT_TRUE(ScreenshotFolder::IsDark(settings,
+					     QPoint(settings.width() - 6, settings.height() - 6)));
 	vec2 flipped;
 	obs_sceneitem_get_scale(camera, &flipped);
 	EXPECT_LT(flipped.x, 0.0f);
@@ -115,12 +125,15 @@ TEST_F(CameraScreenshotTest, TheFaceBeautyPanelWithItsLooksAndTheCaptureDialog)
 	beauty.findChild<QPushButton *>("openButton")->click();
 	ASSERT_TRUE(WaitFor([&] { return beauty.Filter() != nullptr; }));
 	ScreenshotFolder shots;
-	const QImage beautyPage = shots.Take(&beauty, "camera-beauty");
+	bool uncovered = false;
+	const QImage beautyPage = TakeUncovered(shots, &beauty, "camera-beauty", uncovered);
 	ASSERT_FALSE(beautyPage.isNull());
+	EXPECT_TRUE(uncovered);
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(beautyPage));
 	beauty.findChild<QPushButton *>("filterButton")->click();
-	const QImage looksPage = shots.Take(&beauty, "camera-beauty-looks");
+	const QImage looksPage = TakeUncovered(shots, &beauty, "camera-beauty-looks", uncovered);
 	ASSERT_FALSE(looksPage.isNull());
+	EXPECT_TRUE(uncovered);
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(looksPage));
 	beauty.hide();
 
@@ -128,11 +141,12 @@ TEST_F(CameraScreenshotTest, TheFaceBeautyPanelWithItsLooksAndTheCaptureDialog)
 	capture.move(40, 40);
 	QImage captureShot;
 	QTimer::singleShot(0, &capture, [&] {
-		captureShot = shots.Take(&capture, "camera-capture");
+		captureShot = TakeUncovered(shots, &capture, "camera-capture", uncovered);
 		capture.reject();
 	});
 	capture.exec();
 	ASSERT_FALSE(captureShot.isNull());
+	EXPECT_TRUE(uncovered);
 	EXPECT_TRUE(ScreenshotFolder::IsDark(captureShot, QPoint(8, captureShot.height() - 8)));
 }
 

@@ -1,6 +1,7 @@
 #include "ScenePanelFixture.h"
 #include "EngineEventObserve.h"
 #include "EngineTestSupport.h"
+#include "PreviewTestSupport.h"
 #include "OBSApp.h"
 #include "RoomHelpers.h"
 #include "RoomManager.h"
@@ -94,15 +95,12 @@ void ScenePanelFixture::StopEngine()
 
 void ScenePanelFixture::SetLiveScene(int kind)
 {
-	Helpers(*RoomManager::GetInstance()).shared.loginData.liveSceneKind = kind;
+	PreviewTestSupport::SetLiveScene(kind);
 }
 
 void ScenePanelFixture::Drain()
 {
-	for (int pass = 0; pass < 5; ++pass) {
-		QCoreApplication::processEvents();
-		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-	}
+	PreviewTestSupport::Drain();
 }
 
 OBSScene ScenePanelFixture::CurrentScene() const
@@ -114,9 +112,7 @@ OBSScene ScenePanelFixture::CurrentScene() const
 obs_sceneitem_t *ScenePanelFixture::AddSource(obs_scene_t *scene, const char *id, const char *name,
 					      obs_data_t *settings)
 {
-	OBSSourceAutoRelease source = engine->AddSource(scene, id, name, settings, true);
-	EXPECT_TRUE(source) << id;
-	return source ? obs_scene_sceneitem_from_source(scene, source) : nullptr;
+	return PreviewTestSupport::AddSource(engine, scene, id, name, settings);
 }
 
 obs_sceneitem_t *ScenePanelFixture::AddSolid(obs_scene_t *scene, const char *name, uint32_t rgb,

@@ -79,7 +79,7 @@ bool SamePicture(const QImage &shot, const QImage &painted)
 } // namespace
 
 QImage TakeUncovered(const ScreenshotFolder &shots, QWidget *window, const QString &name,
-		     bool &uncovered)
+		     bool &uncovered, const QRect &part)
 {
 	QElapsedTimer clock;
 	clock.start();
@@ -91,7 +91,8 @@ QImage TakeUncovered(const ScreenshotFolder &shots, QWidget *window, const QStri
 		if (shot.isNull())
 			return shot;
 		const QImage painted = window->grab().toImage().convertToFormat(shot.format());
-		uncovered = SamePicture(shot, painted);
+		uncovered = part.isNull() ? SamePicture(shot, painted)
+					  : SamePicture(shot.copy(part), painted.copy(part));
 		if (!uncovered)
 			QTest::qWait(50);
 	}

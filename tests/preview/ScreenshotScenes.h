@@ -26,6 +26,8 @@ QPixmap CanvasPicture(QSize size, CanvasFrame &frame);
 // The window's screenshot once the screen shows it uncovered: other tests on the same X
 // display may map their windows over it, so the window is raised and the shot taken again
 // until it matches what the window paints (its own widgets only), for at most 15 s. The
-// last shot taken, null when none could be taken; uncovered tells whether it matched.
+// last shot taken, null when none could be taken; uncovered tells whether it matched. With
+// a part (in the window's coordinates), only that part is compared: native child windows,
+// such as a display that libobs draws, are not in what the window paints.
 QImage TakeUncovered(const ScreenshotFolder &shots, QWidget *window, const QString &name,
-		     bool &uncovered);
+		     bool &uncovered, const QRect &part = QRect());

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "BasicMainWindow.h"
+#include "PreviewView.h"
+
+#include <QPoint>
+#include <QPointer>
+
+class QButtonGroup;
+
+// The main window of live scene 0, the broadcasting helper: a free studio whose scene the
+// host builds from seven kinds of source with the buttons of the left column or the scene
+// panel's add menu, edits in the preview and publishes. The selected source's property
+// panel lies under the preview; the stage's video tiles lie above it. GUI thread.
+class BasicLiveHelper : public BasicMainWindow
+{
+	Q_OBJECT
+
+public:
+	explicit BasicLiveHelper(QWidget *parent = nullptr);
+	~BasicLiveHelper() override;
+
+	void InitWindow() override;
+	OBSScene GetCurrentScene() override;
+	OBSSource GetCurrentSceneSource() override;
+	OBSSceneItem GetSelectedSceneItem() override;
+	void SortScenesByNames(obs_data_array_t *order) override;
+	PreviewView *GetPreview() override { return preview; }
+	void UpdateOrientationWidgets() override;
+	bool CanStartLive() override;
+	OBSSceneItem GetVisibleDocumentItem() override;
+
+	// The addition of a source of that kind, as its button or menu entry asks for it.
+	void AddSourceById(const QString &id);
+
+public slots:
+	void OnSceneIsEmpty(bool empty);
+	void OnSelectSceneItem(OBSSceneItem item, bool select);
+	void OnCreateMonitorLive();
+	void OnCloseMonitorLive();
+	void OnOutputModeChanged(int mode);
+	void OnAdjustVideoView(int mode);
+	void OnVideoViewChange();
+	void OnAddCameraClicked();
+	void OnAddDocumentClicked();
+	void OnAddMediaClicked();
+	void OnAddMonitorClicked();
+	void OnAddSourcesMenu(QPoint point);
+	void OnAddSourcesFromAction();
+	void OnAddMonitorCapture() override;
+	void OnOpenDocument();
+	void OnLoadDocument(QString content);
+
+protected:
+	bool eventFilter(QObject *watched, QEvent *event) override;
+	void closeEvent(QCloseEvent *event) override;
+
+private:
+	void BuildToolButtons();
+	void BuildPreviewArea();
+	void ClearPropertyPanel();
+	void AddImageSource();
+	void AddNamedSource(const QString &id);
+
+	int videoLayoutMode = 0;
+	ToolButton *cameraButton = nullptr;
+	ToolButton *documentButton = nullptr;
+	ToolButton *mediaButton = nullptr;
+	ToolButton *monitorButton = nullptr;
+	QPointer<PreviewView> preview;
+	// The stage's tile container (strip or grid) and the drawing toolbar take their places
+	// here once they exist; until then the preview fills the page alone.
+	QPointer<QWidget> viewContainer;
+	QPointer<QWidget> sceneDrawWidget;
+	QFrame *propertyFrame = nullptr;
+	QVBoxLayout *propertyLayout = nullptr;
+};

@@ -186,6 +186,7 @@ void BasicMainWindow::AttachDrawCallback()
 	if (obs_display_t *display = preview ? preview->GetDisplay() : nullptr) {
 		// Once per display: a second hook-up of the same display would draw twice.
 		obs_display_remove_draw_callback(display, DrawPreview, this);
+		renderer.SetDisplayBackground(display, 0x000000);
 		obs_display_add_draw_callback(display, DrawPreview, this);
 	}
 }

@@ -61,6 +61,13 @@ QSize PreviewRenderer::DrawnSize() const
 	return QSize(previewPixelWidth, previewPixelHeight);
 }
 
+void PreviewRenderer::SetDisplayBackground(obs_display_t *display, uint32_t rgb)
+{
+	obs_display_set_background_color(display, rgb);
+	// Over a black display the black square under the canvas would change no pixel.
+	backdropNeeded = (rgb & 0xffffff) != 0;
+}
+
 void PreviewRenderer::DrawBackdrop(uint32_t baseCX, uint32_t baseCY)
 {
 	gs_effect_t *solid = obs_get_base_effect(OBS_EFFECT_SOLID);
@@ -113,7 +120,7 @@ void PreviewRenderer::Draw(PreviewView *preview, uint32_t cx, uint32_t cy)
 	// The canvas in its own units, drawn into its place.
 	gs_ortho(0.0f, float(ovi.base_width), 0.0f, float(ovi.base_height), -100.0f, 100.0f);
 	gs_set_viewport(offsetX, offsetY, pixelWidth, pixelHeight);
-	if (backdropBuffer)
+	if (backdropBuffer && backdropNeeded)
 		DrawBackdrop(ovi.base_width, ovi.base_height);
 	if (!preview || !preview->IsLocalVideoMuted())
 		obs_render_main_texture();

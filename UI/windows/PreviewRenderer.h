@@ -5,16 +5,20 @@
 #include <QSize>
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 
 struct gs_vertex_buffer;
 typedef struct gs_vertex_buffer gs_vertbuffer_t;
 class PreviewView;
+struct obs_display;
+typedef struct obs_display obs_display_t;
 
 // Draws the composed canvas into the main window's preview: a black backdrop under the
 // canvas, the canvas itself (unless the local video is muted) and the preview's editing
-// overlay. The GUI thread places the canvas (Resize); the render thread draws (Draw) and
-// reads the placement under the lock, so it never sees half of a new one.
+// overlay. The unit square of the backdrop is also there for the overlay's handles. The GUI thread
+// places the canvas (Resize); the render thread draws (Draw) and reads the placement under the
+// lock, so it never sees half of a new one.
 class PreviewRenderer
 {
 public:
@@ -27,6 +31,9 @@ public:
 	void CreateBackdrop();
 	void DestroyBackdrop();
 	bool HasBackdrop() const { return backdropBuffer != nullptr; }
+	// GUI thread: the colour the display is cleared with (0xRRGGBB). The canvas keeps its
+	// black backdrop over any colour; over black the display's clear already is it.
+	void SetDisplayBackground(obs_display_t *display, uint32_t rgb);
 
 	// GUI thread: places a canvas of cx x cy in a preview of that many device pixels.
 	void Resize(const QSize &previewPixels, uint32_t cx, uint32_t cy, const PreviewZoom &zoom);
@@ -49,4 +56,5 @@ private:
 	float previewScale = 1.0f;
 	// Written on the GUI thread while no display draws with it.
 	gs_vertbuffer_t *backdropBuffer = nullptr;
+	std::atomic<bool> backdropNeeded{true};
 };

@@ -6,6 +6,7 @@
 #include "InputVolumeControl.h"
 #include "OBSApp.h"
 #include "OutputSelectDialog.h"
+#include "PreviewRenderer.h"
 #include "PreviewView.h"
 #include "RoomManager.h"
 #include "ScreenShareSwitch.h"
@@ -548,6 +549,46 @@ TEST_F(MainWindowTest, AlwaysOnTopTogglesAndSaysSo)
 	pin->click();
 	EXPECT_FALSE(IsAlwaysOnTop(window));
 	EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TheCanvasKeepsItsBlackBackdropOverADisplayOfAnotherColour)
+{
+	// An empty scene: the canvas itself is transparent.
+	OpenWindow();
+	QWidget frame;
+	frame.setFixedSize(640, 480);
+	auto *preview = new PreviewView(&frame);
+	preview->setGeometry(frame.rect());
+	PreviewRenderer renderer;
+	renderer.CreateBackdrop();
+	std::pair<PreviewRenderer *, PreviewView *> hook(&renderer, preview);
+	auto draw = [](void *data, uint32_t cx, uint32_t cy) {
+		auto *target = static_cast<std::pair<PreviewRenderer *, PreviewView *> *>(data);
+		target->first->Draw(target->second, cx, cy);
+	};
+	frame.show();
+	ASSERT_TRUE(QTest::qWaitFor([&] { return preview->GetDisplay() != nullptr; }, 5000));
+	obs_video_info ovi = {};
+	obs_get_video_info(&ovi);
+	renderer.Resize(GetWidgetPixelSize(preview), ovi.base_width, ovi.base_height,
+			PreviewZoom());
+	obs_display_add_draw_callback(preview->GetDisplay(), draw, &hook);
+
+	const CanvasPlacement placement = renderer.Placement();
+	ASSERT_GT(placement.offsetY, 10);
+	auto shows = [&](QColor letterbox) {
+		const QImage shot =
+		    QGuiApplication::primaryScreen()->grabWindow(preview->winId()).toImage();
+		return shot.pixelColor(320, placement.offsetY / 2) == letterbox &&
+		       shot.pixelColor(320, 240) == QColor(Qt::black);
+	};
+	renderer.SetDisplayBackground(preview->GetDisplay(), 0x505050);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return shows(QColor(0x50, 0x50, 0x50)); }, 5000));
+	renderer.SetDisplayBackground(preview->GetDisplay(), 0x000000);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return shows(QColor(Qt::black)); }, 5000));
+
+	obs_display_remove_draw_callback(preview->GetDisplay(), draw, &hook);
+	renderer.DestroyBackdrop();
 }
 
 } // namespace

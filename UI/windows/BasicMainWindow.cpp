@@ -104,8 +104,9 @@ BasicMainWindow::BasicMainWindow(QWidget *parent) : QMainWindow(parent)
 
 BasicMainWindow::~BasicMainWindow()
 {
-	// Events already posted to the window are delivered before it goes.
-	QCoreApplication::sendPostedEvents(this);
+	// Calls still queued to the window go with it, and the handles they carry are given
+	// back; running them here would reach the mode window's part, which is gone already.
+	QCoreApplication::removePostedEvents(this);
 	screenShare.reset();
 }
 

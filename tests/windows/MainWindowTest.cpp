@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -406,10 +407,13 @@ TEST_F(MainWindowTest, ABrokenCollectionStartsWithTheDefaultSceneAndIsReplacedOn
 TEST_F(MainWindowTest, RoomTroubleIsToldByToastsAndTheWindowStays)
 {
 	OpenWindow();
+	// The room's socket is cut under the signed-in window: it reconnects and says so.
+	ASSERT_TRUE(ProcessEventsUntil([&] { return !Events("OnClientLogin").isEmpty(); }, 15000));
+	service.Admin("POST", "/admin/room/drop", QJsonObject{{"how", "cut"}});
+	EXPECT_TRUE(WaitForToast(QTStr("SocketReconnecting"), 15000));
+	// A connection that fails at its start.
 	QMetaObject::invokeMethod(window, "OnClientFailed", Q_ARG(QString, "refused"));
 	EXPECT_TRUE(WaitForToast(QTStr("SocketConnectFaild")));
-	QMetaObject::invokeMethod(window, "OnClientDisconnect", Q_ARG(QString, "lost"));
-	EXPECT_TRUE(WaitForToast(QTStr("SocketReconnecting")));
 	EXPECT_TRUE(window->isVisible());
 }
 

@@ -1,4 +1,5 @@
-// Run: bin/bench_preview under xvfb-run (libobs needs the X display). Prints one ratio line
+// Run: bin/bench_preview from the build folder under xvfb-run (libobs needs the X display;
+// the scene is made of our test module's solid colour sources). Prints one ratio line
 // per goal:
 // - the main window's preview draw (backdrop, canvas and editing overlay of a scene of 20
 //   items, 5 of them selected) against a bare obs_render_main_texture, each into a target
@@ -18,7 +19,6 @@
 #include <QWidget>
 #include <QX11Info>
 
-#include <obs-module.h>
 #include <obs.hpp>
 #include <graphics/vec4.h>
 #include <util/platform.h>
@@ -38,43 +38,18 @@ const int items = 20;
 const int selected = 5;
 const int resizeSeconds = 5;
 
-// Graphics thread: a flat rectangle in the colour of its setting.
-void RenderSolid(void *data, gs_effect_t *)
-{
-	gs_effect_t *solid = obs_get_base_effect(OBS_EFFECT_SOLID);
-	vec4 color;
-	vec4_from_rgba(&color, uint32_t(reinterpret_cast<uintptr_t>(data)));
-	gs_effect_set_vec4(gs_effect_get_param_by_name(solid, "color"), &color);
-	while (gs_effect_loop(solid, "Solid"))
-		gs_draw_sprite(nullptr, 0, 256, 144);
-}
-
-void RegisterSolid()
-{
-	obs_source_info info = {};
-	info.id = "bench_solid";
-	info.type = OBS_SOURCE_TYPE_INPUT;
-	info.output_flags = OBS_SOURCE_VIDEO | OBS_SOURCE_CUSTOM_DRAW;
-	info.get_name = [](void *) { return "Solid"; };
-	info.create = [](obs_data_t *settings, obs_source_t *) -> void * {
-		return reinterpret_cast<void *>(uintptr_t(obs_data_get_int(settings, "color")));
-	};
-	info.destroy = [](void *) {};
-	info.get_width = [](void *) -> uint32_t { return 256; };
-	info.get_height = [](void *) -> uint32_t { return 144; };
-	info.video_render = RenderSolid;
-	obs_register_source(&info);
-}
-
 OBSSceneAutoRelease BuildScene()
 {
 	OBSSceneAutoRelease scene = obs_scene_create("Bench");
 	for (int i = 0; i < items; ++i) {
 		OBSDataAutoRelease settings = obs_data_create();
-		obs_data_set_int(settings, "color", 0xff000000u | uint32_t(0x102030 * (i + 1)));
+		obs_data_set_int(settings, "color", 0x102030 * (i + 1));
+		obs_data_set_int(settings, "width", 256);
+		obs_data_set_int(settings, "height", 144);
 		const std::string name = "Solid " + std::to_string(i);
+		// The solid colour source of our test module.
 		OBSSourceAutoRelease source =
-		    obs_source_create("bench_solid", name.c_str(), settings, nullptr);
+		    obs_source_create("korvo_test_solid", name.c_str(), settings, nullptr);
 		obs_sceneitem_t *item = obs_scene_add(scene, source);
 		vec2 position;
 		vec2_set(&position, float((i % 5) * 250), float((i / 5) * 170));
@@ -188,13 +163,11 @@ int main(int argc, char **argv)
 	options.height = 720;
 	// The highest frame rate the engine profile allows.
 	options.fps = 30;
-	options.loadModules = false;
 	auto runtime = std::make_unique<ObsTestRuntime>(options);
 	if (!runtime->Started()) {
 		std::fprintf(stderr, "libobs: %s\n", runtime->Error().c_str());
 		return 1;
 	}
-	RegisterSolid();
 	{
 		OBSSceneAutoRelease scene = BuildScene();
 		PreviewRenderer renderer;

@@ -19,6 +19,7 @@
 #include "ViewTestSources.h"
 #include "WidgetHelpers.h"
 
+#include <QDataStream>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,8 @@
 #include <enginekit/ItemGeometry.h>
 #include <enginekit/LiveCoreEngine.h>
 #include <enginekit/testing/EngineProbe.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -346,10 +349,14 @@ TEST_F(MainWindowTest, ClosingWhileLiveAsksAndTheNextStartShowsTheSavedScene)
 	EXPECT_TRUE(window->isVisible());
 	EXPECT_FALSE(window->IsClosing());
 
+	EngineProbe::ClearCalls();
 	AnswerMessage(QDialogButtonBox::Ok);
 	CloseWindow();
 	EXPECT_TRUE(window.isNull());
 	EngineProbe::ForceActive(-1);
+	// Saved once, however many save requests the shutdown raised.
+	const std::vector<std::string> calls = EngineProbe::Calls();
+	EXPECT_EQ(std::count(calls.begin(), calls.end(), "SaveAllSources"), 1);
 	ASSERT_TRUE(QFile::exists(CollectionPath()));
 
 	SignIn();
@@ -402,6 +409,43 @@ TEST_F(MainWindowTest, ABrokenCollectionStartsWithTheDefaultSceneAndIsReplacedOn
 	SignIn();
 	OpenWindow();
 	EXPECT_EQ(ItemNames(), QStringList({KindName("text_gdiplus")}));
+}
+
+TEST_F(MainWindowTest, ScenesAndItemsTravelByNameAndAGoneSceneReadsBackNull)
+{
+	OpenWindow();
+	window->AddSourceById("text_gdiplus");
+	OBSScene scene = window->GetCurrentScene();
+	OBSSceneItem item = window->GetSelectedSceneItem();
+	ASSERT_TRUE(item);
+
+	QByteArray bytes;
+	{
+		QDataStream out(&bytes, QIODevice::WriteOnly);
+		ASSERT_TRUE(QMetaType::save(out, qMetaTypeId<OBSScene>(), &scene));
+		ASSERT_TRUE(QMetaType::save(out, qMetaTypeId<OBSSceneItem>(), &item));
+	}
+	OBSScene sceneBack;
+	OBSSceneItem itemBack;
+	{
+		QDataStream in(bytes);
+		ASSERT_TRUE(QMetaType::load(in, qMetaTypeId<OBSScene>(), &sceneBack));
+		ASSERT_TRUE(QMetaType::load(in, qMetaTypeId<OBSSceneItem>(), &itemBack));
+	}
+	EXPECT_EQ(sceneBack.Get(), scene.Get());
+	EXPECT_EQ(itemBack.Get(), item.Get());
+
+	// A scene whose source is gone reads back as no scene.
+	QByteArray gone;
+	{
+		QDataStream out(&gone, QIODevice::WriteOnly);
+		out << QString("No such scene");
+	}
+	QDataStream in(gone);
+	OBSScene none = scene;
+	ASSERT_TRUE(QMetaType::load(in, qMetaTypeId<OBSScene>(), &none));
+	EXPECT_FALSE(none);
+	EXPECT_EQ(window->GetMediaPlayMode(), 0);
 }
 
 TEST_F(MainWindowTest, RoomTroubleIsToldByToastsAndTheWindowStays)

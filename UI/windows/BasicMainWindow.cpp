@@ -107,6 +107,9 @@ BasicMainWindow::~BasicMainWindow()
 	// Calls still queued to the window go with it, and the handles they carry are given
 	// back; running them here would reach the mode window's part, which is gone already.
 	QCoreApplication::removePostedEvents(this);
+	// A window that never closed still draws into its preview: the callback goes before the
+	// renderer does.
+	DetachDrawCallback();
 	screenShare.reset();
 }
 
@@ -187,15 +190,24 @@ void BasicMainWindow::AttachDrawCallback()
 	if (obs_display_t *display = preview ? preview->GetDisplay() : nullptr) {
 		// Once per display: a second hook-up of the same display would draw twice.
 		obs_display_remove_draw_callback(display, DrawPreview, this);
+		drawnPreview = preview;
 		renderer.SetDisplayBackground(display, 0x000000);
 		obs_display_add_draw_callback(display, DrawPreview, this);
 	}
 }
 
+void BasicMainWindow::DetachDrawCallback()
+{
+	if (drawnPreview && drawnPreview->GetDisplay())
+		obs_display_remove_draw_callback(drawnPreview->GetDisplay(), DrawPreview, this);
+	// No frame draws with it from here on.
+	drawnPreview = nullptr;
+}
+
 void BasicMainWindow::DrawPreview(void *data, uint32_t cx, uint32_t cy)
 {
 	auto *window = static_cast<BasicMainWindow *>(data);
-	window->renderer.Draw(window->GetPreview(), cx, cy);
+	window->renderer.Draw(window->drawnPreview, cx, cy);
 }
 
 void BasicMainWindow::ShowPreviewMenu(const QPoint &)
@@ -245,9 +257,7 @@ void BasicMainWindow::ClearPreview()
 
 	if (PreviewView *preview = GetPreview()) {
 		preview->DestroyFloatWidgets();
-		if (obs_display_t *display = preview->GetDisplay())
-			obs_display_remove_draw_callback(display, DrawPreview, this);
-		renderer.DestroyBackdrop();
+		DetachDrawCallback();
 		delete preview;
 	}
 	renderer.DestroyBackdrop();

@@ -159,6 +159,7 @@ protected:
 	// Closes every dialog among the window's children.
 	void CloseChildDialogs();
 	void AttachDrawCallback();
+	void DetachDrawCallback();
 
 	PreviewRenderer renderer;
 	QPointer<WindowHelper> windowHelper;
@@ -195,6 +196,9 @@ private:
 	void SubscribeEvents();
 
 	SourceOperations *sources = nullptr;
+	// The preview whose display draws with DrawPreview; set and cleared on the GUI thread
+	// while no frame draws, read on the render thread.
+	PreviewView *drawnPreview = nullptr;
 	std::unique_ptr<MainWindowReactions> reactions;
 	std::unique_ptr<ScreenShareSwitch> screenShare;
 	bool engineStarted = false;

@@ -42,6 +42,21 @@ bool ScreenShareSwitch::HasFactory()
 void ScreenShareSwitch::DeleteToolbar()
 {
 	delete toolbar;
+	// Closing while sharing: the floating users tab goes back into the window, so it goes
+	// with it.
+	DockUsersTab();
+}
+
+void ScreenShareSwitch::DockUsersTab()
+{
+	UsersTabWidget *tabs = window->UsersTab();
+	if (!tabs || tabs->parentWidget() == window->rightFrame)
+		return;
+	SetAlwaysOnTop(tabs, false);
+	tabs->SetFloating(false);
+	tabs->setParent(window->rightFrame);
+	QVBoxLayout *layout = window->rightLayout;
+	layout->insertWidget(qMin(1, layout->count()), tabs);
 }
 
 void ScreenShareSwitch::Enter()
@@ -90,13 +105,7 @@ void ScreenShareSwitch::Leave()
 			sceneBeforeShare = nullptr;
 		}
 	}
-	if (tabs->parentWidget() != window->rightFrame) {
-		SetAlwaysOnTop(tabs, false);
-		tabs->SetFloating(false);
-		tabs->setParent(window->rightFrame);
-		QVBoxLayout *layout = window->rightLayout;
-		layout->insertWidget(qMin(1, layout->count()), tabs);
-	}
+	DockUsersTab();
 	tabs->show();
 	window->show();
 }

@@ -38,6 +38,8 @@ public:
 	void DeleteToolbar();
 
 private:
+	void DockUsersTab();
+
 	BasicMainWindow *window;
 	QPointer<QWidget> toolbar;
 	OBSWeakSource sceneBeforeShare;

@@ -574,6 +574,23 @@ TEST_F(MainWindowTest, ScreenSharingFloatsTheUsersTabAndComesBackToTheSceneBefor
 	EXPECT_EQ(current.Get(), before.Get());
 }
 
+TEST_F(MainWindowTest, ClosingWhileSharingTakesTheFloatingUsersTabAlong)
+{
+	OpenWindow();
+	ScreenShareSwitch::SetFactory([](BasicMainWindow *, OBSScene) {
+		auto *bar = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+		bar->show();
+		return bar;
+	});
+	QMetaObject::invokeMethod(window, "OnCreateMonitorLive");
+	ScreenShareSwitch::SetFactory(nullptr);
+	QPointer<UsersTabWidget> tabs = window->UsersTab();
+	ASSERT_TRUE(tabs->isWindow());
+	CloseWindow();
+	EXPECT_TRUE(window.isNull());
+	EXPECT_TRUE(tabs.isNull());
+}
+
 TEST_F(MainWindowTest, FloatingPagesAreCentredOverThePages)
 {
 	OpenWindow();

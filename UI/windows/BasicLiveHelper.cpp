@@ -72,7 +72,7 @@ void BasicLiveHelper::InitWindow()
 
 void BasicLiveHelper::BuildToolButtons()
 {
-	struct ButtonSpec {
+	struct ButtonEntry {
 		ToolButton **button;
 		const char *name;
 		const char *textKey;
@@ -80,7 +80,7 @@ void BasicLiveHelper::BuildToolButtons()
 		const char *hoverIcon;
 		void (BasicLiveHelper::*clicked)();
 	};
-	const ButtonSpec specs[] = {
+	const ButtonEntry entries[] = {
 	    {&cameraButton, "addCamera", "Camera", ":res/images/source/icon_camera_normal.svg",
 	     ":res/images/source/icon_camera_active.svg", &BasicLiveHelper::OnAddCameraClicked},
 	    {&documentButton, "addDocument", "Document",
@@ -93,14 +93,14 @@ void BasicLiveHelper::BuildToolButtons()
 	};
 	auto *group = new QButtonGroup(this);
 	int added = 0;
-	for (const ButtonSpec &spec : specs) {
+	for (const ButtonEntry &entry : entries) {
 		ToolButton *button = MainWindowFrame::MakeToolButton(
-		    leftFrame, spec.textKey, spec.normalIcon, spec.hoverIcon);
-		button->setObjectName(spec.name);
+		    leftFrame, entry.textKey, entry.normalIcon, entry.hoverIcon);
+		button->setObjectName(entry.name);
 		group->addButton(button);
 		leftTopLayout->addWidget(button, 0, Qt::AlignHCenter);
-		connect(button, &QToolButton::clicked, this, spec.clicked);
-		*spec.button = button;
+		connect(button, &QToolButton::clicked, this, entry.clicked);
+		*entry.button = button;
 		if (++added == 3)
 			leftTopLayout->setContentsMargins(0, 0, 0, 0);
 	}

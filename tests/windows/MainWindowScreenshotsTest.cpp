@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -88,6 +89,18 @@ TEST_F(MainWindowScreenshotsTest, TheWindowWithSeveralSourcesAndTheOutputModeDia
 	shot = folder.Take(window, "main-window");
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(40, shot.height() - 200)));
+
+	// The scene panel's add menu, opened under its add button.
+	QImage menuShot;
+	WhenShown<QMenu>([&](QMenu *menu) {
+		QTest::qWait(100);
+		menuShot = folder.Take(window, "main-window-add-menu", menu->frameGeometry());
+		menu->close();
+	});
+	QWidget *panel = window->SourceControl();
+	QMetaObject::invokeMethod(window, "OnAddSourcesMenu",
+				  Q_ARG(QPoint, panel->mapToGlobal(QPoint(panel->width() - 4, 330))));
+	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(menuShot));
 
 	QImage dialogShot;
 	WhenShown<OutputSelectDialog>([&](OutputSelectDialog *dialog) {

@@ -22,12 +22,14 @@
 #include <QDataStream>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -48,13 +50,38 @@ namespace
 class MainWindowTest : public MainWindowFixture
 {
 protected:
-	// Picks path in the file dialog that the next action opens.
+	// Picks path in the file dialog that the next action opens. The dialog leaves its name
+	// field alone once that field has the focus, which the X server gives it at some moment
+	// after it shows: the name goes straight into the field, and the pick is tried again
+	// until the dialog has closed (or rejected after a deadline, so a test never hangs).
 	static void ChooseFile(const QString &path)
 	{
-		WhenShown<QFileDialog>([path](QFileDialog *dialog) {
-			dialog->selectFile(path);
-			static_cast<QDialog *>(dialog)->accept();
+		auto *timer = new QTimer(qApp);
+		auto *clock = new QElapsedTimer();
+		clock->start();
+		QObject::connect(timer, &QTimer::timeout, [timer, clock, path]() {
+			QFileDialog *dialog = nullptr;
+			for (QWidget *widget : QApplication::topLevelWidgets())
+				if (auto *found = qobject_cast<QFileDialog *>(widget))
+					if (found->isVisible())
+						dialog = found;
+			const bool late = clock->elapsed() > 20000;
+			if (dialog && late) {
+				ADD_FAILURE() << "the file dialog took no file";
+				dialog->reject();
+			} else if (dialog) {
+				dialog->selectFile(path);
+				if (auto *name = dialog->findChild<QLineEdit *>("fileNameEdit"))
+					name->setText(path);
+				static_cast<QDialog *>(dialog)->accept();
+			}
+			if ((dialog && !dialog->isVisible()) || late) {
+				timer->stop();
+				timer->deleteLater();
+				delete clock;
+			}
 		});
+		timer->start(20);
 	}
 	static void AnswerMessage(QDialogButtonBox::StandardButton button, QString *text = nullptr)
 	{
@@ -90,10 +117,11 @@ TEST_F(MainWindowTest, WindowOpensAtTheGeometryOfItsScreen)
 	OpenWindow(false);
 	const QSize screen = QGuiApplication::primaryScreen()->size();
 	EXPECT_EQ(window->geometry(), ComputeMainWindowGeometry(screen).frame);
-	if (screen == QSize(1366, 768))
+	if (screen == QSize(1366, 768)) {
 		EXPECT_EQ(window->geometry(), QRect(203, 24, 960, 720));
-	else if (screen == QSize(800, 600))
+	} else if (screen == QSize(800, 600)) {
 		EXPECT_EQ(window->geometry(), QRect(26, 20, 747, 560));
+	}
 	EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
 	EXPECT_EQ(window->windowTitle(), QTStr("RevaVeruvoviz") + "(window64)4.3.1");
 }

@@ -12,7 +12,6 @@
 #include "ScreenShareSwitch.h"
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
-#include "SourceStandIns.h"
 #include "TitleBar.h"
 #include "ToolButton.h"
 #include "UsersTabWidget.h"
@@ -267,7 +266,6 @@ TEST_F(MainWindowTest, ASourceWithoutItsModuleIsRefusedWithAToast)
 TEST_F(MainWindowTest, MediaPlaysPausesAndAnotherFileReplacesItTwoSecondsLater)
 {
 	OpenWindow();
-	ClearMediaPlayCalls();
 	auto mediaItem = [this]() {
 		return window->SourceControl()->FindSceneItemByKind("ffmpeg_source", false);
 	};
@@ -278,11 +276,14 @@ TEST_F(MainWindowTest, MediaPlaysPausesAndAnotherFileReplacesItTwoSecondsLater)
 	window->GetMediaState(path, playing);
 	EXPECT_EQ(path, "/videos/a.mp4");
 
+	// The same file pauses and plays in the source that holds it.
 	window->PlayMedia("/videos/a.mp4", false);
+	window->GetMediaState(path, playing);
+	EXPECT_FALSE(playing);
 	window->PlayMedia("/videos/a.mp4", true);
-	EXPECT_EQ(MediaPlayCalls(), std::vector<std::string>({"false", "true"}));
 	window->GetMediaState(path, playing);
 	EXPECT_TRUE(playing);
+	EXPECT_EQ(path, "/videos/a.mp4");
 
 	window->PlayMedia("/videos/b.mp4", true);
 	EXPECT_FALSE(mediaItem());

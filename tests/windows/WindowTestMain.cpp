@@ -4,7 +4,6 @@
 #include "OBSTranslator.h"
 #include "ObsTestRuntime.h"
 #include "ScopedXdgRoots.h"
-#include "SourceStandIns.h"
 #include "WebEngineSetup.h"
 #include "WebTrustHome.h"
 
@@ -22,8 +21,7 @@
 // The main windows' tests run the program's own pieces: the application object with the
 // English texts, form translations and the Dark theme; the web engine trusting the local
 // service (for the chat page); libobs on Qt's X connection as the program starts it (the
-// engine resets video and audio and loads our modules when a window starts it); and the
-// outside source kinds that no module of ours provides yet.
+// engine resets video and audio and loads our modules when a window starts it).
 int main(int argc, char **argv)
 {
 	::testing::InitGoogleTest(&argc, argv);
@@ -64,7 +62,6 @@ int main(int argc, char **argv)
 			std::fprintf(stderr, "libobs: %s\n", runtime->Error().c_str());
 			return 1;
 		}
-		RegisterSourceStandIns();
 	}
 	const int result = RUN_ALL_TESTS();
 	runtime.reset();

@@ -3,7 +3,9 @@
 #include "BasicTips.h"
 #include "EngineEventObserve.h"
 #include "EngineStart.h"
+#include "FViewContainWidget.h"
 #include "FileDialogs.h"
+#include "HViewContainWidget.h"
 #include "MainWindowFrame.h"
 #include "OBSApp.h"
 #include "PreviewView.h"
@@ -109,7 +111,7 @@ void BasicLiveHelper::BuildToolButtons()
 
 void BasicLiveHelper::BuildPreviewArea()
 {
-	preview = new PreviewView(this);
+	preview = new PreviewView(RoomClient::Instance()->GetLocalUser(), this);
 	preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
 	// The drawing toolbar over the scene goes here (when "General" / "DrawScene" defaults
@@ -205,19 +207,32 @@ void BasicLiveHelper::OnAdjustVideoView(int mode)
 	if (viewContainer)
 		DetachLayoutWidgets(centerLayout, viewContainer);
 	videoLayoutMode = mode;
-	// The strip (mode 0) or the grid (mode 2) of the stage's tiles takes the preview as its
-	// main view here once the tile containers exist; until then the preview sits in the
-	// page's inner layout by itself.
-	if (preview && centerInnerLayout->indexOf(preview) < 0)
+	// The container places the preview, its main view, in the page's inner layout (the
+	// strip) or among the tiles (the grid), and gives it back there when it goes.
+	if (mode == ViewContainWidget::HorizontalStrip)
+		viewContainer = new HViewContainWidget(centerInnerLayout, preview, this);
+	else if (mode == ViewContainWidget::Grid)
+		viewContainer = new FViewContainWidget(centerInnerLayout, preview, this);
+	if (viewContainer)
+		centerLayout->insertWidget(0, viewContainer);
+	else if (preview && centerInnerLayout->indexOf(preview) < 0)
 		centerInnerLayout->addWidget(preview);
 	OnVideoViewChange();
 }
 
 void BasicLiveHelper::OnVideoViewChange()
 {
-	// Sizes the tile container and the main view beside it; nothing without a container.
 	if (!viewContainer)
 		return;
+	// Only the strip's height is fixed: the preview under it, or the grid, takes the rest
+	// of the page through the layout, so the window can still be made smaller.
+	if (viewContainer->GetKind() == ViewContainWidget::HorizontalStrip) {
+		const int strip = viewContainer->GetViewCount() > 1 ? videoStripHeight : 0;
+		viewContainer->setFixedHeight(strip);
+		viewContainer->setVisible(strip > 0);
+	} else {
+		centerLayout->setStretchFactor(viewContainer, 1);
+	}
 }
 
 void BasicLiveHelper::OnCreateMonitorLive()

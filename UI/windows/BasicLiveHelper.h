@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QButtonGroup;
+class ViewContainWidget;
 
 // The main window of live scene 0, the broadcasting helper: a free studio whose scene the
 // host builds from seven kinds of source with the buttons of the left column or the scene
@@ -68,9 +69,10 @@ private:
 	ToolButton *mediaButton = nullptr;
 	ToolButton *monitorButton = nullptr;
 	QPointer<PreviewView> preview;
-	// The stage's tile container (strip or grid) and the drawing toolbar take their places
-	// here once they exist; until then the preview fills the page alone.
-	QPointer<QWidget> viewContainer;
+	// The stage's tiles: the strip above the preview (mode 0) or the grid with the preview
+	// among them (mode 2); none in any other mode.
+	QPointer<ViewContainWidget> viewContainer;
+	// The drawing toolbar over the scene takes its place here once it exists.
 	QPointer<QWidget> sceneDrawWidget;
 	QFrame *propertyFrame = nullptr;
 	QVBoxLayout *propertyLayout = nullptr;

@@ -163,13 +163,13 @@ void BasicMainWindow::InitPreview()
 	if (!preview)
 		return;
 	renderer.CreateBackdrop();
-	connect(preview, &OBSQTDisplay::DisplayResized, this, [this]() {
+	connect(preview, &PreviewView::DisplayResized, this, [this]() {
 		uint32_t cx;
 		uint32_t cy;
 		if (VideoBaseSize(cx, cy))
 			OnResizePreview(cx, cy);
 	});
-	connect(preview, &OBSQTDisplay::DisplayCreated, this, [this]() {
+	connect(preview, &PreviewView::DisplayCreated, this, [this]() {
 		AttachDrawCallback();
 		uint32_t cx;
 		uint32_t cy;
@@ -226,7 +226,10 @@ void BasicMainWindow::OnResizePreview(uint cx, uint cy)
 	PreviewView *preview = GetPreview();
 	if (!preview)
 		return;
-	renderer.Resize(GetWidgetPixelSize(preview), cx, cy, preview->Zoom());
+	renderer.Resize(GetWidgetPixelSize(preview), cx, cy, PreviewRenderer::ZoomOf(*preview));
+	// The preview maps its mouse to the canvas where this frame draws it.
+	const CanvasPlacement placement = renderer.Placement();
+	preview->SetCanvasGeometry(placement.offsetX, placement.offsetY, placement.scale);
 }
 
 void BasicMainWindow::OnResizeVideo()

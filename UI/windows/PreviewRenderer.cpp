@@ -45,6 +45,16 @@ void PreviewRenderer::Resize(const QSize &previewPixels, uint32_t cx, uint32_t c
 	previewScale = placement.scale;
 }
 
+PreviewZoom PreviewRenderer::ZoomOf(const PreviewView &preview)
+{
+	PreviewZoom zoom;
+	zoom.active = preview.IsZoomActive();
+	zoom.amount = preview.GetZoomAmount();
+	zoom.panX = preview.GetPanOffsetX();
+	zoom.panY = preview.GetPanOffsetY();
+	return zoom;
+}
+
 CanvasPlacement PreviewRenderer::Placement() const
 {
 	std::lock_guard<std::mutex> lock(mutex);

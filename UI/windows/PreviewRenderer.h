@@ -37,6 +37,8 @@ public:
 
 	// GUI thread: places a canvas of cx x cy in a preview of that many device pixels.
 	void Resize(const QSize &previewPixels, uint32_t cx, uint32_t cy, const PreviewZoom &zoom);
+	// GUI thread: the zoom and pan the preview asks for.
+	static PreviewZoom ZoomOf(const PreviewView &preview);
 	// Any thread: the placement the next frame uses.
 	CanvasPlacement Placement() const;
 	// Any thread: the canvas's size in the preview as the last frame drew it.

@@ -1,19 +1,15 @@
 #include "PreviewView.h"
 
-PreviewView::PreviewView(QWidget *parent) : OBSQTDisplay(parent)
+PreviewView::PreviewView(SharedUserPtr user, QWidget *parent)
+    : LocalVideoView(std::move(user), parent)
 {
 	setObjectName("preview");
 	setMinimumSize(160, 90);
 }
 
-void PreviewView::ShowEmptyPlaceholder(const QString &iconFile, const QString &text)
+void PreviewView::SetCanvasGeometry(int originX, int originY, float scale)
 {
-	placeholderShown = true;
-	setToolTip(text);
-}
-
-void PreviewView::HideEmptyPlaceholder()
-{
-	placeholderShown = false;
-	setToolTip(QString());
+	canvasOriginX = originX;
+	canvasOriginY = originY;
+	canvasScale = scale;
 }

@@ -1,35 +1,32 @@
 #pragma once
 
-#include "MainWindowGeometry.h"
-#include "OBSQTDisplay.h"
+#include "LocalVideoView.h"
 
-#include <atomic>
-
-// The main window's view of the composed canvas, until the editable preview (BasicPreview,
-// with its local-view base, its placeholder and its editing overlay) takes its place.
-// It shows the canvas through the window's draw callback and offers the few things the
-// window reads of a preview: editing is always possible, nothing is zoomed, the local
-// video is never muted here, and there is no editing overlay or float widget to draw or
-// remove yet.
-class PreviewView : public OBSQTDisplay
+// The main window's view of the composed canvas, until the editable preview (BasicPreview)
+// takes its place: the local user's view (display, placeholder, overlays), drawn through
+// the window's draw callback, with the names the window reads of an editable preview.
+// Nothing is edited, zoomed or panned here, and there is no editing overlay to draw.
+class PreviewView : public LocalVideoView
 {
 	Q_OBJECT
 
 public:
-	explicit PreviewView(QWidget *parent = nullptr);
+	explicit PreviewView(SharedUserPtr user, QWidget *parent = nullptr);
 
 	bool IsEditingDisabled() const { return false; }
-	PreviewZoom Zoom() const { return PreviewZoom(); }
-	// Render thread and GUI thread.
-	bool IsLocalVideoMuted() const { return false; }
+	void SetCanvasGeometry(int originX, int originY, float scale);
+	int CanvasOriginX() const { return canvasOriginX; }
+	int CanvasOriginY() const { return canvasOriginY; }
+	float CanvasScale() const { return canvasScale; }
+	bool IsZoomActive() const { return false; }
+	float GetZoomAmount() const { return 1.0f; }
+	float GetPanOffsetX() const { return 0.0f; }
+	float GetPanOffsetY() const { return 0.0f; }
 	// Render thread, inside the window's draw callback: the editing overlay goes here.
 	void DrawSceneEditing() {}
-	void DestroyFloatWidgets() {}
-	// The empty-scene placeholder of the local view: not drawn over the native canvas yet.
-	void ShowEmptyPlaceholder(const QString &iconFile, const QString &text);
-	void HideEmptyPlaceholder();
-	bool IsPlaceholderShown() const { return placeholderShown; }
 
 private:
-	bool placeholderShown = false;
+	int canvasOriginX = 0;
+	int canvasOriginY = 0;
+	float canvasScale = 0.0f;
 };

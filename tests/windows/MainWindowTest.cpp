@@ -2,6 +2,8 @@
 #include "BasicMsgBox.h"
 #include "DataFiles.h"
 #include "EventLoopWait.h"
+#include "FViewContainWidget.h"
+#include "HViewContainWidget.h"
 #include "MainWindowGeometry.h"
 #include "InputVolumeControl.h"
 #include "OBSApp.h"
@@ -12,6 +14,7 @@
 #include "ScreenShareSwitch.h"
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
+#include "SourceRows.h"
 #include "TitleBar.h"
 #include "ToolButton.h"
 #include "UsersTabWidget.h"
@@ -29,6 +32,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -40,6 +44,8 @@
 #include <enginekit/ItemGeometry.h>
 #include <enginekit/LiveCoreEngine.h>
 #include <enginekit/testing/EngineProbe.h>
+
+#include <jansson.h>
 
 #include <algorithm>
 
@@ -560,6 +566,114 @@ TEST_F(MainWindowTest, CameraMuteHidesItAtOnceAndTellsTheRoomAfterThreeSeconds)
 	    4000));
 }
 
+TEST_F(MainWindowTest, TheScenePanelReachesTheWindowByName)
+{
+	OpenWindow();
+	PreviewView *preview = window->GetPreview();
+	// An empty scene: the preview shows its placeholder until the scene gets a source.
+	EXPECT_TRUE(ProcessEventsUntil([&] { return preview->GetPlaceholder() != nullptr; }));
+	window->AddSourceById("text_gdiplus");
+	EXPECT_TRUE(ProcessEventsUntil([&] { return preview->GetPlaceholder() == nullptr; }));
+
+	OBSSceneItem item = window->GetSelectedSceneItem();
+	ASSERT_TRUE(item);
+	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnSelectSceneItem",
+					      Q_ARG(OBSSceneItem, item), Q_ARG(bool, true)));
+	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnMediaPlayStatus", Q_ARG(bool, true)));
+	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnSceneIsEmpty", Q_ARG(bool, true)));
+	EXPECT_TRUE(preview->GetPlaceholder());
+	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnSceneIsEmpty", Q_ARG(bool, false)));
+	EXPECT_FALSE(preview->GetPlaceholder());
+
+	// Saved when the panel asks: the collection holds the text source.
+	EngineProbe::ClearCalls();
+	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnSaveProject"));
+	EXPECT_TRUE(EngineProbe::WasCalled("SaveAllSources"));
+	QFile collection(CollectionPath());
+	ASSERT_TRUE(collection.open(QIODevice::ReadOnly));
+	EXPECT_TRUE(collection.readAll().contains(KindName("text_gdiplus").toUtf8()));
+}
+
+TEST_F(MainWindowTest, TheNextStartShowsTheScenesInTheirSavedOrder)
+{
+	OpenWindow();
+	SourceControlWidget *panel = window->SourceControl();
+	panel->on_addScenes_clicked();
+	panel->on_addScenes_clicked();
+	ASSERT_TRUE(ProcessEventsUntil([&] { return panel->SceneCount() == 3; }));
+	auto rowNames = [this]() {
+		QStringList names;
+		auto *list = window->SourceControl()->findChild<QListWidget *>("sceneList");
+		for (int i = 0; list && i < list->count(); ++i)
+			if (obs_source_t *source = SourceOfRow(list->item(i)))
+				names << QString::fromUtf8(obs_source_get_name(source));
+		return names;
+	};
+	// The rows in an order that is not the order the scenes were made in.
+	QStringList order = rowNames();
+	std::reverse(order.begin(), order.end());
+	OBSDataArrayAutoRelease array = obs_data_array_create();
+	for (const QString &name : order) {
+		OBSDataAutoRelease entry = obs_data_create();
+		obs_data_set_string(entry, "name", name.toUtf8().constData());
+		obs_data_array_push_back(array, entry);
+	}
+	window->SortScenesByNames(array);
+	ASSERT_EQ(rowNames(), order);
+	CloseWindow();
+
+	// The engine hands the stored order to the window while the scenes load.
+	SignIn();
+	EngineProbe::ClearCalls();
+	OpenWindow();
+	EXPECT_TRUE(EngineProbe::WasCalled("LoadSceneSources"));
+	EXPECT_EQ(rowNames(), order);
+}
+
+TEST_F(MainWindowTest, TheStageTilesStandInAStripOverThePreviewOrInAGrid)
+{
+	OpenWindow();
+	PreviewView *preview = window->GetPreview();
+	QPointer<HViewContainWidget> strip = window->findChild<HViewContainWidget *>();
+	ASSERT_TRUE(strip);
+	QWidget *page = window->MainWidget()->widget(0);
+	// The local user alone: no strip, the preview takes the page.
+	EXPECT_TRUE(ProcessEventsUntil([&] { return preview->height() == page->height(); }));
+	EXPECT_EQ(strip->height(), 0);
+
+	// A guest joins the stage (the hub's event to the container): the strip is 81 high
+	// over the preview.
+	json_t *guest = json_object();
+	json_object_set_new(guest, "userId", json_string("g1"));
+	json_object_set_new(guest, "userType", json_string("guest"));
+	json_object_set_new(guest, "nick", json_string("Guest"));
+	SharedUserPtr user = RoomManager::GetInstance()->ParseUser("g1", guest);
+	json_decref(guest);
+	ASSERT_TRUE(user);
+	user->SetRtcUid("g1");
+	ASSERT_TRUE(QMetaObject::invokeMethod(strip, "OnAddRtcUser", Q_ARG(SharedUserPtr, user)));
+	ASSERT_TRUE(ProcessEventsUntil([&] { return strip->GetViewCount() == 2; }));
+	EXPECT_TRUE(ProcessEventsUntil([&] {
+		return strip->height() == 81 && preview->height() == page->height() - 81;
+	}));
+
+	// The grid holds the preview among the tiles and fills the page.
+	QMetaObject::invokeMethod(window, "OnAdjustVideoView", Q_ARG(int, 2));
+	EXPECT_TRUE(strip.isNull());
+	auto *grid = window->findChild<FViewContainWidget *>();
+	ASSERT_TRUE(grid);
+	ASSERT_TRUE(QMetaObject::invokeMethod(grid, "OnAddRtcUser", Q_ARG(SharedUserPtr, user)));
+	EXPECT_EQ(grid->GetViewCount(), 2);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return grid->isAncestorOf(preview); }));
+	EXPECT_TRUE(ProcessEventsUntil([&] { return grid->height() == page->height(); }));
+
+	// No container in any other mode: the preview is back on the page by itself.
+	QMetaObject::invokeMethod(window, "OnAdjustVideoView", Q_ARG(int, 1));
+	EXPECT_FALSE(window->findChild<ViewContainWidget *>());
+	EXPECT_EQ(preview->parentWidget(), page);
+	EXPECT_TRUE(preview->isVisible());
+}
+
 TEST_F(MainWindowTest, ScreenSharingFloatsTheUsersTabAndComesBackToTheSceneBefore)
 {
 	OpenWindow();
@@ -651,7 +765,7 @@ TEST_F(MainWindowTest, TheCanvasKeepsItsBlackBackdropOverADisplayOfAnotherColour
 	OpenWindow();
 	QWidget frame;
 	frame.setFixedSize(640, 480);
-	auto *preview = new PreviewView(&frame);
+	auto *preview = new PreviewView(SharedUserPtr(), &frame);
 	preview->setGeometry(frame.rect());
 	PreviewRenderer renderer;
 	renderer.CreateBackdrop();

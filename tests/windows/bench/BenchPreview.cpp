@@ -174,14 +174,15 @@ int main(int argc, char **argv)
 		QWidget window;
 		auto *layout = new QVBoxLayout(&window);
 		layout->setContentsMargins(0, 0, 0, 0);
-		auto *preview = new PreviewView(&window);
+		auto *preview = new PreviewView(SharedUserPtr(), &window);
 		layout->addWidget(preview);
 		window.resize(960, 600);
 
 		// Hooked up as the main window hooks up its preview.
 		renderer.CreateBackdrop();
 		auto place = [&] {
-			renderer.Resize(GetWidgetPixelSize(preview), 1280, 720, preview->Zoom());
+			renderer.Resize(GetWidgetPixelSize(preview), 1280, 720,
+					PreviewRenderer::ZoomOf(*preview));
 		};
 		auto draw = [](void *data, uint32_t cx, uint32_t cy) {
 			auto *pair =
@@ -189,8 +190,8 @@ int main(int argc, char **argv)
 			pair->first->Draw(pair->second, cx, cy);
 		};
 		std::pair<PreviewRenderer *, PreviewView *> hook(&renderer, preview);
-		QObject::connect(preview, &OBSQTDisplay::DisplayResized, place);
-		QObject::connect(preview, &OBSQTDisplay::DisplayCreated, [&](OBSQTDisplay *view) {
+		QObject::connect(preview, &PreviewView::DisplayResized, place);
+		QObject::connect(preview, &PreviewView::DisplayCreated, [&](LocalVideoView *view) {
 			if (view->GetDisplay()) {
 				renderer.SetDisplayBackground(view->GetDisplay(), 0x000000);
 				obs_display_add_draw_callback(view->GetDisplay(), draw, &hook);

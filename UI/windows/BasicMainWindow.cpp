@@ -30,6 +30,7 @@
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <enginekit/LiveCoreEngine.h>
 
@@ -171,6 +172,12 @@ void BasicMainWindow::InitPreview()
 	});
 	connect(preview, &PreviewView::DisplayCreated, this, [this]() {
 		AttachDrawCallback();
+		// libobs draws through a window of its own, made inside the preview's above the
+		// placeholder shown before it: the placeholder's window goes back on top (on the
+		// X server; for Qt it is on top already, so QWidget::raise would do nothing).
+		QWidget *placeholder = GetPreview()->GetPlaceholder();
+		if (QWindow *handle = placeholder ? placeholder->windowHandle() : nullptr)
+			handle->raise();
 		uint32_t cx;
 		uint32_t cy;
 		if (VideoBaseSize(cx, cy))

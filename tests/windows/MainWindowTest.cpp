@@ -572,6 +572,17 @@ TEST_F(MainWindowTest, TheScenePanelReachesTheWindowByName)
 	PreviewView *preview = window->GetPreview();
 	// An empty scene: the preview shows its placeholder until the scene gets a source.
 	EXPECT_TRUE(ProcessEventsUntil([&] { return preview->GetPlaceholder() != nullptr; }));
+	// On the screen too, over the canvas's black.
+	EXPECT_TRUE(QTest::qWaitFor(
+	    [&] {
+		    const QImage shot = GrabPreview();
+		    int lit = 0;
+		    for (int y = 0; y < shot.height(); y += 4)
+			    for (int x = 0; x < shot.width(); x += 4)
+				    lit += qGray(shot.pixel(x, y)) > 60;
+		    return lit > 20;
+	    },
+	    5000));
 	window->AddSourceById("text_gdiplus");
 	EXPECT_TRUE(ProcessEventsUntil([&] { return preview->GetPlaceholder() == nullptr; }));
 

@@ -1,22 +1,27 @@
 #include "BasicLiveHelper.h"
 #include "BasicMsgBox.h"
 #include "BasicTips.h"
+#include "DrawProperties.h"
 #include "EngineEventObserve.h"
 #include "EngineStart.h"
-#include "FViewContainWidget.h"
 #include "FileDialogs.h"
+#include "FViewContainWidget.h"
 #include "HViewContainWidget.h"
+#include "ImageProperties.h"
 #include "MainWindowFrame.h"
+#include "MediaProperties.h"
+#include "MonitorProperties.h"
 #include "OBSApp.h"
 #include "PreviewView.h"
 #include "RoomClient.h"
+#include "SceneDrawWidget.h"
 #include "ScreenShareSwitch.h"
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
+#include "TextProperties.h"
 #include "ToolButton.h"
 #include "UsersTabWidget.h"
 #include "WidgetHelpers.h"
-#include "WindowCapturePicker.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -29,6 +34,8 @@
 #include <enginekit/LiveCoreEngine.h>
 
 #include <util/config-file.h>
+
+#include <cstring>
 
 namespace
 {
@@ -114,8 +121,13 @@ void BasicLiveHelper::BuildPreviewArea()
 	preview = new PreviewView(RoomClient::Instance()->GetLocalUser(), this);
 	preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-	// The drawing toolbar over the scene goes here (when "General" / "DrawScene" defaults
-	// to true) once it exists.
+	// The bar for drawing on the whole scene, where the service's client settings ask for it.
+	if (config_get_default_bool(App()->GetGlobalConfig(), "General", "DrawScene")) {
+		auto *drawBar = new SceneDrawWidget(this);
+		drawBar->setFixedHeight(34);
+		centerLayout->addWidget(drawBar);
+		sceneDrawWidget = drawBar;
+	}
 
 	propertyFrame = new QFrame(this);
 	propertyFrame->setObjectName("propertyFrame");
@@ -191,15 +203,30 @@ void BasicLiveHelper::OnSceneIsEmpty(bool empty)
 	}
 }
 
-void BasicLiveHelper::OnSelectSceneItem(OBSSceneItem, bool)
+void BasicLiveHelper::OnSelectSceneItem(OBSSceneItem item, bool)
 {
 	if (!propertyLayout)
 		return;
+	// Every selection change rebuilds the panel, for the item of the last one.
 	ClearPropertyPanel();
-	// The property panel of the item's kind (screen, image, document, camera, media, text)
-	// is made here, with the window as parent, and goes to index 0 of the property layout
-	// once the panels exist.
-	propertyFrame->setVisible(propertyLayout->count() > 0);
+	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
+	const char *id = source ? obs_source_get_id(source) : "";
+	QWidget *panel = nullptr;
+	if (std::strcmp(id, "monitor_capture") == 0)
+		panel = new MonitorProperties(this, item);
+	else if (std::strcmp(id, "image_source") == 0)
+		panel = new ImageProperties(this, item);
+	else if (std::strcmp(id, "document_source") == 0)
+		panel = new DrawProperties(this, item);
+	else if (std::strcmp(id, "ffmpeg_source") == 0)
+		panel = new MediaProperties(this, item);
+	else if (std::strcmp(id, "text_gdiplus") == 0)
+		panel = new TextProperties(this, OBSSource(source));
+	// The camera's panel takes its place here once it exists.
+	if (panel) {
+		propertyLayout->insertWidget(0, panel);
+		propertyFrame->show();
+	}
 }
 
 void BasicLiveHelper::OnAdjustVideoView(int mode)
@@ -347,7 +374,7 @@ void BasicLiveHelper::AddSourceById(const QString &id)
 	if (id == "dshow_input")
 		Sources()->AddCamera();
 	else if (id == "window_capture")
-		ExecWindowCapturePicker(this, QCursor::pos());
+		ExecWindowCapturePicker();
 	else if (id == "document_source")
 		OpenDocManager();
 	else if (id == "ffmpeg_source")

@@ -1,4 +1,5 @@
 #include "BasicMainWindow.h"
+#include "BaicWindowCaptrue.h"
 #include "BasicMsgBox.h"
 #include "BasicTips.h"
 #include "EngineEventObserve.h"
@@ -18,7 +19,6 @@
 #include "TitleBar.h"
 #include "UsersTabWidget.h"
 #include "WidgetHelpers.h"
-#include "WindowCapturePicker.h"
 #include "WindowHelper.h"
 
 #include <QAction>
@@ -354,7 +354,15 @@ void BasicMainWindow::OnAddMonitorCapture()
 	if (id == "monitor_capture")
 		sources->AddMonitorCapture();
 	else if (id == "window_capture")
-		ExecWindowCapturePicker(this, QCursor::pos());
+		ExecWindowCapturePicker();
+}
+
+void BasicMainWindow::ExecWindowCapturePicker()
+{
+	// Its OK reaches OnAddWindowCaptrue, queued.
+	QPointer<BaicWindowCaptrue> picker = new BaicWindowCaptrue(this);
+	picker->exec();
+	delete picker;
 }
 
 void BasicMainWindow::OnAddWindowCaptrue(QString windowName, QString windowId)
@@ -380,6 +388,18 @@ int BasicMainWindow::OpenDocManager()
 {
 	// The document manager dialog runs here once it exists; until then nothing opens.
 	return QDialog::Rejected;
+}
+
+bool BasicMainWindow::IsPreviewInteractive()
+{
+	PreviewView *preview = GetPreview();
+	return preview && preview->IsInteractive();
+}
+
+void BasicMainWindow::SetPreviewInteractive(bool interactive)
+{
+	if (PreviewView *preview = GetPreview())
+		preview->SetInteractive(interactive);
 }
 
 int BasicMainWindow::GetMediaPlayMode()

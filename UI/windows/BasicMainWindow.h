@@ -3,6 +3,7 @@
 #include "EngineMetaTypes.h"
 #include "MainWindowGeometry.h"
 #include "PreviewRenderer.h"
+#include "SourcePanelHost.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,7 +39,7 @@ class WindowHelper;
 // when the mode window closes. Pieces that later work brings (the output control, the share
 // tip, the stage-connection, screen-share, document, media and interaction dialogs, the
 // settings) have their places here and are simply absent until then. GUI thread.
-class BasicMainWindow : public QMainWindow
+class BasicMainWindow : public QMainWindow, public SourcePanelHost
 {
 	Q_OBJECT
 	Q_PROPERTY(int previewOffsetX READ PreviewOffsetX)
@@ -53,7 +54,7 @@ public:
 	// (InitEngine), then UpdateOrientationWidgets.
 	virtual void InitWindow() = 0;
 	virtual OBSScene GetCurrentScene() = 0;
-	virtual OBSSource GetCurrentSceneSource() = 0;
+	OBSSource GetCurrentSceneSource() override = 0;
 	virtual OBSSceneItem GetSelectedSceneItem() = 0;
 	virtual void SortScenesByNames(obs_data_array_t *order) = 0;
 	virtual PreviewView *GetPreview() = 0;
@@ -92,9 +93,13 @@ public:
 	// Invoked by name by the web dialogs: shows a floating page over the window.
 	Q_INVOKABLE void LayoutWebView(QWidget *view);
 	int OpenDocManager();
-	int GetMediaPlayMode();
-	void SetMediaPlayMode(int mode);
-	void PlayNextMedia();
+	// What the source property panels ask (SourcePanelHost): the play-list, and the
+	// preview's interaction mode for drawing on the scene.
+	int GetMediaPlayMode() override;
+	void SetMediaPlayMode(int mode) override;
+	void PlayNextMedia() override;
+	bool IsPreviewInteractive() override;
+	void SetPreviewInteractive(bool interactive) override;
 
 	// What the helpers and the preview read.
 	QStackedWidget *MainWidget() const { return mainWidget; }
@@ -158,6 +163,8 @@ protected:
 	void ShowPreviewMenu(const QPoint &pos);
 	// Closes every dialog among the window's children.
 	void CloseChildDialogs();
+	// The modal window-capture picker.
+	void ExecWindowCapturePicker();
 	void AttachDrawCallback();
 	void DetachDrawCallback();
 

@@ -13,7 +13,10 @@ class PreviewView : public LocalVideoView
 public:
 	explicit PreviewView(SharedUserPtr user, QWidget *parent = nullptr);
 
-	bool IsEditingDisabled() const { return false; }
+	// Interaction mode: the mouse would go to the scene instead of editing items.
+	void SetInteractive(bool on) { interactive = on; }
+	bool IsInteractive() const { return interactive; }
+	bool IsEditingDisabled() const { return interactive; }
 	void SetCanvasGeometry(int originX, int originY, float scale);
 	int CanvasOriginX() const { return canvasOriginX; }
 	int CanvasOriginY() const { return canvasOriginY; }
@@ -26,6 +29,7 @@ public:
 	void DrawSceneEditing() {}
 
 private:
+	bool interactive = false;
 	int canvasOriginX = 0;
 	int canvasOriginY = 0;
 	float canvasScale = 0.0f;

@@ -83,7 +83,13 @@ TEST_F(MainWindowScreenshotsTest, TheWindowWithSeveralSourcesAndTheOutputModeDia
 	EXPECT_TRUE(QTest::qWaitFor(
 	    [&] {
 		    shot = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
-		    return ShowsColourBars(shot, previewArea);
+		    // A frame drawn for the preview's present size: the canvas's top edge is
+		    // where the window now places it.
+		    const int top = previewArea.top() + window->PreviewOffsetY();
+		    const int x = previewArea.left() + previewArea.width() / 3;
+		    return ShowsColourBars(shot, previewArea) && top > 4 &&
+			   QColor(shot.pixel(x, top - 3)) == QColor(Qt::black) &&
+			   QColor(shot.pixel(x, top + 3)) != QColor(Qt::black);
 	    },
 	    10000));
 	shot = folder.Take(window, "main-window");

@@ -1,9 +1,11 @@
 #include "MainWindowFixture.h"
+#include "BaicWindowCaptrue.h"
 #include "BasicMsgBox.h"
 #include "DataFiles.h"
 #include "EventLoopWait.h"
 #include "FViewContainWidget.h"
 #include "HViewContainWidget.h"
+#include "ImageProperties.h"
 #include "MainWindowGeometry.h"
 #include "InputVolumeControl.h"
 #include "OBSApp.h"
@@ -15,6 +17,7 @@
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
 #include "SourceRows.h"
+#include "TextProperties.h"
 #include "TitleBar.h"
 #include "ToolButton.h"
 #include "UsersTabWidget.h"
@@ -27,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonObject>
@@ -196,11 +200,11 @@ TEST_F(MainWindowTest, SourcesAddedThroughTheMenusShowInTheListAndThePreview)
 	window->findChild<ToolButton *>("addMonitor")->click();
 	EXPECT_TRUE(Item(KindName("monitor_capture").toUtf8()));
 	ChooseFromMenu(QTStr("WindowCapture"));
-	WhenShown<QMenu>([](QMenu *picker) {
-		ASSERT_EQ(picker->objectName(), "windowPicker");
-		ASSERT_FALSE(picker->actions().isEmpty());
-		picker->actions().first()->trigger();
-		picker->close();
+	WhenShown<BaicWindowCaptrue>([](BaicWindowCaptrue *picker) {
+		ASSERT_GT(picker->WindowList()->count(), 0);
+		picker->findChild<QDialogButtonBox *>("buttonBox")
+		    ->button(QDialogButtonBox::Ok)
+		    ->click();
 	});
 	window->findChild<ToolButton *>("addMonitor")->click();
 	EXPECT_TRUE(ProcessEventsUntil([&] { return SourceCount() == 3; }));
@@ -229,8 +233,12 @@ TEST_F(MainWindowTest, SourcesAddedThroughTheMenusShowInTheListAndThePreview)
 		EXPECT_TRUE(obs_sceneitem_visible(item)) << name.toStdString();
 	}
 	// The preview shows the canvas, which the screen capture now covers.
-	const QImage shot = GrabPreview();
-	EXPECT_NE(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(Qt::black));
+	EXPECT_TRUE(QTest::qWaitFor(
+	    [&] {
+		    const QImage shot = GrabPreview();
+		    return shot.pixelColor(shot.width() / 2, shot.height() / 2) != QColor(Qt::black);
+	    },
+	    5000));
 }
 
 TEST_F(MainWindowTest, EachKindGetsAUniqueNameAndAScreenOrMediaOnlyOnce)
@@ -588,8 +596,23 @@ TEST_F(MainWindowTest, TheScenePanelReachesTheWindowByName)
 
 	OBSSceneItem item = window->GetSelectedSceneItem();
 	ASSERT_TRUE(item);
+	// The selected item's property panel under the preview, by its kind; none for a window.
+	auto *propertyFrame = window->findChild<QFrame *>("propertyFrame");
 	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnSelectSceneItem",
 					      Q_ARG(OBSSceneItem, item), Q_ARG(bool, true)));
+	EXPECT_EQ(propertyFrame->findChildren<TextProperties *>().size(), 1);
+	EXPECT_FALSE(propertyFrame->isHidden());
+	window->Sources()->AddImage(WriteImage("panel.png"));
+	QMetaObject::invokeMethod(window, "OnSelectSceneItem", Q_ARG(OBSSceneItem, Item("panel.png")),
+				  Q_ARG(bool, true));
+	EXPECT_EQ(propertyFrame->findChildren<TextProperties *>().size(), 0);
+	EXPECT_EQ(propertyFrame->findChildren<ImageProperties *>().size(), 1);
+	window->Sources()->AddWindowCapture("[term] shell", "0x1");
+	QMetaObject::invokeMethod(window, "OnSelectSceneItem",
+				  Q_ARG(OBSSceneItem, Item("[term] shell")), Q_ARG(bool, true));
+	EXPECT_TRUE(propertyFrame->findChildren<QWidget *>().isEmpty());
+	EXPECT_TRUE(propertyFrame->isHidden());
+
 	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnMediaPlayStatus", Q_ARG(bool, true)));
 	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnSceneIsEmpty", Q_ARG(bool, true)));
 	EXPECT_TRUE(preview->GetPlaceholder());

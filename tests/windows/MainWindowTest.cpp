@@ -16,6 +16,7 @@
 #include "ScreenShareSwitch.h"
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
+#include "SourcePanelHost.h"
 #include "SourceRows.h"
 #include "TextProperties.h"
 #include "TitleBar.h"
@@ -618,6 +619,15 @@ TEST_F(MainWindowTest, TheScenePanelReachesTheWindowByName)
 	EXPECT_TRUE(preview->GetPlaceholder());
 	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnSceneIsEmpty", Q_ARG(bool, false)));
 	EXPECT_FALSE(preview->GetPlaceholder());
+
+	// The panels' host: drawing on the scene puts the preview in interaction mode.
+	SourcePanelHost *host = GetSourcePanelHost();
+	ASSERT_EQ(host, static_cast<SourcePanelHost *>(window.data()));
+	host->SetPreviewInteractive(true);
+	EXPECT_TRUE(preview->IsEditingDisabled());
+	EXPECT_TRUE(host->IsPreviewInteractive());
+	host->SetPreviewInteractive(false);
+	EXPECT_FALSE(preview->IsEditingDisabled());
 
 	// Saved when the panel asks: the collection holds the text source.
 	EngineProbe::ClearCalls();

@@ -12,7 +12,7 @@
 #include "MediaProperties.h"
 #include "MonitorProperties.h"
 #include "OBSApp.h"
-#include "PreviewView.h"
+#include "BasicPreview.h"
 #include "RoomClient.h"
 #include "SceneDrawWidget.h"
 #include "ScreenShareSwitch.h"
@@ -118,7 +118,9 @@ void BasicLiveHelper::BuildToolButtons()
 
 void BasicLiveHelper::BuildPreviewArea()
 {
-	preview = new PreviewView(RoomClient::Instance()->GetLocalUser(), this);
+	preview = new BasicPreview(RoomClient::Instance()->GetLocalUser(), this);
+	preview->setObjectName("preview");
+	preview->setMinimumSize(160, 90);
 	preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
 	// The bar for drawing on the whole scene, where the service's client settings ask for it.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BasicMainWindow.h"
-#include "PreviewView.h"
+#include "BasicPreview.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -26,7 +26,7 @@ public:
 	OBSSource GetCurrentSceneSource() override;
 	OBSSceneItem GetSelectedSceneItem() override;
 	void SortScenesByNames(obs_data_array_t *order) override;
-	PreviewView *GetPreview() override { return preview; }
+	BasicPreview *GetPreview() override { return preview; }
 	void UpdateOrientationWidgets() override;
 	bool CanStartLive() override;
 	OBSSceneItem GetVisibleDocumentItem() override;
@@ -68,7 +68,7 @@ private:
 	ToolButton *documentButton = nullptr;
 	ToolButton *mediaButton = nullptr;
 	ToolButton *monitorButton = nullptr;
-	QPointer<PreviewView> preview;
+	QPointer<BasicPreview> preview;
 	// The stage's tiles: the strip above the preview (mode 0) or the grid with the preview
 	// among them (mode 2); none in any other mode.
 	QPointer<ViewContainWidget> viewContainer;

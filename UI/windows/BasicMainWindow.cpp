@@ -11,7 +11,7 @@
 #include "OBSApp.h"
 #include "OutputSelectDialog.h"
 #include "PreviewItemMenu.h"
-#include "PreviewView.h"
+#include "BasicPreview.h"
 #include "RoomManager.h"
 #include "ScreenShareSwitch.h"
 #include "SourceControlWidget.h"
@@ -160,17 +160,17 @@ void BasicMainWindow::InitEngine()
 
 void BasicMainWindow::InitPreview()
 {
-	PreviewView *preview = GetPreview();
+	BasicPreview *preview = GetPreview();
 	if (!preview)
 		return;
 	renderer.CreateBackdrop();
-	connect(preview, &PreviewView::DisplayResized, this, [this]() {
+	connect(preview, &BasicPreview::DisplayResized, this, [this]() {
 		uint32_t cx;
 		uint32_t cy;
 		if (VideoBaseSize(cx, cy))
 			OnResizePreview(cx, cy);
 	});
-	connect(preview, &PreviewView::DisplayCreated, this, [this]() {
+	connect(preview, &BasicPreview::DisplayCreated, this, [this]() {
 		AttachDrawCallback();
 		// libobs draws through a window of its own, made inside the preview's above the
 		// placeholder shown before it: the placeholder's window goes back on top (on the
@@ -193,7 +193,7 @@ void BasicMainWindow::InitPreview()
 
 void BasicMainWindow::AttachDrawCallback()
 {
-	PreviewView *preview = GetPreview();
+	BasicPreview *preview = GetPreview();
 	if (obs_display_t *display = preview ? preview->GetDisplay() : nullptr) {
 		// Once per display: a second hook-up of the same display would draw twice.
 		obs_display_remove_draw_callback(display, DrawPreview, this);
@@ -219,7 +219,7 @@ void BasicMainWindow::DrawPreview(void *data, uint32_t cx, uint32_t cy)
 
 void BasicMainWindow::ShowPreviewMenu(const QPoint &)
 {
-	PreviewView *preview = GetPreview();
+	BasicPreview *preview = GetPreview();
 	if (!preview || preview->IsEditingDisabled())
 		return;
 	OBSSceneItem item = GetSelectedSceneItem();
@@ -230,7 +230,7 @@ void BasicMainWindow::ShowPreviewMenu(const QPoint &)
 
 void BasicMainWindow::OnResizePreview(uint cx, uint cy)
 {
-	PreviewView *preview = GetPreview();
+	BasicPreview *preview = GetPreview();
 	if (!preview)
 		return;
 	renderer.Resize(GetWidgetPixelSize(preview), cx, cy, PreviewRenderer::ZoomOf(*preview));
@@ -265,7 +265,7 @@ void BasicMainWindow::ClearPreview()
 	// go here too once they are part of the window.
 	CloseChildDialogs();
 
-	if (PreviewView *preview = GetPreview()) {
+	if (BasicPreview *preview = GetPreview()) {
 		preview->DestroyFloatWidgets();
 		DetachDrawCallback();
 		delete preview;
@@ -392,13 +392,13 @@ int BasicMainWindow::OpenDocManager()
 
 bool BasicMainWindow::IsPreviewInteractive()
 {
-	PreviewView *preview = GetPreview();
+	BasicPreview *preview = GetPreview();
 	return preview && preview->IsInteractive();
 }
 
 void BasicMainWindow::SetPreviewInteractive(bool interactive)
 {
-	if (PreviewView *preview = GetPreview())
+	if (BasicPreview *preview = GetPreview())
 		preview->SetInteractive(interactive);
 }
 

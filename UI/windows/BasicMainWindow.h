@@ -2,6 +2,7 @@
 
 #include "EngineMetaTypes.h"
 #include "MainWindowGeometry.h"
+#include "PreviewHost.h"
 #include "PreviewRenderer.h"
 #include "SourcePanelHost.h"
 
@@ -14,7 +15,7 @@
 #include <memory>
 
 class MainWindowReactions;
-class PreviewView;
+class BasicPreview;
 class QFrame;
 class QGridLayout;
 class QStackedWidget;
@@ -39,7 +40,7 @@ class WindowHelper;
 // when the mode window closes. Pieces that later work brings (the output control, the share
 // tip, the stage-connection, screen-share, document, media and interaction dialogs, the
 // settings) have their places here and are simply absent until then. GUI thread.
-class BasicMainWindow : public QMainWindow, public SourcePanelHost
+class BasicMainWindow : public QMainWindow, public PreviewHost, public SourcePanelHost
 {
 	Q_OBJECT
 	Q_PROPERTY(int previewOffsetX READ PreviewOffsetX)
@@ -53,15 +54,16 @@ public:
 	// Called once right after construction: builds the mode's widgets, starts the engine
 	// (InitEngine), then UpdateOrientationWidgets.
 	virtual void InitWindow() = 0;
-	virtual OBSScene GetCurrentScene() = 0;
+	// The scene and items the preview edits (PreviewHost).
+	OBSScene GetCurrentScene() override = 0;
 	OBSSource GetCurrentSceneSource() override = 0;
-	virtual OBSSceneItem GetSelectedSceneItem() = 0;
+	OBSSceneItem GetSelectedSceneItem() override = 0;
 	virtual void SortScenesByNames(obs_data_array_t *order) = 0;
-	virtual PreviewView *GetPreview() = 0;
+	virtual BasicPreview *GetPreview() = 0;
 	virtual void UpdateOrientationWidgets() = 0;
 	virtual bool CanStartLive();
 	virtual bool CanStopLive();
-	virtual OBSSceneItem GetVisibleDocumentItem();
+	OBSSceneItem GetVisibleDocumentItem() override;
 
 	// Engine start (once, from InitWindow): the engine with the seven start strings, then
 	// the room and the preview. A failed start shows "InitEngineFailed" and starts nothing.
@@ -205,7 +207,7 @@ private:
 	SourceOperations *sources = nullptr;
 	// The preview whose display draws with DrawPreview; set and cleared on the GUI thread
 	// while no frame draws, read on the render thread.
-	PreviewView *drawnPreview = nullptr;
+	BasicPreview *drawnPreview = nullptr;
 	std::unique_ptr<MainWindowReactions> reactions;
 	std::unique_ptr<ScreenShareSwitch> screenShare;
 	bool engineStarted = false;

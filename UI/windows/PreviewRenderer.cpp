@@ -1,5 +1,5 @@
 #include "PreviewRenderer.h"
-#include "PreviewView.h"
+#include "BasicPreview.h"
 
 #include <obs.h>
 
@@ -45,7 +45,7 @@ void PreviewRenderer::Resize(const QSize &previewPixels, uint32_t cx, uint32_t c
 	previewScale = placement.scale;
 }
 
-PreviewZoom PreviewRenderer::ZoomOf(const PreviewView &preview)
+PreviewZoom PreviewRenderer::ZoomOf(const BasicPreview &preview)
 {
 	PreviewZoom zoom;
 	zoom.active = preview.IsZoomActive();
@@ -100,7 +100,7 @@ void PreviewRenderer::DrawBackdrop(uint32_t baseCX, uint32_t baseCY)
 	gs_load_vertexbuffer(nullptr);
 }
 
-void PreviewRenderer::Draw(PreviewView *preview, uint32_t cx, uint32_t cy)
+void PreviewRenderer::Draw(BasicPreview *preview, uint32_t cx, uint32_t cy)
 {
 	obs_video_info ovi;
 	if (!obs_get_video_info(&ovi))

@@ -10,7 +10,7 @@
 
 struct gs_vertex_buffer;
 typedef struct gs_vertex_buffer gs_vertbuffer_t;
-class PreviewView;
+class BasicPreview;
 struct obs_display;
 typedef struct obs_display obs_display_t;
 
@@ -38,14 +38,14 @@ public:
 	// GUI thread: places a canvas of cx x cy in a preview of that many device pixels.
 	void Resize(const QSize &previewPixels, uint32_t cx, uint32_t cy, const PreviewZoom &zoom);
 	// GUI thread: the zoom and pan the preview asks for.
-	static PreviewZoom ZoomOf(const PreviewView &preview);
+	static PreviewZoom ZoomOf(const BasicPreview &preview);
 	// Any thread: the placement the next frame uses.
 	CanvasPlacement Placement() const;
 	// Any thread: the canvas's size in the preview as the last frame drew it.
 	QSize DrawnSize() const;
 
 	// Render thread: one frame of the preview's display, cx x cy device pixels.
-	void Draw(PreviewView *preview, uint32_t cx, uint32_t cy);
+	void Draw(BasicPreview *preview, uint32_t cx, uint32_t cy);
 
 private:
 	void DrawBackdrop(uint32_t baseCX, uint32_t baseCY);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -24,14 +25,15 @@
 #include <algorithm>
 
 // The window with its neighbours: the scene and source panel's calls by name, the saved
-// scene order, the property panels and the stage's tiles around the preview.
+// scene order, the property panels, the stage's tiles around the preview and editing in
+// the preview.
 namespace
 {
 
 TEST_F(MainWindowTest, TheScenePanelReachesTheWindowByName)
 {
 	OpenWindow();
-	PreviewView *preview = window->GetPreview();
+	BasicPreview *preview = window->GetPreview();
 	// An empty scene: the preview shows its placeholder until the scene gets a source.
 	EXPECT_TRUE(ProcessEventsUntil([&] { return preview->GetPlaceholder() != nullptr; }));
 	// On the screen too, over the canvas's black.
@@ -130,7 +132,7 @@ TEST_F(MainWindowTest, TheNextStartShowsTheScenesInTheirSavedOrder)
 TEST_F(MainWindowTest, TheStageTilesStandInAStripOverThePreviewOrInAGrid)
 {
 	OpenWindow();
-	PreviewView *preview = window->GetPreview();
+	BasicPreview *preview = window->GetPreview();
 	QPointer<HViewContainWidget> strip = window->findChild<HViewContainWidget *>();
 	ASSERT_TRUE(strip);
 	QWidget *page = window->MainWidget()->widget(0);
@@ -169,6 +171,47 @@ TEST_F(MainWindowTest, TheStageTilesStandInAStripOverThePreviewOrInAGrid)
 	EXPECT_FALSE(window->findChild<ViewContainWidget *>());
 	EXPECT_EQ(preview->parentWidget(), page);
 	EXPECT_TRUE(preview->isVisible());
+}
+
+TEST_F(MainWindowTest, ThePreviewSelectsAndMovesTheItemsOfTheWindowsScene)
+{
+	OpenWindow();
+	BasicPreview *preview = window->GetPreview();
+	window->Sources()->AddImage(WriteImage("a.png"));
+	window->Sources()->AddImage(WriteImage("b.png"));
+	OBSSceneItem a = Item("a.png");
+	OBSSceneItem b = Item("b.png");
+	ASSERT_TRUE(a && b);
+	vec2 pos;
+	vec2_set(&pos, 400.0f, 300.0f);
+	obs_sceneitem_set_pos(a, &pos);
+	// The window tells the preview where it draws the canvas.
+	ASSERT_TRUE(ProcessEventsUntil([&] { return preview->CanvasScale() > 0.0f; }));
+
+	// The mouse at a canvas position, as the preview's widget receives it.
+	auto send = [&](QEvent::Type type, float x, float y, Qt::MouseButton button,
+			Qt::MouseButtons held) {
+		const qreal ratio = preview->devicePixelRatioF();
+		const QPointF at((preview->CanvasOriginX() + x * preview->CanvasScale()) / ratio,
+				 (preview->CanvasOriginY() + y * preview->CanvasScale()) / ratio);
+		QMouseEvent event(type, at, preview->mapToGlobal(at.toPoint()), button, held,
+				  Qt::ControlModifier);
+		QApplication::sendEvent(preview, &event);
+	};
+	send(QEvent::MouseButtonPress, 420, 320, Qt::LeftButton, Qt::LeftButton);
+	send(QEvent::MouseButtonRelease, 420, 320, Qt::LeftButton, Qt::NoButton);
+	// The scene panel follows the preview's selection.
+	EXPECT_TRUE(ProcessEventsUntil([&] { return window->GetSelectedSceneItem() == a; }));
+	EXPECT_FALSE(obs_sceneitem_selected(b));
+
+	// A drag (Ctrl: no snapping) moves it by as much as the mouse went on the canvas.
+	send(QEvent::MouseButtonPress, 420, 320, Qt::LeftButton, Qt::LeftButton);
+	send(QEvent::MouseMove, 470, 340, Qt::NoButton, Qt::LeftButton);
+	send(QEvent::MouseMove, 520, 360, Qt::NoButton, Qt::LeftButton);
+	send(QEvent::MouseButtonRelease, 520, 360, Qt::LeftButton, Qt::NoButton);
+	obs_sceneitem_get_pos(a, &pos);
+	EXPECT_NEAR(pos.x, 500.0f, 2.0f);
+	EXPECT_NEAR(pos.y, 340.0f, 2.0f);
 }
 
 } // namespace

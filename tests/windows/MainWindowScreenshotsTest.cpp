@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 #include "OutputSelectDialog.h"
-#include "PreviewView.h"
+#include "BasicPreview.h"
 #include "ScreenshotFolder.h"
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
@@ -77,7 +77,7 @@ TEST_F(MainWindowScreenshotsTest, TheWindowWithSeveralSourcesAndTheOutputModeDia
 
 	ScreenshotFolder folder;
 	ASSERT_TRUE(ScreenshotFolder::ShowPainted(window));
-	PreviewView *preview = window->GetPreview();
+	BasicPreview *preview = window->GetPreview();
 	const QRect previewArea(preview->mapTo(window, QPoint(0, 0)), preview->size());
 	QImage shot;
 	EXPECT_TRUE(QTest::qWaitFor(

@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, AFailedEngineStartShowsItsMessageAndStartsNoRoom)
 TEST_F(MainWindowTest, SourcesAddedThroughTheMenusShowInTheListAndThePreview)
 {
 	OpenWindow();
-	PreviewView *preview = window->GetPreview();
+	BasicPreview *preview = window->GetPreview();
 
 	// The camera button adds the first camera, the Test Camera, over the whole canvas.
 	window->findChild<ToolButton *>("addCamera")->click();
@@ -434,7 +434,7 @@ TEST_F(MainWindowTest, ThePreviewMenuWorksOnTheSelectedUnlockedItem)
 	window->AddSourceById("text_gdiplus");
 	OBSSceneItem item = window->GetSelectedSceneItem();
 	ASSERT_TRUE(item);
-	PreviewView *preview = window->GetPreview();
+	BasicPreview *preview = window->GetPreview();
 
 	QStringList entries;
 	WhenShown<QMenu>([&entries](QMenu *menu) {
@@ -589,13 +589,13 @@ TEST_F(MainWindowTest, TheCanvasKeepsItsBlackBackdropOverADisplayOfAnotherColour
 	OpenWindow();
 	QWidget frame;
 	frame.setFixedSize(640, 480);
-	auto *preview = new PreviewView(SharedUserPtr(), &frame);
+	auto *preview = new BasicPreview(SharedUserPtr(), &frame);
 	preview->setGeometry(frame.rect());
 	PreviewRenderer renderer;
 	renderer.CreateBackdrop();
-	std::pair<PreviewRenderer *, PreviewView *> hook(&renderer, preview);
+	std::pair<PreviewRenderer *, BasicPreview *> hook(&renderer, preview);
 	auto draw = [](void *data, uint32_t cx, uint32_t cy) {
-		auto *target = static_cast<std::pair<PreviewRenderer *, PreviewView *> *>(data);
+		auto *target = static_cast<std::pair<PreviewRenderer *, BasicPreview *> *>(data);
 		target->first->Draw(target->second, cx, cy);
 	};
 	frame.show();

@@ -2,7 +2,7 @@
 
 #include "MainWindowFixture.h"
 #include "BasicMsgBox.h"
-#include "PreviewView.h"
+#include "BasicPreview.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -76,7 +76,7 @@ protected:
 	}
 	QImage GrabPreview() const
 	{
-		PreviewView *preview = window->GetPreview();
+		BasicPreview *preview = window->GetPreview();
 		return QGuiApplication::primaryScreen()->grabWindow(preview->winId()).toImage();
 	}
 	static QString KindName(const char *id)

@@ -7,9 +7,10 @@
 //   so the GPU's work counts too;
 // - the longest stall of the GUI thread while the preview's window is resized for 5 s,
 //   against one frame of the canvas at the highest frame rate the engine allows (30 fps).
+#include "MainWindowMetaTypes.h"
 #include "ObsTestRuntime.h"
 #include "PreviewRenderer.h"
-#include "PreviewView.h"
+#include "BasicPreview.h"
 #include "WidgetHelpers.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ uint64_t TimeFrame(gs_texrender_t *target, gs_stagesurf_t *stage, uint32_t cx, u
 	return os_gettime_ns() - start;
 }
 
-double DrawRatio(PreviewRenderer &renderer, PreviewView *preview, const QSize &pixels)
+double DrawRatio(PreviewRenderer &renderer, BasicPreview *preview, const QSize &pixels)
 {
 	obs_video_info ovi = {};
 	obs_get_video_info(&ovi);
@@ -163,6 +164,7 @@ int main(int argc, char **argv)
 	options.height = 720;
 	// The highest frame rate the engine profile allows.
 	options.fps = 30;
+	RegisterMainWindowMetaTypes();
 	auto runtime = std::make_unique<ObsTestRuntime>(options);
 	if (!runtime->Started()) {
 		std::fprintf(stderr, "libobs: %s\n", runtime->Error().c_str());
@@ -174,7 +176,7 @@ int main(int argc, char **argv)
 		QWidget window;
 		auto *layout = new QVBoxLayout(&window);
 		layout->setContentsMargins(0, 0, 0, 0);
-		auto *preview = new PreviewView(SharedUserPtr(), &window);
+		auto *preview = new BasicPreview(SharedUserPtr(), &window);
 		layout->addWidget(preview);
 		window.resize(960, 600);
 
@@ -183,21 +185,27 @@ int main(int argc, char **argv)
 		auto place = [&] {
 			renderer.Resize(GetWidgetPixelSize(preview), 1280, 720,
 					PreviewRenderer::ZoomOf(*preview));
+			const CanvasPlacement placement = renderer.Placement();
+			preview->SetCanvasGeometry(placement.offsetX, placement.offsetY,
+						   placement.scale);
 		};
 		auto draw = [](void *data, uint32_t cx, uint32_t cy) {
 			auto *pair =
-			    static_cast<std::pair<PreviewRenderer *, PreviewView *> *>(data);
+			    static_cast<std::pair<PreviewRenderer *, BasicPreview *> *>(data);
 			pair->first->Draw(pair->second, cx, cy);
 		};
-		std::pair<PreviewRenderer *, PreviewView *> hook(&renderer, preview);
-		QObject::connect(preview, &PreviewView::DisplayResized, place);
-		QObject::connect(preview, &PreviewView::DisplayCreated, [&](LocalVideoView *view) {
+		std::pair<PreviewRenderer *, BasicPreview *> hook(&renderer, preview);
+		QObject::connect(preview, &BasicPreview::DisplayResized, place);
+		QObject::connect(preview, &BasicPreview::DisplayCreated, [&](LocalVideoView *view) {
 			if (view->GetDisplay()) {
 				renderer.SetDisplayBackground(view->GetDisplay(), 0x000000);
 				obs_display_add_draw_callback(view->GetDisplay(), draw, &hook);
 			}
 			place();
 		});
+		// The scene the overlay draws, as the engine's current scene reaches the preview.
+		QMetaObject::invokeMethod(preview, "OnSetCurrentScene",
+					  Q_ARG(OBSSource, OBSSource(obs_scene_get_source(scene))));
 		window.show();
 		QElapsedTimer settle;
 		settle.start();

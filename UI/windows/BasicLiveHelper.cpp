@@ -1,6 +1,8 @@
 #include "BasicLiveHelper.h"
 #include "BasicMsgBox.h"
 #include "BasicTips.h"
+#include "CameraCaptureDialog.h"
+#include "CameraProperties.h"
 #include "DrawProperties.h"
 #include "EngineEventObserve.h"
 #include "EngineStart.h"
@@ -222,9 +224,10 @@ void BasicLiveHelper::OnSelectSceneItem(OBSSceneItem item, bool)
 		panel = new DrawProperties(this, item);
 	else if (std::strcmp(id, "ffmpeg_source") == 0)
 		panel = new MediaProperties(this, item);
+	else if (std::strcmp(id, "dshow_input") == 0)
+		panel = new CameraProperties(this, item);
 	else if (std::strcmp(id, "text_gdiplus") == 0)
 		panel = new TextProperties(this, OBSSource(source));
-	// The camera's panel takes its place here once it exists.
 	if (panel) {
 		propertyLayout->insertWidget(0, panel);
 		propertyFrame->show();
@@ -374,7 +377,7 @@ void BasicLiveHelper::AddSourceById(const QString &id)
 		return;
 	}
 	if (id == "dshow_input")
-		Sources()->AddCamera();
+		ExecCameraDialog();
 	else if (id == "window_capture")
 		ExecWindowCapturePicker();
 	else if (id == "document_source")
@@ -385,6 +388,13 @@ void BasicLiveHelper::AddSourceById(const QString &id)
 		AddImageSource();
 	else
 		Sources()->AddNamedSource(kind.constData());
+}
+
+void BasicLiveHelper::ExecCameraDialog()
+{
+	QPointer<CameraCaptureDialog> dialog = new CameraCaptureDialog(this, GetCurrentScene(), true);
+	dialog->exec();
+	delete dialog;
 }
 
 void BasicLiveHelper::AddImageSource()

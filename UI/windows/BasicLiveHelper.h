@@ -60,6 +60,8 @@ private:
 	void BuildToolButtons();
 	void BuildPreviewArea();
 	void ClearPropertyPanel();
+	// The camera dialog for the current scene, modal.
+	void ExecCameraDialog();
 	void AddImageSource();
 	void AddNamedSource(const QString &id);
 

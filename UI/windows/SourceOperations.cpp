@@ -201,29 +201,6 @@ void SourceOperations::AddNamedSource(const char *id)
 	    engine->AddSourceFilter(source, "color_filter", nullptr, false);
 }
 
-void SourceOperations::AddCamera()
-{
-	obs_properties_t *props = obs_get_source_properties("dshow_input");
-	obs_property_t *devices = props ? obs_properties_get(props, "video_device_id") : nullptr;
-	const bool listed = devices && obs_property_list_item_count(devices) > 0;
-	const QString name =
-	    listed ? QString::fromUtf8(obs_property_list_item_name(devices, 0)) : QString();
-	const QByteArray device = listed ? obs_property_list_item_string(devices, 0) : "";
-	obs_properties_destroy(props);
-	if (!listed) {
-		Toast("Basic.MsgBox.SourceUnavailable", 4);
-		return;
-	}
-	OBSScene scene = window->GetCurrentScene();
-	if (scene && obs_scene_find_source(scene, name.toUtf8().constData())) {
-		Toast("Basic.MsgBox.HasCamera", 3);
-		return;
-	}
-	OBSDataAutoRelease settings = obs_data_create();
-	obs_data_set_string(settings, "video_device_id", device.constData());
-	AddToCurrentScene("dshow_input", name, settings);
-}
-
 void SourceOperations::LoadDocument(const QString &announcement)
 {
 	const QJsonDocument json = QJsonDocument::fromJson(announcement.toUtf8());

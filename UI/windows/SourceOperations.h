@@ -50,10 +50,6 @@ public:
 	void AddImage(const QString &path);
 	// A source named after its kind (a text with its scroll and colour filters).
 	void AddNamedSource(const char *id);
-	// Until the camera dialog exists: the first camera device the camera source lists
-	// ("Test Camera" on every machine), named after its device; a device the scene shows
-	// already is refused.
-	void AddCamera();
 	// The opened document goes into the scene's document source (made when there is none).
 	void LoadDocument(const QString &announcement);
 

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "BasicTips.h"
+#include "CameraCaptureDialog.h"
 #include "EngineEventObserve.h"
 #include "EventLoopWait.h"
 #include "HttpTask.h"
@@ -8,8 +9,11 @@
 #include "SourceControlWidget.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -134,6 +138,24 @@ QStringList MainWindowFixture::Events(const char *event) const
 QString MainWindowFixture::CollectionPath() const
 {
 	return roots->configFile("sources/revaveruvoviz-100001.json");
+}
+
+void MainWindowFixture::ChooseFirstCamera()
+{
+	WhenShown<CameraCaptureDialog>([](CameraCaptureDialog *dialog) {
+		// The dialog lists the devices once its own loop runs.
+		auto *list = dialog->findChild<QComboBox *>("cameraList");
+		EXPECT_TRUE(QTest::qWaitFor([&] { return list && list->count() > 0; }, 5000));
+		dialog->findChild<QDialogButtonBox *>("buttonBox")
+		    ->button(QDialogButtonBox::Ok)
+		    ->click();
+	});
+}
+
+void MainWindowFixture::AddTestCamera()
+{
+	ChooseFirstCamera();
+	window->AddSourceById("dshow_input");
 }
 
 void MainWindowFixture::ChooseFromMenu(const QString &text)

@@ -73,6 +73,10 @@ protected:
 	}
 	// Triggers the open menu's entry of that text once the menu shows.
 	static void ChooseFromMenu(const QString &text);
+	// Takes the first camera (the Test Camera) in the camera dialog the next action opens.
+	static void ChooseFirstCamera();
+	// The live helper's camera button, answered so.
+	void AddTestCamera();
 
 	LocalService service;
 	std::unique_ptr<ScopedXdgRoots> roots;

@@ -1,4 +1,5 @@
 #include "MainWindowTest.h"
+#include "CameraProperties.h"
 #include "EventLoopWait.h"
 #include "FViewContainWidget.h"
 #include "HViewContainWidget.h"
@@ -63,6 +64,11 @@ TEST_F(MainWindowTest, TheScenePanelReachesTheWindowByName)
 				  Q_ARG(bool, true));
 	EXPECT_EQ(propertyFrame->findChildren<TextProperties *>().size(), 0);
 	EXPECT_EQ(propertyFrame->findChildren<ImageProperties *>().size(), 1);
+	AddTestCamera();
+	QMetaObject::invokeMethod(window, "OnSelectSceneItem", Q_ARG(OBSSceneItem, Item("Test Camera")),
+				  Q_ARG(bool, true));
+	EXPECT_EQ(propertyFrame->findChildren<CameraProperties *>().size(), 1);
+	EXPECT_EQ(propertyFrame->findChildren<ImageProperties *>().size(), 0);
 	window->Sources()->AddWindowCapture("[term] shell", "0x1");
 	QMetaObject::invokeMethod(window, "OnSelectSceneItem",
 				  Q_ARG(OBSSceneItem, Item("[term] shell")), Q_ARG(bool, true));

@@ -65,7 +65,7 @@ protected:
 TEST_F(MainWindowScreenshotsTest, TheWindowWithSeveralSourcesAndTheOutputModeDialog)
 {
 	OpenWindow();
-	window->AddSourceById("dshow_input");
+	AddTestCamera();
 	window->Sources()->AddImage(WriteLogo());
 	OBSDataAutoRelease text = obs_data_create();
 	obs_data_set_string(text, "text", "Welcome to the broadcast");

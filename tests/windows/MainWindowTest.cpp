@@ -112,6 +112,7 @@ TEST_F(MainWindowTest, SourcesAddedThroughTheMenusShowInTheListAndThePreview)
 	BasicPreview *preview = window->GetPreview();
 
 	// The camera button adds the first camera, the Test Camera, over the whole canvas.
+	ChooseFirstCamera();
 	window->findChild<ToolButton *>("addCamera")->click();
 	ASSERT_TRUE(Item("Test Camera"));
 	EXPECT_EQ(window->UsersTab()->CurrentTab(), int(UsersTabWidget::SourcesTab));
@@ -301,7 +302,7 @@ TEST_F(MainWindowTest, RecordModeKeepsOnlyTheSourcesTab)
 TEST_F(MainWindowTest, ClosingWhileLiveAsksAndTheNextStartShowsTheSavedScene)
 {
 	OpenWindow();
-	window->AddSourceById("dshow_input");
+	AddTestCamera();
 	window->AddSourceById("text_gdiplus");
 	window->Sources()->AddImage(WriteImage("still.png"));
 	const QStringList names = ItemNames();
@@ -478,7 +479,7 @@ TEST_F(MainWindowTest, ThePreviewMenuWorksOnTheSelectedUnlockedItem)
 TEST_F(MainWindowTest, CameraMuteHidesItAtOnceAndTellsTheRoomAfterThreeSeconds)
 {
 	OpenWindow();
-	window->AddSourceById("dshow_input");
+	AddTestCamera();
 	OBSSceneItem camera = Item("Test Camera");
 	ASSERT_TRUE(camera);
 	recorder->clear();

@@ -1,16 +1,24 @@
 #include "MainWindowFactory.h"
-#include "PlaceholderMainWindow.h"
+#include "BasicLiveHelper.h"
+#include "RudorEruzaMainWindow.h"
+#include "ZovodaRidudMainWindow.h"
 
-// Until the mode windows are built, a placeholder that names the window it stands for.
-QWidget *CreateMainWindow(int liveScene)
+BasicMainWindow *CreateMainWindow(int liveScene)
 {
-	if (liveScene < 0 || liveScene > 2)
+	switch (liveScene) {
+	case 0:
+		return new BasicLiveHelper();
+	case 1:
+		return new ZovodaRidudMainWindow();
+	case 2:
+		return new RudorEruzaMainWindow();
+	default:
 		return nullptr;
-	return new PlaceholderMainWindow(liveScene);
+	}
 }
 
-void InitMainWindow(QWidget *window)
+void InitMainWindow(BasicMainWindow *window)
 {
-	if (auto *placeholder = qobject_cast<PlaceholderMainWindow *>(window))
-		placeholder->InitWindow();
+	if (window)
+		window->InitWindow();
 }

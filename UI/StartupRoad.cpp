@@ -1,5 +1,6 @@
 // OBSApp::OBSInit: the start-up road from the single-instance lock to the main window.
 #include "OBSApp.h"
+#include "BasicMainWindow.h"
 #include "BasicLogin.h"
 #include "BasicMsgBox.h"
 #include "BasicSoftwareUpdate.h"
@@ -124,8 +125,9 @@ bool OBSApp::OBSInit()
 
 	RoomManager *room = RoomManager::GetInstance();
 	const int liveScene = room->GetLiveScene();
-	mainWindow = CreateMainWindow(liveScene);
-	if (!mainWindow) {
+	BasicMainWindow *window = CreateMainWindow(liveScene);
+	mainWindow = window;
+	if (!window) {
 		blog(LOG_ERROR, "[startup]:no main window for live scene %d", liveScene);
 		return false;
 	}
@@ -134,7 +136,6 @@ bool OBSApp::OBSInit()
 	    "-channel " + room->GetLoginData().channelId + " -language " + locale + " ";
 	UpdateReportDumpArgs(reportArgs.c_str());
 
-	QWidget *window = mainWindow;
 	window->setAttribute(Qt::WA_DeleteOnClose);
 	connect(window, &QObject::destroyed, this, &QCoreApplication::quit, Qt::QueuedConnection);
 	InitMainWindow(window);

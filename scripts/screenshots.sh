@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 
 # The pictures the README shows, by name in <build>/screenshots.
-readme_shots=(sign-in)
+readme_shots=(sign-in main-window)
 
 "$root/scripts/build.sh" "$@"
 rm -rf "$build/screenshots"

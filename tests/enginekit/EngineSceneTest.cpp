@@ -10,6 +10,7 @@
 #include <obs-module.h>
 
 #include <map>
+#include <string>
 
 namespace
 {
@@ -145,6 +146,26 @@ TEST_F(EngineSceneTest, SourcesNoModuleProvidesAndMissingArgumentsAreRefused)
 	EXPECT_EQ(handler.Count("OnAddSceneItem"), 0u);
 	OBSSourceAutoRelease orphan = obs_get_source_by_name("Nothing");
 	EXPECT_EQ(orphan.Get(), nullptr);
+}
+
+TEST_F(EngineSceneTest, ANameTheSceneHoldsGivesItsSourceWithoutASecondItem)
+{
+	OBSSourceAutoRelease first = AddSolid("Banner");
+	ASSERT_NE(first.Get(), nullptr);
+	// Added again, as a window that adds its source on every start would.
+	OBSSourceAutoRelease again = AddSolid("Banner");
+	EXPECT_EQ(again.Get(), first.Get());
+	int items = 0;
+	obs_scene_enum_items(
+	    scene,
+	    [](obs_scene_t *, obs_sceneitem_t *item, void *count) {
+		    const char *name = obs_source_get_name(obs_sceneitem_get_source(item));
+		    *static_cast<int *>(count) += std::string(name) == "Banner" ? 1 : 0;
+		    return true;
+	    },
+	    &items);
+	EXPECT_EQ(items, 1);
+	EXPECT_EQ(handler.Count("OnAddSceneItem"), 1u);
 }
 
 TEST_F(EngineSceneTest, FiltersAreNamedAfterTheirTypeAndAnnouncedByTheirSource)

@@ -79,7 +79,9 @@ void LiveCoreEngine::ResetOutputMode(int mode)
 
 bool LiveCoreEngine::InitEngine(IEngineEventHandler *handler, const EngineInitParams &params)
 {
-	Record("InitEngine(" + params.profileName + ")");
+	Record("InitEngine(" + params.profileName + "," + params.sceneName + "," +
+	       params.microphoneName + "," + params.desktopAudioName + "," + params.roomName + "," +
+	       params.videoPath + "," + params.orientation + ")");
 	if (started) {
 		blog(LOG_WARNING, "[engine]: already started with the profile '%s'",
 		     startParams.profileName.c_str());

@@ -80,6 +80,13 @@ obs_source_t *LiveCoreEngine::AddSource(obs_scene_t *scene, const char *id, cons
 	    (!id && NullParameter("AddSource", "id")) ||
 	    (!name && NullParameter("AddSource", "name")))
 		return nullptr;
+	// A name the scene holds already is that source: a caller that adds the same source on
+	// every start gets the one it added before, not a second item of the same name.
+	if (obs_sceneitem_t *existing = obs_scene_find_source(scene, name)) {
+		obs_source_t *source = obs_source_get_ref(obs_sceneitem_get_source(existing));
+		if (source)
+			return source;
+	}
 	if (!obs_source_get_display_name(id)) {
 		blog(LOG_WARNING, "[engine]: no module provides the source '%s'", id);
 		return nullptr;

@@ -109,7 +109,8 @@ public:
 	// A source that is not a scene is refused. The flag is kept for the callers.
 	void SetCurrentScene(obs_source_t *scene, bool force);
 	// A new source in the scene, shown or hidden, reported with OnAddSceneItem. Returns a
-	// new reference; null (with a log line) when no module provides the id.
+	// new reference; null (with a log line) when no module provides the id. When the scene
+	// already holds a source of that name, returns it and adds nothing.
 	obs_source_t *AddSource(obs_scene_t *scene, const char *id, const char *name,
 				obs_data_t *settings, bool visible);
 	// A new filter on the source, named after its type's display name; disabled when the

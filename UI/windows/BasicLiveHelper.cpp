@@ -1,0 +1,442 @@
+#include "BasicLiveHelper.h"
+#include "BasicMsgBox.h"
+#include "BasicTips.h"
+#include "CameraCaptureDialog.h"
+#include "CameraProperties.h"
+#include "DrawProperties.h"
+#include "EngineEventObserve.h"
+#include "EngineStart.h"
+#include "FileDialogs.h"
+#include "FViewContainWidget.h"
+#include "HViewContainWidget.h"
+#include "ImageProperties.h"
+#include "MainWindowFrame.h"
+#include "MediaProperties.h"
+#include "MonitorProperties.h"
+#include "OBSApp.h"
+#include "BasicPreview.h"
+#include "RoomClient.h"
+#include "SceneDrawWidget.h"
+#include "ScreenShareSwitch.h"
+#include "SourceControlWidget.h"
+#include "SourceOperations.h"
+#include "TextProperties.h"
+#include "ToolButton.h"
+#include "UsersTabWidget.h"
+#include "WidgetHelpers.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <enginekit/LiveCoreEngine.h>
+
+#include <util/config-file.h>
+
+#include <cstring>
+
+namespace
+{
+
+struct SourceKind {
+	const char *id;
+	// The menu's text when no module of the kind is loaded.
+	const char *fallbackKey;
+};
+
+const SourceKind sourceKinds[] = {{"dshow_input", "Camera"},
+				  {"document_source", "Document"},
+				  {"monitor_capture", "MonitorCapture"},
+				  {"window_capture", "WindowCapture"},
+				  {"ffmpeg_source", "Media"},
+				  {"image_source", "Image"},
+				  {"text_gdiplus", "Text"}};
+
+QString KindText(const SourceKind &kind)
+{
+	const char *name = obs_source_get_display_name(kind.id);
+	return name ? QString::fromUtf8(name) : QTStr(kind.fallbackKey);
+}
+
+} // namespace
+
+BasicLiveHelper::BasicLiveHelper(QWidget *parent) : BasicMainWindow(parent) {}
+
+BasicLiveHelper::~BasicLiveHelper()
+{
+	EngineEventObserve::Instance()->Unsubscribe("OnLoadDocument", this);
+}
+
+void BasicLiveHelper::InitWindow()
+{
+	BuildToolButtons();
+	BuildPreviewArea();
+	OnAdjustVideoView(0);
+	InitEngine();
+	UpdateOrientationWidgets();
+	EngineEventObserve::Instance()->Subscribe("OnLoadDocument", this);
+}
+
+void BasicLiveHelper::BuildToolButtons()
+{
+	struct ButtonEntry {
+		ToolButton **button;
+		const char *name;
+		const char *textKey;
+		const char *normalIcon;
+		const char *hoverIcon;
+		void (BasicLiveHelper::*clicked)();
+	};
+	const ButtonEntry entries[] = {
+	    {&cameraButton, "addCamera", "Camera", ":res/images/source/icon_camera_normal.svg",
+	     ":res/images/source/icon_camera_active.svg", &BasicLiveHelper::OnAddCameraClicked},
+	    {&documentButton, "addDocument", "Document",
+	     ":res/images/source/icon_document_normal.svg",
+	     ":res/images/source/icon_document_active.svg", &BasicLiveHelper::OnAddDocumentClicked},
+	    {&monitorButton, "addMonitor", "Monitor", ":res/images/source/icon_screen_normal.svg",
+	     ":res/images/source/icon_screen_active.svg", &BasicLiveHelper::OnAddMonitorClicked},
+	    {&mediaButton, "addMedia", "Media", ":res/images/source/icon_media_normal.svg",
+	     ":res/images/source/icon_media_active.svg", &BasicLiveHelper::OnAddMediaClicked},
+	};
+	auto *group = new QButtonGroup(this);
+	int added = 0;
+	for (const ButtonEntry &entry : entries) {
+		ToolButton *button = MainWindowFrame::MakeToolButton(
+		    leftFrame, entry.textKey, entry.normalIcon, entry.hoverIcon);
+		button->setObjectName(entry.name);
+		group->addButton(button);
+		leftTopLayout->addWidget(button, 0, Qt::AlignHCenter);
+		connect(button, &QToolButton::clicked, this, entry.clicked);
+		*entry.button = button;
+		if (++added == 3)
+			leftTopLayout->setContentsMargins(0, 0, 0, 0);
+	}
+	installEventFilter(this);
+}
+
+void BasicLiveHelper::BuildPreviewArea()
+{
+	preview = new BasicPreview(RoomClient::Instance()->GetLocalUser(), this);
+	preview->setObjectName("preview");
+	preview->setMinimumSize(160, 90);
+	preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+	// The bar for drawing on the whole scene, where the service's client settings ask for it.
+	if (config_get_default_bool(App()->GetGlobalConfig(), "General", "DrawScene")) {
+		auto *drawBar = new SceneDrawWidget(this);
+		drawBar->setFixedHeight(34);
+		centerLayout->addWidget(drawBar);
+		sceneDrawWidget = drawBar;
+	}
+
+	propertyFrame = new QFrame(this);
+	propertyFrame->setObjectName("propertyFrame");
+	propertyFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+	propertyFrame->setMinimumSize(0, 120);
+	propertyLayout = new QVBoxLayout(propertyFrame);
+	propertyLayout->setSpacing(0);
+	propertyLayout->setContentsMargins(0, 0, 0, 0);
+	centerLayout->addWidget(propertyFrame, 0, Qt::AlignBottom);
+	// An empty frame would be a blank band under the preview: it shows with a panel.
+	propertyFrame->hide();
+	mainWidget->setCurrentIndex(0);
+}
+
+OBSScene BasicLiveHelper::GetCurrentScene()
+{
+	return sourceControl ? sourceControl->GetCurrentScene() : nullptr;
+}
+
+OBSSource BasicLiveHelper::GetCurrentSceneSource()
+{
+	return sourceControl ? sourceControl->GetCurrentSceneSource() : nullptr;
+}
+
+OBSSceneItem BasicLiveHelper::GetSelectedSceneItem()
+{
+	return sourceControl ? sourceControl->GetSelectedSceneItem() : nullptr;
+}
+
+void BasicLiveHelper::SortScenesByNames(obs_data_array_t *order)
+{
+	if (sourceControl)
+		sourceControl->SortScenesByNames(order);
+}
+
+OBSSceneItem BasicLiveHelper::GetVisibleDocumentItem()
+{
+	return sourceControl ? sourceControl->GetVisibleDocumentItem() : nullptr;
+}
+
+void BasicLiveHelper::UpdateOrientationWidgets()
+{
+	if (monitorButton)
+		monitorButton->setVisible(!IsPortraitOrientation());
+}
+
+bool BasicLiveHelper::CanStartLive()
+{
+	if (sourceControl && sourceControl->SourceCount() > 0)
+		return true;
+	BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.NoSource"), 3);
+	return false;
+}
+
+void BasicLiveHelper::ClearPropertyPanel()
+{
+	if (!propertyLayout)
+		return;
+	RemoveLayoutWidgets(propertyLayout);
+	propertyFrame->hide();
+}
+
+void BasicLiveHelper::OnSceneIsEmpty(bool empty)
+{
+	if (!preview)
+		return;
+	if (empty) {
+		preview->ShowEmptyPlaceholder(":res/images/source/icon_video_empty.svg",
+					      QTStr("NoPreview"));
+		ClearPropertyPanel();
+	} else {
+		preview->HideEmptyPlaceholder();
+	}
+}
+
+void BasicLiveHelper::OnSelectSceneItem(OBSSceneItem item, bool)
+{
+	if (!propertyLayout)
+		return;
+	// Every selection change rebuilds the panel, for the item of the last one.
+	ClearPropertyPanel();
+	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
+	const char *id = source ? obs_source_get_id(source) : "";
+	QWidget *panel = nullptr;
+	if (std::strcmp(id, "monitor_capture") == 0)
+		panel = new MonitorProperties(this, item);
+	else if (std::strcmp(id, "image_source") == 0)
+		panel = new ImageProperties(this, item);
+	else if (std::strcmp(id, "document_source") == 0)
+		panel = new DrawProperties(this, item);
+	else if (std::strcmp(id, "ffmpeg_source") == 0)
+		panel = new MediaProperties(this, item);
+	else if (std::strcmp(id, "dshow_input") == 0)
+		panel = new CameraProperties(this, item);
+	else if (std::strcmp(id, "text_gdiplus") == 0)
+		panel = new TextProperties(this, OBSSource(source));
+	if (panel) {
+		propertyLayout->insertWidget(0, panel);
+		propertyFrame->show();
+	}
+}
+
+void BasicLiveHelper::OnAdjustVideoView(int mode)
+{
+	if (viewContainer)
+		DetachLayoutWidgets(centerLayout, viewContainer);
+	videoLayoutMode = mode;
+	// The container places the preview, its main view, in the page's inner layout (the
+	// strip) or among the tiles (the grid), and gives it back there when it goes.
+	if (mode == ViewContainWidget::HorizontalStrip)
+		viewContainer = new HViewContainWidget(centerInnerLayout, preview, this);
+	else if (mode == ViewContainWidget::Grid)
+		viewContainer = new FViewContainWidget(centerInnerLayout, preview, this);
+	if (viewContainer)
+		centerLayout->insertWidget(0, viewContainer);
+	else if (preview && centerInnerLayout->indexOf(preview) < 0)
+		centerInnerLayout->addWidget(preview);
+	OnVideoViewChange();
+}
+
+void BasicLiveHelper::OnVideoViewChange()
+{
+	if (!viewContainer)
+		return;
+	// Only the strip's height is fixed: the preview under it, or the grid, takes the rest
+	// of the page through the layout, so the window can still be made smaller.
+	if (viewContainer->GetKind() == ViewContainWidget::HorizontalStrip) {
+		const int strip = viewContainer->GetViewCount() > 1 ? videoStripHeight : 0;
+		viewContainer->setFixedHeight(strip);
+		viewContainer->setVisible(strip > 0);
+	} else {
+		centerLayout->setStretchFactor(viewContainer, 1);
+	}
+}
+
+void BasicLiveHelper::OnCreateMonitorLive()
+{
+	if (viewContainer)
+		DetachLayoutWidgets(centerLayout, viewContainer);
+	SwitchMonitorLive();
+}
+
+void BasicLiveHelper::OnCloseMonitorLive()
+{
+	SetCurrentScene();
+	OnAdjustVideoView(videoLayoutMode);
+}
+
+void BasicLiveHelper::OnOutputModeChanged(int mode)
+{
+	UpdateUserControls(mode);
+	if (mode == OutputModeRecord) {
+		for (int tab : {UsersTabWidget::MembersTab, UsersTabWidget::ChatTab,
+				UsersTabWidget::QuestionTab, UsersTabWidget::AskTab})
+			usersTab->SetTabVisible(tab, false);
+		usersTab->SelectTab(UsersTabWidget::SourcesTab);
+		return;
+	}
+	const LoginData &login = RoomClient::Instance()->GetLoginData();
+	usersTab->SetTabVisible(UsersTabWidget::MembersTab, true);
+	usersTab->SetTabVisible(UsersTabWidget::ChatTab, true);
+	usersTab->SetTabVisible(UsersTabWidget::QuestionTab, login.qaMenuEnabled);
+	usersTab->SetTabVisible(UsersTabWidget::AskTab, login.consultingMenuEnabled);
+}
+
+void BasicLiveHelper::OnAddCameraClicked()
+{
+	usersTab->SelectTab(UsersTabWidget::SourcesTab);
+	AddSourceById("dshow_input");
+}
+
+void BasicLiveHelper::OnAddDocumentClicked()
+{
+	AddSourceById("document_source");
+}
+
+void BasicLiveHelper::OnAddMediaClicked()
+{
+	OnOpenMediaManager();
+}
+
+void BasicLiveHelper::OnAddMonitorClicked()
+{
+	QMenu menu(this);
+	menu.setObjectName("monitors");
+	QAction *share =
+	    menu.addAction(QTStr("MonitorLive"), this, &BasicLiveHelper::OnCreateMonitorLive);
+	// Sharing needs its toolbar; without one the entry stays but cannot be chosen.
+	share->setEnabled(ScreenShareSwitch::HasFactory());
+	menu.addAction(QTStr("MonitorCapture"), this, &BasicLiveHelper::OnAddMonitorCapture)
+	    ->setData(QStringLiteral("monitor_capture"));
+	menu.addAction(QTStr("WindowCapture"), this, &BasicLiveHelper::OnAddMonitorCapture)
+	    ->setData(QStringLiteral("window_capture"));
+	const QPoint corner = monitorButton->mapToGlobal(monitorButton->rect().topRight());
+	menu.exec(corner + QPoint(2, -30));
+}
+
+void BasicLiveHelper::OnAddSourcesMenu(QPoint point)
+{
+	QMenu menu(this);
+	menu.setObjectName("sourceMenu");
+	for (const SourceKind &kind : sourceKinds) {
+		QAction *action = menu.addAction(KindText(kind));
+		action->setData(QString::fromUtf8(kind.id));
+		connect(action, &QAction::triggered, this,
+			&BasicLiveHelper::OnAddSourcesFromAction);
+	}
+	menu.exec(QPoint(point.x() - menu.sizeHint().width(), point.y() + 2));
+}
+
+void BasicLiveHelper::OnAddSourcesFromAction()
+{
+	if (auto *action = qobject_cast<QAction *>(sender()))
+		AddSourceById(action->data().toString());
+}
+
+void BasicLiveHelper::OnAddMonitorCapture()
+{
+	OnAddSourcesFromAction();
+}
+
+void BasicLiveHelper::OnOpenDocument()
+{
+	OpenDocManager();
+}
+
+void BasicLiveHelper::OnLoadDocument(QString content)
+{
+	Sources()->LoadDocument(content);
+}
+
+void BasicLiveHelper::AddSourceById(const QString &id)
+{
+	if (!sourceControl || sourceControl->SceneCount() < 1) {
+		BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.NoScene"), 4);
+		return;
+	}
+	const QByteArray kind = id.toUtf8();
+	OBSScene scene = GetCurrentScene();
+	if ((id == "monitor_capture" || id == "ffmpeg_source") && scene &&
+	    LiveCoreEngine::GetEngine()->IsExistSources(scene, kind.constData())) {
+		BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.ExistSource"), 3);
+		return;
+	}
+	if (id == "dshow_input")
+		ExecCameraDialog();
+	else if (id == "window_capture")
+		ExecWindowCapturePicker();
+	else if (id == "document_source")
+		OpenDocManager();
+	else if (id == "ffmpeg_source")
+		OnOpenMediaManager();
+	else if (id == "image_source")
+		AddImageSource();
+	else
+		Sources()->AddNamedSource(kind.constData());
+}
+
+void BasicLiveHelper::ExecCameraDialog()
+{
+	QPointer<CameraCaptureDialog> dialog = new CameraCaptureDialog(this, GetCurrentScene(), true);
+	dialog->exec();
+	delete dialog;
+}
+
+void BasicLiveHelper::AddImageSource()
+{
+	const QString path = OpenImageFileDialog(this);
+	if (!path.isEmpty())
+		Sources()->AddImage(path);
+}
+
+bool BasicLiveHelper::eventFilter(QObject *watched, QEvent *event)
+{
+	if (watched == this && event->type() == QEvent::Resize)
+		OnVideoViewChange();
+	return false;
+}
+
+void BasicLiveHelper::closeEvent(QCloseEvent *event)
+{
+	if (IsClosing()) {
+		event->accept();
+		return;
+	}
+	if (LiveCoreEngine::GetEngine()->IsActive()) {
+		const QString text =
+		    QTStr("Basic.MsgBox.WarningText")
+			.arg(QTStr("Basic.MsgBox.Current"), QTStr("Basic.MsgBox.Living"),
+			     QTStr("Basic.MsgBox.AskCloseLive"));
+		if (BasicMsgBox::ShowMsgBox(this, text, QTStr("Basic.MsgBox.Live.ConfirmFinish"),
+					    QTStr("Basic.MsgBox.Live.ContinueLive"), QString(),
+					    3) != 1) {
+			event->ignore();
+			return;
+		}
+		RoomClient::Instance()->FinishClass();
+	}
+	// A dialog that edits the scene finishes its own way before anything is saved.
+	CloseChildDialogs();
+	BasicMainWindow::closeEvent(event);
+	if (!event->isAccepted())
+		return;
+	if (viewContainer)
+		DetachLayoutWidgets(centerLayout, viewContainer);
+	ClearPropertyPanel();
+	ClearPreview();
+}

@@ -1,0 +1,55 @@
+#include "EngineStart.h"
+#include "DataFiles.h"
+#include "LoginData.h"
+#include "OBSApp.h"
+
+#include <enginekit/LiveCoreEngine.h>
+
+#include <util/config-file.h>
+
+#include <cstring>
+
+std::string GetRoomConfigName(int liveScene, const std::string &account)
+{
+	if (liveScene == 2)
+		return "rudoreruza-" + account;
+	if (liveScene == 0)
+		return "revaveruvoviz-" + account;
+	return std::string();
+}
+
+EngineInitParams MakeEngineInitParams(int liveScene, const LoginData &login)
+{
+	EngineInitParams params;
+	if (liveScene == 1)
+		params.profileName = "ZovodaRidud.ini";
+	else if (liveScene == 2)
+		params.profileName = "RudorEruza.ini";
+	else
+		params.profileName = "RevaVeruvoviz.ini";
+	params.sceneName = QTStr("SceneName").replace("%1", "1").toStdString();
+	params.microphoneName = Str("AuxAudioDevice1");
+	params.desktopAudioName = Str("DesktopAudioDevice1");
+	params.roomName = GetRoomConfigName(liveScene, login.account);
+	params.videoPath = GetDefaultVideoSavePath();
+	params.orientation = login.portraitEnabled ? "Portrait" : "Landscape";
+	return params;
+}
+
+bool IsPortraitOrientation()
+{
+	config_t *profile = LiveCoreEngine::GetEngine()->Config();
+	if (!profile)
+		return false;
+	const char *orientation = config_get_string(profile, "Video", "Orientation");
+	return orientation && std::strcmp(orientation, "Portrait") == 0;
+}
+
+void SaveAllConfigs()
+{
+	// A failed save keeps the previous file whole; nothing is reported.
+	if (config_t *profile = LiveCoreEngine::GetEngine()->Config())
+		config_save_safe(profile, "tmp", nullptr);
+	if (config_t *global = App()->GetGlobalConfig())
+		config_save_safe(global, "tmp", nullptr);
+}

@@ -1,0 +1,3 @@
+#include "RudorEruzaMainWindow.h"
+
+RudorEruzaMainWindow::RudorEruzaMainWindow(QWidget *parent) : BasicLiveHelper(parent) {}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "BasicLiveHelper.h"
+
+// The main window of live scene 2 ("ppt"). Until its own layout is built it opens the
+// broadcasting helper's frame, with the engine started on its own profile.
+class RudorEruzaMainWindow : public BasicLiveHelper
+{
+	Q_OBJECT
+
+public:
+	explicit RudorEruzaMainWindow(QWidget *parent = nullptr);
+};

@@ -1,0 +1,227 @@
+#include "SourceOperations.h"
+#include "BasicMainWindow.h"
+#include "BasicTips.h"
+#include "OBSApp.h"
+#include "RoomClient.h"
+#include "SourceControlWidget.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <enginekit/LiveCoreEngine.h>
+
+#include <cstring>
+
+namespace
+{
+
+const char mediaId[] = "ffmpeg_source";
+const char monitorId[] = "monitor_capture";
+const char windowId[] = "window_capture";
+const int mediaReaddDelayMs = 2000;
+
+QString ItemLocalFile(obs_sceneitem_t *item)
+{
+	if (!item)
+		return QString();
+	OBSDataAutoRelease settings = obs_source_get_settings(obs_sceneitem_get_source(item));
+	return QString::fromUtf8(obs_data_get_string(settings, "local_file"));
+}
+
+} // namespace
+
+SourceOperations::SourceOperations(BasicMainWindow *window) : QObject(window), window(window) {}
+
+QString SourceOperations::SourceTypeName(const char *id)
+{
+	const char *name = obs_source_get_display_name(id);
+	return QString::fromUtf8(name ? name : id);
+}
+
+QString SourceOperations::UniqueSourceName(const QString &base)
+{
+	QString name = base;
+	for (int counter = 1;; ++counter) {
+		OBSSourceAutoRelease existing = obs_get_source_by_name(name.toUtf8().constData());
+		if (!existing)
+			return name;
+		name = QString("%1 %2").arg(base).arg(counter);
+	}
+}
+
+OBSDataAutoRelease SourceOperations::WindowCaptureSettings(const QString &windowName,
+							   const QString &windowId)
+{
+	// "[owner] title": the owner lies between the first brackets, the title after them.
+	const int open = windowName.indexOf('[');
+	const int close = windowName.indexOf(']');
+	QString owner;
+	QString title = windowName;
+	if (open >= 0 && close > open) {
+		owner = windowName.mid(open + 1, close - open - 1);
+		title = windowName.mid(close + 1);
+	}
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, "window", windowId.toUtf8().constData());
+	obs_data_set_string(settings, "owner_name", owner.simplified().toUtf8().constData());
+	obs_data_set_string(settings, "window_name", title.simplified().toUtf8().constData());
+	return settings;
+}
+
+void SourceOperations::Toast(const char *textKey, int level) const
+{
+	BasicTips::ShowTips(window->MainWidget(), QTStr(textKey), level);
+}
+
+OBSSource SourceOperations::AddToCurrentScene(const char *id, const QString &name,
+					      obs_data_t *settings)
+{
+	OBSScene scene = window->GetCurrentScene();
+	if (!scene) {
+		Toast("Basic.MsgBox.NoScene", 4);
+		return nullptr;
+	}
+	OBSSourceAutoRelease source = LiveCoreEngine::GetEngine()->AddSource(
+	    scene, id, name.toUtf8().constData(), settings, true);
+	if (!source) {
+		Toast("Basic.MsgBox.SourceUnavailable", 4);
+		return nullptr;
+	}
+	return source.Get();
+}
+
+OBSSceneItem SourceOperations::MediaItem() const
+{
+	SourceControlWidget *panel = window->SourceControl();
+	return panel ? panel->FindSceneItemByKind(mediaId, false) : nullptr;
+}
+
+void SourceOperations::AddLocalMedia(const QString &path)
+{
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, "local_file", path.toUtf8().constData());
+	AddToCurrentScene(mediaId, UniqueSourceName(SourceTypeName(mediaId)), settings);
+	if (RoomClient::Instance()->GetLiveScene() == 2)
+		QMetaObject::invokeMethod(window, "OnVideoToCenterView", Qt::QueuedConnection);
+}
+
+void SourceOperations::PlayMedia(const QString &path, bool play)
+{
+	OBSSceneItem item = MediaItem();
+	if (!item && play) {
+		AddLocalMedia(path);
+		return;
+	}
+	if (item && play && ItemLocalFile(item) != path) {
+		obs_sceneitem_remove(item);
+		delete mediaReaddTimer;
+		auto *timer = new QTimer(window);
+		timer->setSingleShot(true);
+		connect(timer, &QTimer::timeout, this, [this, timer, path] {
+			timer->deleteLater();
+			AddLocalMedia(path);
+		});
+		mediaReaddTimer = timer;
+		timer->start(mediaReaddDelayMs);
+		return;
+	}
+	if (!item)
+		return;
+	calldata_t data = {};
+	calldata_set_bool(&data, "status", play);
+	proc_handler_call(obs_source_get_proc_handler(obs_sceneitem_get_source(item)), "play",
+			  &data);
+	calldata_free(&data);
+}
+
+bool SourceOperations::IsMediaReaddPending() const
+{
+	return mediaReaddTimer && mediaReaddTimer->isActive();
+}
+
+void SourceOperations::GetMediaState(QString &path, bool &isPlay) const
+{
+	OBSSceneItem item = MediaItem();
+	if (!item)
+		return;
+	OBSDataAutoRelease settings = obs_source_get_settings(obs_sceneitem_get_source(item));
+	path = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
+	isPlay = obs_data_get_bool(settings, "isPlay");
+}
+
+void SourceOperations::RemoveMediaItem()
+{
+	if (OBSSceneItem item = MediaItem())
+		obs_sceneitem_remove(item);
+}
+
+void SourceOperations::AddMonitorCapture()
+{
+	OBSScene scene = window->GetCurrentScene();
+	if (scene && LiveCoreEngine::GetEngine()->IsExistSources(scene, monitorId)) {
+		Toast("Basic.MsgBox.ExistSource", 3);
+		return;
+	}
+	AddToCurrentScene(monitorId, UniqueSourceName(SourceTypeName(monitorId)), nullptr);
+}
+
+void SourceOperations::AddWindowCapture(const QString &windowName, const QString &windowIdText)
+{
+	OBSDataAutoRelease settings = WindowCaptureSettings(windowName, windowIdText);
+	// Two captures of one window are two sources: each gets a name of its own.
+	const QString base = windowName.trimmed().isEmpty() ? SourceTypeName(windowId) : windowName;
+	AddToCurrentScene(windowId, UniqueSourceName(base), settings);
+}
+
+void SourceOperations::AddImage(const QString &path)
+{
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, "file", path.toUtf8().constData());
+	// Two pictures of one file name are two sources, each with a name of its own.
+	const QString fileName = path.mid(path.lastIndexOf('/') + 1);
+	OBSSource image = AddToCurrentScene("image_source", UniqueSourceName(fileName), settings);
+	if (!image)
+		return;
+	OBSSourceAutoRelease filter =
+	    LiveCoreEngine::GetEngine()->AddSourceFilter(image, "color_filter", nullptr, false);
+}
+
+void SourceOperations::AddNamedSource(const char *id)
+{
+	OBSSource source = AddToCurrentScene(id, UniqueSourceName(SourceTypeName(id)), nullptr);
+	if (!source || std::strcmp(id, "text_gdiplus") != 0)
+		return;
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	OBSSourceAutoRelease scroll =
+	    engine->AddSourceFilter(source, "scroll_filter", nullptr, false);
+	OBSSourceAutoRelease color =
+	    engine->AddSourceFilter(source, "color_filter", nullptr, false);
+}
+
+void SourceOperations::LoadDocument(const QString &announcement)
+{
+	const QJsonDocument json = QJsonDocument::fromJson(announcement.toUtf8());
+	if (!json.isObject())
+		return;
+	const QJsonObject document = json.object();
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, "file_id",
+			    document.value("fileId").toString().toUtf8().constData());
+	obs_data_set_string(settings, "local_file",
+			    document.value("fileName").toString().toUtf8().constData());
+	obs_data_set_int(settings, "doc_type", 1);
+	obs_data_set_int(settings, "doc_count", document.value("totalPages").toInt());
+
+	SourceControlWidget *panel = window->SourceControl();
+	OBSSceneItem item = panel ? panel->FindSceneItemByKind("document_source", false) : nullptr;
+	if (item) {
+		obs_source_update(obs_sceneitem_get_source(item), settings);
+		obs_sceneitem_select(item, true);
+		return;
+	}
+	AddToCurrentScene("document_source", UniqueSourceName(SourceTypeName("document_source")),
+			  settings);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "EngineMetaTypes.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <obs.hpp>
+
+class BasicMainWindow;
+class QTimer;
+
+// The sources the main window puts into the current scene for the user: local media with
+// its play control, screen and window capture. Sources are made through the engine, so
+// they arrive in the scene panel and the preview by its events. An addition the engine
+// refuses (no scene, or no module for the kind on this computer) is told by a toast.
+// GUI thread.
+class SourceOperations : public QObject
+{
+	Q_OBJECT
+
+public:
+	explicit SourceOperations(BasicMainWindow *window);
+
+	// The kind's name as the media core shows it (its id when no module provides it).
+	static QString SourceTypeName(const char *id);
+	// base, or "base 1", "base 2", ... : the first name no source has yet.
+	static QString UniqueSourceName(const QString &base);
+	// The settings of a window capture from the picker's "[owner] title" and window id.
+	static OBSDataAutoRelease WindowCaptureSettings(const QString &windowName,
+							const QString &windowId);
+
+	// A new source of that kind and name in the current scene, shown; null (with a toast)
+	// when the engine refuses it.
+	OBSSource AddToCurrentScene(const char *id, const QString &name, obs_data_t *settings);
+
+	void AddLocalMedia(const QString &path);
+	// Plays, pauses or replaces the scene's media: another file is added two seconds after
+	// the old media item went, so the old source is gone and its name free again.
+	void PlayMedia(const QString &path, bool play);
+	void GetMediaState(QString &path, bool &isPlay) const;
+	void RemoveMediaItem();
+	bool IsMediaReaddPending() const;
+
+	// One screen capture per scene.
+	void AddMonitorCapture();
+	void AddWindowCapture(const QString &windowName, const QString &windowId);
+	// An image file, named after the file, with its colour filter.
+	void AddImage(const QString &path);
+	// A source named after its kind (a text with its scroll and colour filters).
+	void AddNamedSource(const char *id);
+	// The opened document goes into the scene's document source (made when there is none).
+	void LoadDocument(const QString &announcement);
+
+private:
+	OBSSceneItem MediaItem() const;
+	void Toast(const char *textKey, int level) const;
+
+	BasicMainWindow *window;
+	QPointer<QTimer> mediaReaddTimer;
+};

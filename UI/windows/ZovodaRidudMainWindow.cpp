@@ -1,0 +1,3 @@
+#include "ZovodaRidudMainWindow.h"
+
+ZovodaRidudMainWindow::ZovodaRidudMainWindow(QWidget *parent) : BasicLiveHelper(parent) {}

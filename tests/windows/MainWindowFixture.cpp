@@ -1,0 +1,174 @@
+#include "MainWindowFixture.h"
+#include "BasicTips.h"
+#include "CameraCaptureDialog.h"
+#include "EngineEventObserve.h"
+#include "EventLoopWait.h"
+#include "HttpTask.h"
+#include "OBSApp.h"
+#include "RoomManager.h"
+#include "SourceControlWidget.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <enginekit/LiveCoreEngine.h>
+#include <enginekit/testing/EngineProbe.h>
+
+void MainWindowFixture::SetUp()
+{
+	ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
+	service.Reset();
+	HttpTask::SetCaBundlePath(service.CaPath());
+	roots = std::make_unique<ScopedXdgRoots>();
+	EngineProbe::StartRecording();
+	EngineProbe::ClearCalls();
+	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
+	SignIn();
+}
+
+void MainWindowFixture::TearDown()
+{
+	EngineProbe::ForceActive(-1);
+	CloseWindow();
+	// A window that never started leaves the room client to the fixture.
+	RoomManager::DestroyInstance();
+	recorder.reset();
+	EngineEventObserve::Release();
+	LiveCoreEngine::GetEngine()->CloseEngine();
+	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
+	roots.reset();
+}
+
+void MainWindowFixture::SignIn()
+{
+	std::string message;
+	ASSERT_EQ(RoomManager::GetInstance()->SyncLogin("100001", "alone-t", "", message), 0)
+	    << message;
+	recorder = std::make_unique<EventRecorder>();
+	recorder->SubscribeAll(EngineEventObserve::Instance());
+}
+
+BasicLiveHelper *MainWindowFixture::OpenWindow(bool init)
+{
+	auto *created = new BasicLiveHelper();
+	created->setAttribute(Qt::WA_DeleteOnClose);
+	window = created;
+	App()->SetMainWindow(created);
+	if (!init)
+		return created;
+	created->InitWindow();
+	EXPECT_TRUE(QTest::qWaitForWindowExposed(created));
+	EXPECT_TRUE(
+	    ProcessEventsUntil([&] { return created->SourceControl()->SceneCount() >= 1; }, 10000));
+	return created;
+}
+
+void MainWindowFixture::CloseWindow()
+{
+	if (!window)
+		return;
+	window->close();
+	ProcessEventsUntil(
+	    [&] {
+		    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		    return window.isNull();
+	    },
+	    10000);
+	App()->SetMainWindow(nullptr);
+}
+
+OBSSceneItem MainWindowFixture::Item(const char *name) const
+{
+	return window ? window->FindSceneItem(QString::fromUtf8(name)) : nullptr;
+}
+
+int MainWindowFixture::SourceCount() const
+{
+	return window ? window->SourceControl()->SourceCount() : 0;
+}
+
+QStringList MainWindowFixture::ItemNames() const
+{
+	QStringList names;
+	OBSScene scene = window ? window->GetCurrentScene() : nullptr;
+	if (!scene)
+		return names;
+	obs_scene_enum_items(
+	    scene,
+	    [](obs_scene_t *, obs_sceneitem_t *item, void *list) {
+		    static_cast<QStringList *>(list)->prepend(
+			QString::fromUtf8(obs_source_get_name(obs_sceneitem_get_source(item))));
+		    return true;
+	    },
+	    &names);
+	return names;
+}
+
+BasicTips *MainWindowFixture::WaitForToast(const QString &text, int timeoutMs) const
+{
+	BasicTips *found = nullptr;
+	ProcessEventsUntil(
+	    [&] {
+		    for (BasicTips *tip : window->MainWidget()->findChildren<BasicTips *>()) {
+			    auto *label = tip->findChild<QLabel *>("tipsLabel");
+			    if (label && label->text() == text)
+				    found = tip;
+		    }
+		    return found != nullptr;
+	    },
+	    timeoutMs);
+	return found;
+}
+
+QStringList MainWindowFixture::Events(const char *event) const
+{
+	QStringList found;
+	for (const EventRecorder::Call &call : recorder->calls())
+		if (call.event == event)
+			found << call.args.join(",");
+	return found;
+}
+
+QString MainWindowFixture::CollectionPath() const
+{
+	return roots->configFile("sources/revaveruvoviz-100001.json");
+}
+
+void MainWindowFixture::ChooseFirstCamera()
+{
+	WhenShown<CameraCaptureDialog>([](CameraCaptureDialog *dialog) {
+		// The dialog lists the devices once its own loop runs.
+		auto *list = dialog->findChild<QComboBox *>("cameraList");
+		EXPECT_TRUE(QTest::qWaitFor([&] { return list && list->count() > 0; }, 5000));
+		dialog->findChild<QDialogButtonBox *>("buttonBox")
+		    ->button(QDialogButtonBox::Ok)
+		    ->click();
+	});
+}
+
+void MainWindowFixture::AddTestCamera()
+{
+	ChooseFirstCamera();
+	window->AddSourceById("dshow_input");
+}
+
+void MainWindowFixture::ChooseFromMenu(const QString &text)
+{
+	WhenShown<QMenu>([text](QMenu *menu) {
+		for (QAction *action : menu->actions()) {
+			if (action->text() == text) {
+				action->trigger();
+				menu->close();
+				return;
+			}
+		}
+		ADD_FAILURE() << "no menu entry " << text.toStdString();
+		menu->close();
+	});
+}

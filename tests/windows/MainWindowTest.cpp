@@ -1,0 +1,627 @@
+#include "MainWindowTest.h"
+#include "BaicWindowCaptrue.h"
+#include "DataFiles.h"
+#include "EventLoopWait.h"
+#include "MainWindowGeometry.h"
+#include "InputVolumeControl.h"
+#include "OBSApp.h"
+#include "OutputSelectDialog.h"
+#include "PreviewRenderer.h"
+#include "RoomManager.h"
+#include "ScreenShareSwitch.h"
+#include "SourceControlWidget.h"
+#include "SourceOperations.h"
+#include "TitleBar.h"
+#include "ToolButton.h"
+#include "UsersTabWidget.h"
+#include "ViewTestSources.h"
+#include "WidgetHelpers.h"
+
+#include <QDataStream>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <enginekit/ItemGeometry.h>
+#include <enginekit/LiveCoreEngine.h>
+#include <enginekit/testing/EngineProbe.h>
+
+#include <algorithm>
+
+namespace
+{
+
+TEST_F(MainWindowTest, WindowOpensAtTheGeometryOfItsScreen)
+{
+	OpenWindow(false);
+	const QSize screen = QGuiApplication::primaryScreen()->size();
+	EXPECT_EQ(window->geometry(), ComputeMainWindowGeometry(screen).frame);
+	if (screen == QSize(1366, 768)) {
+		EXPECT_EQ(window->geometry(), QRect(203, 24, 960, 720));
+	} else if (screen == QSize(800, 600)) {
+		EXPECT_EQ(window->geometry(), QRect(26, 20, 747, 560));
+	}
+	EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+	EXPECT_EQ(window->windowTitle(), QTStr("RevaVeruvoviz") + "(window64)4.3.1");
+}
+
+TEST_F(MainWindowTest, EngineStartsWithTheSevenStartStringsThenTheRoomAndThePreview)
+{
+	OpenWindow();
+	const std::string expected = "InitEngine(RevaVeruvoviz.ini,Scene 1,Mic/Aux,Desktop Audio,"
+				     "revaveruvoviz-100001," +
+				     GetDefaultVideoSavePath() + ",Landscape)";
+	EXPECT_TRUE(EngineProbe::WasCalled(expected));
+	EXPECT_TRUE(window->IsEngineStarted());
+	EXPECT_TRUE(RoomManager::GetInstance()->IsRoomStarted());
+	EXPECT_TRUE(window->HasBackdrop());
+	EXPECT_TRUE(window->isVisible());
+	EXPECT_TRUE(window->GetTitleBar()->findChild<QPushButton *>("maximize")->isChecked());
+	// The room's output mode reached the window: the audio controls stand in the column.
+	EXPECT_TRUE(ProcessEventsUntil([&] { return !Events("OnOutputModeChanged").isEmpty(); }));
+	EXPECT_TRUE(window->findChild<InputVolumeControl *>());
+	EXPECT_EQ(window->SourceControl()->SceneCount(), 1);
+}
+
+TEST_F(MainWindowTest, AFailedEngineStartShowsItsMessageAndStartsNoRoom)
+{
+	// The engine cannot make its profile folder: a file stands where it goes.
+	QDir().mkpath(roots->configFile(""));
+	QFile blocker(roots->configFile("profiles"));
+	ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+	blocker.close();
+	QDir().mkpath(roots->configFile("sources"));
+	QFile collection(CollectionPath());
+	ASSERT_TRUE(collection.open(QIODevice::WriteOnly));
+	collection.write("{\"kept\": true}");
+	collection.close();
+
+	QString message;
+	AnswerMessage(QDialogButtonBox::Ok, &message);
+	OpenWindow(false)->InitWindow();
+	EXPECT_EQ(message, QTStr("InitEngineFailed"));
+	EXPECT_FALSE(window->IsEngineStarted());
+	EXPECT_FALSE(RoomManager::GetInstance()->IsRoomStarted());
+	EXPECT_FALSE(window->HasBackdrop());
+	EXPECT_TRUE(window->isVisible());
+
+	// Closing ends cleanly and leaves the stored collection as it was.
+	CloseWindow();
+	EXPECT_TRUE(window.isNull());
+	ASSERT_TRUE(collection.open(QIODevice::ReadOnly));
+	EXPECT_EQ(collection.readAll(), QByteArray("{\"kept\": true}"));
+}
+
+TEST_F(MainWindowTest, SourcesAddedThroughTheMenusShowInTheListAndThePreview)
+{
+	OpenWindow();
+	BasicPreview *preview = window->GetPreview();
+
+	// The camera button adds the first camera, the Test Camera, over the whole canvas.
+	ChooseFirstCamera();
+	window->findChild<ToolButton *>("addCamera")->click();
+	ASSERT_TRUE(Item("Test Camera"));
+	EXPECT_EQ(window->UsersTab()->CurrentTab(), int(UsersTabWidget::SourcesTab));
+	const QRect previewArea(QPoint(0, 0), preview->size());
+	EXPECT_TRUE(
+	    QTest::qWaitFor([&] { return ShowsColourBars(GrabPreview(), previewArea); }, 10000));
+
+	// A screen through the screen button's menu; then a window through its picker.
+	ChooseFromMenu(QTStr("MonitorCapture"));
+	window->findChild<ToolButton *>("addMonitor")->click();
+	EXPECT_TRUE(Item(KindName("monitor_capture").toUtf8()));
+	ChooseFromMenu(QTStr("WindowCapture"));
+	WhenShown<BaicWindowCaptrue>([](BaicWindowCaptrue *picker) {
+		ASSERT_GT(picker->WindowList()->count(), 0);
+		picker->findChild<QDialogButtonBox *>("buttonBox")
+		    ->button(QDialogButtonBox::Ok)
+		    ->click();
+	});
+	window->findChild<ToolButton *>("addMonitor")->click();
+	EXPECT_TRUE(ProcessEventsUntil([&] { return SourceCount() == 3; }));
+
+	// An image and a text through the scene panel's add menu.
+	const QString image = WriteImage("logo.png");
+	ChooseFromMenu(KindName("image_source"));
+	ChooseFile(image);
+	QMetaObject::invokeMethod(window, "OnAddSourcesMenu", Q_ARG(QPoint, QPoint(900, 300)));
+	EXPECT_TRUE(Item("logo.png"));
+	ChooseFromMenu(KindName("text_gdiplus"));
+	QMetaObject::invokeMethod(window, "OnAddSourcesMenu", Q_ARG(QPoint, QPoint(900, 300)));
+	EXPECT_TRUE(Item(KindName("text_gdiplus").toUtf8()));
+
+	// A media file through the media button.
+	const QString media = files.filePath("clip.mp4");
+	QFile(media).open(QIODevice::WriteOnly);
+	ChooseFile(media);
+	window->findChild<ToolButton *>("addMedia")->click();
+	EXPECT_TRUE(Item(KindName("ffmpeg_source").toUtf8()));
+
+	EXPECT_EQ(SourceCount(), 6);
+	for (const QString &name : ItemNames()) {
+		OBSSceneItem item = Item(name.toUtf8());
+		ASSERT_TRUE(item) << name.toStdString();
+		EXPECT_TRUE(obs_sceneitem_visible(item)) << name.toStdString();
+	}
+	// The preview shows the canvas, which the screen capture now covers.
+	EXPECT_TRUE(QTest::qWaitFor(
+	    [&] {
+		    const QImage shot = GrabPreview();
+		    return shot.pixelColor(shot.width() / 2, shot.height() / 2) != QColor(Qt::black);
+	    },
+	    5000));
+}
+
+TEST_F(MainWindowTest, EachKindGetsAUniqueNameAndAScreenOrMediaOnlyOnce)
+{
+	OpenWindow();
+	const QString image = WriteImage("pic.png");
+	window->Sources()->AddImage(image);
+	window->Sources()->AddImage(image);
+	window->Sources()->AddWindowCapture("[term] shell", "0x1");
+	window->Sources()->AddWindowCapture("[term] shell", "0x1");
+	window->AddSourceById("text_gdiplus");
+	window->AddSourceById("text_gdiplus");
+	const QString text = KindName("text_gdiplus");
+	EXPECT_EQ(ItemNames(), QStringList({text + " 1", text, "[term] shell 1", "[term] shell",
+					    "pic.png 1", "pic.png"}));
+
+	OBSDataAutoRelease settings =
+	    obs_source_get_settings(obs_sceneitem_get_source(Item("[term] shell")));
+	EXPECT_STREQ(obs_data_get_string(settings, "owner_name"), "term");
+	EXPECT_STREQ(obs_data_get_string(settings, "window_name"), "shell");
+	EXPECT_STREQ(obs_data_get_string(settings, "window"), "0x1");
+
+	window->AddSourceById("monitor_capture");
+	window->AddSourceById("monitor_capture");
+	EXPECT_TRUE(WaitForToast(QTStr("Basic.MsgBox.ExistSource")));
+	EXPECT_EQ(ItemNames().count(KindName("monitor_capture")), 1);
+}
+
+TEST_F(MainWindowTest, ASourceWithoutItsModuleIsRefusedWithAToast)
+{
+	OpenWindow();
+	const int before = SourceCount();
+	EXPECT_FALSE(window->Sources()->AddToCurrentScene("no_such_kind", "Ghost", nullptr));
+	EXPECT_TRUE(WaitForToast(QTStr("Basic.MsgBox.SourceUnavailable")));
+	EXPECT_EQ(SourceCount(), before);
+	EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, MediaPlaysPausesAndAnotherFileReplacesItTwoSecondsLater)
+{
+	OpenWindow();
+	auto mediaItem = [this]() {
+		return window->SourceControl()->FindSceneItemByKind("ffmpeg_source", false);
+	};
+	window->PlayMedia("/videos/a.mp4", true);
+	ASSERT_TRUE(mediaItem());
+	QString path;
+	bool playing = true;
+	window->GetMediaState(path, playing);
+	EXPECT_EQ(path, "/videos/a.mp4");
+
+	// The same file pauses and plays in the source that holds it.
+	window->PlayMedia("/videos/a.mp4", false);
+	window->GetMediaState(path, playing);
+	EXPECT_FALSE(playing);
+	window->PlayMedia("/videos/a.mp4", true);
+	window->GetMediaState(path, playing);
+	EXPECT_TRUE(playing);
+	EXPECT_EQ(path, "/videos/a.mp4");
+
+	window->PlayMedia("/videos/b.mp4", true);
+	EXPECT_FALSE(mediaItem());
+	EXPECT_TRUE(window->Sources()->IsMediaReaddPending());
+	QTest::qWait(1500);
+	EXPECT_FALSE(mediaItem());
+	ASSERT_TRUE(ProcessEventsUntil([&] { return bool(mediaItem()); }, 3000));
+	window->GetMediaState(path, playing);
+	EXPECT_EQ(path, "/videos/b.mp4");
+
+	window->RemoveMediaItem();
+	EXPECT_FALSE(mediaItem());
+}
+
+TEST_F(MainWindowTest, TheOutputModeDialogSwitchesModesAndChangesNothingWhenLeftAlone)
+{
+	OpenWindow();
+	QPushButton *modeButton = window->GetTitleBar()->findChild<QPushButton *>("selectModeBtn");
+	ASSERT_TRUE(modeButton->isVisible());
+	ASSERT_TRUE(ProcessEventsUntil([&] { return !Events("OnOutputModeChanged").isEmpty(); }));
+
+	struct Case {
+		const char *picture;
+		const char *closer;
+		int mode;
+		bool videoReset;
+	} cases[] = {
+	    {"recButton", "confirmBtn", OutputModeRecord, false}, // CDN to Record
+	    {"rtcRadioBtn", "close", OutputModeRTC, true},        // Record to RTC
+	    {"cdnButton", "confirmBtn", OutputModeCDN, true},     // RTC to CDN
+	};
+	for (const Case &c : cases) {
+		EngineProbe::ClearCalls();
+		recorder->clear();
+		WhenShown<OutputSelectDialog>([c](OutputSelectDialog *dialog) {
+			dialog->findChild<QAbstractButton *>(c.picture)->click();
+			dialog->findChild<QPushButton *>(c.closer)->click();
+		});
+		modeButton->click();
+		EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), c.mode);
+		EXPECT_TRUE(
+		    EngineProbe::WasCalled("ResetOutputMode(" + std::to_string(c.mode) + ")"));
+		EXPECT_TRUE(ProcessEventsUntil([&] {
+			return Events("OnOutputModeChanged") ==
+			       QStringList({QString("i:%1").arg(c.mode)});
+		})) << c.picture;
+		EXPECT_EQ(EngineProbe::WasCalled("ResetVideo"), c.videoReset) << c.picture;
+	}
+
+	// Opened and closed without another choice: no call, no event.
+	EngineProbe::ClearCalls();
+	recorder->clear();
+	WhenShown<OutputSelectDialog>(
+	    [](OutputSelectDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+	modeButton->click();
+	QTest::qWait(100);
+	EXPECT_FALSE(EngineProbe::WasCalled("ResetOutputMode(0)"));
+	EXPECT_TRUE(Events("OnOutputModeChanged").isEmpty());
+}
+
+TEST_F(MainWindowTest, RecordModeKeepsOnlyTheSourcesTab)
+{
+	OpenWindow();
+	UsersTabWidget *tabs = window->UsersTab();
+	window->OnOutputModeChanged(OutputModeRecord);
+	for (int tab : {0, 2, 3, 4})
+		EXPECT_TRUE(tabs->TabButton(tab)->isHidden()) << tab;
+	EXPECT_EQ(tabs->CurrentTab(), int(UsersTabWidget::SourcesTab));
+	window->OnOutputModeChanged(OutputModeCDN);
+	EXPECT_FALSE(tabs->TabButton(0)->isHidden());
+	EXPECT_FALSE(tabs->TabButton(2)->isHidden());
+	// Channel 100001 offers neither questions nor asking.
+	EXPECT_TRUE(tabs->TabButton(3)->isHidden());
+	EXPECT_TRUE(tabs->TabButton(4)->isHidden());
+}
+
+TEST_F(MainWindowTest, ClosingWhileLiveAsksAndTheNextStartShowsTheSavedScene)
+{
+	OpenWindow();
+	AddTestCamera();
+	window->AddSourceById("text_gdiplus");
+	window->Sources()->AddImage(WriteImage("still.png"));
+	const QStringList names = ItemNames();
+	ASSERT_EQ(names.size(), 3);
+
+	EngineProbe::ForceActive(1);
+	QString question;
+	AnswerMessage(QDialogButtonBox::Cancel, &question);
+	window->close();
+	EXPECT_TRUE(question.contains(QTStr("Basic.MsgBox.AskCloseLive")));
+	ASSERT_FALSE(window.isNull());
+	EXPECT_TRUE(window->isVisible());
+	EXPECT_FALSE(window->IsClosing());
+
+	EngineProbe::ClearCalls();
+	AnswerMessage(QDialogButtonBox::Ok);
+	CloseWindow();
+	EXPECT_TRUE(window.isNull());
+	EngineProbe::ForceActive(-1);
+	// Saved once, however many save requests the shutdown raised.
+	const std::vector<std::string> calls = EngineProbe::Calls();
+	EXPECT_EQ(std::count(calls.begin(), calls.end(), "SaveAllSources"), 1);
+	ASSERT_TRUE(QFile::exists(CollectionPath()));
+
+	SignIn();
+	OpenWindow();
+	EXPECT_EQ(ItemNames(), names);
+}
+
+TEST_F(MainWindowTest, ADialogOpenAtCloseFinishesItsEditBeforeTheCollectionIsSaved)
+{
+	OpenWindow();
+	// A scene-editing dialog whose own close handling adds what it edits.
+	class EditingDialog : public QDialog
+	{
+	public:
+		using QDialog::QDialog;
+		std::function<void()> onClose;
+
+	protected:
+		void closeEvent(QCloseEvent *event) override
+		{
+			onClose();
+			QDialog::closeEvent(event);
+		}
+	};
+	auto *dialog = new EditingDialog(window);
+	BasicLiveHelper *helper = window;
+	dialog->onClose = [helper]() { helper->AddSourceById("text_gdiplus"); };
+	dialog->show();
+	CloseWindow();
+
+	SignIn();
+	OpenWindow();
+	EXPECT_EQ(ItemNames(), QStringList({KindName("text_gdiplus")}));
+}
+
+TEST_F(MainWindowTest, ABrokenCollectionStartsWithTheDefaultSceneAndIsReplacedOnClose)
+{
+	QDir().mkpath(roots->configFile("sources"));
+	QFile collection(CollectionPath());
+	ASSERT_TRUE(collection.open(QIODevice::WriteOnly));
+	collection.write("{ this is not json");
+	collection.close();
+
+	OpenWindow();
+	EXPECT_TRUE(window->IsEngineStarted());
+	EXPECT_EQ(window->SourceControl()->SceneCount(), 1);
+	window->AddSourceById("text_gdiplus");
+	CloseWindow();
+
+	SignIn();
+	OpenWindow();
+	EXPECT_EQ(ItemNames(), QStringList({KindName("text_gdiplus")}));
+}
+
+TEST_F(MainWindowTest, ScenesAndItemsTravelByNameAndAGoneSceneReadsBackNull)
+{
+	OpenWindow();
+	window->AddSourceById("text_gdiplus");
+	OBSScene scene = window->GetCurrentScene();
+	OBSSceneItem item = window->GetSelectedSceneItem();
+	ASSERT_TRUE(item);
+
+	QByteArray bytes;
+	{
+		QDataStream out(&bytes, QIODevice::WriteOnly);
+		ASSERT_TRUE(QMetaType::save(out, qMetaTypeId<OBSScene>(), &scene));
+		ASSERT_TRUE(QMetaType::save(out, qMetaTypeId<OBSSceneItem>(), &item));
+	}
+	OBSScene sceneBack;
+	OBSSceneItem itemBack;
+	{
+		QDataStream in(bytes);
+		ASSERT_TRUE(QMetaType::load(in, qMetaTypeId<OBSScene>(), &sceneBack));
+		ASSERT_TRUE(QMetaType::load(in, qMetaTypeId<OBSSceneItem>(), &itemBack));
+	}
+	EXPECT_EQ(sceneBack.Get(), scene.Get());
+	EXPECT_EQ(itemBack.Get(), item.Get());
+
+	// A scene whose source is gone reads back as no scene.
+	QByteArray gone;
+	{
+		QDataStream out(&gone, QIODevice::WriteOnly);
+		out << QString("No such scene");
+	}
+	QDataStream in(gone);
+	OBSScene none = scene;
+	ASSERT_TRUE(QMetaType::load(in, qMetaTypeId<OBSScene>(), &none));
+	EXPECT_FALSE(none);
+	EXPECT_EQ(window->GetMediaPlayMode(), 0);
+}
+
+TEST_F(MainWindowTest, RoomTroubleIsToldByToastsAndTheWindowStays)
+{
+	OpenWindow();
+	// The room's socket is cut under the signed-in window: it reconnects and says so.
+	ASSERT_TRUE(ProcessEventsUntil([&] { return !Events("OnClientLogin").isEmpty(); }, 15000));
+	service.Admin("POST", "/admin/room/drop", QJsonObject{{"how", "cut"}});
+	EXPECT_TRUE(WaitForToast(QTStr("SocketReconnecting"), 15000));
+	// A connection that fails at its start.
+	QMetaObject::invokeMethod(window, "OnClientFailed", Q_ARG(QString, "refused"));
+	EXPECT_TRUE(WaitForToast(QTStr("SocketConnectFaild")));
+	EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, ThePreviewMenuWorksOnTheSelectedUnlockedItem)
+{
+	OpenWindow();
+	window->AddSourceById("text_gdiplus");
+	OBSSceneItem item = window->GetSelectedSceneItem();
+	ASSERT_TRUE(item);
+	BasicPreview *preview = window->GetPreview();
+
+	QStringList entries;
+	WhenShown<QMenu>([&entries](QMenu *menu) {
+		for (QAction *action : menu->actions())
+			entries << action->text();
+		for (QAction *action : menu->actions())
+			if (action->text() == QTStr("Basic.SourceItemWidget.Center"))
+				action->trigger();
+		menu->close();
+	});
+	emit preview->customContextMenuRequested(QPoint(10, 10));
+	EXPECT_EQ(entries.size(), 6);
+	vec2 topLeft;
+	vec2 bottomRight;
+	GetItemBox(item, topLeft, bottomRight);
+	obs_video_info ovi = {};
+	obs_get_video_info(&ovi);
+	EXPECT_NEAR((topLeft.x + bottomRight.x) / 2, ovi.base_width / 2.0, 1.0);
+
+	// A locked item gets no menu.
+	obs_sceneitem_set_locked(item, true);
+	bool shown = false;
+	QPointer<QTimer> watcher = WhenShown<QMenu>([&shown](QMenu *menu) {
+		shown = true;
+		menu->close();
+	});
+	emit preview->customContextMenuRequested(QPoint(10, 10));
+	QTest::qWait(200);
+	EXPECT_FALSE(shown);
+	delete watcher;
+	obs_sceneitem_set_locked(item, false);
+	QTest::qWait(50);
+
+	// Delete asks first.
+	AnswerMessage(QDialogButtonBox::Ok);
+	ChooseFromMenu(QTStr("Basic.SourceItemWidget.Delete"));
+	emit preview->customContextMenuRequested(QPoint(10, 10));
+	EXPECT_TRUE(ProcessEventsUntil([&] { return SourceCount() == 0; }));
+}
+
+TEST_F(MainWindowTest, CameraMuteHidesItAtOnceAndTellsTheRoomAfterThreeSeconds)
+{
+	OpenWindow();
+	AddTestCamera();
+	OBSSceneItem camera = Item("Test Camera");
+	ASSERT_TRUE(camera);
+	recorder->clear();
+	QMetaObject::invokeMethod(window, "MuteLocalVideo", Q_ARG(bool, true));
+	EXPECT_TRUE(EngineProbe::WasCalled("MuteLocalVideoSource(true)"));
+	EXPECT_TRUE(WaitForToast(QTStr("CaptureVideoMuteing")));
+	QTest::qWait(300);
+	EXPECT_TRUE(Events("OnLocalMuteVideo").isEmpty());
+	// Unmuted within the delay: the room hears it at once, the mute when the timer fires.
+	QMetaObject::invokeMethod(window, "MuteLocalVideo", Q_ARG(bool, false));
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] { return Events("OnLocalMuteVideo") == QStringList({"b:false"}); }));
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    return Events("OnLocalMuteVideo") == QStringList({"b:false", "b:true"});
+	    },
+	    4000));
+}
+
+TEST_F(MainWindowTest, ScreenSharingFloatsTheUsersTabAndComesBackToTheSceneBefore)
+{
+	OpenWindow();
+	QPointer<QWidget> toolbar;
+	ScreenShareSwitch::SetFactory([&toolbar](BasicMainWindow *, OBSScene scene) {
+		EXPECT_TRUE(scene);
+		auto *bar = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+		bar->resize(600, 48);
+		bar->show();
+		toolbar = bar;
+		return bar;
+	});
+	OBSSource before = window->GetCurrentSceneSource();
+	UsersTabWidget *tabs = window->UsersTab();
+
+	QMetaObject::invokeMethod(window, "OnCreateMonitorLive");
+	ASSERT_TRUE(toolbar);
+	EXPECT_TRUE(window->IsSharingScreen());
+	EXPECT_FALSE(window->isVisible());
+	EXPECT_TRUE(tabs->isWindow());
+	EXPECT_TRUE(tabs->isHidden());
+	EXPECT_TRUE(tabs->TabButton(UsersTabWidget::SourcesTab)->isHidden());
+	window->OnToggleUserTab();
+	EXPECT_TRUE(tabs->isVisible());
+	window->OnToggleUserTab();
+	EXPECT_TRUE(tabs->isHidden());
+
+	// Meanwhile the toolbar shows a scene of its own.
+	OBSScene share = LiveCoreEngine::GetEngine()->AddScene("Share");
+	ASSERT_TRUE(share);
+	delete toolbar;
+	obs_source_remove(obs_scene_get_source(share));
+	QMetaObject::invokeMethod(window, "OnCloseMonitorLive");
+	ScreenShareSwitch::SetFactory(nullptr);
+	EXPECT_FALSE(window->IsSharingScreen());
+	EXPECT_TRUE(window->isVisible());
+	EXPECT_FALSE(tabs->isWindow());
+	EXPECT_TRUE(tabs->isVisible());
+	EXPECT_FALSE(tabs->TabButton(UsersTabWidget::SourcesTab)->isHidden());
+	OBSSourceAutoRelease current = obs_get_output_source(0);
+	EXPECT_EQ(current.Get(), before.Get());
+}
+
+TEST_F(MainWindowTest, ClosingWhileSharingTakesTheFloatingUsersTabAlong)
+{
+	OpenWindow();
+	ScreenShareSwitch::SetFactory([](BasicMainWindow *, OBSScene) {
+		auto *bar = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+		bar->show();
+		return bar;
+	});
+	QMetaObject::invokeMethod(window, "OnCreateMonitorLive");
+	ScreenShareSwitch::SetFactory(nullptr);
+	QPointer<UsersTabWidget> tabs = window->UsersTab();
+	ASSERT_TRUE(tabs->isWindow());
+	CloseWindow();
+	EXPECT_TRUE(window.isNull());
+	EXPECT_TRUE(tabs.isNull());
+}
+
+TEST_F(MainWindowTest, FloatingPagesAreCentredOverThePages)
+{
+	OpenWindow();
+	QWidget page(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+	page.resize(300, 200);
+	ASSERT_TRUE(QMetaObject::invokeMethod(window, "LayoutWebView", Qt::DirectConnection,
+					      Q_ARG(QWidget *, &page)));
+	EXPECT_TRUE(page.isVisible());
+	const QRect area = window->MainWidget()->geometry();
+	EXPECT_EQ(page.pos(), window->geometry().topLeft() + area.topLeft() +
+				  QPoint((area.width() - 300) / 2, (area.height() - 200) / 2));
+}
+
+TEST_F(MainWindowTest, AlwaysOnTopTogglesAndSaysSo)
+{
+	OpenWindow();
+	QPushButton *pin = window->GetTitleBar()->findChild<QPushButton *>("alwaysOnTop");
+	pin->click();
+	EXPECT_TRUE(IsAlwaysOnTop(window));
+	EXPECT_TRUE(WaitForToast(QTStr("AlwaysOnTopTip")));
+	pin->click();
+	EXPECT_FALSE(IsAlwaysOnTop(window));
+	EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TheCanvasKeepsItsBlackBackdropOverADisplayOfAnotherColour)
+{
+	// An empty scene: the canvas itself is transparent.
+	OpenWindow();
+	QWidget frame;
+	frame.setFixedSize(640, 480);
+	auto *preview = new BasicPreview(SharedUserPtr(), &frame);
+	preview->setGeometry(frame.rect());
+	PreviewRenderer renderer;
+	renderer.CreateBackdrop();
+	std::pair<PreviewRenderer *, BasicPreview *> hook(&renderer, preview);
+	auto draw = [](void *data, uint32_t cx, uint32_t cy) {
+		auto *target = static_cast<std::pair<PreviewRenderer *, BasicPreview *> *>(data);
+		target->first->Draw(target->second, cx, cy);
+	};
+	frame.show();
+	ASSERT_TRUE(QTest::qWaitFor([&] { return preview->GetDisplay() != nullptr; }, 5000));
+	obs_video_info ovi = {};
+	obs_get_video_info(&ovi);
+	renderer.Resize(GetWidgetPixelSize(preview), ovi.base_width, ovi.base_height,
+			PreviewZoom());
+	obs_display_add_draw_callback(preview->GetDisplay(), draw, &hook);
+
+	const CanvasPlacement placement = renderer.Placement();
+	ASSERT_GT(placement.offsetY, 10);
+	auto shows = [&](QColor letterbox) {
+		const QImage shot =
+		    QGuiApplication::primaryScreen()->grabWindow(preview->winId()).toImage();
+		return shot.pixelColor(320, placement.offsetY / 2) == letterbox &&
+		       shot.pixelColor(320, 240) == QColor(Qt::black);
+	};
+	renderer.SetDisplayBackground(preview->GetDisplay(), 0x505050);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return shows(QColor(0x50, 0x50, 0x50)); }, 5000));
+	renderer.SetDisplayBackground(preview->GetDisplay(), 0x000000);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return shows(QColor(Qt::black)); }, 5000));
+
+	obs_display_remove_draw_callback(preview->GetDisplay(), draw, &hook);
+	renderer.DestroyBackdrop();
+}
+
+} // namespace

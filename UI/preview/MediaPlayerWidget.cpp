@@ -1,0 +1,288 @@
+#include "MediaPlayerWidget.h"
+#include "MediaProperties.h"
+#include "OBSApp.h"
+#include "OverlayMask.h"
+#include "PanelWindowCalls.h"
+#include "SliderAbsoluteSetStyle.h"
+#include "SourcePanelHost.h"
+#include "WidgetHelpers.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+const int kProgressInterval = 1000;
+const int kTimeMinWidth = 401;
+const QSize kControlMinSize(298, 168);
+
+// Per play mode: its tool tip and what it sets the source's looping to (-1: nothing).
+struct PlayModeLook {
+	const char *tip;
+	int loop;
+};
+
+const PlayModeLook kModeLooks[] = {
+    {"MediaPlaySignle", -1},
+    {"MediaPlayRepeat", 1},
+    {"MediaPlayOrder", 0},
+    {"MediaPlayCircle", -1},
+};
+
+QToolButton *BarButton(QWidget *parent, const char *name)
+{
+	auto *button = new QToolButton(parent);
+	button->setObjectName(name);
+	button->setMinimumSize(28, 28);
+	button->setCursor(Qt::PointingHandCursor);
+	return button;
+}
+
+} // namespace
+
+QWidget *MediaPlayerWidget::Create(OBSSceneItem item, QWidget *parent)
+{
+	return new MediaPlayerWidget(parent, item);
+}
+
+MediaPlayerWidget::MediaPlayerWidget(QWidget *parent, OBSSceneItem item_)
+    : QWidget(parent), mainWindow(PanelMainWindow()), source(obs_sceneitem_get_source(item_)),
+      item(item_)
+{
+	setObjectName("mediaPlayerWidget");
+	setAttribute(Qt::WA_StyledBackground);
+	procedures = obs_source_get_proc_handler(source);
+	playSignal.Connect(obs_source_get_signal_handler(source), "play_changed",
+			   PlayChangedCallback, this);
+	BuildWidgets();
+	muteAudioBtn->setChecked(obs_source_get_monitoring_type(source) !=
+				 OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
+	SourcePanelHost *host = GetSourcePanelHost();
+	ShowPlayMode(host ? host->GetMediaPlayMode() : 0);
+	timeLabel->setVisible(width() >= kTimeMinWidth);
+
+	progressTimer = new QTimer(this);
+	connect(progressTimer, &QTimer::timeout, this, &MediaPlayerWidget::PlayMediaProgress);
+	InitProgress();
+	QMetaObject::connectSlotsByName(this);
+}
+
+MediaPlayerWidget::~MediaPlayerWidget()
+{
+	playSignal.Disconnect();
+}
+
+void MediaPlayerWidget::BuildWidgets()
+{
+	startPlayBtn = new QPushButton(this);
+	startPlayBtn->setObjectName("startPlayBtn");
+	startPlayBtn->setFixedSize(80, 80);
+	startPlayBtn->setCursor(Qt::PointingHandCursor);
+
+	controlFrame = new QFrame(this);
+	controlFrame->setObjectName("controlFrame");
+	controlFrame->setFixedHeight(50);
+	// Over the local view the bar shows whole, its ground included (OverlayMask).
+	controlFrame->setProperty(OverlayMask::kWholeBox, true);
+
+	auto *layout = new QVBoxLayout(this);
+	layout->setContentsMargins(0, 0, 0, 0);
+	layout->setSpacing(0);
+	layout->addStretch();
+	layout->addWidget(startPlayBtn, 0, Qt::AlignCenter);
+	layout->addStretch();
+	layout->addWidget(controlFrame);
+
+	mediaSlider = new QSlider(Qt::Horizontal, controlFrame);
+	mediaSlider->setObjectName("mediaSlider");
+	mediaSlider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+	SliderAbsoluteSetStyle::Apply(mediaSlider);
+	mediaSlider->setPageStep(1000);
+
+	auto *bar = new QWidget(controlFrame);
+	bar->setObjectName("controlBar");
+	playMediaBtn = BarButton(bar, "playMediaBtn");
+	playMediaBtn->setCheckable(true);
+	timeLabel = new QLabel("00:00:00/00:00:00", bar);
+	timeLabel->setObjectName("timeLabel");
+	muteAudioBtn = new QCheckBox(QTStr("Basic.MediaPlayerWidget.MuteAudio"), bar);
+	muteAudioBtn->setObjectName("muteAudioBtn");
+	muteAudioBtn->setMinimumSize(104, 20);
+	muteAudioBtn->setCursor(Qt::PointingHandCursor);
+	playModeBtn = BarButton(bar, "playModeBtn");
+	closeMediaBtn = BarButton(bar, "closeMediaBtn");
+
+	auto *barLayout = new QHBoxLayout(bar);
+	barLayout->setSpacing(12);
+	barLayout->setContentsMargins(8, 0, 8, 0);
+	barLayout->addWidget(playMediaBtn);
+	barLayout->addWidget(timeLabel);
+	barLayout->addStretch();
+	barLayout->addWidget(muteAudioBtn);
+	barLayout->addWidget(playModeBtn);
+	barLayout->addWidget(closeMediaBtn);
+
+	auto *frameLayout = new QVBoxLayout(controlFrame);
+	frameLayout->setSpacing(0);
+	frameLayout->setContentsMargins(0, 0, 0, 0);
+	frameLayout->addWidget(mediaSlider);
+	frameLayout->addWidget(bar, 1);
+}
+
+void MediaPlayerWidget::InitProgress()
+{
+	calldata_t params = {};
+	proc_handler_call(procedures, "get_duration", &params);
+	const long long duration = calldata_int(&params, "duration");
+	const long long start = std::max(calldata_int(&params, "start"), 0LL);
+	calldata_free(&params);
+	totalText = FormatMediaTime(duration);
+	timeLabel->setText(FormatMediaTime(start) + "/" + totalText);
+	{
+		const QSignalBlocker blocker(mediaSlider);
+		mediaSlider->setRange(int(start), int(duration));
+		mediaSlider->setPageStep(1000);
+	}
+
+	calldata_t progress = {};
+	proc_handler_call(procedures, "get_progress", &progress);
+	SetProgress(calldata_int(&progress, "progress"));
+	calldata_free(&progress);
+
+	OBSDataAutoRelease settings = obs_source_get_settings(source);
+	if (obs_data_get_bool(settings, "isPlay")) {
+		CallPlay(true);
+		// A source that already plays reports no change, so the bar takes the state as
+		// it is; a file that cannot play reports the stop that follows.
+		OnPlayStatus(true);
+	}
+}
+
+void MediaPlayerWidget::SetProgress(long long ms)
+{
+	{
+		const QSignalBlocker blocker(mediaSlider);
+		mediaSlider->setValue(int(ms));
+	}
+	timeLabel->setText(FormatMediaTime(ms) + "/" + totalText);
+}
+
+void MediaPlayerWidget::CallPlay(bool play)
+{
+	calldata_t params = {};
+	calldata_set_bool(&params, "status", play);
+	proc_handler_call(procedures, "play", &params);
+	calldata_free(&params);
+}
+
+void MediaPlayerWidget::PlayChangedCallback(void *data, calldata_t *params)
+{
+	QMetaObject::invokeMethod(static_cast<MediaPlayerWidget *>(data), "OnPlayStatus",
+				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
+}
+
+void MediaPlayerWidget::OnPlayStatus(bool play)
+{
+	startPlayBtn->setVisible(!play);
+	playMediaBtn->setChecked(play);
+	if (play)
+		progressTimer->start(kProgressInterval);
+	else
+		progressTimer->stop();
+}
+
+void MediaPlayerWidget::PlayMediaProgress()
+{
+	calldata_t params = {};
+	proc_handler_call(procedures, "get_progress", &params);
+	const long long progress = calldata_int(&params, "progress");
+	calldata_free(&params);
+	SetProgress(progress);
+	OBSDataAutoRelease settings = obs_source_get_settings(source);
+	// The source reports 0 only once the file has ended (never while it opens).
+	if (progress != 0 || obs_data_get_bool(settings, "loop"))
+		return;
+	SetProgress(0);
+	CallPlay(false);
+	if (SourcePanelHost *host = GetSourcePanelHost())
+		host->PlayNextMedia();
+}
+
+void MediaPlayerWidget::on_playMediaBtn_clicked()
+{
+	const bool play = playMediaBtn->isChecked();
+	InvokeNamed(mainWindow, "OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, play));
+	CallPlay(play);
+}
+
+void MediaPlayerWidget::on_startPlayBtn_clicked()
+{
+	playMediaBtn->setChecked(true);
+	on_playMediaBtn_clicked();
+}
+
+void MediaPlayerWidget::on_closeMediaBtn_clicked()
+{
+	InvokeNamed(mainWindow, "OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, false));
+	obs_sceneitem_remove(item);
+}
+
+void MediaPlayerWidget::on_mediaSlider_valueChanged(int value)
+{
+	calldata_t params = {};
+	calldata_set_int(&params, "time", value);
+	proc_handler_call(procedures, "seek", &params);
+	calldata_free(&params);
+}
+
+void MediaPlayerWidget::on_muteAudioBtn_clicked(bool checked)
+{
+	muteAudioBtn->setEnabled(false);
+	obs_source_set_monitoring_type(source, checked ? OBS_MONITORING_TYPE_NONE
+						       : OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
+	muteAudioBtn->setEnabled(true);
+}
+
+void MediaPlayerWidget::ShowPlayMode(int mode)
+{
+	if (mode < 0 || mode > 3)
+		mode = 0;
+	playModeBtn->setProperty("mode", mode);
+	playModeBtn->setToolTip(QTStr(kModeLooks[mode].tip));
+	RepolishWidget(playModeBtn);
+	playModeBtn->update();
+}
+
+void MediaPlayerWidget::on_playModeBtn_clicked()
+{
+	int mode = playModeBtn->property("mode").toInt() + 1;
+	if (mode > 3)
+		mode = 0;
+	ShowPlayMode(mode);
+	if (SourcePanelHost *host = GetSourcePanelHost())
+		host->SetMediaPlayMode(mode);
+	if (kModeLooks[mode].loop >= 0) {
+		calldata_t params = {};
+		calldata_set_bool(&params, "status", kModeLooks[mode].loop == 1);
+		proc_handler_call(procedures, "loop", &params);
+		calldata_free(&params);
+	}
+}
+
+void MediaPlayerWidget::resizeEvent(QResizeEvent *event)
+{
+	const QSize size = event->size();
+	timeLabel->setVisible(size.width() >= kTimeMinWidth);
+	controlFrame->setVisible(size.width() >= kControlMinSize.width() &&
+				 size.height() >= kControlMinSize.height());
+	QWidget::resizeEvent(event);
+}

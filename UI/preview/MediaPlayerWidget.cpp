@@ -192,6 +192,10 @@ void MediaPlayerWidget::PlayChangedCallback(void *data, calldata_t *params)
 
 void MediaPlayerWidget::OnPlayStatus(bool play)
 {
+	// The source reports the end of a file as a stop, which may come before the timer's
+	// next look at the progress: that look is taken now, so the end is not missed.
+	if (!play && progressTimer->isActive())
+		PlayMediaProgress();
 	startPlayBtn->setVisible(!play);
 	playMediaBtn->setChecked(play);
 	if (play)

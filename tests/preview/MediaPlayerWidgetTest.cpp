@@ -209,7 +209,8 @@ TEST_F(MediaPlayerWidgetTest, TheEndOfAThreeSecondClipPlaysTheNextPlayableRow)
 		return QString::fromUtf8(obs_data_get_string(settings, "local_file"));
 	};
 	ASSERT_TRUE(ProcessEventsUntil([&] { return playing() == next; }, 12000))
-	    << "the next row did not play after the end";
+	    << "the next row did not play after the end: " << window->nextMediaCalls << " hand-overs, "
+	    << window->playCalls.size() << " plays, player " << (Player() ? "shown" : "gone");
 	EXPECT_EQ(window->nextMediaCalls, 1);
 	auto *last = qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(2, 1));
 	EXPECT_TRUE(last->playButton->isChecked());

@@ -14,6 +14,7 @@ ActionItemWidget::ActionItemWidget(QWidget *parent, QTableWidgetItem *item_, boo
 	playButton->setObjectName("playButton");
 	playButton->setCheckable(true);
 	playButton->setMinimumSize(24, 24);
+	playButton->setMaximumSize(28, 28);
 	playButton->setCursor(Qt::PointingHandCursor);
 	playButton->setEnabled(exists);
 
@@ -22,6 +23,7 @@ ActionItemWidget::ActionItemWidget(QWidget *parent, QTableWidgetItem *item_, boo
 	deleteButton = new QToolButton(stack);
 	deleteButton->setObjectName("deleteButton");
 	deleteButton->setMinimumSize(24, 24);
+	deleteButton->setMaximumSize(28, 28);
 	deleteButton->setCursor(Qt::PointingHandCursor);
 	stack->addWidget(deleteButton);
 
@@ -43,8 +45,8 @@ ActionItemWidget::ActionItemWidget(QWidget *parent, QTableWidgetItem *item_, boo
 	auto *layout = new QHBoxLayout(this);
 	layout->setSpacing(8);
 	layout->setContentsMargins(0, 0, 0, 0);
-	layout->addWidget(playButton);
-	layout->addWidget(stack);
+	layout->addWidget(playButton, 0, Qt::AlignVCenter);
+	layout->addWidget(stack, 0, Qt::AlignVCenter);
 
 	connect(playButton, &QToolButton::clicked, this,
 		[this](bool checked) { emit signalPlay(item, checked); });

@@ -5,6 +5,7 @@
 #include "MediaPlayerWidget.h"
 #include "RoomClient.h"
 
+#include <QPalette>
 #include <QVBoxLayout>
 
 #include <enginekit/LiveCoreEngine.h>
@@ -24,8 +25,13 @@ bool IsMedia(obs_sceneitem_t *item)
 MediaWindowStandIn::MediaWindowStandIn(std::string account_) : account(std::move(account_))
 {
 	setObjectName("mediaWindow");
+	// A frame round the view, as the class-mode window's centre page has.
+	setAutoFillBackground(true);
+	QPalette ground = palette();
+	ground.setColor(QPalette::Window, QColor("#1a1c21"));
+	setPalette(ground);
 	auto *layout = new QVBoxLayout(this);
-	layout->setContentsMargins(0, 0, 0, 0);
+	layout->setContentsMargins(8, 8, 8, 8);
 	view = new LocalVideoView(RoomClient::Instance()->GetLocalUser(), this);
 	layout->addWidget(view);
 	view->CreateFloatWidgets();

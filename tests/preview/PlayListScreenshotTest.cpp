@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <graphics/graphics.h>
 
@@ -41,7 +42,7 @@ class PlayListScreenshotTest : public PlayListFixture
 // the class-mode view with the player bar over the playing clip, showing its times.
 TEST_F(PlayListScreenshotTest, ThreeRowsOnePlayingOneMissingAndThePlayerBar)
 {
-	const QString intro = Clip("01 Welcome and today's plan.mp4", 6.0);
+	const QString intro = Clip("01 Welcome and today's plan.mp4", 12.0);
 	const QString gone = Missing("02 Recorded experiment (camera 2).mp4");
 	const QString outro = Clip("03 Homework and next lesson.mp4");
 	MediaManagerDialog *dialog = window->OpenMediaManager();
@@ -61,7 +62,14 @@ TEST_F(PlayListScreenshotTest, ThreeRowsOnePlayingOneMissingAndThePlayerBar)
 	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
 	dialog->hide();
 
-	// The class-mode view: the program picture with the player bar over it.
+	// The class-mode view: the program picture (the clip filling the canvas) with the
+	// player bar over it.
+	obs_video_info video = {};
+	ASSERT_TRUE(obs_get_video_info(&video));
+	vec2 bounds;
+	vec2_set(&bounds, float(video.base_width), float(video.base_height));
+	obs_sceneitem_set_bounds_type(window->MediaItem(), OBS_BOUNDS_SCALE_INNER);
+	obs_sceneitem_set_bounds(window->MediaItem(), &bounds);
 	LocalVideoView *view = window->view;
 	QObject::connect(view, &LocalVideoView::DisplayCreated, [](LocalVideoView *created) {
 		if (created->GetDisplay())
@@ -73,9 +81,10 @@ TEST_F(PlayListScreenshotTest, ThreeRowsOnePlayingOneMissingAndThePlayerBar)
 	auto *player = qobject_cast<MediaPlayerWidget *>(view->GetMediaPlayer());
 	ASSERT_TRUE(player);
 	auto *time = player->findChild<QLabel *>("timeLabel");
-	// A few seconds in, so the elapsed time shows beside the total.
-	ASSERT_TRUE(ProcessEventsUntil([&] { return time->text().startsWith("00:00:02"); }, 8000))
+	// Some seconds in, so the elapsed time shows beside the total.
+	ASSERT_TRUE(ProcessEventsUntil([&] { return !time->text().startsWith("00:00:00/"); }, 8000))
 	    << time->text().toStdString();
+	EXPECT_TRUE(time->text().endsWith("/00:00:12")) << time->text().toStdString();
 	QStackedWidget *stack = view->GetOverlayStack();
 	ASSERT_TRUE(stack && stack->isVisible());
 	QImage bar;

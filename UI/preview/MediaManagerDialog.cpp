@@ -16,9 +16,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace
 {
@@ -68,7 +71,9 @@ MediaManagerDialog::MediaManagerDialog(QWidget *parent, const std::string &accou
 	table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
 	rowDrag = new MediaRowDrag(this);
-	table->viewport()->installEventFilter(rowDrag);
+	table->viewport()->installEventFilter(this);
+	connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this,
+		&MediaManagerDialog::MakeVisibleRowWidgets);
 
 	filePath = MediaPlayListPath(account);
 	if (!filePath.empty())
@@ -135,14 +140,12 @@ void MediaManagerDialog::AddItem(const QString &path, bool probe)
 	const bool exists = QFileInfo(path).isFile();
 	if (probe && !ProbeMedia(path))
 		return;
-	QTableWidget *table = ui->mediaTable;
-	for (int row = 0; row < table->rowCount(); ++row) {
-		if (ItemPath(table->item(row, 0)) == path)
-			return;
-	}
+	if (rowPaths.contains(path))
+		return;
 	if (IsListEmpty())
 		ClearTable();
 
+	QTableWidget *table = ui->mediaTable;
 	const int row = table->rowCount();
 	table->insertRow(row);
 	auto *nameItem = new QTableWidgetItem();
@@ -152,7 +155,7 @@ void MediaManagerDialog::AddItem(const QString &path, bool probe)
 	actionItem->setData(Qt::UserRole, path);
 	table->setItem(row, 0, nameItem);
 	table->setItem(row, 1, actionItem);
-	MakeRowWidgets(row);
+	rowPaths.insert(path);
 
 	if (!playingPath.isEmpty() && path == playingPath) {
 		currentItem = actionItem;
@@ -160,6 +163,29 @@ void MediaManagerDialog::AddItem(const QString &path, bool probe)
 		SetPlayingStatus(playingFlag);
 		playingFlag = false;
 	}
+	MakeVisibleRowWidgets();
+}
+
+void MediaManagerDialog::MakeVisibleRowWidgets()
+{
+	QTableWidget *table = ui->mediaTable;
+	if (IsListEmpty())
+		return;
+	const int first = std::max(table->rowAt(0), 0);
+	int last = table->rowAt(table->viewport()->height() - 1);
+	if (last < 0)
+		last = table->rowCount() - 1;
+	for (int row = first; row <= last; ++row) {
+		if (!table->cellWidget(row, 1))
+			MakeRowWidgets(row);
+	}
+}
+
+bool MediaManagerDialog::eventFilter(QObject *watched, QEvent *event)
+{
+	if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+		MakeVisibleRowWidgets();
+	return rowDrag->eventFilter(watched, event);
 }
 
 void MediaManagerDialog::MakeRowWidgets(int row)
@@ -174,6 +200,8 @@ void MediaManagerDialog::MakeRowWidgets(int row)
 	table->setCellWidget(row, 1, action);
 	connect(action, &ActionItemWidget::signalPlay, this, &MediaManagerDialog::OnPlayItem);
 	connect(action, &ActionItemWidget::signalDelete, this, &MediaManagerDialog::OnDeleteItem);
+	if (actionItem == currentItem)
+		ShowRowPlaying(row, currentPlaying);
 }
 
 bool MediaManagerDialog::ProbeMedia(const QString &path)
@@ -248,6 +276,8 @@ void MediaManagerDialog::on_clearButton_clicked()
 void MediaManagerDialog::ClearTable()
 {
 	currentItem = nullptr;
+	currentPlaying = false;
+	rowPaths.clear();
 	ui->mediaTable->setRowCount(0);
 }
 
@@ -285,8 +315,16 @@ int MediaManagerDialog::CurrentRow() const
 	return currentItem ? currentItem->row() : -1;
 }
 
+bool MediaManagerDialog::RowFileExists(int row) const
+{
+	const QTableWidgetItem *item = ui->mediaTable->item(row, 0);
+	return item && item->data(kExistsRole).toBool();
+}
+
 void MediaManagerDialog::ShowRowPlaying(int row, bool playing)
 {
+	if (currentItem && row == CurrentRow())
+		currentPlaying = playing;
 	if (MediaItemWidget *media = MediaAt(row))
 		media->SetStatus(playing);
 	ActionItemWidget *action = ActionAt(row);
@@ -312,11 +350,15 @@ void MediaManagerDialog::OnPlayItem(QTableWidgetItem *item, bool play)
 
 void MediaManagerDialog::OnDeleteItem(QTableWidgetItem *item)
 {
-	if (item == currentItem)
+	if (item == currentItem) {
 		currentItem = nullptr;
+		currentPlaying = false;
+	}
+	rowPaths.remove(ItemPath(item));
 	ui->mediaTable->removeRow(item->row());
 	if (ui->mediaTable->rowCount() == 0)
 		AddPlaceholderRow();
+	MakeVisibleRowWidgets();
 }
 
 void MediaManagerDialog::SetPlayingStatus(bool playing)
@@ -332,25 +374,22 @@ void MediaManagerDialog::PlayNext()
 	SetPlayingStatus(false);
 	const int current = CurrentRow();
 	const int count = ui->mediaTable->rowCount();
-	auto playable = [this](int row) {
-		ActionItemWidget *action = ActionAt(row);
-		return action && action->FileExists();
-	};
 	int next = -1;
 	if (playMode == 2) {
 		for (int row = current + 1; row < count && next < 0; ++row)
-			next = playable(row) ? row : -1;
+			next = RowFileExists(row) ? row : -1;
 	} else if (playMode == 3) {
 		// One pass round the list, the current row last.
 		for (int step = 1; step <= count && next < 0; ++step)
-			next = playable((current + step) % count) ? (current + step) % count : -1;
+			next = RowFileExists((current + step) % count) ? (current + step) % count : -1;
 	}
 	if (next < 0)
 		return;
-	ActionItemWidget *action = ActionAt(next);
-	if (action->playButton->isChecked())
+	// Only the current row can be playing, and it was just shown stopped.
+	QTableWidgetItem *item = ui->mediaTable->item(next, 1);
+	if (item == currentItem && currentPlaying)
 		return;
-	emit action->signalPlay(action->Item(), false);
+	OnPlayItem(item, false);
 }
 
 void MediaManagerDialog::hideEvent(QHideEvent *event)

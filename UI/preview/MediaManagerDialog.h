@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 
 #include <obs.hpp>
@@ -56,6 +57,7 @@ public slots:
 	void OnDeleteItem(QTableWidgetItem *item);
 
 protected:
+	bool eventFilter(QObject *watched, QEvent *event) override;
 	void hideEvent(QHideEvent *event) override;
 	void dragEnterEvent(QDragEnterEvent *event) override;
 	void dropEvent(QDropEvent *event) override;
@@ -68,8 +70,11 @@ private:
 	void ClearTable();
 	void AddPlaceholderRow();
 	bool IsListEmpty() const;
-	// The two cell widgets of a row whose items are in place.
+	// The two cell widgets of a row whose items are in place. Rows get them when they come
+	// into view, so a long list is built as fast as its items.
 	void MakeRowWidgets(int row);
+	void MakeVisibleRowWidgets();
+	bool RowFileExists(int row) const;
 	void ShowRowPlaying(int row, bool playing);
 	MediaItemWidget *MediaAt(int row) const;
 	ActionItemWidget *ActionAt(int row) const;
@@ -79,6 +84,8 @@ private:
 	void SaveMediaData();
 
 	QTableWidgetItem *currentItem = nullptr;
+	// What the current row shows: playing or not.
+	bool currentPlaying = false;
 	QWidget *mainWindow;
 	MediaManagerHost *host;
 	QString playingPath;
@@ -90,4 +97,6 @@ private:
 	std::string filePath;
 	int playMode = 0;
 	MediaRowDrag *rowDrag;
+	// The paths of the rows, for the duplicate check.
+	QSet<QString> rowPaths;
 };

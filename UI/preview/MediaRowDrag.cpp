@@ -1,5 +1,4 @@
 #include "MediaRowDrag.h"
-#include "ActionItemWidget.h"
 #include "MediaManagerDialog.h"
 #include "PropertyPanelHelpers.h"
 
@@ -12,7 +11,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTableWidget>
-#include <QToolButton>
 
 namespace
 {
@@ -105,16 +103,12 @@ bool MediaRowDrag::MoveRow(int from, int to)
 	} else {
 		++from;
 	}
-	const bool current = table->item(from, 1) == dialog->currentItem;
-	const bool playing = current && dialog->ActionAt(from) &&
-			     dialog->ActionAt(from)->playButton->isChecked();
 	table->insertRow(row);
 	for (int column = 0; column < table->columnCount(); ++column)
 		table->setItem(row, column, table->takeItem(from, column));
 	table->removeRow(from);
-	const int moved = row > from ? row - 1 : row;
-	dialog->MakeRowWidgets(moved);
-	if (current)
-		dialog->ShowRowPlaying(moved, playing);
+	// The moved row's widgets are made again where it now lies, with its state.
+	dialog->MakeRowWidgets(row > from ? row - 1 : row);
+	dialog->MakeVisibleRowWidgets();
 	return true;
 }

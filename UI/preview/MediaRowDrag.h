@@ -6,7 +6,7 @@ class MediaManagerDialog;
 class QDropEvent;
 class QMouseEvent;
 
-// Reorders the play-list's rows by dragging (an event filter on the table's viewport):
+// Reorders the play-list's rows by dragging (the events of the table's viewport):
 // a press on a row with a file starts a drag of that row at once, carrying its row and
 // column; a drop of such a drag on another row moves the dragged row after it (downwards)
 // or before it (upwards). Other drops, such as files from a file manager, go on to the
@@ -23,7 +23,7 @@ public:
 	// Moves row `from` to the place of a drop on row `to`; false when nothing moves.
 	bool MoveRow(int from, int to);
 
-protected:
+	// The dialog's filter of the table's viewport passes its events on here.
 	bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "MediaRowDrag.h"
 #include "MediaTestFiles.h"
 #include "PlayListFixture.h"
+#include "PointerDrag.h"
 
 #include <QDataStream>
 #include <QDropEvent>
@@ -14,12 +15,16 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <util/platform.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -269,6 +274,59 @@ TEST_F(MediaManagerDialogTest, ARowDroppedOnAnotherMovesPastItAndOtherDropsMoveN
 		ASSERT_TRUE(Action(dialog, row)) << row;
 		EXPECT_EQ(Action(dialog, row)->Item(), table->item(row, 1)) << row;
 	}
+}
+
+TEST_F(MediaManagerDialogTest, ARowDraggedWithTheMouseGoesAfterTheRowItIsDroppedOn)
+{
+	MediaManagerDialog *dialog = Open();
+	const QString a = Clip("a.mp4"), b = Clip("b.mp4"), c = Clip("c.mp4");
+	DropFiles(dialog, {a, b, c});
+	dialog->move(40, 40);
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+	QTableWidget *table = dialog->Table();
+	auto atRow = [&](int row) {
+		const QRect box = table->visualItemRect(table->item(row, 0));
+		return table->viewport()->mapToGlobal(QPoint(box.left() + 200, box.center().y()));
+	};
+	std::atomic<bool> done{false};
+	std::thread mouse(DragOnTheDisplay, atRow(0), atRow(2), std::ref(done));
+	const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+	mouse.join();
+	ASSERT_TRUE(finished);
+	Drain();
+	EXPECT_EQ(Rows(dialog), (QStringList{b, c, a}));
+	EXPECT_EQ(Media(dialog, 2)->mediaLabel->text(), "a.mp4");
+}
+
+TEST_F(MediaManagerDialogTest, ALongListMakesRowWidgetsAsRowsComeIntoView)
+{
+	MediaManagerDialog *dialog = Open();
+	QStringList files;
+	for (int i = 0; i < 20; ++i) {
+		files << clips->filePath(QString("part %1.mp4").arg(i, 2, 10, QChar('0')));
+		QFile::copy(Clip("a.mp4"), files.back());
+	}
+	DropFiles(dialog, files);
+	ASSERT_EQ(Rows(dialog), files);
+	EXPECT_TRUE(Action(dialog, 0));
+	EXPECT_FALSE(Action(dialog, 19)) << "a row out of view has no widgets yet";
+
+	// The list plays on to its last row while that row is out of view.
+	dialog->SetPlayMode(2);
+	Action(dialog, 0)->playButton->click();
+	for (int row = 1; row < 20; ++row)
+		dialog->PlayNext();
+	EXPECT_EQ(window->playCalls.back(), std::make_pair(files[19], true));
+	EXPECT_FALSE(Action(dialog, 19));
+
+	// Scrolled into view, it shows that it plays.
+	QScrollBar *scroll = dialog->Table()->verticalScrollBar();
+	scroll->setValue(scroll->maximum());
+	Drain();
+	ASSERT_TRUE(Action(dialog, 19));
+	EXPECT_TRUE(Action(dialog, 19)->playButton->isChecked());
+	EXPECT_EQ(Media(dialog, 19)->mediaLabel->property("status").toString(), "play");
+	EXPECT_FALSE(Action(dialog, 18)->playButton->isChecked());
 }
 
 TEST_F(MediaManagerDialogTest, OrderAndCircleModesSkipMissingFilesAndCircleStopsAfterOnePass)

@@ -50,7 +50,8 @@ void MediaItemWidget::SetStatus(bool playing)
 	if (playing) {
 		mediaLabel->setProperty("status", "play");
 		if (!playLabel->movie()) {
-			auto *movie = new QMovie(":/res/images/gif/playing.gif", QByteArray(), playLabel);
+			auto *movie =
+			    new QMovie(":/res/images/gif/playing.gif", QByteArray(), playLabel);
 			movie->setScaledSize(QSize(16, 16));
 			playLabel->setMovie(movie);
 			movie->start();

@@ -381,7 +381,8 @@ void MediaManagerDialog::PlayNext()
 	} else if (playMode == 3) {
 		// One pass round the list, the current row last.
 		for (int step = 1; step <= count && next < 0; ++step)
-			next = RowFileExists((current + step) % count) ? (current + step) % count : -1;
+			next =
+			    RowFileExists((current + step) % count) ? (current + step) % count : -1;
 	}
 	if (next < 0)
 		return;

@@ -1,5 +1,6 @@
 #include "MediaPlayerWidget.h"
 #include "MediaProperties.h"
+#include "MediaSourceCalls.h"
 #include "OBSApp.h"
 #include "OverlayMask.h"
 #include "PanelWindowCalls.h"
@@ -24,19 +25,6 @@ namespace
 const int kProgressInterval = 1000;
 const int kTimeMinWidth = 401;
 const QSize kControlMinSize(298, 168);
-
-// Per play mode: its tool tip and what it sets the source's looping to (-1: nothing).
-struct PlayModeLook {
-	const char *tip;
-	int loop;
-};
-
-const PlayModeLook kModeLooks[] = {
-    {"MediaPlaySignle", -1},
-    {"MediaPlayRepeat", 1},
-    {"MediaPlayOrder", 0},
-    {"MediaPlayCircle", -1},
-};
 
 QToolButton *BarButton(QWidget *parent, const char *name)
 {
@@ -140,11 +128,8 @@ void MediaPlayerWidget::BuildWidgets()
 
 void MediaPlayerWidget::InitProgress()
 {
-	calldata_t params = {};
-	proc_handler_call(procedures, "get_duration", &params);
-	const long long duration = calldata_int(&params, "duration");
-	const long long start = std::max(calldata_int(&params, "start"), 0LL);
-	calldata_free(&params);
+	long long start = 0;
+	const long long duration = MediaDuration(procedures, start);
 	totalText = FormatMediaTime(duration);
 	timeLabel->setText(FormatMediaTime(start) + "/" + totalText);
 	{
@@ -152,15 +137,11 @@ void MediaPlayerWidget::InitProgress()
 		mediaSlider->setRange(int(start), int(duration));
 		mediaSlider->setPageStep(1000);
 	}
-
-	calldata_t progress = {};
-	proc_handler_call(procedures, "get_progress", &progress);
-	SetProgress(calldata_int(&progress, "progress"));
-	calldata_free(&progress);
+	SetProgress(MediaProgress(procedures));
 
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	if (obs_data_get_bool(settings, "isPlay")) {
-		CallPlay(true);
+		MediaPlay(procedures, true);
 		// A source that already plays reports no change, so the bar takes the state as
 		// it is; a file that cannot play reports the stop that follows.
 		OnPlayStatus(true);
@@ -174,14 +155,6 @@ void MediaPlayerWidget::SetProgress(long long ms)
 		mediaSlider->setValue(int(ms));
 	}
 	timeLabel->setText(FormatMediaTime(ms) + "/" + totalText);
-}
-
-void MediaPlayerWidget::CallPlay(bool play)
-{
-	calldata_t params = {};
-	calldata_set_bool(&params, "status", play);
-	proc_handler_call(procedures, "play", &params);
-	calldata_free(&params);
 }
 
 void MediaPlayerWidget::PlayChangedCallback(void *data, calldata_t *params)
@@ -206,17 +179,14 @@ void MediaPlayerWidget::OnPlayStatus(bool play)
 
 void MediaPlayerWidget::PlayMediaProgress()
 {
-	calldata_t params = {};
-	proc_handler_call(procedures, "get_progress", &params);
-	const long long progress = calldata_int(&params, "progress");
-	calldata_free(&params);
+	const long long progress = MediaProgress(procedures);
 	SetProgress(progress);
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	// The source reports 0 only once the file has ended (never while it opens).
 	if (progress != 0 || obs_data_get_bool(settings, "loop"))
 		return;
 	SetProgress(0);
-	CallPlay(false);
+	MediaPlay(procedures, false);
 	if (SourcePanelHost *host = GetSourcePanelHost())
 		host->PlayNextMedia();
 }
@@ -225,7 +195,7 @@ void MediaPlayerWidget::on_playMediaBtn_clicked()
 {
 	const bool play = playMediaBtn->isChecked();
 	InvokeNamed(mainWindow, "OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, play));
-	CallPlay(play);
+	MediaPlay(procedures, play);
 }
 
 void MediaPlayerWidget::on_startPlayBtn_clicked()
@@ -242,10 +212,7 @@ void MediaPlayerWidget::on_closeMediaBtn_clicked()
 
 void MediaPlayerWidget::on_mediaSlider_valueChanged(int value)
 {
-	calldata_t params = {};
-	calldata_set_int(&params, "time", value);
-	proc_handler_call(procedures, "seek", &params);
-	calldata_free(&params);
+	MediaSeek(procedures, value);
 }
 
 void MediaPlayerWidget::on_muteAudioBtn_clicked(bool checked)
@@ -261,7 +228,7 @@ void MediaPlayerWidget::ShowPlayMode(int mode)
 	if (mode < 0 || mode > 3)
 		mode = 0;
 	playModeBtn->setProperty("mode", mode);
-	playModeBtn->setToolTip(QTStr(kModeLooks[mode].tip));
+	playModeBtn->setToolTip(QTStr(GetPlayModeLook(mode).tip));
 	RepolishWidget(playModeBtn);
 	playModeBtn->update();
 }
@@ -274,12 +241,8 @@ void MediaPlayerWidget::on_playModeBtn_clicked()
 	ShowPlayMode(mode);
 	if (SourcePanelHost *host = GetSourcePanelHost())
 		host->SetMediaPlayMode(mode);
-	if (kModeLooks[mode].loop >= 0) {
-		calldata_t params = {};
-		calldata_set_bool(&params, "status", kModeLooks[mode].loop == 1);
-		proc_handler_call(procedures, "loop", &params);
-		calldata_free(&params);
-	}
+	if (GetPlayModeLook(mode).loop >= 0)
+		MediaSetLoop(procedures, GetPlayModeLook(mode).loop == 1);
 }
 
 void MediaPlayerWidget::resizeEvent(QResizeEvent *event)

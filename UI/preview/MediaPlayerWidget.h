@@ -53,7 +53,6 @@ private:
 	void InitProgress();
 	// Shows the position without seeking.
 	void SetProgress(long long ms);
-	void CallPlay(bool play);
 	void ShowPlayMode(int mode);
 	// On the thread that emits the signal.
 	static void PlayChangedCallback(void *data, calldata_t *params);

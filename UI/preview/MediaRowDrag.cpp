@@ -59,8 +59,9 @@ void MediaRowDrag::StartDrag(QMouseEvent *event)
 		QPainter painter(&picture);
 		painter.setFont(table->font());
 		painter.setPen(QColor(84, 110, 122));
-		const QString name = QFontMetrics(table->font())
-					 .elidedText(FileNamePart(path), Qt::ElideRight, kTextBox.width());
+		const QString name =
+		    QFontMetrics(table->font())
+			.elidedText(FileNamePart(path), Qt::ElideRight, kTextBox.width());
 		painter.drawText(kTextBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
 				 name);
 	}

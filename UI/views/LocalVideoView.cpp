@@ -16,7 +16,7 @@ namespace
 {
 
 const char *const localEvents[] = {
-    "OnLocalMuteVideo", "OnLocalMuteAudio", "OnLocalMasterAccess",
+    "OnLocalMuteVideo",  "OnLocalMuteAudio", "OnLocalMasterAccess",
     "OnLocalDrawAccess", "OnPlaybackMuted",  "OnLocalRtcRole",
 };
 

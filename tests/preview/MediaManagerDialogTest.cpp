@@ -57,21 +57,22 @@ protected:
 	static void SetUpTestSuite()
 	{
 		PlayListFixture::SetUpTestSuite();
-		const std::vector<std::string> x264 = {"-c:v", "libx264", "-preset", "ultrafast",
-						       "-crf", "45", "-pix_fmt", "yuv420p"};
+		const std::vector<std::string> x264 = {"-c:v", "libx264", "-preset",  "ultrafast",
+						       "-crf", "45",      "-pix_fmt", "yuv420p"};
 		const std::vector<std::string> ffv1 = {"-c:v", "ffv1"};
 		std::string error;
 		const QString base = clips->filePath("limits-base.mp4");
-		made = MakeClip(base.toStdString(), "testsrc=size=1920x1200:rate=31,trim=end_frame=31",
-				"", x264, error) &&
-		       PadTo(base, clips->filePath("limits.mp4"), 1310720) &&
-		       PadTo(base, clips->filePath("heavy.mp4"), 1310721) &&
-		       MakeClip(clips->filePath("wide.mkv").toStdString(),
-				"testsrc=size=1921x2:rate=25:duration=0.2", "", ffv1, error) &&
-		       MakeClip(clips->filePath("tall.mkv").toStdString(),
-				"testsrc=size=2x1201:rate=25:duration=0.2", "", ffv1, error) &&
-		       MakeClip(clips->filePath("fast.mp4").toStdString(),
-				"testsrc=size=320x180:rate=32:duration=0.5", "", x264, error);
+		made =
+		    MakeClip(base.toStdString(), "testsrc=size=1920x1200:rate=31,trim=end_frame=31",
+			     "", x264, error) &&
+		    PadTo(base, clips->filePath("limits.mp4"), 1310720) &&
+		    PadTo(base, clips->filePath("heavy.mp4"), 1310721) &&
+		    MakeClip(clips->filePath("wide.mkv").toStdString(),
+			     "testsrc=size=1921x2:rate=25:duration=0.2", "", ffv1, error) &&
+		    MakeClip(clips->filePath("tall.mkv").toStdString(),
+			     "testsrc=size=2x1201:rate=25:duration=0.2", "", ffv1, error) &&
+		    MakeClip(clips->filePath("fast.mp4").toStdString(),
+			     "testsrc=size=320x180:rate=32:duration=0.5", "", x264, error);
 		if (!made)
 			fprintf(stderr, "%s\n", error.c_str());
 	}
@@ -86,16 +87,6 @@ protected:
 	{
 		return qobject_cast<MediaItemWidget *>(dialog->Table()->cellWidget(row, 0));
 	}
-	QString PlayingFile()
-	{
-		OBSSceneItem item = window->MediaItem();
-		if (!item)
-			return QString();
-		OBSDataAutoRelease settings =
-		    obs_source_get_settings(obs_sceneitem_get_source(item));
-		return QString::fromUtf8(obs_data_get_string(settings, "local_file"));
-	}
-
 	static bool made;
 };
 
@@ -115,7 +106,8 @@ TEST_F(MediaManagerDialogTest, ThePlayListFileIsNamedAfterTheAccountAndStaysInIt
 	    {"", QString()},
 	};
 	for (const Case &c : cases)
-		EXPECT_EQ(QString::fromStdString(MediaPlayListPath(c.account)), c.file) << c.account;
+		EXPECT_EQ(QString::fromStdString(MediaPlayListPath(c.account)), c.file)
+		    << c.account;
 }
 
 TEST_F(MediaManagerDialogTest, AnUnreadableFileGivesAnEmptyListAndIsReplacedWholeOnSaving)
@@ -156,8 +148,8 @@ TEST_F(MediaManagerDialogTest, FilesAtTheLimitsAreAddedAtOnceAndOneStepBeyondAsk
 	struct Beyond {
 		const char *file;
 		bool ok;
-	} beyond[] = {{"wide.mkv", false}, {"tall.mkv", true}, {"fast.mp4", false},
-		      {"heavy.mp4", true}};
+	} beyond[] = {
+	    {"wide.mkv", false}, {"tall.mkv", true}, {"fast.mp4", false}, {"heavy.mp4", true}};
 	QStringList expected{limits};
 	for (const Beyond &b : beyond) {
 		const int before = asked;

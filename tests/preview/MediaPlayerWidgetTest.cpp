@@ -3,6 +3,7 @@
 #include "LocalVideoView.h"
 #include "MediaManagerDialog.h"
 #include "MediaPlayerWidget.h"
+#include "MediaSourceCalls.h"
 #include "PlayListFixture.h"
 
 #include <QCheckBox>
@@ -18,15 +19,6 @@
 
 namespace
 {
-
-long long Progress(obs_source_t *media)
-{
-	calldata_t params = {};
-	proc_handler_call(obs_source_get_proc_handler(media), "get_progress", &params);
-	const long long progress = calldata_int(&params, "progress");
-	calldata_free(&params);
-	return progress;
-}
 
 class MediaPlayerWidgetTest : public PlayListFixture
 {
@@ -89,15 +81,17 @@ TEST_F(MediaPlayerWidgetTest, TheTimeHidesBelow401PixelsAndTheBarBelow298By168)
 		bool timeShown;
 		bool barShown;
 	} cases[] = {
-	    {{640, 360}, true, true},  {{401, 168}, true, true},  {{400, 360}, false, true},
+	    {{640, 360}, true, true},  {{401, 168}, true, true},   {{400, 360}, false, true},
 	    {{298, 168}, false, true}, {{297, 360}, false, false}, {{640, 167}, true, false},
 	};
 	bar.show();
 	for (const Case &c : cases) {
 		bar.resize(c.size);
 		QCoreApplication::processEvents();
-		EXPECT_EQ(!time->isHidden(), c.timeShown) << c.size.width() << "x" << c.size.height();
-		EXPECT_EQ(frame->isVisible(), c.barShown) << c.size.width() << "x" << c.size.height();
+		EXPECT_EQ(!time->isHidden(), c.timeShown)
+		    << c.size.width() << "x" << c.size.height();
+		EXPECT_EQ(frame->isVisible(), c.barShown)
+		    << c.size.width() << "x" << c.size.height();
 		EXPECT_TRUE(start->isVisible());
 	}
 }
@@ -119,11 +113,13 @@ TEST_F(MediaPlayerWidgetTest, PlayingSeekingListeningAndClosing)
 	QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
 			  QPoint(slider->width() * 3 / 4, slider->height() / 2));
 	EXPECT_GT(slider->value(), 1800);
-	ASSERT_TRUE(ProcessEventsUntil([&] { return Progress(media) >= 1800; }, 3000));
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] { return MediaProgress(obs_source_get_proc_handler(media)) >= 1800; }, 3000));
 
 	QTest::mouseClick(start, Qt::LeftButton);
 	EXPECT_EQ(window->mediaPlayStatus, std::vector<bool>{true});
-	ASSERT_TRUE(ProcessEventsUntil([&] { return play->isChecked() && start->isHidden(); }, 3000));
+	ASSERT_TRUE(
+	    ProcessEventsUntil([&] { return play->isChecked() && start->isHidden(); }, 3000));
 	QTest::mouseClick(play, Qt::LeftButton);
 	EXPECT_EQ(window->mediaPlayStatus, (std::vector<bool>{true, false}));
 	ASSERT_TRUE(ProcessEventsUntil([&] { return !start->isHidden(); }, 3000));
@@ -159,8 +155,10 @@ TEST_F(MediaPlayerWidgetTest, TheModeButtonCyclesThroughThePlayListsModesAndSets
 		int mode;
 		const char *tip;
 		int loop; // -1: not set
-	} steps[] = {{1, "Repeat this file", 1}, {2, "Play the list in order", 0},
-		     {3, "Loop the list", -1}, {0, "Play once", -1}};
+	} steps[] = {{1, "Repeat this file", 1},
+		     {2, "Play the list in order", 0},
+		     {3, "Loop the list", -1},
+		     {0, "Play once", -1}};
 	for (const Step &step : steps) {
 		OBSDataAutoRelease settings = obs_source_get_settings(media);
 		obs_data_erase(settings, "loop");
@@ -200,17 +198,10 @@ TEST_F(MediaPlayerWidgetTest, TheEndOfAThreeSecondClipPlaysTheNextPlayableRow)
 	ASSERT_TRUE(Player());
 	EXPECT_EQ(Child<QLabel>("timeLabel")->text().right(8), "00:00:03");
 
-	auto playing = [&]() {
-		OBSSceneItem item = window->MediaItem();
-		if (!item)
-			return QString();
-		OBSDataAutoRelease settings =
-		    obs_source_get_settings(obs_sceneitem_get_source(item));
-		return QString::fromUtf8(obs_data_get_string(settings, "local_file"));
-	};
-	ASSERT_TRUE(ProcessEventsUntil([&] { return playing() == next; }, 12000))
-	    << "the next row did not play after the end: " << window->nextMediaCalls << " hand-overs, "
-	    << window->playCalls.size() << " plays, player " << (Player() ? "shown" : "gone");
+	ASSERT_TRUE(ProcessEventsUntil([&] { return PlayingFile() == next; }, 12000))
+	    << "the next row did not play after the end: " << window->nextMediaCalls
+	    << " hand-overs, " << window->playCalls.size() << " plays, player "
+	    << (Player() ? "shown" : "gone");
 	EXPECT_EQ(window->nextMediaCalls, 1);
 	auto *last = qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(2, 1));
 	EXPECT_TRUE(last->playButton->isChecked());

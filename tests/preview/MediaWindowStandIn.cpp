@@ -17,7 +17,8 @@ const char *const kEvents[] = {"OnAddSceneItem", "OnRemoveSceneItem"};
 
 bool IsMedia(obs_sceneitem_t *item)
 {
-	return item && strcmp(obs_source_get_id(obs_sceneitem_get_source(item)), "ffmpeg_source") == 0;
+	return item &&
+	       strcmp(obs_source_get_id(obs_sceneitem_get_source(item)), "ffmpeg_source") == 0;
 }
 
 } // namespace

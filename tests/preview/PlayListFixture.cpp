@@ -89,12 +89,12 @@ QString PlayListFixture::Clip(const QString &name, double seconds)
 		return path;
 	const std::string duration = std::to_string(seconds);
 	std::string error;
-	const bool made = MakeClip(path.toStdString(),
-				   "testsrc=size=320x180:rate=25:duration=" + duration,
-				   "sine=f=440:duration=" + duration,
-				   {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-				    "-c:a", "aac", "-shortest"},
-				   error);
+	const bool made =
+	    MakeClip(path.toStdString(), "testsrc=size=320x180:rate=25:duration=" + duration,
+		     "sine=f=440:duration=" + duration,
+		     {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
+		      "aac", "-shortest"},
+		     error);
 	EXPECT_TRUE(made) << error;
 	return path;
 }
@@ -114,6 +114,15 @@ OBSSceneItem PlayListFixture::AddMedia(const QString &file, bool play)
 			      "ffmpeg_source", "Media", settings, true);
 	Drain();
 	return window->MediaItem();
+}
+
+QString PlayListFixture::PlayingFile() const
+{
+	OBSSceneItem item = window->MediaItem();
+	if (!item)
+		return QString();
+	OBSDataAutoRelease settings = obs_source_get_settings(obs_sceneitem_get_source(item));
+	return QString::fromUtf8(obs_data_get_string(settings, "local_file"));
 }
 
 QStringList PlayListFixture::Rows(MediaManagerDialog *dialog)

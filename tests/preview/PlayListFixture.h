@@ -41,6 +41,9 @@ protected:
 	// player from the engine's event.
 	OBSSceneItem AddMedia(const QString &file, bool play);
 
+	// The "local_file" of the current scene's media item; empty without one.
+	QString PlayingFile() const;
+
 	// The paths of the dialog's rows, in order (empty for the placeholder row).
 	static QStringList Rows(MediaManagerDialog *dialog);
 	// Adds files as a drop from a file manager onto the dialog.

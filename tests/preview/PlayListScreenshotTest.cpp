@@ -46,16 +46,18 @@ TEST_F(PlayListScreenshotTest, ThreeRowsOnePlayingOneMissingAndThePlayerBar)
 	const QString gone = Missing("02 Recorded experiment (camera 2).mp4");
 	const QString outro = Clip("03 Homework and next lesson.mp4");
 	MediaManagerDialog *dialog = window->OpenMediaManager();
+	dialog->move(60, 60);
+	ScreenshotFolder shots;
+	const QImage empty = shots.Take(dialog, "media-playlist-empty");
+	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(empty));
 	DropFiles(dialog, {intro, gone, outro});
 	qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(0, 1))->playButton->click();
 	Drain();
 
-	dialog->move(60, 60);
 	ASSERT_TRUE(ScreenshotFolder::ShowPainted(dialog));
 	auto *playing = qobject_cast<MediaItemWidget *>(dialog->Table()->cellWidget(0, 0));
 	ASSERT_TRUE(ProcessEventsUntil(
 	    [&] { return playing->playLabel->movie() && playing->playLabel->isVisible(); }, 5000));
-	ScreenshotFolder shots;
 	QImage shot = shots.Take(dialog, "media-playlist");
 	ASSERT_FALSE(shot.isNull());
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));

@@ -85,7 +85,8 @@ void BenchRows(MediaWindowStandIn &window, const QString &folder)
 	QStringList paths;
 	OBSDataArrayAutoRelease rows = obs_data_array_create();
 	for (int i = 0; i < rowCount; ++i) {
-		const QString path = QString("%1/lesson part %2.mp4").arg(folder).arg(i, 4, 10, QChar('0'));
+		const QString path =
+		    QString("%1/lesson part %2.mp4").arg(folder).arg(i, 4, 10, QChar('0'));
 		QFile(path).open(QIODevice::WriteOnly);
 		paths << path;
 		OBSDataAutoRelease row = obs_data_create();
@@ -139,9 +140,13 @@ bool BenchProbe(MediaWindowStandIn &window, const QString &folder)
 	// An empty list: the rows' benchmark left its file behind.
 	QFile::remove(QString::fromStdString(MediaPlayListPath("bench")));
 	MediaManagerDialog *dialog = window.OpenMediaManager();
-	const QStringList ffprobe = {"-v", "error", "-show_entries",
-				     "format=bit_rate:stream=width,height,avg_frame_rate", "-of",
-				     "json", clip};
+	const QStringList ffprobe = {"-v",
+				     "error",
+				     "-show_entries",
+				     "format=bit_rate:stream=width,height,avg_frame_rate",
+				     "-of",
+				     "json",
+				     clip};
 	std::vector<double> added, probed;
 	QElapsedTimer timer;
 	for (int round = 0; round < probeRounds; ++round) {
@@ -157,7 +162,8 @@ bool BenchProbe(MediaWindowStandIn &window, const QString &folder)
 		DropFile(dialog, clip);
 		added.push_back(double(timer.nsecsElapsed()));
 		QTableWidget *table = dialog->Table();
-		if (table->rowCount() != 1 || !qobject_cast<ActionItemWidget *>(table->cellWidget(0, 1)))
+		if (table->rowCount() != 1 ||
+		    !qobject_cast<ActionItemWidget *>(table->cellWidget(0, 1)))
 			return false;
 		dialog->OnDeleteItem(table->item(0, 1));
 		DrainEvents();

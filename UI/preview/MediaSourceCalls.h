@@ -1,0 +1,22 @@
+#pragma once
+
+#include <obs.h>
+
+// The media source's procedures ("ffmpeg_source"), as the media panel and the player bar
+// call them, and what the play-list's modes mean for them. Times are milliseconds.
+
+void MediaPlay(proc_handler_t *procedures, bool play);
+void MediaSeek(proc_handler_t *procedures, long long ms);
+void MediaSetLoop(proc_handler_t *procedures, bool loop);
+// 0 once the file has ended without looping.
+long long MediaProgress(proc_handler_t *procedures);
+// The length; `start` gets where the file starts (never below 0).
+long long MediaDuration(proc_handler_t *procedures, long long &start);
+
+// A play mode (0 single, 1 repeat, 2 order, 3 circle; others count as 0): the text key of its
+// tool tip, and what choosing it sets the source's looping to (-1: left as it is).
+struct PlayModeLook {
+	const char *tip;
+	int loop;
+};
+const PlayModeLook &GetPlayModeLook(int mode);

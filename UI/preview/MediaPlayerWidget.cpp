@@ -185,6 +185,8 @@ void MediaPlayerWidget::PlayMediaProgress()
 	// The source reports 0 only once the file has ended (never while it opens).
 	if (progress != 0 || obs_data_get_bool(settings, "loop"))
 		return;
+	// Once per end: the stop that follows is not another one.
+	progressTimer->stop();
 	SetProgress(0);
 	MediaPlay(procedures, false);
 	if (SourcePanelHost *host = GetSourcePanelHost())

@@ -46,7 +46,6 @@ public slots:
 
 private:
 	void BuildWidgets(const QString &file);
-	void CallPlay(bool play);
 	// The file has ended or was stopped: the play-list moves on.
 	void HandOverToPlayList();
 	void ShowPlayMode(int mode);

@@ -27,6 +27,13 @@ void MediaPlay(proc_handler_t *procedures, bool play)
 	CallWithBool(procedures, "play", play);
 }
 
+void MediaStop(proc_handler_t *procedures)
+{
+	calldata_t params = {};
+	proc_handler_call(procedures, "stop", &params);
+	calldata_free(&params);
+}
+
 void MediaSetLoop(proc_handler_t *procedures, bool loop)
 {
 	CallWithBool(procedures, "loop", loop);

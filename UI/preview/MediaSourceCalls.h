@@ -6,6 +6,8 @@
 // call them, and what the play-list's modes mean for them. Times are milliseconds.
 
 void MediaPlay(proc_handler_t *procedures, bool play);
+// Stops and goes back to the start.
+void MediaStop(proc_handler_t *procedures);
 void MediaSeek(proc_handler_t *procedures, long long ms);
 void MediaSetLoop(proc_handler_t *procedures, bool loop);
 // 0 once the file has ended without looping.

@@ -209,4 +209,22 @@ TEST_F(MediaPlayerWidgetTest, TheEndOfAThreeSecondClipPlaysTheNextPlayableRow)
 	EXPECT_EQ(Player()->GetItem(), window->MediaItem());
 }
 
+TEST_F(MediaPlayerWidgetTest, TheEndOfTheListIsHandedOverOnce)
+{
+	MediaManagerDialog *dialog = window->OpenMediaManager();
+	DropFiles(dialog, {Clip("a.mp4")});
+	dialog->SetPlayMode(2);
+	qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(0, 1))->playButton->click();
+	dialog->hide();
+	Drain();
+	ASSERT_TRUE(Player());
+	auto *start = Child<QPushButton>("startPlayBtn");
+	ASSERT_TRUE(ProcessEventsUntil([&] { return window->nextMediaCalls > 0; }, 8000));
+	// The source's stop after the end comes in; the bar shows the file stopped.
+	ASSERT_TRUE(ProcessEventsUntil([&] { return !start->isHidden(); }, 3000));
+	Drain();
+	EXPECT_EQ(window->nextMediaCalls, 1);
+	EXPECT_EQ(window->playCalls.size(), 1u) << "nothing after the last row";
+}
+
 } // namespace

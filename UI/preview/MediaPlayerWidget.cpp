@@ -50,7 +50,7 @@ MediaPlayerWidget::MediaPlayerWidget(QWidget *parent, OBSSceneItem item_)
 	setAttribute(Qt::WA_StyledBackground);
 	procedures = obs_source_get_proc_handler(source);
 	playSignal.Connect(obs_source_get_signal_handler(source), "play_changed",
-			   PlayChangedCallback, this);
+			   MediaPlayChangedToWidget, static_cast<QObject *>(this));
 	BuildWidgets();
 	muteAudioBtn->setChecked(obs_source_get_monitoring_type(source) !=
 				 OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
@@ -155,12 +155,6 @@ void MediaPlayerWidget::SetProgress(long long ms)
 		mediaSlider->setValue(int(ms));
 	}
 	timeLabel->setText(FormatMediaTime(ms) + "/" + totalText);
-}
-
-void MediaPlayerWidget::PlayChangedCallback(void *data, calldata_t *params)
-{
-	QMetaObject::invokeMethod(static_cast<MediaPlayerWidget *>(data), "OnPlayStatus",
-				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
 }
 
 void MediaPlayerWidget::OnPlayStatus(bool play)

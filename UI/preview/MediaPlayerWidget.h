@@ -54,8 +54,6 @@ private:
 	// Shows the position without seeking.
 	void SetProgress(long long ms);
 	void ShowPlayMode(int mode);
-	// On the thread that emits the signal.
-	static void PlayChangedCallback(void *data, calldata_t *params);
 
 	QWidget *mainWindow;
 	OBSSignal playSignal;

@@ -53,7 +53,7 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 	// Only the media source declares "play_changed".
 	if (IsSourceKind(source, "ffmpeg_source"))
 		playSignal.Connect(obs_source_get_signal_handler(source), "play_changed",
-				   PlayChangedCallback, this);
+				   MediaPlayChangedToWidget, static_cast<QObject *>(this));
 
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	filePath = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
@@ -179,12 +179,6 @@ void MediaProperties::SetProgress(long long ms)
 		mediaSlider->setValue(int(ms));
 	}
 	mediaTimeLabel->setText(FormatMediaTime(ms) + " / " + totalText);
-}
-
-void MediaProperties::PlayChangedCallback(void *data, calldata_t *params)
-{
-	QMetaObject::invokeMethod(static_cast<MediaProperties *>(data), "OnPlayStatus",
-				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
 }
 
 void MediaProperties::OnPlayStatus(bool play)

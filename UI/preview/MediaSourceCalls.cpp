@@ -1,5 +1,8 @@
 #include "MediaSourceCalls.h"
 
+#include <QMetaObject>
+#include <QObject>
+
 #include <algorithm>
 
 namespace
@@ -64,6 +67,12 @@ long long MediaDuration(proc_handler_t *procedures, long long &start)
 	start = std::max(calldata_int(&params, "start"), 0LL);
 	calldata_free(&params);
 	return duration;
+}
+
+void MediaPlayChangedToWidget(void *widget, calldata_t *params)
+{
+	QMetaObject::invokeMethod(static_cast<QObject *>(widget), "OnPlayStatus",
+				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
 }
 
 const PlayModeLook &GetPlayModeLook(int mode)

@@ -15,6 +15,11 @@ long long MediaProgress(proc_handler_t *procedures);
 // The length; `start` gets where the file starts (never below 0).
 long long MediaDuration(proc_handler_t *procedures, long long &start);
 
+// The "play_changed" handler of a widget (connected with the widget as a QObject pointer),
+// on the thread that emits the signal: invokes the widget's slot OnPlayStatus(bool) with
+// the new state (queued onto the widget's thread).
+void MediaPlayChangedToWidget(void *widget, calldata_t *params);
+
 // A play mode (0 single, 1 repeat, 2 order, 3 circle; others count as 0): the text key of its
 // tool tip, and what choosing it sets the source's looping to (-1: left as it is).
 struct PlayModeLook {

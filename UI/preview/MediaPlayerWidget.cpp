@@ -1,12 +1,12 @@
 #include "MediaPlayerWidget.h"
 #include "MediaProperties.h"
 #include "MediaSourceCalls.h"
+#include "PlayModeButton.h"
 #include "OBSApp.h"
 #include "OverlayMask.h"
 #include "PanelWindowCalls.h"
 #include "SliderAbsoluteSetStyle.h"
 #include "SourcePanelHost.h"
-#include "WidgetHelpers.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -55,7 +55,7 @@ MediaPlayerWidget::MediaPlayerWidget(QWidget *parent, OBSSceneItem item_)
 	muteAudioBtn->setChecked(obs_source_get_monitoring_type(source) !=
 				 OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
 	SourcePanelHost *host = GetSourcePanelHost();
-	ShowPlayMode(host ? host->GetMediaPlayMode() : 0);
+	ShowPlayMode(playModeBtn, host ? host->GetMediaPlayMode() : 0);
 	timeLabel->setVisible(width() >= kTimeMinWidth);
 
 	progressTimer = new QTimer(this);
@@ -219,26 +219,9 @@ void MediaPlayerWidget::on_muteAudioBtn_clicked(bool checked)
 	muteAudioBtn->setEnabled(true);
 }
 
-void MediaPlayerWidget::ShowPlayMode(int mode)
-{
-	if (mode < 0 || mode > 3)
-		mode = 0;
-	playModeBtn->setProperty("mode", mode);
-	playModeBtn->setToolTip(QTStr(GetPlayModeLook(mode).tip));
-	RepolishWidget(playModeBtn);
-	playModeBtn->update();
-}
-
 void MediaPlayerWidget::on_playModeBtn_clicked()
 {
-	int mode = playModeBtn->property("mode").toInt() + 1;
-	if (mode > 3)
-		mode = 0;
-	ShowPlayMode(mode);
-	if (SourcePanelHost *host = GetSourcePanelHost())
-		host->SetMediaPlayMode(mode);
-	if (GetPlayModeLook(mode).loop >= 0)
-		MediaSetLoop(procedures, GetPlayModeLook(mode).loop == 1);
+	StepPlayMode(playModeBtn, procedures);
 }
 
 void MediaPlayerWidget::resizeEvent(QResizeEvent *event)

@@ -53,7 +53,6 @@ private:
 	void InitProgress();
 	// Shows the position without seeking.
 	void SetProgress(long long ms);
-	void ShowPlayMode(int mode);
 
 	QWidget *mainWindow;
 	OBSSignal playSignal;

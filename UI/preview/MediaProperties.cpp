@@ -1,5 +1,6 @@
 #include "MediaProperties.h"
 #include "MediaSourceCalls.h"
+#include "PlayModeButton.h"
 #include "OBSApp.h"
 #include "PanelWindowCalls.h"
 #include "PropertyPanelHelpers.h"
@@ -61,7 +62,7 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 	muteAudioBtn->setChecked(obs_source_get_monitoring_type(source) !=
 				 OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
 	SourcePanelHost *host = GetSourcePanelHost();
-	ShowPlayMode(host ? host->GetMediaPlayMode() : 0);
+	ShowPlayMode(playModeBtn, host ? host->GetMediaPlayMode() : 0);
 
 	progressTimer = new QTimer(this);
 	progressTimer->setInterval(kProgressInterval);
@@ -247,24 +248,7 @@ void MediaProperties::on_muteAudioBtn_clicked(bool checked)
 						       : OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
 }
 
-void MediaProperties::ShowPlayMode(int mode)
-{
-	if (mode < 0 || mode > 3)
-		mode = 0;
-	playModeBtn->setProperty("mode", mode);
-	playModeBtn->setToolTip(QTStr(GetPlayModeLook(mode).tip));
-	RepolishWidget(playModeBtn);
-	playModeBtn->update();
-}
-
 void MediaProperties::on_playModeBtn_clicked()
 {
-	int mode = playModeBtn->property("mode").toInt() + 1;
-	if (mode > 3)
-		mode = 0;
-	ShowPlayMode(mode);
-	if (SourcePanelHost *host = GetSourcePanelHost())
-		host->SetMediaPlayMode(mode);
-	if (GetPlayModeLook(mode).loop >= 0)
-		MediaSetLoop(procedures, GetPlayModeLook(mode).loop == 1);
+	StepPlayMode(playModeBtn, procedures);
 }

@@ -48,7 +48,6 @@ private:
 	void BuildWidgets(const QString &file);
 	// The file has ended or was stopped: the play-list moves on.
 	void HandOverToPlayList();
-	void ShowPlayMode(int mode);
 
 	OBSSignal playSignal;
 	QSlider *mediaSlider = nullptr;

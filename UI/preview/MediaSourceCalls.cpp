@@ -8,13 +8,6 @@
 namespace
 {
 
-const PlayModeLook kModeLooks[] = {
-    {"MediaPlaySignle", -1},
-    {"MediaPlayRepeat", 1},
-    {"MediaPlayOrder", 0},
-    {"MediaPlayCircle", -1},
-};
-
 void CallWithBool(proc_handler_t *procedures, const char *name, bool status)
 {
 	calldata_t params = {};
@@ -73,9 +66,4 @@ void MediaPlayChangedToWidget(void *widget, calldata_t *params)
 {
 	QMetaObject::invokeMethod(static_cast<QObject *>(widget), "OnPlayStatus",
 				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
-}
-
-const PlayModeLook &GetPlayModeLook(int mode)
-{
-	return kModeLooks[mode >= 0 && mode <= 3 ? mode : 0];
 }

@@ -3,7 +3,7 @@
 #include <obs.h>
 
 // The media source's procedures ("ffmpeg_source"), as the media panel and the player bar
-// call them, and what the play-list's modes mean for them. Times are milliseconds.
+// call them. Times are milliseconds.
 
 void MediaPlay(proc_handler_t *procedures, bool play);
 // Stops and goes back to the start.
@@ -19,11 +19,3 @@ long long MediaDuration(proc_handler_t *procedures, long long &start);
 // on the thread that emits the signal: invokes the widget's slot OnPlayStatus(bool) with
 // the new state (queued onto the widget's thread).
 void MediaPlayChangedToWidget(void *widget, calldata_t *params);
-
-// A play mode (0 single, 1 repeat, 2 order, 3 circle; others count as 0): the text key of its
-// tool tip, and what choosing it sets the source's looping to (-1: left as it is).
-struct PlayModeLook {
-	const char *tip;
-	int loop;
-};
-const PlayModeLook &GetPlayModeLook(int mode);

@@ -1,4 +1,6 @@
 #include "MediaProperties.h"
+#include "MediaSourceCalls.h"
+#include "PlayModeButton.h"
 #include "OBSApp.h"
 #include "PanelWindowCalls.h"
 #include "PropertyPanelHelpers.h"
@@ -21,18 +23,6 @@ namespace
 {
 
 const int kProgressInterval = 1000;
-
-struct PlayMode {
-	const char *tip;
-	int loop; // -1 sends nothing
-};
-
-const PlayMode kModes[] = {
-    {"MediaPlaySignle", -1},
-    {"MediaPlayRepeat", 1},
-    {"MediaPlayOrder", 0},
-    {"MediaPlayCircle", -1},
-};
 
 QPushButton *SmallButton(QWidget *parent, const char *name)
 {
@@ -64,7 +54,7 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 	// Only the media source declares "play_changed".
 	if (IsSourceKind(source, "ffmpeg_source"))
 		playSignal.Connect(obs_source_get_signal_handler(source), "play_changed",
-				   PlayChangedCallback, this);
+				   MediaPlayChangedToWidget, static_cast<QObject *>(this));
 
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	filePath = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
@@ -72,7 +62,7 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 	muteAudioBtn->setChecked(obs_source_get_monitoring_type(source) !=
 				 OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
 	SourcePanelHost *host = GetSourcePanelHost();
-	ShowPlayMode(host ? host->GetMediaPlayMode() : 0);
+	ShowPlayMode(playModeBtn, host ? host->GetMediaPlayMode() : 0);
 
 	progressTimer = new QTimer(this);
 	progressTimer->setInterval(kProgressInterval);
@@ -166,11 +156,8 @@ void MediaProperties::BuildWidgets(const QString &file)
 
 void MediaProperties::InitMediaState()
 {
-	calldata_t params = {};
-	proc_handler_call(procedures, "get_duration", &params);
-	const long long duration = calldata_int(&params, "duration");
-	const long long start = calldata_int(&params, "start");
-	calldata_free(&params);
+	long long start = 0;
+	const long long duration = MediaDuration(procedures, start);
 	{
 		const QSignalBlocker blocker(mediaSlider);
 		mediaSlider->setRange(int(start), int(duration));
@@ -179,14 +166,11 @@ void MediaProperties::InitMediaState()
 	totalText = FormatMediaTime(duration);
 	mediaTimeLabel->setText(FormatMediaTime(start) + " / " + totalText);
 
-	calldata_t progress = {};
-	proc_handler_call(procedures, "get_progress", &progress);
-	SetProgress(calldata_int(&progress, "progress"));
-	calldata_free(&progress);
+	SetProgress(MediaProgress(procedures));
 
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	if (obs_data_get_bool(settings, "isPlay"))
-		CallPlay(true);
+		MediaPlay(procedures, true);
 }
 
 void MediaProperties::SetProgress(long long ms)
@@ -196,20 +180,6 @@ void MediaProperties::SetProgress(long long ms)
 		mediaSlider->setValue(int(ms));
 	}
 	mediaTimeLabel->setText(FormatMediaTime(ms) + " / " + totalText);
-}
-
-void MediaProperties::CallPlay(bool play)
-{
-	calldata_t params = {};
-	calldata_set_bool(&params, "status", play);
-	proc_handler_call(procedures, "play", &params);
-	calldata_free(&params);
-}
-
-void MediaProperties::PlayChangedCallback(void *data, calldata_t *params)
-{
-	QMetaObject::invokeMethod(static_cast<MediaProperties *>(data), "OnPlayStatus",
-				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
 }
 
 void MediaProperties::OnPlayStatus(bool play)
@@ -232,7 +202,7 @@ void MediaProperties::on_playMediaBtn_clicked()
 {
 	const bool play = playMediaBtn->isChecked();
 	InvokeMainWindow("OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, play));
-	CallPlay(play);
+	MediaPlay(procedures, play);
 	if (play) {
 		endHandedOver = false;
 		progressTimer->start(kProgressInterval);
@@ -241,26 +211,21 @@ void MediaProperties::on_playMediaBtn_clicked()
 
 void MediaProperties::on_stopMediaBtn_clicked()
 {
-	calldata_t params = {};
-	proc_handler_call(procedures, "stop", &params);
-	calldata_free(&params);
+	MediaStop(procedures);
 	SetProgress(0);
-	CallPlay(false);
+	MediaPlay(procedures, false);
 	HandOverToPlayList();
 }
 
 void MediaProperties::PlayMediaProgress()
 {
-	calldata_t params = {};
-	proc_handler_call(procedures, "get_progress", &params);
-	const long long progress = calldata_int(&params, "progress");
-	calldata_free(&params);
+	const long long progress = MediaProgress(procedures);
 	SetProgress(progress);
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	if (progress != 0 || obs_data_get_bool(settings, "loop") || endHandedOver)
 		return;
 	SetProgress(0);
-	CallPlay(false);
+	MediaPlay(procedures, false);
 	HandOverToPlayList();
 }
 
@@ -274,10 +239,7 @@ void MediaProperties::HandOverToPlayList()
 
 void MediaProperties::on_mediaSlider_valueChanged(int value)
 {
-	calldata_t params = {};
-	calldata_set_int(&params, "time", value);
-	proc_handler_call(procedures, "seek", &params);
-	calldata_free(&params);
+	MediaSeek(procedures, value);
 }
 
 void MediaProperties::on_muteAudioBtn_clicked(bool checked)
@@ -286,28 +248,7 @@ void MediaProperties::on_muteAudioBtn_clicked(bool checked)
 						       : OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
 }
 
-void MediaProperties::ShowPlayMode(int mode)
-{
-	if (mode < 0 || mode > 3)
-		mode = 0;
-	playModeBtn->setProperty("mode", mode);
-	playModeBtn->setToolTip(QTStr(kModes[mode].tip));
-	RepolishWidget(playModeBtn);
-	playModeBtn->update();
-}
-
 void MediaProperties::on_playModeBtn_clicked()
 {
-	int mode = playModeBtn->property("mode").toInt() + 1;
-	if (mode > 3)
-		mode = 0;
-	ShowPlayMode(mode);
-	if (SourcePanelHost *host = GetSourcePanelHost())
-		host->SetMediaPlayMode(mode);
-	if (kModes[mode].loop >= 0) {
-		calldata_t params = {};
-		calldata_set_bool(&params, "status", kModes[mode].loop == 1);
-		proc_handler_call(procedures, "loop", &params);
-		calldata_free(&params);
-	}
+	StepPlayMode(playModeBtn, procedures);
 }

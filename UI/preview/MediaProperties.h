@@ -46,12 +46,8 @@ public slots:
 
 private:
 	void BuildWidgets(const QString &file);
-	void CallPlay(bool play);
 	// The file has ended or was stopped: the play-list moves on.
 	void HandOverToPlayList();
-	void ShowPlayMode(int mode);
-	// On the thread that emits the signal.
-	static void PlayChangedCallback(void *data, calldata_t *params);
 
 	OBSSignal playSignal;
 	QSlider *mediaSlider = nullptr;

@@ -7,6 +7,8 @@
 #include "ViewInfoWidget.h"
 
 #include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,11 +16,18 @@ namespace
 {
 
 const char *const localEvents[] = {
-    "OnLocalMuteVideo", "OnLocalMuteAudio", "OnLocalMasterAccess",
+    "OnLocalMuteVideo",  "OnLocalMuteAudio", "OnLocalMasterAccess",
     "OnLocalDrawAccess", "OnPlaybackMuted",  "OnLocalRtcRole",
 };
 
+LocalVideoView::MediaPlayerFactory mediaPlayerFactory = nullptr;
+
 } // namespace
+
+void LocalVideoView::SetMediaPlayerFactory(MediaPlayerFactory factory)
+{
+	mediaPlayerFactory = factory;
+}
 
 LocalVideoView::LocalVideoView(SharedUserPtr user, QWidget *parent, Qt::WindowFlags flags)
     : VideoViewBase(std::move(user), parent, flags), host(this)
@@ -32,6 +41,9 @@ LocalVideoView::LocalVideoView(SharedUserPtr user, QWidget *parent, Qt::WindowFl
 
 LocalVideoView::~LocalVideoView()
 {
+	if (QStackedWidget *stack = GetOverlayStack(); stack && mediaPlayer)
+		stack->removeWidget(mediaPlayer);
+	delete mediaPlayer;
 	delete placeholder;
 	EngineEventObserve *hub = EngineEventObserve::Instance();
 	for (const char *name : localEvents)
@@ -82,6 +94,38 @@ void LocalVideoView::ShowEmptyPlaceholder(const QString &iconPath, const QString
 void LocalVideoView::HideEmptyPlaceholder()
 {
 	delete placeholder;
+}
+
+void LocalVideoView::ShowMediaPlayer(OBSSceneItem item)
+{
+	QStackedWidget *stack = GetOverlayStack();
+	if (!stack)
+		return;
+	if (!mediaPlayer && mediaPlayerFactory) {
+		mediaPlayer = mediaPlayerFactory(item, this);
+		stack->insertWidget(0, mediaPlayer);
+		static_cast<QStackedLayout *>(stack->layout())
+		    ->setStackingMode(QStackedLayout::StackOne);
+	}
+	stack->setCurrentIndex(0);
+}
+
+void LocalVideoView::HideMediaPlayer(OBSSceneItem)
+{
+	QStackedWidget *stack = GetOverlayStack();
+	if (!stack)
+		return;
+	if (mediaPlayer) {
+		stack->removeWidget(mediaPlayer);
+		// The player's own close button removes the item, so this may run inside one of
+		// its slots.
+		mediaPlayer->hide();
+		mediaPlayer->deleteLater();
+		mediaPlayer = nullptr;
+		static_cast<QStackedLayout *>(stack->layout())
+		    ->setStackingMode(QStackedLayout::StackAll);
+	}
+	stack->setCurrentIndex(stack->count() - 1);
 }
 
 bool LocalVideoView::IsLocalVideoMuted()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineMetaTypes.h"
 #include "NativeDisplayHost.h"
 #include "VideoViewBase.h"
 
@@ -34,6 +35,19 @@ public:
 	// Whether the room client's local user has its video muted.
 	static bool IsLocalVideoMuted();
 
+	// Makes the media player bar of a media item (the preview's MediaPlayerWidget::Create);
+	// the program sets it once before it builds a class-mode window. Without one the view
+	// shows no player.
+	using MediaPlayerFactory = QWidget *(*)(OBSSceneItem item, QWidget *parent);
+	static void SetMediaPlayerFactory(MediaPlayerFactory factory);
+
+	// The player bar of the media item, alone on the overlay stack; an existing player
+	// stays, whatever its item. Both need the overlay stack (CreateFloatWidgets).
+	void ShowMediaPlayer(OBSSceneItem item);
+	// Takes the player away (whatever its item) and shows the other overlays again.
+	void HideMediaPlayer(OBSSceneItem item);
+	QWidget *GetMediaPlayer() const { return mediaPlayer; }
+
 signals:
 	// After every creation attempt; GetDisplay() may still be null.
 	void DisplayCreated(LocalVideoView *window);
@@ -55,4 +69,5 @@ private:
 	// A member, so the display goes before the view's native window.
 	NativeDisplayHost host;
 	QPointer<QWidget> placeholder;
+	QPointer<QWidget> mediaPlayer;
 };

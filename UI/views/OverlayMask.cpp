@@ -40,6 +40,11 @@ QRect OverlayMask::ContentBox(const QWidget *widget)
 
 void OverlayMask::CollectContent(const QWidget *widget, const QPoint &offset, QRegion &region)
 {
+	// A panel with a ground of its own (the media player's bottom bar) shows all of it.
+	if (widget != window && widget->property(kWholeBox).toBool()) {
+		region += widget->rect().translated(offset);
+		return;
+	}
 	bool hasChildWidgets = false;
 	for (QObject *object : widget->children()) {
 		auto *child = qobject_cast<QWidget *>(object);

@@ -14,7 +14,8 @@ class QWidget;
 // in black. The mask (an X shape, which also lets clicks through) holds the boxes of the
 // window's visible leaf widgets; a label with text gives the box of its text, so a wide
 // nickname label covers no more than its words. A label whose picture comes from the style
-// sheet (no text) gives its whole box when it has the property kWholeBox.
+// sheet (no text), or any widget with children that draws a ground of its own, gives its
+// whole box when it has the property kWholeBox.
 //
 // The mask is computed again once per event-loop turn after the window or one of its
 // descendants was shown, hidden, moved, resized or asked to repaint. GUI thread.

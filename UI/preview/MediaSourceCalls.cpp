@@ -1,0 +1,69 @@
+#include "MediaSourceCalls.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <algorithm>
+
+namespace
+{
+
+void CallWithBool(proc_handler_t *procedures, const char *name, bool status)
+{
+	calldata_t params = {};
+	calldata_set_bool(&params, "status", status);
+	proc_handler_call(procedures, name, &params);
+	calldata_free(&params);
+}
+
+} // namespace
+
+void MediaPlay(proc_handler_t *procedures, bool play)
+{
+	CallWithBool(procedures, "play", play);
+}
+
+void MediaStop(proc_handler_t *procedures)
+{
+	calldata_t params = {};
+	proc_handler_call(procedures, "stop", &params);
+	calldata_free(&params);
+}
+
+void MediaSetLoop(proc_handler_t *procedures, bool loop)
+{
+	CallWithBool(procedures, "loop", loop);
+}
+
+void MediaSeek(proc_handler_t *procedures, long long ms)
+{
+	calldata_t params = {};
+	calldata_set_int(&params, "time", ms);
+	proc_handler_call(procedures, "seek", &params);
+	calldata_free(&params);
+}
+
+long long MediaProgress(proc_handler_t *procedures)
+{
+	calldata_t params = {};
+	proc_handler_call(procedures, "get_progress", &params);
+	const long long progress = calldata_int(&params, "progress");
+	calldata_free(&params);
+	return progress;
+}
+
+long long MediaDuration(proc_handler_t *procedures, long long &start)
+{
+	calldata_t params = {};
+	proc_handler_call(procedures, "get_duration", &params);
+	const long long duration = calldata_int(&params, "duration");
+	start = std::max(calldata_int(&params, "start"), 0LL);
+	calldata_free(&params);
+	return duration;
+}
+
+void MediaPlayChangedToWidget(void *widget, calldata_t *params)
+{
+	QMetaObject::invokeMethod(static_cast<QObject *>(widget), "OnPlayStatus",
+				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
+}

@@ -1,0 +1,108 @@
+#include "ActionItemWidget.h"
+#include "EventLoopWait.h"
+#include "LocalVideoView.h"
+#include "MediaItemWidget.h"
+#include "MediaManagerDialog.h"
+#include "MediaPlayerWidget.h"
+#include "PlayListFixture.h"
+#include "ScreenshotFolder.h"
+
+#include <QLabel>
+#include <QMovie>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <graphics/graphics.h>
+
+namespace
+{
+
+// The program picture over the whole display (graphics thread).
+void DrawProgram(void *, uint32_t cx, uint32_t cy)
+{
+	obs_video_info video = {};
+	if (!obs_get_video_info(&video))
+		return;
+	gs_projection_push();
+	gs_viewport_push();
+	gs_set_viewport(0, 0, int(cx), int(cy));
+	gs_ortho(0.0f, float(video.base_width), 0.0f, float(video.base_height), -100.0f, 100.0f);
+	obs_render_main_texture();
+	gs_viewport_pop();
+	gs_projection_pop();
+}
+
+class PlayListScreenshotTest : public PlayListFixture
+{
+};
+
+// The play-list of a lesson: the first file playing, the second gone from the disk; then
+// the class-mode view with the player bar over the playing clip, showing its times.
+TEST_F(PlayListScreenshotTest, ThreeRowsOnePlayingOneMissingAndThePlayerBar)
+{
+	const QString intro = Clip("01 Welcome and today's plan.mp4", 12.0);
+	const QString gone = Missing("02 Recorded experiment (camera 2).mp4");
+	const QString outro = Clip("03 Homework and next lesson.mp4");
+	MediaManagerDialog *dialog = window->OpenMediaManager();
+	dialog->move(60, 60);
+	ScreenshotFolder shots;
+	const QImage empty = shots.Take(dialog, "media-playlist-empty");
+	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(empty));
+	DropFiles(dialog, {intro, gone, outro});
+	qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(0, 1))->playButton->click();
+	Drain();
+
+	ASSERT_TRUE(ScreenshotFolder::ShowPainted(dialog));
+	auto *playing = qobject_cast<MediaItemWidget *>(dialog->Table()->cellWidget(0, 0));
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] { return playing->playLabel->movie() && playing->playLabel->isVisible(); }, 5000));
+	QImage shot = shots.Take(dialog, "media-playlist");
+	ASSERT_FALSE(shot.isNull());
+	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
+	EXPECT_TRUE(ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
+	dialog->hide();
+
+	// The class-mode view: the program picture (the clip filling the canvas) with the
+	// player bar over it.
+	obs_video_info video = {};
+	ASSERT_TRUE(obs_get_video_info(&video));
+	vec2 bounds;
+	vec2_set(&bounds, float(video.base_width), float(video.base_height));
+	obs_sceneitem_set_bounds_type(window->MediaItem(), OBS_BOUNDS_SCALE_INNER);
+	obs_sceneitem_set_bounds(window->MediaItem(), &bounds);
+	LocalVideoView *view = window->view;
+	QObject::connect(view, &LocalVideoView::DisplayCreated, [](LocalVideoView *created) {
+		if (created->GetDisplay())
+			obs_display_add_draw_callback(created->GetDisplay(), DrawProgram, nullptr);
+	});
+	window->resize(854, 480);
+	window->move(60, 60);
+	ASSERT_TRUE(ScreenshotFolder::ShowPainted(window.get()));
+	auto *player = qobject_cast<MediaPlayerWidget *>(view->GetMediaPlayer());
+	ASSERT_TRUE(player);
+	auto *time = player->findChild<QLabel *>("timeLabel");
+	// Some seconds in, so the elapsed time shows beside the total.
+	ASSERT_TRUE(ProcessEventsUntil([&] { return !time->text().startsWith("00:00:00/"); }, 8000))
+	    << time->text().toStdString();
+	EXPECT_TRUE(time->text().endsWith("/00:00:12")) << time->text().toStdString();
+	QStackedWidget *stack = view->GetOverlayStack();
+	ASSERT_TRUE(stack && stack->isVisible());
+	QImage bar;
+	// The overlay window comes up over the picture on its own; take the shot again until
+	// the bar's time shows in it.
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    bar = shots.Take(window.get(), "media-player-bar");
+		    const QPoint inBar = time->mapTo(player, QPoint(2, time->height() / 2));
+		    return !bar.isNull() &&
+			   ScreenshotFolder::IsDark(bar, QPoint(inBar.x(), bar.height() - 10));
+	    },
+	    8000));
+	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(bar));
+	if (view->GetDisplay())
+		obs_display_remove_draw_callback(view->GetDisplay(), DrawProgram, nullptr);
+}
+
+} // namespace

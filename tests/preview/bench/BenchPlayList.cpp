@@ -1,0 +1,217 @@
+// Two goals of the media play-list, each against its baseline in the same run:
+// (1) building a play-list of 1,000 rows (from the play-list file, each row with its file
+//     name and its play and delete buttons) and showing it, against a text-only
+//     QTableWidget of 1,000 rows with two columns shown the same way;
+// (2) probing a file the user adds (the dialog's check of its picture size, frame rate and
+//     bit rate through the media source, then its row), against running ffprobe on the
+//     same file for the same values.
+// Run under an X display: bin/bench_playlist (prints one ratio line per goal).
+#include "ActionItemWidget.h"
+#include "BenchApplication.h"
+#include "EngineEventObserve.h"
+#include "EngineTestSupport.h"
+#include "MediaManagerDialog.h"
+#include "MediaPlayListFile.h"
+#include "MediaTestFiles.h"
+#include "MediaWindowStandIn.h"
+#include "ObsTestRuntime.h"
+#include "OBSApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QMimeData>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "enginekit/LiveCoreEngine.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+const int rowCount = 1000;
+const int buildRounds = 5;
+const int probeRounds = 15;
+
+// Seconds from nothing to a shown table of the rows: the dialog from its file.
+double BuildDialog(MediaWindowStandIn &window)
+{
+	QElapsedTimer timer;
+	timer.start();
+	window.OpenMediaManager();
+	QCoreApplication::processEvents();
+	const double seconds = double(timer.nsecsElapsed()) / 1e9;
+	if (window.mediaManager->Table()->rowCount() != rowCount)
+		std::fprintf(stderr, "bench_playlist: %d rows built\n",
+			     window.mediaManager->Table()->rowCount());
+	delete window.mediaManager;
+	DrainEvents();
+	return seconds;
+}
+
+// The same for a plain table of texts.
+double BuildTextTable(const QStringList &paths)
+{
+	QElapsedTimer timer;
+	timer.start();
+	auto table = std::make_unique<QTableWidget>(0, 2);
+	table->resize(688, 300);
+	for (const QString &path : paths) {
+		const int row = table->rowCount();
+		table->insertRow(row);
+		table->setItem(row, 0, new QTableWidgetItem(QFileInfo(path).fileName()));
+		table->setItem(row, 1, new QTableWidgetItem(QString()));
+	}
+	table->show();
+	QCoreApplication::processEvents();
+	const double seconds = double(timer.nsecsElapsed()) / 1e9;
+	table.reset();
+	DrainEvents();
+	return seconds;
+}
+
+void BenchRows(MediaWindowStandIn &window, const QString &folder)
+{
+	// The play-list file of the current scene: 1,000 files that are there.
+	QStringList paths;
+	OBSDataArrayAutoRelease rows = obs_data_array_create();
+	for (int i = 0; i < rowCount; ++i) {
+		const QString path =
+		    QString("%1/lesson part %2.mp4").arg(folder).arg(i, 4, 10, QChar('0'));
+		QFile(path).open(QIODevice::WriteOnly);
+		paths << path;
+		OBSDataAutoRelease row = obs_data_create();
+		obs_data_set_string(row, "path", path.toUtf8().constData());
+		obs_data_array_push_back(rows, row);
+	}
+	OBSDataAutoRelease lists = obs_data_create();
+	obs_data_set_array(lists, "lists", rows);
+	OBSDataAutoRelease data = obs_data_create();
+	OBSSource scene = window.GetCurrentSceneSource();
+	obs_data_set_obj(data, obs_source_get_name(scene), lists);
+	SaveMediaPlayList(data, MediaPlayListPath("bench"));
+
+	std::vector<double> dialog, plain;
+	BuildDialog(window);
+	BuildTextTable(paths);
+	for (int round = 0; round < buildRounds; ++round) {
+		plain.push_back(BuildTextTable(paths));
+		dialog.push_back(BuildDialog(window));
+	}
+	std::printf("building %d rows: play-list %.1f ms, text-only table %.1f ms\n", rowCount,
+		    Median(dialog) * 1000, Median(plain) * 1000);
+	std::printf("ratio building %d play-list rows (play-list / text-only table): %.3f "
+		    "(goal <= 5)\n",
+		    rowCount, Median(dialog) / Median(plain));
+}
+
+void DropFile(QWidget *dialog, const QString &path)
+{
+	QMimeData data;
+	data.setUrls({QUrl::fromLocalFile(path)});
+	const QPoint at(dialog->width() / 2, 60);
+	QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+	QApplication::sendEvent(dialog, &enter);
+	QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+	QApplication::sendEvent(dialog, &drop);
+}
+
+bool BenchProbe(MediaWindowStandIn &window, const QString &folder)
+{
+	const QString clip = folder + "/probe clip.mp4";
+	std::string error;
+	if (!MakeClip(clip.toStdString(), "testsrc=size=1280x720:rate=30:duration=10",
+		      "sine=f=440:duration=10",
+		      {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "30", "-c:a", "aac",
+		       "-shortest"},
+		      error)) {
+		std::fprintf(stderr, "bench_playlist: %s\n", error.c_str());
+		return false;
+	}
+	// An empty list: the rows' benchmark left its file behind.
+	QFile::remove(QString::fromStdString(MediaPlayListPath("bench")));
+	MediaManagerDialog *dialog = window.OpenMediaManager();
+	const QStringList ffprobe = {"-v",
+				     "error",
+				     "-show_entries",
+				     "format=bit_rate:stream=width,height,avg_frame_rate",
+				     "-of",
+				     "json",
+				     clip};
+	std::vector<double> added, probed;
+	QElapsedTimer timer;
+	for (int round = 0; round < probeRounds; ++round) {
+		timer.start();
+		QProcess process;
+		process.start("ffprobe", ffprobe);
+		process.waitForFinished();
+		probed.push_back(double(timer.nsecsElapsed()));
+		if (process.exitCode() != 0)
+			return false;
+
+		timer.start();
+		DropFile(dialog, clip);
+		added.push_back(double(timer.nsecsElapsed()));
+		QTableWidget *table = dialog->Table();
+		if (table->rowCount() != 1 ||
+		    !qobject_cast<ActionItemWidget *>(table->cellWidget(0, 1)))
+			return false;
+		dialog->OnDeleteItem(table->item(0, 1));
+		DrainEvents();
+	}
+	std::printf("probing a 10 s 720p clip: play-list %.1f ms, ffprobe %.1f ms\n",
+		    Median(added) / 1e6, Median(probed) / 1e6);
+	std::printf("ratio probing a file (play-list / ffprobe): %.3f (goal <= 1)\n",
+		    Median(added) / Median(probed));
+	return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	BenchApplication app(argc, argv, "bench_playlist");
+	if (!app.Started())
+		return 1;
+	ObsTestRuntime::Options options;
+	options.resetMedia = false;
+	options.loadModules = false;
+	auto runtime = std::make_unique<ObsTestRuntime>(options);
+	if (!runtime->Started()) {
+		std::fprintf(stderr, "bench_playlist: %s\n", runtime->Error().c_str());
+		return 1;
+	}
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	if (!engine->InitEngine(EngineEventObserve::Instance(),
+				TestStartParams("RudorEruza.ini", "bench-playlist"))) {
+		std::fprintf(stderr, "bench_playlist: the engine did not start\n");
+		return 1;
+	}
+	QTemporaryDir folder;
+	bool probed = false;
+	{
+		MediaWindowStandIn window("bench");
+		App()->SetMainWindow(&window);
+		BenchRows(window, folder.path());
+		probed = BenchProbe(window, folder.path());
+		App()->SetMainWindow(nullptr);
+	}
+	DrainEvents();
+	engine->CloseEngine();
+	DrainEvents();
+	runtime.reset();
+	if (!probed) {
+		std::fprintf(stderr, "bench_playlist: the probe did not add the file\n");
+		return 1;
+	}
+	return 0;
+}

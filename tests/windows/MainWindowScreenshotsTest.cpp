@@ -8,6 +8,8 @@
 #include "UsersTabWidget.h"
 #include "ViewTestSources.h"
 
+#include <enginekit/LiveCoreEngine.h>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -70,7 +72,13 @@ TEST_F(MainWindowScreenshotsTest, TheWindowWithSeveralSourcesAndTheOutputModeDia
 	OBSDataAutoRelease text = obs_data_create();
 	obs_data_set_string(text, "text", "Welcome to the broadcast");
 	obs_data_set_bool(text, "outline", true);
-	window->Sources()->AddToCurrentScene("text_gdiplus", "Caption", text);
+	OBSSource caption = window->Sources()->AddToCurrentScene("text_gdiplus", "Caption", text);
+	ASSERT_TRUE(caption);
+	// The filters the add menu gives a text, so its panel's scrolling and opacity show.
+	OBSSourceAutoRelease scroll =
+	    LiveCoreEngine::GetEngine()->AddSourceFilter(caption, "scroll_filter", nullptr, false);
+	OBSSourceAutoRelease colour =
+	    LiveCoreEngine::GetEngine()->AddSourceFilter(caption, "color_filter", nullptr, false);
 	Place("badge.png", 24, 24);
 	Place("Caption", 300, 40);
 	window->UsersTab()->SelectTab(UsersTabWidget::SourcesTab);

@@ -13,16 +13,17 @@
 namespace
 {
 
+// CTest sets both; a benchmark started by hand falls back to the trees it was built in.
 std::string BinaryDir()
 {
 	const char *dir = getenv("KORVO_BINARY_DIR");
-	return dir ? dir : ".";
+	return dir ? dir : KORVO_BUILD_TREE;
 }
 
 std::string SourceDir()
 {
 	const char *dir = getenv("KORVO_SOURCE_DIR");
-	return dir ? dir : ".";
+	return dir ? dir : KORVO_SOURCE_TREE;
 }
 
 } // namespace

@@ -55,11 +55,6 @@ bool RoomLive::MayStart(int role, int mode) const
 	}
 }
 
-bool RoomLive::MayStop(int role, int mode) const
-{
-	return MayStart(role, mode);
-}
-
 void RoomLive::StartLive()
 {
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
@@ -85,8 +80,9 @@ void RoomLive::StartLive()
 
 void RoomLive::StopLive()
 {
+	// The roles that may start a mode's output are those that may stop it.
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (MayStop(LocalRole(), engine->GetOutputMode()))
+	if (MayStart(LocalRole(), engine->GetOutputMode()))
 		engine->StopStreamOutput();
 }
 

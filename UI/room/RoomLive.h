@@ -35,9 +35,8 @@ public:
 	uint32_t &DocStatusTask() { return docStatusTask; }
 
 private:
-	// What the local role may do in the current output mode.
+	// Whether the role may start (and stop) the output of the mode.
 	bool MayStart(int role, int mode) const;
-	bool MayStop(int role, int mode) const;
 	int LocalRole() const;
 	void StartRtcStage(int role);
 	void StopRtcStage(int role);

@@ -1,7 +1,7 @@
 #include "MainWindowFrame.h"
-#include "OutputControlWidget.h"
 #include "BasicMainWindow.h"
 #include "OBSApp.h"
+#include "OutputControlWidget.h"
 #include "RoomClient.h"
 #include "SourceControlWidget.h"
 #include "TitleBar.h"

@@ -133,6 +133,8 @@ void MainWindowReactions::OnRoomStop(int code)
 {
 	window->outputControl->OnLiveStop();
 	window->titleBar->OnLiveStop();
+	// The live is over: whether to end it or retry is no longer a question.
+	delete cdnFailedBox.data();
 	if (RoomClient::Instance()->IsManualMicTeacher()) {
 		SetCallButton("RequestConnect", ":res/images/connect/call_request_normal.svg",
 			      ":res/images/connect/call_request_active.svg");

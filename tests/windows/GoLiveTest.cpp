@@ -311,6 +311,14 @@ TEST_F(GoLiveTest, StopCodeMessagesAndThePushQuestionOnlyWhileLive)
 	EXPECT_EQ(questions, 1);
 	EXPECT_FALSE(window->findChild<BasicMsgBox *>());
 	EXPECT_FALSE(EngineProbe::WasCalled("StopStreamOutput"));
+
+	// The live ends while the question is open: the question goes with it.
+	WhenShown<BasicMsgBox>([](BasicMsgBox *) {
+		QTimer::singleShot(100, [] { EngineEventObserve::Instance()->PostRoomStop(0); });
+	});
+	static_cast<IEngineEventHandler *>(hub)->OnRtmpConnectStatus(2);
+	EXPECT_FALSE(window->findChild<BasicMsgBox *>());
+	EXPECT_FALSE(EngineProbe::WasCalled("StopStreamOutput"));
 }
 
 TEST_F(GoLiveTest, ScreenshotWhileLive)

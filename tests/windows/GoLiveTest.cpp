@@ -24,6 +24,8 @@
 #include <enginekit/LiveCoreEngine.h>
 #include <enginekit/testing/EngineProbe.h>
 
+#include <UCloudRtcProbe.h>
+
 // Going live from the main window, end to end: the window's button, the room client, the
 // local service, the engine's real output to a file or to an RTMP server, and what the
 // window shows on the way.
@@ -336,6 +338,63 @@ TEST_F(GoLiveTest, ScreenshotWhileLive)
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+}
+
+// RTC mode with the zephyr link into the local RTC room.
+class GoLiveRtcTest : public GoLiveTest
+{
+protected:
+	void SetUp() override
+	{
+		GoLiveTest::SetUp();
+		UCloudRtcProbe::UseDefaultRoomAddress();
+		UCloudRtcProbe::SetAuto(true);
+	}
+	void TearDown() override
+	{
+		GoLiveTest::TearDown();
+		UCloudRtcProbe::SetAuto(false);
+	}
+};
+
+TEST_F(GoLiveRtcTest, TeacherJoinsTheRoomAndOpensTheStage)
+{
+	Open(OutputModeRTC, "100003", "ppt-t");
+	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart", 20000));
+	EXPECT_EQ(Events("OnRoomStart"), QStringList({"b:true,l:0"}));
+	EXPECT_TRUE(Events("OnAVConnectMode").contains("i:1"));
+	EXPECT_EQ(service.Requests("/api/v2/notify_stream2.json").size(), 1);
+	EXPECT_EQ(Button()->text().section('\n', 0, 0), QTStr("MasterStop"));
+
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop", 20000));
+	EXPECT_EQ(Events("OnRoomStop"), QStringList({"i:0"}));
+	EXPECT_EQ(service.WaitForRequest("/live/client/livestatus/end", 5000)["sign"].toString(),
+		  "ok");
+}
+
+TEST_F(GoLiveRtcTest, GuestFollowsTheTeachersLiveStatus)
+{
+	Open(OutputModeRTC, "100003", "ppt-g");
+	EXPECT_EQ(Button()->text(), QTStr("SlaveStart"));
+	EXPECT_FALSE(Button()->isEnabled());
+
+	// The teacher goes live elsewhere: the guest's status query starts its output.
+	service.Admin("POST", "/admin/stream/status",
+		      QJsonObject{{"stream", "s100003"}, {"number", "100003"}, {"status", "live"}});
+	ASSERT_TRUE(WaitForEvent("OnRoomStart", 20000));
+	EXPECT_EQ(Button()->text().section('\n', 0, 0), QTStr("SlaveStop"));
+	EXPECT_FALSE(Button()->isEnabled());
+	EXPECT_GE(service.Requests("/front/getPPTStatus").size(), 1);
+
+	service.Admin("POST", "/admin/stream/status",
+		      QJsonObject{{"stream", "s100003"}, {"number", "100003"}, {"status", "end"}});
+	ASSERT_TRUE(WaitForEvent("OnRoomStop", 20000));
+	EXPECT_EQ(Button()->text(), QTStr("SlaveStart"));
+	// A guest never ends the room's live status.
+	EXPECT_EQ(service.Requests("/live/client/livestatus/end").size(), 0);
 }
 
 } // namespace

@@ -40,6 +40,7 @@ protected:
 	{
 		EngineProbe::SetStreamReconnect(-1, -1);
 		MainWindowFixture::TearDown();
+		server.reset();
 	}
 
 	// Signs in to the demo channel with another password, then opens the window in mode.
@@ -54,6 +55,18 @@ protected:
 		window->AddSourceById("dshow_input");
 		recorder->clear();
 		EngineProbe::ClearCalls();
+	}
+	// Opens the window in CDN mode streaming to an RTMP server of the test's own, which
+	// may stop and come back; the output retries every second meanwhile.
+	void OpenWithOwnServer(const char *password = "alone-t")
+	{
+		std::string error;
+		server = RtmpServer::StartOwn(&error);
+		ASSERT_TRUE(server) << error;
+		EngineProbe::SetStreamReconnect(30, 1);
+		Open(OutputModeCDN, "100001", password);
+		streamUrl = server->Url("live", "s100001");
+		config_set_string(Profile(), "SimpleOutput", "CDNStreamPath", streamUrl.c_str());
 	}
 	OutputControlWidget *Control() const { return window->OutputControl(); }
 	QPushButton *Button() const { return Control()->StreamButton(); }
@@ -90,6 +103,8 @@ protected:
 		return window->GetTitleBar()->findChild<QLabel *>("liveLabel")->property("live").toBool();
 	}
 	QStringList caught;
+	std::unique_ptr<RtmpServer> server;
+	std::string streamUrl;
 	// Seconds the live clock shows on the button.
 	int ClockSeconds() const
 	{
@@ -133,13 +148,7 @@ TEST_F(GoLiveTest, RecordModeClockMatchesTheFile)
 
 TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)
 {
-	std::string error;
-	std::unique_ptr<RtmpServer> server = RtmpServer::StartOwn(&error);
-	ASSERT_TRUE(server) << error;
-	EngineProbe::SetStreamReconnect(30, 1);
-	Open(OutputModeCDN);
-	const std::string url = server->Url("live", "s100001");
-	config_set_string(Profile(), "SimpleOutput", "CDNStreamPath", url.c_str());
+	ASSERT_NO_FATAL_FAILURE(OpenWithOwnServer());
 
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
@@ -148,7 +157,7 @@ TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)
 	ASSERT_EQ(notified.size(), 1);
 	EXPECT_EQ(notified[0].toObject()["sign"].toString(), "ok");
 	EXPECT_FALSE(RoomManager::GetInstance()->GetSessionId().empty());
-	MediaProbe live = ProbeMedia(url, false);
+	MediaProbe live = ProbeMedia(streamUrl, false);
 	ASSERT_TRUE(live.ok) << live.error;
 	EXPECT_TRUE(live.Find("video"));
 
@@ -180,17 +189,11 @@ TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)
 
 TEST_F(GoLiveTest, EndingTheLiveFromThePushQuestionStopsIt)
 {
-	std::string error;
-	std::unique_ptr<RtmpServer> server = RtmpServer::StartOwn(&error);
-	ASSERT_TRUE(server) << error;
-	EngineProbe::SetStreamReconnect(30, 1);
-	Open(OutputModeCDN);
-	config_set_string(Profile(), "SimpleOutput", "CDNStreamPath",
-			  server->Url("live", "s100001").c_str());
+	ASSERT_NO_FATAL_FAILURE(OpenWithOwnServer());
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
 	// The stream flows before the server goes.
-	ASSERT_TRUE(ProbeMedia(server->Url("live", "s100001"), false).ok);
+	ASSERT_TRUE(ProbeMedia(streamUrl, false).ok);
 	QString asked;
 	WhenShown<BasicMsgBox>([&](BasicMsgBox *box) {
 		asked = box->findChild<QLabel *>("label")->text();
@@ -231,12 +234,7 @@ TEST_F(GoLiveTest, GuestMayNotGoLiveInCdnMode)
 
 TEST_F(GoLiveTest, AssistantGoesLiveInCdnMode)
 {
-	std::string error;
-	std::unique_ptr<RtmpServer> server = RtmpServer::StartOwn(&error);
-	ASSERT_TRUE(server) << error;
-	Open(OutputModeCDN, "100001", "alone-a");
-	config_set_string(Profile(), "SimpleOutput", "CDNStreamPath",
-			  server->Url("live", "s100001").c_str());
+	ASSERT_NO_FATAL_FAILURE(OpenWithOwnServer("alone-a"));
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
 	EXPECT_EQ(Button()->text().section('\n', 0, 0), QTStr("SlaveStop"));

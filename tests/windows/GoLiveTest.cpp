@@ -334,6 +334,10 @@ TEST_F(GoLiveTest, ScreenshotWhileLive)
 	Control()->Statis()->OnCDNStreamStats(1500, 0.4, false, 1);
 	const QImage shot = shots.Take(window, "going-live");
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
+	// A machine under load is told over the pages.
+	Control()->Statis()->OnCDNStreamStats(1500, 0.4, true, 2);
+	EXPECT_TRUE(WaitForToast(QTStr("HighResourceUsage")));
+	EXPECT_EQ(Control()->Statis()->NetworkText(), QTStr("NetworkStatusGeneral"));
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
 }

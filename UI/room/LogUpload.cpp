@@ -99,7 +99,7 @@ void LogUpload::Upload(const LoginData &loginData)
 	const std::string ts = std::to_string(GetCurrentTimestampMS());
 	const std::string &secret = loginData.appSecret;
 	const std::string sign = GenerateMd5(secret + "appId" + loginData.appId + "ltype" +
-						     logType + "timestamp" + ts + secret,
+						 logType + "timestamp" + ts + secret,
 					     true);
 	const std::string url = "https://" + ServiceEndpoints::Current().apiHost +
 				"/live/v2/channels/" + urlEncode(loginData.channelId) + "/elog";

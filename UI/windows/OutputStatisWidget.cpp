@@ -168,8 +168,7 @@ bool OutputStatisWidget::eventFilter(QObject *watched, QEvent *event)
 		statisWidget->move(mapToGlobal(QPoint(width(), height() - statisWidget->height())));
 	} else if (watched == statisWidget && event->type() == QEvent::Enter) {
 		hideTimer.stop();
-	} else if ((watched == this || watched == statisWidget) &&
-		   event->type() == QEvent::Leave) {
+	} else if ((watched == this || watched == statisWidget) && event->type() == QEvent::Leave) {
 		hideTimer.start(300);
 	}
 	return QWidget::eventFilter(watched, event);

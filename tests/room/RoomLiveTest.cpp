@@ -90,10 +90,14 @@ struct RoleCase {
 TEST_F(RoomLiveTest, RoleAndModeTableDecidesWhoStartsAndHow)
 {
 	const RoleCase cases[] = {
-	    {"teacher", OutputModeCDN, true, true},     {"assistant", OutputModeCDN, true, true},
-	    {"guest", OutputModeCDN, false, false},     {"teacher", OutputModeRTC, true, true},
-	    {"assistant", OutputModeRTC, false, false}, {"guest", OutputModeRTC, false, false},
-	    {"teacher", OutputModeRecord, true, false}, {"assistant", OutputModeRecord, false, false},
+	    {"teacher", OutputModeCDN, true, true},
+	    {"assistant", OutputModeCDN, true, true},
+	    {"guest", OutputModeCDN, false, false},
+	    {"teacher", OutputModeRTC, true, true},
+	    {"assistant", OutputModeRTC, false, false},
+	    {"guest", OutputModeRTC, false, false},
+	    {"teacher", OutputModeRecord, true, false},
+	    {"assistant", OutputModeRecord, false, false},
 	};
 	for (const RoleCase &c : cases) {
 		SCOPED_TRACE(std::string(c.userType) + " in mode " + std::to_string(c.mode));
@@ -191,7 +195,8 @@ TEST_F(RoomLiveTest, RtcStartSetsUpTheStageByRole)
 {
 	SignIn("teacher", OutputModeRTC);
 	// A participant as the users list gives it.
-	json_t *entry = json_pack("{s:s,s:s,s:s}", "userId", "g1", "userType", "guest", "nick", "G");
+	json_t *entry =
+	    json_pack("{s:s,s:s,s:s}", "userId", "g1", "userType", "guest", "nick", "G");
 	SharedUserPtr guest = room->ParseUser("g1", entry);
 	json_decref(entry);
 	ASSERT_TRUE(guest);
@@ -219,8 +224,8 @@ TEST_F(RoomLiveTest, RtcGuestStartFollowsItsMicrophoneMode)
 		EXPECT_EQ(HasEvent("OnLocalRtcRole(i:2)"), !automatic);
 		EXPECT_EQ(room->GetLocalUser()->UserConnectStatus() == ConnectInvited, automatic);
 		// A guest's clock starts at the time the live had run before it joined.
-		EXPECT_TRUE(HasEvent(QString("OnRoomStart(b:true,l:%1)")
-					 .arg(room->GetLiveDuration())));
+		EXPECT_TRUE(
+		    HasEvent(QString("OnRoomStart(b:true,l:%1)").arg(room->GetLiveDuration())));
 		room->OnStreamingStop(0);
 		room->GetLocalUser()->SetConnectStaus(0);
 	}
@@ -340,7 +345,8 @@ TEST_F(LogUploadTest, RetriedUntilTheServiceAnswers200)
 	service.AddRule({{"path", "/live/v2/channels/c100002/elog"},
 			 {"json", QJsonObject{{"code", "200"}}},
 			 {"times", 1}});
-	service.AddRule({{"path", "/live/v2/channels/c100002/elog"}, {"status", 502}, {"times", 1}});
+	service.AddRule(
+	    {{"path", "/live/v2/channels/c100002/elog"}, {"status", 502}, {"times", 1}});
 	LogCapture log;
 	room->UploadLog();
 	EXPECT_EQ(service.Requests("/live/v2/channels/c100002/elog").size(), 3);

@@ -100,7 +100,10 @@ protected:
 	}
 	bool TitleSaysLive() const
 	{
-		return window->GetTitleBar()->findChild<QLabel *>("liveLabel")->property("live").toBool();
+		return window->GetTitleBar()
+		    ->findChild<QLabel *>("liveLabel")
+		    ->property("live")
+		    .toBool();
 	}
 	QStringList caught;
 	std::unique_ptr<RtmpServer> server;
@@ -119,7 +122,8 @@ TEST_F(GoLiveTest, RecordModeClockMatchesTheFile)
 {
 	QTemporaryDir folder;
 	Open(OutputModeRecord);
-	config_set_string(Profile(), "SimpleOutput", "FilePath", folder.path().toUtf8().constData());
+	config_set_string(Profile(), "SimpleOutput", "FilePath",
+			  folder.path().toUtf8().constData());
 
 	Button()->click();
 	EXPECT_FALSE(Button()->isEnabled());
@@ -197,7 +201,9 @@ TEST_F(GoLiveTest, EndingTheLiveFromThePushQuestionStopsIt)
 	QString asked;
 	WhenShown<BasicMsgBox>([&](BasicMsgBox *box) {
 		asked = box->findChild<QLabel *>("label")->text();
-		box->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+		box->findChild<QDialogButtonBox *>("buttonBox")
+		    ->button(QDialogButtonBox::Ok)
+		    ->click();
 	});
 	ASSERT_TRUE(server->Stop());
 	EXPECT_TRUE(WaitForEvent("OnRoomStop", 20000));
@@ -325,7 +331,8 @@ TEST_F(GoLiveTest, ScreenshotWhileLive)
 {
 	QTemporaryDir folder;
 	Open(OutputModeRecord);
-	config_set_string(Profile(), "SimpleOutput", "FilePath", folder.path().toUtf8().constData());
+	config_set_string(Profile(), "SimpleOutput", "FilePath",
+			  folder.path().toUtf8().constData());
 	ScreenshotFolder shots;
 	ASSERT_TRUE(ScreenshotFolder::ShowPainted(window));
 	Button()->click();

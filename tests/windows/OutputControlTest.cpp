@@ -80,8 +80,8 @@ TEST_F(OutputControlTest, ClockShowsTheLiveTimeAtOnce)
 	EXPECT_TRUE(Button()->isEnabled());
 	EXPECT_EQ(Button()->property("mode").toString(), "end");
 	// The clock moves on by itself.
-	EXPECT_TRUE(ProcessEventsUntil(
-	    [&] { return Button()->text().endsWith("01:02:04"); }, 3000));
+	EXPECT_TRUE(
+	    ProcessEventsUntil([&] { return Button()->text().endsWith("01:02:04"); }, 3000));
 
 	EXPECT_EQ(OutputControlWidget::FormatLiveTime(100 * 3600), "100:00:00");
 	EXPECT_EQ(OutputControlWidget::FormatLiveTime(59), "00:00:59");

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,9 +146,16 @@ TEST_F(GoLiveTest, RecordModeClockMatchesTheFile)
 
 	const QStringList files = QDir(folder.path()).entryList(QDir::Files);
 	ASSERT_EQ(files.size(), 1);
-	MediaProbe probe = ProbeMedia(folder.filePath(files[0]).toStdString(), true);
-	ASSERT_TRUE(probe.ok) << probe.error;
-	EXPECT_NEAR(probe.VideoSeconds(), clock, 1.0);
+	// The file's own duration, as ffprobe reads it.
+	QProcess ffprobe;
+	ffprobe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+				  "default=noprint_wrappers=1:nokey=1", folder.filePath(files[0])});
+	ASSERT_TRUE(ffprobe.waitForFinished(20000));
+	bool read = false;
+	const double seconds =
+	    QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toDouble(&read);
+	ASSERT_TRUE(read);
+	EXPECT_NEAR(seconds, clock, 1.0);
 }
 
 TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)

@@ -47,6 +47,8 @@ OutputStatisWidget::OutputStatisWidget(QWidget *parent) : QWidget(parent)
 	networkLabel = new QLabel(QTStr("NoLiveStart"), this);
 	networkLabel->setObjectName("networkLabel");
 	networkLabel->setMinimumHeight(32);
+	// The text never widens the window's left column.
+	networkLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
 	statisWidget = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
 	statisWidget->setObjectName("statisWidget");

@@ -136,7 +136,13 @@ TEST_F(GoLiveTest, RecordModeClockMatchesTheFile)
 	// No notification in Record mode.
 	EXPECT_EQ(service.Requests("/api/v2/notify_stream2.json").size(), 0);
 
-	ASSERT_TRUE(ProcessEventsUntil([&] { return ClockSeconds() >= 3; }, 10000));
+	// Stopped as the clock turns to 3 s: the clock is read afresh, not at its last tick.
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    Control()->OnUpdateStatus();
+		    return ClockSeconds() >= 3;
+	    },
+	    10000));
 	const int clock = ClockSeconds();
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStop"));

@@ -265,6 +265,20 @@ TEST_F(GoLiveTest, AssistantGoesLiveInCdnMode)
 	EXPECT_EQ(service.Requests("/live/client/livestatus/end").size(), 0);
 }
 
+TEST_F(GoLiveTest, AVetoedStartGivesTheButtonBack)
+{
+	Open(OutputModeCDN);
+	// The live helper goes live only with a source in the scene.
+	ASSERT_TRUE(window->FindSceneItem("Test Camera"));
+	obs_sceneitem_remove(window->FindSceneItem("Test Camera"));
+	ASSERT_TRUE(ProcessEventsUntil([&] { return SourceCount() == 0; }));
+	Button()->click();
+	EXPECT_TRUE(WaitForToast(QTStr("Basic.MsgBox.NoSource")));
+	EXPECT_TRUE(Button()->isEnabled());
+	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
+	EXPECT_EQ(service.Requests("/api/v2/notify_stream2.json").size(), 0);
+}
+
 TEST_F(GoLiveTest, ClassSceneRefusesToStartWhenTheNotificationFails)
 {
 	service.AddRule({{"path", "/api/v2/notify_stream2.json"}, {"status", 503}});

@@ -53,7 +53,7 @@ protected:
 		LiveCoreEngine::GetEngine()->ResetOutputMode(mode);
 		OpenWindow();
 		ASSERT_TRUE(window->IsEngineStarted());
-		window->AddSourceById("dshow_input");
+		AddTestCamera();
 		recorder->clear();
 		EngineProbe::ClearCalls();
 	}

@@ -74,6 +74,13 @@ public:
 	virtual int32_t GetConnectMediaType() const = 0;
 	virtual int32_t GetLiveDuration() const = 0;
 
+	// Going live: the output control's start and stop. What follows comes as the hub's
+	// "OnRoomStart" and "OnRoomStop"; a start the room refuses ends in "OnRoomStop"(0).
+	virtual void StartLive() = 0;
+	virtual void StopLive() = 0;
+	// Milliseconds the live has run, including the time before this client joined.
+	virtual uint64_t GetElapsedTimeMs() const = 0;
+
 	// Teacher web pages and interaction modules.
 	virtual std::string GetInteractionUrl(int index) const = 0;
 	virtual std::string GetQuestionnaireUrl(const std::string &page) const = 0;

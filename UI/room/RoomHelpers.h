@@ -4,6 +4,7 @@
 #include "RoomConnectList.h"
 #include "RoomConnection.h"
 #include "RoomInbound.h"
+#include "RoomLive.h"
 #include "RoomParticipants.h"
 #include "RoomRequestQueue.h"
 #include "RoomShared.h"
@@ -21,7 +22,8 @@ struct RoomHelpers {
 	    : participants(room, shared), connection(room, shared), queue(connection),
 	      connectList(room, shared, participants), stage(room, shared, participants),
 	      commands(room, shared, connection), inbound(room, shared, participants),
-	      signIn(room, shared, participants), rtc(room, shared)
+	      signIn(room, shared, participants), rtc(room, shared),
+	      live(room, shared, participants)
 	{
 	}
 
@@ -35,6 +37,7 @@ struct RoomHelpers {
 	RoomInbound inbound;
 	RoomSignIn signIn;
 	RtcCredentials rtc;
+	RoomLive live;
 	// The status timer's requests: users list, live-status query.
 	uint32_t usersListTask = 0;
 	uint32_t streamQueryTask = 0;

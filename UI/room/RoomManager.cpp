@@ -82,7 +82,8 @@ RoomManager::~RoomManager()
 	for (uint32_t *task : {&h.signIn.Task(), &h.connection.TokenTask(),
 			       &h.commands.LiveStatusEndTask(), &h.streamQueryTask, &h.rtc.Task(),
 			       &h.usersListTask, &h.participants.SearchTask(), &h.connectList.Task(),
-			       &h.commands.ResetAccessTask()}) {
+			       &h.commands.ResetAccessTask(), &h.live.NotifyStartTask(),
+			       &h.live.DocStatusTask()}) {
 		http->RemoveTask(*task, true);
 		*task = 0;
 	}
@@ -185,17 +186,6 @@ void RoomManager::OnRequestInteractionsModuleListComplete(bool success, const QS
 		interactionsManager->SetReplyText(result.toStdString());
 }
 
-void RoomManager::OnStreamingStart()
-{
-	blog(LOG_INFO, "[room]:streaming started");
-	helpers->shared.liveStartTime = obs_initialized() ? obs_get_video_frame_time() : 0;
-}
-
-void RoomManager::OnStreamingStop(int code)
-{
-	blog(LOG_INFO, "[room]:streaming stopped-%d", code);
-}
-
 int32_t RoomManager::GetUpdateTick()
 {
 	return updateTick;
@@ -225,11 +215,4 @@ void RoomManager::OnUpdateUsersStatus()
 		helpers->streamQueryTask =
 		    http->AddTask(new HttpTask(url, HttpMethod::Get), StreamQueryCompletion, this);
 	}
-}
-
-void RoomManager::OnQueryStreamComplete(bool success, const QString &result)
-{
-	if (!success)
-		blog(LOG_INFO, "[Socket.IO]:live status query failed-%s",
-		     result.toUtf8().constData());
 }

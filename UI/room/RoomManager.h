@@ -72,7 +72,10 @@ public:
 	bool ParseRtcToken(const std::string &text);
 	void ApplyRtcConfig();
 	static void OnRtcOutputCallback(void *context, calldata_t *data); // RTC output's thread
+	// The run's log to the service; at the room client's end.
 	void UploadLog();
+	// Reads a log file below the program-data folder; freed with bfree; null when unreadable.
+	static char *ReadLogFile(const char *folder, const char *name);
 	// Room connection and outgoing queue. PushRequest: any thread, never waits.
 	void RequestSocketToken();
 	void ConnectRoom(std::string token);
@@ -148,6 +151,12 @@ public:
 	void FinishClass() override;
 	void ResetAccess();
 	void NotifyStreamEnd();
+	// Going live (RoomLive.cpp).
+	void StartLive() override;
+	void StopLive() override;
+	void NotifyStreamStart();
+	uint64_t GetVideoFrameTimeMs() const;
+	uint64_t GetElapsedTimeMs() const override;
 	const std::string &GetMainViewUid() const override;
 	const std::string &GetSpeakerUserId() const;
 	const std::string &GetSessionId() const;
@@ -161,6 +170,7 @@ public slots:
 	void OnStreamingStart();
 	void OnStreamingStop(int code);
 	void OnQueryStreamComplete(bool success, const QString &result);
+	void OnNotifyStreamComplete(bool success, const QString &result);
 	void OnRequestListComplete(bool success, const QString &result, int autoId, int pageId,
 				   int stepId);
 	void OnUpdateUsersStatus();

@@ -1,3 +1,4 @@
+#include "LogUpload.h"
 #include "RoomHelpers.h"
 #include "RoomManager.h"
 
@@ -80,8 +81,15 @@ void RoomManager::OnRtcOutputCallback(void *context, calldata_t *data)
 	RtcCredentials::OnRtcOutputCallback(context, data);
 }
 
-// The run's log goes up with the log upload once that exists.
-void RoomManager::UploadLog() {}
+void RoomManager::UploadLog()
+{
+	LogUpload::Upload(GetLoginData());
+}
+
+char *RoomManager::ReadLogFile(const char *folder, const char *name)
+{
+	return LogUpload::ReadLogFile(folder, name);
+}
 
 void RoomManager::RequestSocketToken()
 {
@@ -344,6 +352,51 @@ void RoomManager::ResetAccess()
 void RoomManager::NotifyStreamEnd()
 {
 	helpers->commands.NotifyStreamEnd();
+}
+
+void RoomManager::StartLive()
+{
+	helpers->live.StartLive();
+}
+
+void RoomManager::StopLive()
+{
+	helpers->live.StopLive();
+}
+
+void RoomManager::NotifyStreamStart()
+{
+	helpers->live.NotifyStreamStart();
+}
+
+uint64_t RoomManager::GetVideoFrameTimeMs() const
+{
+	return helpers->live.GetVideoFrameTimeMs();
+}
+
+uint64_t RoomManager::GetElapsedTimeMs() const
+{
+	return helpers->live.GetElapsedTimeMs();
+}
+
+void RoomManager::OnStreamingStart()
+{
+	helpers->live.OnStreamingStart();
+}
+
+void RoomManager::OnStreamingStop(int code)
+{
+	helpers->live.OnStreamingStop(code);
+}
+
+void RoomManager::OnQueryStreamComplete(bool success, const QString &result)
+{
+	helpers->live.OnQueryStreamComplete(success, result);
+}
+
+void RoomManager::OnNotifyStreamComplete(bool success, const QString &result)
+{
+	helpers->live.OnNotifyStreamComplete(success, result);
 }
 
 const std::string &RoomManager::GetMainViewUid() const

@@ -452,9 +452,9 @@ void BasicMainWindow::UpdateUserControls(int mode)
 	reactions->UpdateUserControls(mode);
 }
 
-void BasicMainWindow::OnRoomStart(bool, qlonglong)
+void BasicMainWindow::OnRoomStart(bool, qlonglong startTime)
 {
-	reactions->OnRoomStart();
+	reactions->OnRoomStart(startTime);
 }
 
 void BasicMainWindow::OnRoomStop(int code)
@@ -472,10 +472,9 @@ void BasicMainWindow::OnLocalMuteAudio(bool muted)
 	reactions->OnLocalMuteAudio(muted);
 }
 
-void BasicMainWindow::OnRtmpConnectStatus(int)
+void BasicMainWindow::OnRtmpConnectStatus(int status)
 {
-	// The CDN push question (end or retry) belongs to going live; it comes with the output
-	// control.
+	reactions->OnRtmpConnectStatus(status);
 }
 
 void BasicMainWindow::OnRTCConnectStatus(int status)

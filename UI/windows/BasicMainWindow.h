@@ -16,6 +16,7 @@
 
 class MainWindowReactions;
 class BasicPreview;
+class OutputControlWidget;
 class QFrame;
 class QGridLayout;
 class QStackedWidget;
@@ -108,6 +109,7 @@ public:
 	SourceControlWidget *SourceControl() const { return sourceControl; }
 	UsersTabWidget *UsersTab() const { return usersTab; }
 	TitleBar *GetTitleBar() const { return titleBar; }
+	OutputControlWidget *OutputControl() const { return outputControl; }
 	SourceOperations *Sources() const { return sources; }
 	CanvasPlacement PreviewPlacement() const { return renderer.Placement(); }
 	int PreviewOffsetX() const { return renderer.Placement().offsetX; }
@@ -179,6 +181,7 @@ protected:
 	ToolButton *addInteract = nullptr;
 	ToolButton *openAVConnect = nullptr;
 	ToolButton *callButton = nullptr;
+	OutputControlWidget *outputControl = nullptr;
 	QVBoxLayout *leftLayout = nullptr;
 	QVBoxLayout *leftTopLayout = nullptr;
 	QVBoxLayout *volumeLayout = nullptr;

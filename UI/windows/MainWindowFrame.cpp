@@ -1,6 +1,7 @@
 #include "MainWindowFrame.h"
 #include "BasicMainWindow.h"
 #include "OBSApp.h"
+#include "OutputControlWidget.h"
 #include "RoomClient.h"
 #include "SourceControlWidget.h"
 #include "TitleBar.h"
@@ -98,7 +99,9 @@ void MainWindowFrame::BuildLeftColumn(BasicMainWindow &w)
 	w.volumeLayout->setContentsMargins(0, 10, 0, 10);
 	w.leftLayout->addLayout(w.volumeLayout);
 	// The output control (start and stop, its clock and statistics) goes last, below the
-	// audio controls, once it is part of the frame.
+	// audio controls.
+	w.outputControl = new OutputControlWidget(w.leftFrame);
+	w.leftLayout->addWidget(w.outputControl);
 	w.gridLayout->addWidget(w.leftFrame, 1, 0);
 }
 

@@ -4,6 +4,7 @@
 #include "BasicTips.h"
 #include "InputVolumeControl.h"
 #include "OBSApp.h"
+#include "OutputControlWidget.h"
 #include "OutputVolumeControl.h"
 #include "PlaybackVolumeControl.h"
 #include "RoomClient.h"
@@ -66,6 +67,10 @@ void MainWindowReactions::MuteLocalVideo(bool mute)
 	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
 	LiveCoreEngine::GetEngine()->MuteLocalVideoSource(local ? local->UserNickName() : "", mute);
 	if (!mute) {
+		// A mute still waiting for its notice is dropped: the room must not hear
+		// "muted" while the camera is on.
+		if (muteNoticeTimer)
+			muteNoticeTimer->stop();
 		RoomClient::Instance()->MuteLocalVideo(false);
 		return;
 	}
@@ -116,9 +121,9 @@ void MainWindowReactions::UpdateUserControls(int mode)
 	volumes->insertWidget(1, new InputVolumeControl(window), 0, Qt::AlignHCenter);
 }
 
-void MainWindowReactions::OnRoomStart()
+void MainWindowReactions::OnRoomStart(qint64 startTime)
 {
-	// The output control's clock starts here once the output control is part of the frame.
+	window->outputControl->OnLiveStart(startTime);
 	window->titleBar->OnLiveBegin();
 	if (RoomClient::Instance()->IsManualMicTeacher())
 		window->callButton->setEnabled(true);
@@ -126,7 +131,10 @@ void MainWindowReactions::OnRoomStart()
 
 void MainWindowReactions::OnRoomStop(int code)
 {
+	window->outputControl->OnLiveStop();
 	window->titleBar->OnLiveStop();
+	// The live is over: whether to end it or retry is no longer a question.
+	delete cdnFailedBox.data();
 	if (RoomClient::Instance()->IsManualMicTeacher()) {
 		SetCallButton("RequestConnect", ":res/images/connect/call_request_normal.svg",
 			      ":res/images/connect/call_request_active.svg");
@@ -193,6 +201,25 @@ void MainWindowReactions::OnRTCConnectStatus(int status)
 	else if (status == 0)
 		BasicTips::ShowTipsEx(window->MainWidget(), QTStr("RtcConnectSuccess"), 2, 0, 1,
 				      false, false, false);
+}
+
+void MainWindowReactions::OnRtmpConnectStatus(int status)
+{
+	if (status == 3) {
+		delete cdnFailedBox.data();
+		return;
+	}
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	if (status != 2 || cdnFailedBox || !engine->IsActive())
+		return;
+	QPointer<BasicMsgBox> box =
+	    new BasicMsgBox(window, QTStr("Basic.MsgBox.CDNStreamFailed"), QTStr("LiveEnd"),
+			    QTStr("Retry"), QTStr("Basic.MsgBox.Title"), 5, 0);
+	cdnFailedBox = box;
+	const int result = box->exec();
+	if (result == QDialog::Accepted && engine->IsActive())
+		RoomClient::Instance()->StopLive();
+	delete box.data();
 }
 
 void MainWindowReactions::SetCallButton(const char *textKey, const char *normalIcon,

@@ -26,13 +26,18 @@ public:
 	void MuteLocalVideo(bool mute);
 	void UpdateUserControls(int mode);
 
-	void OnRoomStart();
+	// Starts the output control's clock at the time the live has already run.
+	void OnRoomStart(qint64 startTime);
 	void OnRoomStop(int code);
 	void OnLocalMuteVideo(bool muted);
 	void OnLocalMuteAudio(bool muted);
 	void OnRoomExit(int code);
 	void OnOpenRoomConnect(bool open);
 	void OnRTCConnectStatus(int status);
+	// 2: the CDN push keeps failing: the question whether to end the live or retry;
+	// 3: it works again: the question closes without ending.
+	void OnRtmpConnectStatus(int status);
+	bool IsCdnQuestionOpen() const { return !cdnFailedBox.isNull(); }
 
 	// The stage flow of a guest who joins by hand: the call button asks, withdraws or
 	// leaves; the master's invitation is a question with a 30-second countdown.
@@ -58,6 +63,7 @@ private:
 	BasicMainWindow *window;
 	QPointer<QTimer> muteNoticeTimer;
 	QPointer<BasicMsgBox> inviteBox;
+	QPointer<BasicMsgBox> cdnFailedBox;
 	bool videoMuted = false;
 	bool audioMuted = false;
 };

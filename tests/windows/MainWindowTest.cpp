@@ -488,10 +488,16 @@ TEST_F(MainWindowTest, CameraMuteHidesItAtOnceAndTellsTheRoomAfterThreeSeconds)
 	EXPECT_TRUE(WaitForToast(QTStr("CaptureVideoMuteing")));
 	QTest::qWait(300);
 	EXPECT_TRUE(Events("OnLocalMuteVideo").isEmpty());
-	// Unmuted within the delay: the room hears it at once, the mute when the timer fires.
+	// Unmuted within the delay: the room hears it at once, and the pending mute is
+	// dropped, so it never hears "muted" while the camera is on.
 	QMetaObject::invokeMethod(window, "MuteLocalVideo", Q_ARG(bool, false));
 	EXPECT_TRUE(ProcessEventsUntil(
 	    [&] { return Events("OnLocalMuteVideo") == QStringList({"b:false"}); }));
+	EXPECT_FALSE(ProcessEventsUntil(
+	    [&] { return Events("OnLocalMuteVideo").size() > 1; }, 3500));
+
+	// A mute left alone reaches the room when the delay ends.
+	QMetaObject::invokeMethod(window, "MuteLocalVideo", Q_ARG(bool, true));
 	EXPECT_TRUE(ProcessEventsUntil(
 	    [&] {
 		    return Events("OnLocalMuteVideo") == QStringList({"b:false", "b:true"});

@@ -1,0 +1,124 @@
+#include "OutputControlWidget.h"
+#include "BasicMainWindow.h"
+#include "OBSApp.h"
+#include "OutputStatisWidget.h"
+#include "RoomClient.h"
+#include "WidgetHelpers.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <enginekit/LiveCoreEngine.h>
+
+OutputControlWidget::OutputControlWidget(QWidget *parent) : QWidget(parent)
+{
+	setObjectName("outputControl");
+	userRole = LocalRole();
+	outputMode = LiveCoreEngine::GetEngine()->GetOutputMode();
+
+	streamButton = new QPushButton(this);
+	streamButton->setObjectName("streamButton");
+	streamButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+	streamButton->setMinimumSize(80, 60);
+	outputStatis = new OutputStatisWidget(this);
+
+	auto *layout = new QVBoxLayout(this);
+	layout->setContentsMargins(0, 0, 0, 0);
+	layout->setSpacing(0);
+	layout->addWidget(streamButton, 0, Qt::AlignHCenter);
+	layout->addWidget(outputStatis);
+
+	auto *timer = new QTimer(this);
+	statusTimer = timer;
+	connect(timer, &QTimer::timeout, this, &OutputControlWidget::OnUpdateStatus);
+
+	if (outputMode == OutputModeRTC && userRole != RoleMaster) {
+		streamButton->setText(QTStr("SlaveStart"));
+		streamButton->setEnabled(false);
+	} else {
+		streamButton->setText(QTStr("MasterStart"));
+		streamButton->setEnabled(true);
+		streamButton->setCursor(Qt::PointingHandCursor);
+	}
+	streamButton->setProperty("mode", "start");
+	QMetaObject::connectSlotsByName(this);
+}
+
+OutputControlWidget::~OutputControlWidget()
+{
+	if (statusTimer)
+		statusTimer->stop();
+}
+
+int OutputControlWidget::LocalRole() const
+{
+	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	return local ? local->GetUserRole() : RoleUnknown;
+}
+
+QString OutputControlWidget::FormatLiveTime(qint64 seconds)
+{
+	if (seconds < 0)
+		seconds = 0;
+	return QString("%1:%2:%3")
+	    .arg(seconds / 3600, 2, 10, QChar('0'))
+	    .arg((seconds / 60) % 60, 2, 10, QChar('0'))
+	    .arg(seconds % 60, 2, 10, QChar('0'));
+}
+
+void OutputControlWidget::SetMode(const char *mode)
+{
+	streamButton->setProperty("mode", mode);
+	RepolishWidget(streamButton);
+}
+
+void OutputControlWidget::on_streamButton_clicked()
+{
+	setFocus();
+	streamButton->setEnabled(false);
+	auto *window = qobject_cast<BasicMainWindow *>(App()->GetMainWindow());
+	RoomClient *room = RoomClient::Instance();
+	if (LiveCoreEngine::GetEngine()->StreamingActive()) {
+		if (!window || window->CanStopLive()) {
+			room->StopLive();
+			return;
+		}
+	} else if (!window || window->CanStartLive()) {
+		// A start the room refuses comes back at once as "OnRoomStop".
+		room->StartLive();
+		return;
+	}
+	streamButton->setEnabled(true);
+}
+
+void OutputControlWidget::OnLiveStart(qint64 elapsedMs)
+{
+	startTime = QDateTime::currentDateTime().addMSecs(-elapsedMs);
+	if (statusTimer)
+		statusTimer->start(1000);
+	OnUpdateStatus();
+	streamButton->setEnabled(!(outputMode == OutputModeRTC && LocalRole() != RoleMaster));
+	SetMode("end");
+}
+
+void OutputControlWidget::OnUpdateStatus()
+{
+	const qint64 seconds = startTime.secsTo(QDateTime::currentDateTime());
+	const char *stopKey = LocalRole() == RoleMaster ? "MasterStop" : "SlaveStop";
+	streamButton->setText(QString("%1\n%2").arg(QTStr(stopKey), FormatLiveTime(seconds)));
+}
+
+void OutputControlWidget::OnLiveStop()
+{
+	if (statusTimer)
+		statusTimer->stop();
+	if (outputMode == OutputModeRTC && LocalRole() != RoleMaster) {
+		streamButton->setText(QTStr("SlaveStart"));
+	} else {
+		streamButton->setText(QTStr("MasterStart"));
+		streamButton->setEnabled(true);
+	}
+	SetMode("start");
+	QMetaObject::invokeMethod(outputStatis, "OnRTCNeworkQuality", Q_ARG(int, 0));
+}

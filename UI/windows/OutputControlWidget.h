@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+class OutputStatisWidget;
+class QPushButton;
+class QTimer;
+
+// The live control at the bottom of the main window's left column: the one button that
+// starts and stops publishing, with the live clock on it while live, and the statistics
+// line below. The main window calls OnLiveStart and OnLiveStop from "OnRoomStart" and
+// "OnRoomStop". GUI thread.
+class OutputControlWidget : public QWidget
+{
+	Q_OBJECT
+
+public:
+	explicit OutputControlWidget(QWidget *parent = nullptr);
+	~OutputControlWidget() override;
+
+	void OnLiveStart(qint64 elapsedMs);
+	void OnLiveStop();
+
+	// "%1:%2:%3" of whole seconds, each part at least two digits.
+	static QString FormatLiveTime(qint64 seconds);
+
+	QPushButton *StreamButton() const { return streamButton; }
+	OutputStatisWidget *Statis() const { return outputStatis; }
+
+public slots:
+	void on_streamButton_clicked();
+	void OnUpdateStatus();
+
+private:
+	int LocalRole() const;
+	void SetMode(const char *mode);
+
+	QPushButton *streamButton = nullptr;
+	OutputStatisWidget *outputStatis = nullptr;
+	QPointer<QTimer> statusTimer;
+	QDateTime startTime;
+	int userRole = 0;
+	int outputMode = 0;
+};

@@ -1,0 +1,177 @@
+#include "OutputStatisWidget.h"
+#include "BasicMainWindow.h"
+#include "BasicTips.h"
+#include "EngineEventObserve.h"
+#include "OBSApp.h"
+#include "WidgetHelpers.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <obs.h>
+#include <util/platform.h>
+
+namespace
+{
+
+struct QualityEntry {
+	const char *textKey;
+	int level;
+};
+
+// One table for every source of the network state, indexed by the quality: 0 not live,
+// 1 excellent, 2 fair, 3 poor, 4 bad.
+const QualityEntry qualityTable[] = {
+    {"NoLiveStart", 1},      {"NetworkStatusExcellent", 1}, {"NetworkStatusGeneral", 2},
+    {"NetworkStatusBad", 3}, {"NetworkStatusBad", 0},
+};
+
+// The engine's congestion icon levels (1 good, 2 fair, 3 poor, 0 bad) as qualities.
+int QualityOfCongestion(int congestion)
+{
+	return congestion >= 1 && congestion <= 3 ? congestion : 4;
+}
+
+} // namespace
+
+OutputStatisWidget::OutputStatisWidget(QWidget *parent) : QWidget(parent)
+{
+	setObjectName("outputStatis");
+	networkStatus = new QLabel(this);
+	networkStatus->setObjectName("networkStatus");
+	networkStatus->setFixedSize(16, 16);
+	networkStatus->setProperty("congestLevel", "1");
+	networkLabel = new QLabel(QTStr("NoLiveStart"), this);
+	networkLabel->setObjectName("networkLabel");
+	networkLabel->setMinimumHeight(32);
+	// The text never widens the window's left column.
+	networkLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+	statisWidget = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
+	statisWidget->setObjectName("statisWidget");
+	statisWidget->setAttribute(Qt::WA_StyledBackground);
+	statisWidget->hide();
+	cpuUsageLabel = new QLabel(statisWidget);
+	cpuUsageLabel->setObjectName("cpuUsageLabel");
+	cpuUsageLabel->setMinimumWidth(60);
+	frameUsageLabel = new QLabel(QTStr("DropedFrames").arg(0), statisWidget);
+	frameUsageLabel->setObjectName("frameUsageLabel");
+	frameUsageLabel->setMinimumWidth(60);
+
+	auto *panelLayout = new QVBoxLayout(statisWidget);
+	panelLayout->setSpacing(6);
+	panelLayout->setContentsMargins(16, 10, 16, 10);
+	panelLayout->addWidget(cpuUsageLabel);
+	panelLayout->addWidget(frameUsageLabel);
+
+	auto *layout = new QHBoxLayout(this);
+	layout->setSpacing(0);
+	layout->setContentsMargins(5, 0, 5, 0);
+	layout->addWidget(networkStatus);
+	layout->addWidget(networkLabel, 0, Qt::AlignLeft);
+
+	cpuInfo = os_cpu_usage_info_start();
+	installEventFilter(this);
+	statisWidget->installEventFilter(this);
+
+	hideTimer.setSingleShot(true);
+	connect(&hideTimer, &QTimer::timeout, statisWidget, &QWidget::hide);
+	connect(&cpuTimer, &QTimer::timeout, this, &OutputStatisWidget::UpdateCpuUsage);
+	UpdateCpuUsage();
+	cpuTimer.start(2000);
+
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	hub->Subscribe("OnCDNStreamStats", this);
+	hub->Subscribe("OnRTCNeworkQuality", this);
+}
+
+OutputStatisWidget::~OutputStatisWidget()
+{
+	os_cpu_usage_info_destroy(cpuInfo);
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	hub->Unsubscribe("OnCDNStreamStats", this);
+	hub->Unsubscribe("OnRTCNeworkQuality", this);
+}
+
+bool OutputStatisWidget::QualityState(int quality, const char *&textKey, int &level)
+{
+	if (quality < 0 || quality >= int(sizeof(qualityTable) / sizeof(qualityTable[0])))
+		return false;
+	textKey = qualityTable[quality].textKey;
+	level = qualityTable[quality].level;
+	return true;
+}
+
+QString OutputStatisWidget::NetworkText() const
+{
+	return networkLabel->text();
+}
+
+int OutputStatisWidget::CongestLevel() const
+{
+	return networkStatus->property("congestLevel").toString().toInt();
+}
+
+QString OutputStatisWidget::CpuText() const
+{
+	return cpuUsageLabel->text();
+}
+
+QString OutputStatisWidget::FramesText() const
+{
+	return frameUsageLabel->text();
+}
+
+void OutputStatisWidget::SetNetworkState(int level, const QString &text)
+{
+	networkStatus->setProperty("congestLevel", QString::number(level));
+	RepolishWidget(networkStatus);
+	networkLabel->setText(text);
+}
+
+void OutputStatisWidget::UpdateCpuUsage()
+{
+	const double usage = cpuInfo ? os_cpu_usage_info_query(cpuInfo) : 0.0;
+	cpuUsageLabel->setText(QString("CPU: %1%").arg(usage, 0, 'f', 1));
+}
+
+void OutputStatisWidget::OnCDNStreamStats(double, double dropedFrames, bool IsHighResouce,
+					  int Congestion)
+{
+	if (IsHighResouce) {
+		if (auto *window = qobject_cast<BasicMainWindow *>(App()->GetMainWindow()))
+			BasicTips::ShowTips(window->MainWidget(), QTStr("HighResourceUsage"), 3);
+		blog(LOG_INFO, "[Status]:HightResourceUsage");
+	}
+	const char *textKey = nullptr;
+	int level = 0;
+	if (QualityState(QualityOfCongestion(Congestion), textKey, level))
+		SetNetworkState(Congestion, QTStr(textKey));
+	frameUsageLabel->setText(QTStr("DropedFrames").arg(dropedFrames, 0, 'f', 1));
+}
+
+void OutputStatisWidget::OnRTCNeworkQuality(int level)
+{
+	const char *textKey = nullptr;
+	int iconLevel = 0;
+	if (QualityState(level, textKey, iconLevel))
+		SetNetworkState(iconLevel, QTStr(textKey));
+}
+
+bool OutputStatisWidget::eventFilter(QObject *watched, QEvent *event)
+{
+	if (watched == this && event->type() == QEvent::Enter) {
+		hideTimer.stop();
+		statisWidget->adjustSize();
+		statisWidget->show();
+		statisWidget->move(mapToGlobal(QPoint(width(), height() - statisWidget->height())));
+	} else if (watched == statisWidget && event->type() == QEvent::Enter) {
+		hideTimer.stop();
+	} else if ((watched == this || watched == statisWidget) && event->type() == QEvent::Leave) {
+		hideTimer.start(300);
+	}
+	return QWidget::eventFilter(watched, event);
+}

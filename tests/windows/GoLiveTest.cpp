@@ -1,0 +1,437 @@
+#include "MainWindowFixture.h"
+#include "BasicMsgBox.h"
+#include "EngineEventObserve.h"
+#include "EventLoopWait.h"
+#include "MainWindowReactions.h"
+#include "MediaProbe.h"
+#include "OBSApp.h"
+#include "OutputControlWidget.h"
+#include "OutputStatisWidget.h"
+#include "RoomManager.h"
+#include "RtmpServer.h"
+#include "ScreenshotFolder.h"
+#include "TitleBar.h"
+
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <enginekit/LiveCoreEngine.h>
+#include <enginekit/testing/EngineProbe.h>
+
+#include <UCloudRtcProbe.h>
+
+// Going live from the main window, end to end: the window's button, the room client, the
+// local service, the engine's real output to a file or to an RTMP server, and what the
+// window shows on the way.
+
+namespace
+{
+
+class GoLiveTest : public MainWindowFixture
+{
+protected:
+	void TearDown() override
+	{
+		EngineProbe::SetStreamReconnect(-1, -1);
+		MainWindowFixture::TearDown();
+		server.reset();
+	}
+
+	// Signs in to the demo channel with another password, then opens the window in mode.
+	void Open(int mode, const char *channel = "100001", const char *password = "alone-t")
+	{
+		std::string message;
+		ASSERT_EQ(RoomManager::GetInstance()->SyncLogin(channel, password, "", message), 0)
+		    << message;
+		LiveCoreEngine::GetEngine()->ResetOutputMode(mode);
+		OpenWindow();
+		ASSERT_TRUE(window->IsEngineStarted());
+		AddTestCamera();
+		recorder->clear();
+		EngineProbe::ClearCalls();
+	}
+	// Opens the window in CDN mode streaming to an RTMP server of the test's own, which
+	// may stop and come back; the output retries every second meanwhile.
+	void OpenWithOwnServer(const char *password = "alone-t")
+	{
+		std::string error;
+		server = RtmpServer::StartOwn(&error);
+		ASSERT_TRUE(server) << error;
+		EngineProbe::SetStreamReconnect(30, 1);
+		Open(OutputModeCDN, "100001", password);
+		streamUrl = server->Url("live", "s100001");
+		config_set_string(Profile(), "SimpleOutput", "CDNStreamPath", streamUrl.c_str());
+	}
+	OutputControlWidget *Control() const { return window->OutputControl(); }
+	QPushButton *Button() const { return Control()->StreamButton(); }
+	config_t *Profile() const { return LiveCoreEngine::GetEngine()->Config(); }
+	bool WaitForEvent(const char *event, int timeoutMs = 15000) const
+	{
+		return ProcessEventsUntil([&] { return !Events(event).isEmpty(); }, timeoutMs);
+	}
+	// From now on every message box that shows is noted and closed (in its own loop).
+	QTimer *CatchMessages()
+	{
+		auto *timer = new QTimer(window);
+		QObject::connect(timer, &QTimer::timeout, [this]() {
+			for (QWidget *widget : QApplication::topLevelWidgets()) {
+				auto *box = qobject_cast<BasicMsgBox *>(widget);
+				if (box && box->isVisible() && !box->property("caught").toBool()) {
+					box->setProperty("caught", true);
+					caught << box->findChild<QLabel *>("label")->text();
+					box->reject();
+				}
+			}
+		});
+		timer->start(20);
+		return timer;
+	}
+	// The messages caught within timeoutMs (at least one when expectOne).
+	QStringList Caught(int timeoutMs, bool expectOne)
+	{
+		ProcessEventsUntil([&] { return expectOne && !caught.isEmpty(); }, timeoutMs);
+		return caught;
+	}
+	bool TitleSaysLive() const
+	{
+		return window->GetTitleBar()
+		    ->findChild<QLabel *>("liveLabel")
+		    ->property("live")
+		    .toBool();
+	}
+	QStringList caught;
+	std::unique_ptr<RtmpServer> server;
+	std::string streamUrl;
+	// Seconds the live clock shows on the button.
+	int ClockSeconds() const
+	{
+		const QStringList parts = Button()->text().section('\n', 1).split(':');
+		if (parts.size() != 3)
+			return -1;
+		return parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
+	}
+};
+
+TEST_F(GoLiveTest, RecordModeClockMatchesTheFile)
+{
+	QTemporaryDir folder;
+	Open(OutputModeRecord);
+	config_set_string(Profile(), "SimpleOutput", "FilePath",
+			  folder.path().toUtf8().constData());
+
+	Button()->click();
+	EXPECT_FALSE(Button()->isEnabled());
+	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
+	EXPECT_EQ(Events("OnRoomStart"), QStringList({"b:true,l:0"}));
+	EXPECT_TRUE(Button()->isEnabled());
+	EXPECT_EQ(Button()->property("mode").toString(), "end");
+	EXPECT_TRUE(TitleSaysLive());
+	// No notification in Record mode.
+	EXPECT_EQ(service.Requests("/api/v2/notify_stream2.json").size(), 0);
+
+	// Stopped as the clock turns to 3 s: the clock is read afresh, not at its last tick.
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    Control()->OnUpdateStatus();
+		    return ClockSeconds() >= 3;
+	    },
+	    10000));
+	const int clock = ClockSeconds();
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+	EXPECT_EQ(Events("OnRoomStop"), QStringList({"i:0"}));
+	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
+	EXPECT_FALSE(TitleSaysLive());
+
+	const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+	ASSERT_EQ(files.size(), 1);
+	// The file's own duration, as ffprobe reads it.
+	QProcess ffprobe;
+	ffprobe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+				  "default=noprint_wrappers=1:nokey=1", folder.filePath(files[0])});
+	ASSERT_TRUE(ffprobe.waitForFinished(20000));
+	bool read = false;
+	const double seconds =
+	    QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toDouble(&read);
+	ASSERT_TRUE(read);
+	EXPECT_NEAR(seconds, clock, 1.0);
+}
+
+TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenWithOwnServer());
+
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
+	// The notification was answered before the output started.
+	QJsonArray notified = service.Requests("/api/v2/notify_stream2.json");
+	ASSERT_EQ(notified.size(), 1);
+	EXPECT_EQ(notified[0].toObject()["sign"].toString(), "ok");
+	EXPECT_FALSE(RoomManager::GetInstance()->GetSessionId().empty());
+	MediaProbe live = ProbeMedia(streamUrl, false);
+	ASSERT_TRUE(live.ok) << live.error;
+	EXPECT_TRUE(live.Find("video"));
+
+	// The server goes away: the push fails and the window asks (in the question's own
+	// loop); the server's return closes the question and the live goes on.
+	QString asked;
+	bool closedByItself = false;
+	WhenShown<BasicMsgBox>([&](BasicMsgBox *box) {
+		asked = box->findChild<QLabel *>("label")->text();
+		QPointer<BasicMsgBox> question = box;
+		ASSERT_TRUE(server->Start());
+		closedByItself = ProcessEventsUntil([&] { return question.isNull(); }, 30000);
+	});
+	ASSERT_TRUE(server->Stop());
+	EXPECT_TRUE(ProcessEventsUntil([&] { return !asked.isEmpty(); }, 20000));
+	EXPECT_EQ(asked, QTStr("Basic.MsgBox.CDNStreamFailed"));
+	EXPECT_TRUE(closedByItself);
+	EXPECT_TRUE(LiveCoreEngine::GetEngine()->StreamingActive());
+	EXPECT_TRUE(Events("OnRoomStop").isEmpty());
+
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+	QJsonObject end = service.WaitForRequest("/live/client/livestatus/end", 5000);
+	EXPECT_EQ(end["sign"].toString(), "ok");
+	QJsonObject status = service.Admin("GET", "/admin/stream/status").toObject();
+	EXPECT_EQ(status["s100001"].toObject()["status"].toString(), "end");
+	EXPECT_EQ(Control()->Statis()->NetworkText(), QTStr("NoLiveStart"));
+}
+
+TEST_F(GoLiveTest, EndingTheLiveFromThePushQuestionStopsIt)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenWithOwnServer());
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
+	// The stream flows before the server goes.
+	ASSERT_TRUE(ProbeMedia(streamUrl, false).ok);
+	QString asked;
+	WhenShown<BasicMsgBox>([&](BasicMsgBox *box) {
+		asked = box->findChild<QLabel *>("label")->text();
+		box->findChild<QDialogButtonBox *>("buttonBox")
+		    ->button(QDialogButtonBox::Ok)
+		    ->click();
+	});
+	ASSERT_TRUE(server->Stop());
+	EXPECT_TRUE(WaitForEvent("OnRoomStop", 20000));
+	EXPECT_EQ(asked, QTStr("Basic.MsgBox.CDNStreamFailed"));
+	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
+	EXPECT_TRUE(Button()->isEnabled());
+}
+
+// A start the room refuses ends as a normal stop: the button comes back within a second.
+void ExpectRefusedStart(QPushButton *button, const std::function<QStringList()> &stops)
+{
+	QElapsedTimer clock;
+	clock.start();
+	button->click();
+	EXPECT_TRUE(ProcessEventsUntil([&] { return button->isEnabled(); }, 1000));
+	EXPECT_LT(clock.elapsed(), 1000);
+	EXPECT_FALSE(EngineProbe::WasCalled("StartStreamOutput"));
+	EXPECT_EQ(stops(), QStringList({"i:0"}));
+}
+
+TEST_F(GoLiveTest, AssistantMayNotRecord)
+{
+	Open(OutputModeRecord, "100001", "alone-a");
+	ExpectRefusedStart(Button(), [this] { return Events("OnRoomStop"); });
+	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
+}
+
+TEST_F(GoLiveTest, GuestMayNotGoLiveInCdnMode)
+{
+	Open(OutputModeCDN, "100001", "alone-g");
+	ExpectRefusedStart(Button(), [this] { return Events("OnRoomStop"); });
+	EXPECT_EQ(service.Requests("/api/v2/notify_stream2.json").size(), 0);
+}
+
+TEST_F(GoLiveTest, AssistantGoesLiveInCdnMode)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenWithOwnServer("alone-a"));
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
+	EXPECT_EQ(Button()->text().section('\n', 0, 0), QTStr("SlaveStop"));
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+	// Only the teacher ends the live status.
+	QTest::qWait(300);
+	EXPECT_EQ(service.Requests("/live/client/livestatus/end").size(), 0);
+}
+
+TEST_F(GoLiveTest, AVetoedStartGivesTheButtonBack)
+{
+	Open(OutputModeCDN);
+	// The live helper goes live only with a source in the scene.
+	ASSERT_TRUE(window->FindSceneItem("Test Camera"));
+	obs_sceneitem_remove(window->FindSceneItem("Test Camera"));
+	ASSERT_TRUE(ProcessEventsUntil([&] { return SourceCount() == 0; }));
+	Button()->click();
+	EXPECT_TRUE(WaitForToast(QTStr("Basic.MsgBox.NoSource")));
+	EXPECT_TRUE(Button()->isEnabled());
+	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
+	EXPECT_EQ(service.Requests("/api/v2/notify_stream2.json").size(), 0);
+}
+
+TEST_F(GoLiveTest, ClassSceneRefusesToStartWhenTheNotificationFails)
+{
+	service.AddRule({{"path", "/api/v2/notify_stream2.json"}, {"status", 503}});
+	Open(OutputModeCDN, "100003", "ppt-t");
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+	EXPECT_EQ(Events("OnRoomStop"), QStringList({"i:0"}));
+	EXPECT_FALSE(EngineProbe::WasCalled("StartStreamOutput"));
+	EXPECT_TRUE(Button()->isEnabled());
+	EXPECT_TRUE(Caught(300, false).isEmpty());
+}
+
+TEST_F(GoLiveTest, UnwritableRecordFolderShowsItsMessage)
+{
+	QTemporaryDir folder;
+	const QString notAFolder = folder.filePath("plain-file");
+	QFile file(notAFolder);
+	ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+	file.close();
+	Open(OutputModeRecord);
+	config_set_string(Profile(), "SimpleOutput", "FilePath",
+			  (notAFolder + "/inside").toUtf8().constData());
+	CatchMessages();
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+	EXPECT_EQ(Events("OnRoomStop"), QStringList({"i:-1"}));
+	EXPECT_EQ(Caught(5000, true), QStringList({QTStr("Basic.MsgBox.BadPath")}));
+	EXPECT_TRUE(ProcessEventsUntil([&] { return Button()->isEnabled(); }, 5000));
+	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
+}
+
+TEST_F(GoLiveTest, StopCodeMessagesAndThePushQuestionOnlyWhileLive)
+{
+	Open(OutputModeCDN);
+	EngineProbe::ForceActive(0);
+	QString shown;
+	WhenShown<BasicMsgBox>([&shown](BasicMsgBox *box) {
+		shown = box->findChild<QLabel *>("label")->text();
+		box->reject();
+	});
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	hub->PostRoomStop(-7);
+	EXPECT_EQ(shown, QTStr("Basic.MsgBox.Record.NoSpace"));
+
+	// Not live: a failing push asks nothing.
+	EngineProbe::ForceActive(0);
+	QTimer *catcher = CatchMessages();
+	static_cast<IEngineEventHandler *>(hub)->OnRtmpConnectStatus(2);
+	EXPECT_TRUE(Caught(300, false).isEmpty());
+	delete catcher;
+	// Live: one question, however often the push fails meanwhile.
+	EngineProbe::ForceActive(1);
+	int questions = 0;
+	WhenShown<BasicMsgBox>([&](BasicMsgBox *) {
+		++questions;
+		static_cast<IEngineEventHandler *>(EngineEventObserve::Instance())
+		    ->OnRtmpConnectStatus(2);
+		QTimer::singleShot(200, [] {
+			static_cast<IEngineEventHandler *>(EngineEventObserve::Instance())
+			    ->OnRtmpConnectStatus(3);
+		});
+	});
+	static_cast<IEngineEventHandler *>(hub)->OnRtmpConnectStatus(2);
+	EXPECT_EQ(questions, 1);
+	EXPECT_FALSE(window->findChild<BasicMsgBox *>());
+	EXPECT_FALSE(EngineProbe::WasCalled("StopStreamOutput"));
+
+	// The live ends while the question is open: the question goes with it.
+	WhenShown<BasicMsgBox>([](BasicMsgBox *) {
+		QTimer::singleShot(100, [] { EngineEventObserve::Instance()->PostRoomStop(0); });
+	});
+	static_cast<IEngineEventHandler *>(hub)->OnRtmpConnectStatus(2);
+	EXPECT_FALSE(window->findChild<BasicMsgBox *>());
+	EXPECT_FALSE(EngineProbe::WasCalled("StopStreamOutput"));
+}
+
+TEST_F(GoLiveTest, ScreenshotWhileLive)
+{
+	QTemporaryDir folder;
+	Open(OutputModeRecord);
+	config_set_string(Profile(), "SimpleOutput", "FilePath",
+			  folder.path().toUtf8().constData());
+	ScreenshotFolder shots;
+	ASSERT_TRUE(ScreenshotFolder::ShowPainted(window));
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
+	ASSERT_TRUE(ProcessEventsUntil([&] { return ClockSeconds() >= 2; }, 10000));
+	Control()->Statis()->OnCDNStreamStats(1500, 0.4, false, 1);
+	const QImage shot = shots.Take(window, "going-live");
+	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
+	// A machine under load is told over the pages.
+	Control()->Statis()->OnCDNStreamStats(1500, 0.4, true, 2);
+	EXPECT_TRUE(WaitForToast(QTStr("HighResourceUsage")));
+	EXPECT_EQ(Control()->Statis()->NetworkText(), QTStr("NetworkStatusGeneral"));
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+}
+
+// RTC mode with the zephyr link into the local RTC room.
+class GoLiveRtcTest : public GoLiveTest
+{
+protected:
+	void SetUp() override
+	{
+		GoLiveTest::SetUp();
+		UCloudRtcProbe::UseDefaultRoomAddress();
+		UCloudRtcProbe::SetAuto(true);
+	}
+	void TearDown() override
+	{
+		GoLiveTest::TearDown();
+		UCloudRtcProbe::SetAuto(false);
+	}
+};
+
+TEST_F(GoLiveRtcTest, TeacherJoinsTheRoomAndOpensTheStage)
+{
+	Open(OutputModeRTC, "100003", "ppt-t");
+	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart", 20000));
+	EXPECT_EQ(Events("OnRoomStart"), QStringList({"b:true,l:0"}));
+	EXPECT_TRUE(Events("OnAVConnectMode").contains("i:1"));
+	EXPECT_EQ(service.Requests("/api/v2/notify_stream2.json").size(), 1);
+	EXPECT_EQ(Button()->text().section('\n', 0, 0), QTStr("MasterStop"));
+
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop", 20000));
+	EXPECT_EQ(Events("OnRoomStop"), QStringList({"i:0"}));
+	EXPECT_EQ(service.WaitForRequest("/live/client/livestatus/end", 5000)["sign"].toString(),
+		  "ok");
+}
+
+TEST_F(GoLiveRtcTest, GuestFollowsTheTeachersLiveStatus)
+{
+	Open(OutputModeRTC, "100003", "ppt-g");
+	EXPECT_EQ(Button()->text(), QTStr("SlaveStart"));
+	EXPECT_FALSE(Button()->isEnabled());
+
+	// The teacher goes live elsewhere: the guest's status query starts its output.
+	service.Admin("POST", "/admin/stream/status",
+		      QJsonObject{{"stream", "s100003"}, {"number", "100003"}, {"status", "live"}});
+	ASSERT_TRUE(WaitForEvent("OnRoomStart", 20000));
+	EXPECT_EQ(Button()->text().section('\n', 0, 0), QTStr("SlaveStop"));
+	EXPECT_FALSE(Button()->isEnabled());
+	EXPECT_GE(service.Requests("/front/getPPTStatus").size(), 1);
+
+	service.Admin("POST", "/admin/stream/status",
+		      QJsonObject{{"stream", "s100003"}, {"number", "100003"}, {"status", "end"}});
+	ASSERT_TRUE(WaitForEvent("OnRoomStop", 20000));
+	EXPECT_EQ(Button()->text(), QTStr("SlaveStart"));
+	// A guest never ends the room's live status.
+	EXPECT_EQ(service.Requests("/live/client/livestatus/end").size(), 0);
+}
+
+} // namespace

@@ -127,7 +127,11 @@ void ExpectRecording(const std::string &path, const ExpectedRecording &expected)
 	EXPECT_EQ(audio->codec, "aac");
 	EXPECT_EQ(audio->sampleRate, 48000);
 	EXPECT_EQ(audio->channels, 2);
-	EXPECT_NEAR(audio->packets * 1024.0 / audio->sampleRate, expected.seconds,
-		    expected.tolerance);
+	// On a busy machine libobs holds back up to its maximum audio buffering (960 ms) when
+	// its audio thread falls behind; what it holds at the stop never reaches the file.
+	constexpr double maxAudioBuffering = 0.96;
+	const double audioSeconds = audio->packets * 1024.0 / audio->sampleRate;
+	EXPECT_LE(audioSeconds, expected.seconds + expected.tolerance);
+	EXPECT_GE(audioSeconds, expected.seconds - expected.tolerance - maxAudioBuffering);
 	EXPECT_GT(MeanVolumeDb(path), -30.0) << "the tone did not reach " << path;
 }

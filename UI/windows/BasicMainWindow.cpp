@@ -41,7 +41,6 @@
 namespace
 {
 
-
 const char *const subscribedEvents[] = {
     "OnRoomStart",           "OnRoomStop",           "OnOutputModeChanged",
     "OnLocalMuteVideo",      "OnLocalMuteAudio",     "OnRoomExit",

@@ -39,7 +39,7 @@ class WindowHelper;
 // audio controls, the output control's place), the centre page the mode fills and the right
 // panel with the users tab (chat page, scene and source panel, participants). It starts the
 // engine and the room, draws the canvas into the mode's preview, puts sources into the
-// current scene for the user, hears sixteen hub events, and shuts everything down in order
+// current scene for the user, hears eighteen hub events, and shuts everything down in order
 // when the mode window closes. Pieces that later work brings (the output control, the share
 // tip, the stage-connection, screen-share, document, media and interaction dialogs, the
 // settings) have their places here and are simply absent until then. It owns the media

@@ -4,10 +4,10 @@
 #include "BasicTips.h"
 #include "EngineEventObserve.h"
 #include "EngineStart.h"
-#include "FileDialogs.h"
 #include "MainWindowFrame.h"
 #include "MainWindowMetaTypes.h"
 #include "MainWindowReactions.h"
+#include "MediaManagerDialog.h"
 #include "OBSApp.h"
 #include "OutputSelectDialog.h"
 #include "PreviewItemMenu.h"
@@ -35,6 +35,8 @@
 #include <enginekit/LiveCoreEngine.h>
 
 #include <util/config-file.h>
+
+#include <cstring>
 
 namespace
 {
@@ -107,6 +109,7 @@ BasicMainWindow::~BasicMainWindow()
 {
 	// Calls still queued to the window go with it, and the handles they carry are given
 	// back; running them here would reach the mode window's part, which is gone already.
+	mediaPlaySignal.Disconnect();
 	QCoreApplication::removePostedEvents(this);
 	// A window that never closed still draws into its preview: the callback goes before the
 	// renderer does.
@@ -119,6 +122,8 @@ void BasicMainWindow::SubscribeEvents()
 	EngineEventObserve *hub = EngineEventObserve::Instance();
 	for (const char *event : subscribedEvents)
 		hub->Subscribe(event, this);
+	hub->Subscribe("OnAddSceneItem", this);
+	hub->Subscribe("OnRemoveSceneItem", this);
 }
 
 bool BasicMainWindow::CanStartLive()
@@ -261,8 +266,11 @@ void BasicMainWindow::ClearPreview()
 {
 	reactions->StopTimers();
 	screenShare->DeleteToolbar();
-	// The output control, the document, media, stage-connection and interaction dialogs
-	// go here too once they are part of the window.
+	// The output control, the document, stage-connection and interaction dialogs go here
+	// too once they are part of the window. The play-list is written as it goes.
+	delete mediaManagerDialog;
+	mediaPlaySignal.Disconnect();
+	watchedMedia = nullptr;
 	CloseChildDialogs();
 
 	if (BasicPreview *preview = GetPreview()) {
@@ -372,16 +380,59 @@ void BasicMainWindow::OnAddWindowCaptrue(QString windowName, QString windowId)
 
 void BasicMainWindow::OnOpenMediaManager()
 {
-	// Until the media play-list dialog is part of the window, the user picks one file and
-	// it plays in the scene's media source (a file of another media replaces it).
-	const QStringList files = OpenMediaFilesDialog(this);
-	if (!files.isEmpty())
-		PlayMedia(files.first(), true);
+	if (!mediaManagerDialog) {
+		const LoginData &login = RoomClient::Instance()->GetLoginData();
+		mediaManagerDialog = new MediaManagerDialog(this, login.account);
+	}
+	// A media item loaded with the scenes plays before any was added here.
+	if (sourceControl)
+		WatchMediaPlay(sourceControl->FindSceneItemByKind("ffmpeg_source", false));
+	mediaManagerDialog->LoadSceneMedia();
+	mediaManagerDialog->exec();
 }
 
-void BasicMainWindow::OnMediaPlayStatus(bool)
+void BasicMainWindow::OnMediaPlayStatus(bool playing)
 {
-	// Passed to the media play-list dialog, once it exists.
+	if (mediaManagerDialog)
+		mediaManagerDialog->SetPlayingStatus(playing);
+}
+
+bool BasicMainWindow::IsMediaItem(obs_sceneitem_t *item)
+{
+	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
+	return source && std::strcmp(obs_source_get_id(source), "ffmpeg_source") == 0;
+}
+
+void BasicMainWindow::OnAddSceneItem(OBSSceneItem item)
+{
+	if (IsMediaItem(item))
+		WatchMediaPlay(item);
+}
+
+void BasicMainWindow::OnRemoveSceneItem(OBSSceneItem item)
+{
+	if (IsMediaItem(item) &&
+	    obs_weak_source_references_source(watchedMedia, obs_sceneitem_get_source(item))) {
+		mediaPlaySignal.Disconnect();
+		watchedMedia = nullptr;
+	}
+}
+
+void BasicMainWindow::WatchMediaPlay(obs_sceneitem_t *item)
+{
+	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
+	if (!source || obs_weak_source_references_source(watchedMedia, source))
+		return;
+	mediaPlaySignal.Disconnect();
+	mediaPlaySignal.Connect(obs_source_get_signal_handler(source), "play_changed",
+				MediaPlayChanged, this);
+	watchedMedia = OBSGetWeakRef(source);
+}
+
+void BasicMainWindow::MediaPlayChanged(void *data, calldata_t *params)
+{
+	QMetaObject::invokeMethod(static_cast<BasicMainWindow *>(data), "OnMediaPlayStatus",
+				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
 }
 
 int BasicMainWindow::OpenDocManager()
@@ -404,12 +455,20 @@ void BasicMainWindow::SetPreviewInteractive(bool interactive)
 
 int BasicMainWindow::GetMediaPlayMode()
 {
-	return 0;
+	return mediaManagerDialog ? mediaManagerDialog->GetPlayMode() : 0;
 }
 
-void BasicMainWindow::SetMediaPlayMode(int) {}
+void BasicMainWindow::SetMediaPlayMode(int mode)
+{
+	if (mediaManagerDialog)
+		mediaManagerDialog->SetPlayMode(mode);
+}
 
-void BasicMainWindow::PlayNextMedia() {}
+void BasicMainWindow::PlayNextMedia()
+{
+	if (mediaManagerDialog)
+		mediaManagerDialog->PlayNext();
+}
 
 void BasicMainWindow::OnSaveProject()
 {

@@ -2,6 +2,7 @@
 
 #include "EngineMetaTypes.h"
 #include "MainWindowGeometry.h"
+#include "MediaManagerHost.h"
 #include "PreviewHost.h"
 #include "PreviewRenderer.h"
 #include "SourcePanelHost.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 class MainWindowReactions;
+class MediaManagerDialog;
 class BasicPreview;
 class OutputControlWidget;
 class QFrame;
@@ -37,11 +39,15 @@ class WindowHelper;
 // audio controls, the output control's place), the centre page the mode fills and the right
 // panel with the users tab (chat page, scene and source panel, participants). It starts the
 // engine and the room, draws the canvas into the mode's preview, puts sources into the
-// current scene for the user, hears sixteen hub events, and shuts everything down in order
+// current scene for the user, hears eighteen hub events, and shuts everything down in order
 // when the mode window closes. Pieces that later work brings (the output control, the share
 // tip, the stage-connection, screen-share, document, media and interaction dialogs, the
-// settings) have their places here and are simply absent until then. GUI thread.
-class BasicMainWindow : public QMainWindow, public PreviewHost, public SourcePanelHost
+// settings) have their places here and are simply absent until then. It owns the media
+// play-list dialog and plays the scene's media item for it (MediaManagerHost). GUI thread.
+class BasicMainWindow : public QMainWindow,
+			public PreviewHost,
+			public SourcePanelHost,
+			public MediaManagerHost
 {
 	Q_OBJECT
 	Q_PROPERTY(int previewOffsetX READ PreviewOffsetX)
@@ -75,11 +81,11 @@ public:
 	Q_INVOKABLE void MuteLocalVideo(bool mute);
 	void UpdateUserControls(int mode);
 
-	// Sources and media of the current scene.
+	// Sources and media of the current scene (the media also for the play-list dialog).
 	void AddLocalMedia(const QString &path);
-	void PlayMedia(const QString &path, bool play);
-	void GetMediaState(QString &path, bool &isPlay);
-	void RemoveMediaItem();
+	void PlayMedia(const QString &path, bool play) override;
+	void GetMediaState(QString &path, bool &isPlay) override;
+	void RemoveMediaItem() override;
 	OBSSceneItem FindSceneItem(const QString &name);
 
 	// Screen sharing (ScreenShareSwitch): the toolbar invokes "OnCloseMonitorLive" by name
@@ -117,6 +123,8 @@ public:
 	float PreviewScale() const { return renderer.Placement().scale; }
 	bool HasBackdrop() const { return renderer.HasBackdrop(); }
 
+	// Whether the item's source is a media file ("ffmpeg_source").
+	static bool IsMediaItem(obs_sceneitem_t *item);
 	// Render thread: the preview's draw callback, data the window.
 	static void DrawPreview(void *data, uint32_t cx, uint32_t cy);
 
@@ -126,6 +134,9 @@ public slots:
 	void OnAddWindowCaptrue(QString windowName, QString windowId);
 	void OnOpenMediaManager();
 	void OnMediaPlayStatus(bool playing);
+	// Hub events: the play-list follows the play state of the last media item added.
+	virtual void OnAddSceneItem(OBSSceneItem item);
+	virtual void OnRemoveSceneItem(OBSSceneItem item);
 	void OnAddAVConnectClicked();
 	void OnAddInteractClicked();
 	void OnResizePreview(uint cx, uint cy);
@@ -206,6 +217,10 @@ private:
 	friend class ScreenShareSwitch;
 
 	void SubscribeEvents();
+	// Hears the play state of the scene item's media source (one at a time).
+	void WatchMediaPlay(obs_sceneitem_t *item);
+	// On the thread that emits "play_changed".
+	static void MediaPlayChanged(void *data, calldata_t *params);
 
 	SourceOperations *sources = nullptr;
 	// The preview whose display draws with DrawPreview; set and cleared on the GUI thread
@@ -214,4 +229,8 @@ private:
 	std::unique_ptr<MainWindowReactions> reactions;
 	std::unique_ptr<ScreenShareSwitch> screenShare;
 	bool engineStarted = false;
+	// The play-list, made on its first opening and kept for the window's life.
+	QPointer<MediaManagerDialog> mediaManagerDialog;
+	OBSSignal mediaPlaySignal;
+	OBSWeakSource watchedMedia;
 };

@@ -54,9 +54,10 @@ void MainWindowFixture::SignIn()
 	recorder->SubscribeAll(EngineEventObserve::Instance());
 }
 
-BasicLiveHelper *MainWindowFixture::OpenWindow(bool init)
+BasicLiveHelper *MainWindowFixture::OpenWindow(bool init, BasicLiveHelper *created)
 {
-	auto *created = new BasicLiveHelper();
+	if (!created)
+		created = new BasicLiveHelper();
 	created->setAttribute(Qt::WA_DeleteOnClose);
 	window = created;
 	App()->SetMainWindow(created);

@@ -30,8 +30,9 @@ protected:
 
 	// Signs in again (after a closed window) to channel 100001 as its teacher.
 	void SignIn();
-	// Builds the window; with init, runs InitWindow and waits until it shows its scene.
-	BasicLiveHelper *OpenWindow(bool init = true);
+	// Builds the window (or takes the one given); with init, runs InitWindow and waits until
+	// it shows its scene.
+	BasicLiveHelper *OpenWindow(bool init = true, BasicLiveHelper *created = nullptr);
 	// Closes the window as the user does and waits until it is gone.
 	void CloseWindow();
 

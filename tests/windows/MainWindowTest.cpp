@@ -144,11 +144,10 @@ TEST_F(MainWindowTest, SourcesAddedThroughTheMenusShowInTheListAndThePreview)
 	QMetaObject::invokeMethod(window, "OnAddSourcesMenu", Q_ARG(QPoint, QPoint(900, 300)));
 	EXPECT_TRUE(Item(KindName("text_gdiplus").toUtf8()));
 
-	// A media file through the media button.
+	// A media file as the play-list plays it (the media button opens the play-list).
 	const QString media = files.filePath("clip.mp4");
 	QFile(media).open(QIODevice::WriteOnly);
-	ChooseFile(media);
-	window->findChild<ToolButton *>("addMedia")->click();
+	window->PlayMedia(media, true);
 	EXPECT_TRUE(Item(KindName("ffmpeg_source").toUtf8()));
 
 	EXPECT_EQ(SourceCount(), 6);

@@ -1,0 +1,205 @@
+#include "MainWindowTest.h"
+#include "ActionItemWidget.h"
+#include "EventLoopWait.h"
+#include "LocalVideoView.h"
+#include "MediaManagerDialog.h"
+#include "MediaPlayerWidget.h"
+#include "MediaSourceCalls.h"
+#include "MediaTestFiles.h"
+#include "RudorEruzaMainWindow.h"
+#include "SourceControlWidget.h"
+#include "ToolButton.h"
+
+#include <QFileInfo>
+#include <QTableWidget>
+#include <QToolButton>
+
+// The media play-list in the main window: opened from the media button with the scene's
+// list, the play state of the scene's media on its rows, the player bar over the cloud
+// class window's preview, and the end of a file handed on to the next row.
+namespace
+{
+
+class MainWindowPlayListTest : public MainWindowTest
+{
+protected:
+	void TearDown() override
+	{
+		MainWindowTest::TearDown();
+		LocalVideoView::SetMediaPlayerFactory(nullptr);
+	}
+
+	// A clip of that many seconds at 320 x 180 with sound.
+	QString Clip(const QString &name, double seconds)
+	{
+		const QString path = files.filePath(name);
+		if (QFileInfo::exists(path))
+			return path;
+		const std::string duration = std::to_string(seconds);
+		std::string error;
+		EXPECT_TRUE(MakeClip(
+		    path.toStdString(), "testsrc=size=320x180:rate=25:duration=" + duration,
+		    "sine=f=440:duration=" + duration,
+		    {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+		     "-shortest"},
+		    error))
+		    << error;
+		return path;
+	}
+	// The class-mode window, with the player bar the program's start-up gives it.
+	void OpenCloudClassWindow()
+	{
+		LocalVideoView::SetMediaPlayerFactory(&MediaPlayerWidget::Create);
+		auto *created = new RudorEruzaMainWindow();
+		OpenWindow(true, created);
+	}
+	OBSSceneItem MediaItem() const
+	{
+		return window->SourceControl()->FindSceneItemByKind("ffmpeg_source", false);
+	}
+	QString MediaFile() const
+	{
+		OBSSceneItem item = MediaItem();
+		if (!item)
+			return QString();
+		OBSDataAutoRelease settings =
+		    obs_source_get_settings(obs_sceneitem_get_source(item));
+		return QString::fromUtf8(obs_data_get_string(settings, "local_file"));
+	}
+	// Opens the play-list as the media button does and runs action in it while it shows;
+	// the action closes it.
+	void WithPlayList(std::function<void(MediaManagerDialog *)> action)
+	{
+		bool ran = false;
+		QTimer *watch = WhenShown<MediaManagerDialog>([&](MediaManagerDialog *dialog) {
+			ran = true;
+			action(dialog);
+			if (dialog->isVisible())
+				dialog->reject();
+		});
+		window->findChild<ToolButton *>("addMedia")->click();
+		delete watch;
+		EXPECT_TRUE(ran) << "the play-list did not open";
+	}
+	// Adds a file with the dialog's add button and its file dialog.
+	static void AddFile(MediaManagerDialog *dialog, const QString &path)
+	{
+		ChooseFile(path);
+		dialog->findChild<QPushButton *>("addButton")->click();
+	}
+	static QStringList Rows(MediaManagerDialog *dialog)
+	{
+		QStringList rows;
+		QTableWidget *table = dialog->Table();
+		for (int row = 0; row < table->rowCount(); ++row)
+			rows << table->item(row, 0)->data(Qt::UserRole).toString();
+		return rows;
+	}
+	static QToolButton *PlayButton(MediaManagerDialog *dialog, int row)
+	{
+		auto *action = qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(row, 1));
+		return action ? action->playButton : nullptr;
+	}
+};
+
+TEST_F(MainWindowPlayListTest, TheMediaButtonOpensOneDialogWithTheScenesListAndPlayState)
+{
+	OpenWindow();
+	const QString first = Clip("first.mp4", 2.0), second = Clip("second.mp4", 2.0);
+	EXPECT_EQ(window->GetMediaPlayMode(), 0) << "no play-list yet";
+
+	QPointer<MediaManagerDialog> opened;
+	WithPlayList([&](MediaManagerDialog *dialog) {
+		opened = dialog;
+		EXPECT_TRUE(dialog->isModal());
+		EXPECT_EQ(dialog->parentWidget(), window.data());
+		AddFile(dialog, first);
+		AddFile(dialog, second);
+		ASSERT_EQ(Rows(dialog), QStringList({first, second}));
+		// Playing a row puts the file into the scene through the window.
+		PlayButton(dialog, 0)->click();
+		EXPECT_TRUE(ProcessEventsUntil([&] { return MediaFile() == first; }, 5000));
+		dialog->SetPlayMode(2);
+	});
+	ASSERT_TRUE(opened);
+	EXPECT_EQ(window->GetMediaPlayMode(), 2);
+	window->SetMediaPlayMode(1);
+	EXPECT_EQ(opened->GetPlayMode(), 1);
+	EXPECT_TRUE(QFileInfo(QString::fromStdString(opened->FilePath())).fileName().contains(
+	    "100001"));
+
+	WithPlayList([&](MediaManagerDialog *dialog) {
+		EXPECT_EQ(dialog, opened.data()) << "the window keeps its one play-list";
+		EXPECT_EQ(Rows(dialog), QStringList({first, second}));
+		QToolButton *play = PlayButton(dialog, 0);
+		ASSERT_TRUE(play);
+		// The media source's own play state reaches the open list, whoever changed it.
+		proc_handler_t *procedures =
+		    obs_source_get_proc_handler(obs_sceneitem_get_source(MediaItem()));
+		MediaPlay(procedures, true);
+		EXPECT_TRUE(ProcessEventsUntil([&] { return play->isChecked(); }, 3000));
+		MediaPlay(procedures, false);
+		EXPECT_TRUE(ProcessEventsUntil([&] { return !play->isChecked(); }, 3000));
+	});
+	// The media panel opens it by name, queued.
+	bool shown = false;
+	QTimer *watch = WhenShown<MediaManagerDialog>([&](MediaManagerDialog *dialog) {
+		shown = true;
+		dialog->reject();
+	});
+	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnOpenMediaManager", Qt::QueuedConnection));
+	EXPECT_TRUE(ProcessEventsUntil([&] { return shown; }, 5000));
+	delete watch;
+	EXPECT_EQ(window->findChildren<MediaManagerDialog *>().size(), 1);
+}
+
+TEST_F(MainWindowPlayListTest, AMediaItemInTheCloudClassShowsThePlayerBarUntilItGoes)
+{
+	OpenCloudClassWindow();
+	BasicPreview *preview = window->GetPreview();
+	window->AddSourceById("text_gdiplus");
+	QCoreApplication::processEvents();
+	EXPECT_FALSE(preview->GetMediaPlayer()) << "only a media item brings the bar";
+
+	window->PlayMedia(Clip("bar.mp4", 2.0), true);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return preview->GetMediaPlayer() != nullptr; }, 5000));
+	auto *player = qobject_cast<MediaPlayerWidget *>(preview->GetMediaPlayer());
+	ASSERT_TRUE(player);
+	EXPECT_EQ(player->GetItem(), MediaItem());
+	EXPECT_TRUE(ProcessEventsUntil([&] { return player->isVisible(); }, 3000));
+
+	window->RemoveMediaItem();
+	EXPECT_TRUE(ProcessEventsUntil([&] { return preview->GetMediaPlayer() == nullptr; }, 5000));
+}
+
+TEST_F(MainWindowPlayListTest, TheEndOfAFilePlaysTheNextRowThroughTheWindow)
+{
+	OpenCloudClassWindow();
+	const QString first = Clip("ends.mp4", 2.0), next = Clip("next.mp4", 2.0);
+	QPointer<MediaManagerDialog> opened;
+	WithPlayList([&](MediaManagerDialog *dialog) {
+		opened = dialog;
+		AddFile(dialog, first);
+		AddFile(dialog, next);
+		dialog->SetPlayMode(2);
+		PlayButton(dialog, 0)->click();
+	});
+	ASSERT_TRUE(opened);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return MediaFile() == first; }, 5000));
+	// The player bar hands the end over to the window, which asks the list for the next
+	// row; the window puts it in two seconds after the old item went.
+	ASSERT_TRUE(ProcessEventsUntil([&] { return MediaFile() == next; }, 15000))
+	    << "now playing: " << MediaFile().toStdString();
+	EXPECT_TRUE(PlayButton(opened, 1)->isChecked());
+	EXPECT_FALSE(PlayButton(opened, 0)->isChecked());
+	// The bar follows the new item.
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    auto *player = qobject_cast<MediaPlayerWidget *>(
+			window->GetPreview()->GetMediaPlayer());
+		    return player && player->GetItem() == MediaItem();
+	    },
+	    3000));
+}
+
+} // namespace

@@ -280,8 +280,11 @@ TEST_F(MediaManagerDialogTest, ARowDraggedWithTheMouseGoesAfterTheRowItIsDropped
 		const QRect box = table->visualItemRect(table->item(row, 0));
 		return table->viewport()->mapToGlobal(QPoint(box.left() + 200, box.center().y()));
 	};
+	ASSERT_TRUE(PointerReaches(table->viewport(), atRow(0), atRow(2)))
+	    << "another window covers the list";
+	PointerDragWatch watch(table->viewport());
 	std::atomic<bool> done{false};
-	std::thread mouse(DragOnTheDisplay, atRow(0), atRow(2), std::ref(done));
+	std::thread mouse(DragOnTheDisplay, atRow(0), atRow(2), std::ref(done), &watch);
 	const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
 	mouse.join();
 	ASSERT_TRUE(finished);

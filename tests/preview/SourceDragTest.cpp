@@ -30,8 +30,10 @@ TEST_F(SourceDragTest, ARowDraggedWithTheMouseReordersTheScene)
 	const QRect top = list->visualItemRect(list->item(0));
 	const QPoint from = list->viewport()->mapToGlobal(QPoint(120, bottom.center().y()));
 	const QPoint to = list->viewport()->mapToGlobal(QPoint(120, top.top() + 3));
+	ASSERT_TRUE(PointerReaches(list->viewport(), from, to)) << "another window covers the list";
+	PointerDragWatch watch(list->viewport());
 	std::atomic<bool> done{false};
-	std::thread mouse(DragOnTheDisplay, from, to, std::ref(done));
+	std::thread mouse(DragOnTheDisplay, from, to, std::ref(done), &watch);
 	const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
 	mouse.join();
 	ASSERT_TRUE(finished);

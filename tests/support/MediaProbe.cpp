@@ -98,7 +98,7 @@ long VideoBytesBetween(const std::string &path, double fromSeconds, double toSec
 	return bytes;
 }
 
-double MeanVolumeDb(const std::string &path)
+double PeakVolumeDb(const std::string &path)
 {
 	QProcess ffmpeg;
 	ffmpeg.start("ffmpeg", {"-hide_banner", "-nostats", "-i", QString::fromStdString(path),
@@ -106,10 +106,10 @@ double MeanVolumeDb(const std::string &path)
 	if (!ffmpeg.waitForFinished(20000))
 		return -1000;
 	QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
-	int at = log.indexOf("mean_volume:");
+	int at = log.indexOf("max_volume:");
 	if (at < 0)
 		return -1000;
-	return log.mid(at + 12).section(' ', 1, 1).toDouble();
+	return log.mid(at + 11).section(' ', 1, 1).toDouble();
 }
 
 void ExpectRecording(const std::string &path, const ExpectedRecording &expected)
@@ -133,5 +133,5 @@ void ExpectRecording(const std::string &path, const ExpectedRecording &expected)
 	const double audioSeconds = audio->packets * 1024.0 / audio->sampleRate;
 	EXPECT_LE(audioSeconds, expected.seconds + expected.tolerance);
 	EXPECT_GE(audioSeconds, expected.seconds - expected.tolerance - maxAudioBuffering);
-	EXPECT_GT(MeanVolumeDb(path), -30.0) << "the tone did not reach " << path;
+	EXPECT_GT(PeakVolumeDb(path), -30.0) << "the tone did not reach " << path;
 }

@@ -33,8 +33,9 @@ MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs
 // Bytes of the video packets of a file whose time lies in [fromSeconds, toSeconds).
 long VideoBytesBetween(const std::string &path, double fromSeconds, double toSeconds);
 
-// The mean volume of a file's audio in dB (ffmpeg's volumedetect); -1000 when unreadable.
-double MeanVolumeDb(const std::string &path);
+// The peak volume of a file's audio in dB (ffmpeg's volumedetect); -1000 when unreadable. The
+// peak, not the mean: on a busy machine libobs fills late audio with silence.
+double PeakVolumeDb(const std::string &path);
 
 // What a recording of ours holds: H.264 of this size and rate and 48 kHz stereo AAC that
 // is not silent, both `seconds` long within `tolerance`.

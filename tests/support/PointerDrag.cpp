@@ -1,12 +1,68 @@
 #include "PointerDrag.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
+#include <QWidget>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <thread>
 
-void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done)
+PointerDragWatch::PointerDragWatch(QWidget *target) : QObject(target)
+{
+	target->installEventFilter(this);
+}
+
+bool PointerDragWatch::eventFilter(QObject *, QEvent *event)
+{
+	if (event->type() == QEvent::MouseButtonPress)
+		pressed = true;
+	else if (event->type() == QEvent::DragMove || event->type() == QEvent::DragEnter)
+		dragging = true;
+	return false;
+}
+
+bool PointerReaches(QWidget *target, QPoint globalFrom, QPoint globalTo)
+{
+	auto shows = [target](QPoint point) {
+		QWidget *under = QApplication::widgetAt(point);
+		return under && (under == target || target->isAncestorOf(under));
+	};
+	return QTest::qWaitFor(
+	    [&] {
+		    if (shows(globalFrom) && shows(globalTo))
+			    return true;
+		    target->window()->raise();
+		    return false;
+	    },
+	    5000);
+}
+
+namespace
+{
+
+// Waits on the mouse thread for the GUI thread to have seen something; bounded.
+void WaitFor(const std::atomic<bool> *flag, Display *display, QPoint wiggleAt)
+{
+	using namespace std::chrono_literals;
+	const auto deadline = std::chrono::steady_clock::now() + 5s;
+	bool side = false;
+	while (!*flag && std::chrono::steady_clock::now() < deadline) {
+		// A drag in progress follows the pointer's motion only.
+		side = !side;
+		XTestFakeMotionEvent(display, -1, wiggleAt.x() + (side ? 1 : 0), wiggleAt.y(), 0);
+		XFlush(display);
+		std::this_thread::sleep_for(30ms);
+	}
+}
+
+} // namespace
+
+void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done,
+		      const PointerDragWatch *watch)
 {
 	using namespace std::chrono_literals;
 	Display *display = XOpenDisplay(nullptr);
@@ -23,9 +79,17 @@ void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done)
 	XTestFakeButtonEvent(display, 1, True, 0);
 	XFlush(display);
 	std::this_thread::sleep_for(60ms);
+	if (watch) {
+		const auto deadline = std::chrono::steady_clock::now() + 5s;
+		while (!watch->pressed && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::sleep_for(10ms);
+	}
 	const int steps = 12;
 	for (int i = 1; i <= steps; ++i)
 		moveTo(from + (to - from) * i / steps);
+	if (watch)
+		WaitFor(&watch->dragging, display, to);
+	moveTo(to);
 	std::this_thread::sleep_for(100ms);
 	XTestFakeButtonEvent(display, 1, False, 0);
 	XFlush(display);

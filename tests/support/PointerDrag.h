@@ -1,11 +1,35 @@
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 
 #include <atomic>
+
+class QWidget;
+
+// Watches the widget a drag starts and ends on (a list's viewport, say): tells the mouse
+// thread when Qt has taken the press and when its drag has reached the widget, so the
+// thread never runs ahead of a busy GUI thread.
+class PointerDragWatch : public QObject {
+public:
+	explicit PointerDragWatch(QWidget *target);
+
+	std::atomic<bool> pressed{false};
+	std::atomic<bool> dragging{false};
+
+protected:
+	bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// Raises the target's window until the X server shows the target under both points (no
+// other test's window covers them); false after a few seconds.
+bool PointerReaches(QWidget *target, QPoint globalFrom, QPoint globalTo);
 
 // A user's mouse on the X display: the XTEST extension moves the pointer to `from`, presses
 // the left button, moves in steps to `to` and lets go, so Qt runs a real drag with its own
 // event loop. Runs on a thread of its own with its own X connection while the GUI thread
 // keeps handling events; sets `done` at the end (also when the display does not open).
-void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done);
+// With a watch, it moves only once Qt has taken the press and lets go only once the drag
+// has reached the target (each wait bounded).
+void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done,
+		      const PointerDragWatch *watch = nullptr);

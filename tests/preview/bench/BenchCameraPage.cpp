@@ -8,7 +8,6 @@
 // rounds' ratios.
 // Run under an X display: bin/bench_camera_page (prints one ratio line).
 #include "CameraDevicesWidget.h"
-#include "EngineEventObserve.h"
 #include "EngineTestSupport.h"
 #include "BenchApplication.h"
 #include "ObsTestRuntime.h"
@@ -36,13 +35,6 @@ const uint32_t displayWidth = 298;
 const uint32_t displayHeight = 168;
 const int drawsPerBatch = 150;
 const int rounds = 21;
-
-double ThreadSeconds()
-{
-	timespec now;
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 // CPU seconds of this thread for one batch of draws into the target, read back at the end.
 double Batch(gs_texrender_t *target, gs_stagesurf_t *stage,
@@ -81,20 +73,10 @@ int main(int argc, char **argv)
 	BenchApplication app(argc, argv, "bench_camera_page");
 	if (!app.Started())
 		return 1;
-	ObsTestRuntime::Options options;
-	options.resetMedia = false;
-	options.loadModules = false;
-	auto runtime = std::make_unique<ObsTestRuntime>(options);
-	if (!runtime->Started()) {
-		std::fprintf(stderr, "bench_camera_page: %s\n", runtime->Error().c_str());
+	auto runtime = StartBenchRuntime("bench_camera_page");
+	if (!runtime || !StartBenchEngine("bench_camera_page", "RevaVeruvoviz.ini", "bench-camera"))
 		return 1;
-	}
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (!engine->InitEngine(EngineEventObserve::Instance(),
-				TestStartParams("RevaVeruvoviz.ini", "bench-camera"))) {
-		std::fprintf(stderr, "bench_camera_page: the engine did not start\n");
-		return 1;
-	}
 	{
 		OBSSourceAutoRelease current = obs_get_output_source(ChannelScene);
 		OBSDataAutoRelease settings = obs_data_create();

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <enginekit/LiveCoreEngine.h>
+#include <graphics/graphics.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -68,6 +69,15 @@ void ParseBenchHostLogin()
 	    R"("chatApiDomain":"127.0.0.1:1","rtcType":"trtc","InteractNumLimit":4,)"
 	    R"("InteractUid":"self","role":"teacher","teacherNickname":"Host"})",
 	    message);
+}
+
+void ReadBackFrame(gs_stage_surface *stage, gs_texture_render *target)
+{
+	gs_stage_texture(stage, gs_texrender_get_texture(target));
+	uint8_t *data = nullptr;
+	uint32_t linesize = 0;
+	if (gs_stagesurface_map(stage, &data, &linesize))
+		gs_stagesurface_unmap(stage);
 }
 
 double ThreadSeconds()

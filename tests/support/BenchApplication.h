@@ -7,6 +7,8 @@
 
 class OBSApp;
 class ObsTestRuntime;
+struct gs_stage_surface;
+struct gs_texture_render;
 
 // The program's application object for a benchmark, as the program starts it in fresh XDG
 // folders: English texts, the Dark theme, the engine's meta types; libobs's and the
@@ -37,6 +39,9 @@ bool StartBenchEngine(const char *benchName, const char *profile, const char *ro
 // service, as the room parses it after a login.
 void ParseBenchHostLogin();
 
+// Copies the target's texture into the stage surface and maps it, so that everything drawn
+// into the target is done. Graphics thread (inside obs_enter_graphics).
+void ReadBackFrame(gs_stage_surface *stage, gs_texture_render *target);
 // CPU seconds this thread has used.
 double ThreadSeconds();
 // The middle value of the measurements.

@@ -54,11 +54,7 @@ double Batch(gs_texrender_t *target, gs_stagesurf_t *stage,
 		draw(displayWidth, displayHeight);
 		gs_texrender_end(target);
 	}
-	gs_stage_texture(stage, gs_texrender_get_texture(target));
-	uint8_t *data = nullptr;
-	uint32_t linesize = 0;
-	if (gs_stagesurface_map(stage, &data, &linesize))
-		gs_stagesurface_unmap(stage);
+	ReadBackFrame(stage, target);
 	const double seconds = ThreadSeconds() - start;
 	obs_leave_graphics();
 	return seconds;

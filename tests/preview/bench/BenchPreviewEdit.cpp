@@ -92,11 +92,7 @@ public:
 				preview->DrawEditOverlay();
 			gs_texrender_end(display);
 		}
-		gs_stage_texture(stage, gs_texrender_get_texture(display));
-		uint8_t *data;
-		uint32_t linesize;
-		if (gs_stagesurface_map(stage, &data, &linesize))
-			gs_stagesurface_unmap(stage);
+		ReadBackFrame(stage, display);
 		obs_leave_graphics();
 	}
 

@@ -1,6 +1,6 @@
 #include "BenchApplication.h"
-#include "EngineMetaTypes.h"
 #include "EngineEventObserve.h"
+#include "EngineMetaTypes.h"
 #include "EngineTestSupport.h"
 #include "OBSApp.h"
 #include "ObsTestRuntime.h"

@@ -7,6 +7,7 @@
 #include "../TestPicture.h"
 #include "../../../deps/glowskin/src/BeautyGlContext.h"
 
+#include "AllocationHooks.h"
 #include "glowskin.h"
 
 #include <libyuv/convert.h>
@@ -28,11 +29,6 @@
 #include <functional>
 #include <vector>
 
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-extern "C" void __libc_free(void *);
-
 namespace
 {
 
@@ -45,20 +41,6 @@ CodeRange ourCode[2];
 std::atomic<bool> counting{false};
 std::atomic<long> ourAllocations{0};
 std::atomic<long> otherAllocations{0};
-
-void Count(void *caller)
-{
-	if (!counting.load(std::memory_order_relaxed))
-		return;
-	const auto address = reinterpret_cast<uintptr_t>(caller);
-	for (const CodeRange &range : ourCode) {
-		if (address >= range.begin && address < range.end) {
-			ourAllocations.fetch_add(1, std::memory_order_relaxed);
-			return;
-		}
-	}
-	otherAllocations.fetch_add(1, std::memory_order_relaxed);
-}
 
 int NoteOurCode(dl_phdr_info *info, size_t, void *)
 {
@@ -79,46 +61,18 @@ int NoteOurCode(dl_phdr_info *info, size_t, void *)
 
 } // namespace
 
-extern "C" void *malloc(size_t size)
+void CountAllocation(void *caller)
 {
-	Count(__builtin_return_address(0));
-	return __libc_malloc(size);
-}
-
-extern "C" void *calloc(size_t count, size_t size)
-{
-	Count(__builtin_return_address(0));
-	return __libc_calloc(count, size);
-}
-
-extern "C" void *realloc(void *old, size_t size)
-{
-	Count(__builtin_return_address(0));
-	return __libc_realloc(old, size);
-}
-
-extern "C" void free(void *block)
-{
-	__libc_free(block);
-}
-
-// C++ allocations are counted at their caller, not inside the C++ library.
-void *operator new(size_t size)
-{
-	Count(__builtin_return_address(0));
-	if (void *block = __libc_malloc(size ? size : 1))
-		return block;
-	throw std::bad_alloc();
-}
-
-void operator delete(void *block) noexcept
-{
-	__libc_free(block);
-}
-
-void operator delete(void *block, size_t) noexcept
-{
-	__libc_free(block);
+	if (!counting.load(std::memory_order_relaxed))
+		return;
+	const auto address = reinterpret_cast<uintptr_t>(caller);
+	for (const CodeRange &range : ourCode) {
+		if (address >= range.begin && address < range.end) {
+			ourAllocations.fetch_add(1, std::memory_order_relaxed);
+			return;
+		}
+	}
+	otherAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 namespace

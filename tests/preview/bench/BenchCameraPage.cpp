@@ -8,7 +8,6 @@
 // rounds' ratios.
 // Run under an X display: bin/bench_camera_page (prints one ratio line).
 #include "CameraDevicesWidget.h"
-#include "EngineEventObserve.h"
 #include "EngineTestSupport.h"
 #include "BenchApplication.h"
 #include "ObsTestRuntime.h"
@@ -37,13 +36,6 @@ const uint32_t displayHeight = 168;
 const int drawsPerBatch = 150;
 const int rounds = 21;
 
-double ThreadSeconds()
-{
-	timespec now;
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 // CPU seconds of this thread for one batch of draws into the target, read back at the end.
 double Batch(gs_texrender_t *target, gs_stagesurf_t *stage,
 	     const std::function<void(uint32_t, uint32_t)> &draw)
@@ -62,11 +54,7 @@ double Batch(gs_texrender_t *target, gs_stagesurf_t *stage,
 		draw(displayWidth, displayHeight);
 		gs_texrender_end(target);
 	}
-	gs_stage_texture(stage, gs_texrender_get_texture(target));
-	uint8_t *data = nullptr;
-	uint32_t linesize = 0;
-	if (gs_stagesurface_map(stage, &data, &linesize))
-		gs_stagesurface_unmap(stage);
+	ReadBackFrame(stage, target);
 	const double seconds = ThreadSeconds() - start;
 	obs_leave_graphics();
 	return seconds;
@@ -81,20 +69,10 @@ int main(int argc, char **argv)
 	BenchApplication app(argc, argv, "bench_camera_page");
 	if (!app.Started())
 		return 1;
-	ObsTestRuntime::Options options;
-	options.resetMedia = false;
-	options.loadModules = false;
-	auto runtime = std::make_unique<ObsTestRuntime>(options);
-	if (!runtime->Started()) {
-		std::fprintf(stderr, "bench_camera_page: %s\n", runtime->Error().c_str());
+	auto runtime = StartBenchRuntime("bench_camera_page");
+	if (!runtime || !StartBenchEngine("bench_camera_page", "RevaVeruvoviz.ini", "bench-camera"))
 		return 1;
-	}
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (!engine->InitEngine(EngineEventObserve::Instance(),
-				TestStartParams("RevaVeruvoviz.ini", "bench-camera"))) {
-		std::fprintf(stderr, "bench_camera_page: the engine did not start\n");
-		return 1;
-	}
 	{
 		OBSSourceAutoRelease current = obs_get_output_source(ChannelScene);
 		OBSDataAutoRelease settings = obs_data_create();

@@ -6,7 +6,6 @@
 //     frame, so both wait for the video thread alike.
 // Run under an X display: bin/bench_panels (prints one ratio line per goal).
 #include "BenchApplication.h"
-#include "EngineEventObserve.h"
 #include "EngineTestSupport.h"
 #include "ObsTestRuntime.h"
 #include "SourceTestSupport.h"
@@ -191,20 +190,10 @@ int main(int argc, char **argv)
 
 	BenchThumbnails();
 
-	ObsTestRuntime::Options options;
-	options.resetMedia = false;
-	options.loadModules = false;
-	auto runtime = std::make_unique<ObsTestRuntime>(options);
-	if (!runtime->Started()) {
-		std::fprintf(stderr, "bench_panels: %s\n", runtime->Error().c_str());
+	auto runtime = StartBenchRuntime("bench_panels");
+	if (!runtime || !StartBenchEngine("bench_panels", "RevaVeruvoviz.ini", "bench-panels"))
 		return 1;
-	}
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (!engine->InitEngine(EngineEventObserve::Instance(),
-				TestStartParams("RevaVeruvoviz.ini", "bench-panels"))) {
-		std::fprintf(stderr, "bench_panels: the engine did not start\n");
-		return 1;
-	}
 	const bool measured = BenchTextKeystroke(engine);
 	engine->CloseEngine();
 	DrainEvents();

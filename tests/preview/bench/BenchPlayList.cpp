@@ -8,7 +8,6 @@
 // Run under an X display: bin/bench_playlist (prints one ratio line per goal).
 #include "ActionItemWidget.h"
 #include "BenchApplication.h"
-#include "EngineEventObserve.h"
 #include "EngineTestSupport.h"
 #include "MediaManagerDialog.h"
 #include "MediaPlayListFile.h"
@@ -182,20 +181,10 @@ int main(int argc, char **argv)
 	BenchApplication app(argc, argv, "bench_playlist");
 	if (!app.Started())
 		return 1;
-	ObsTestRuntime::Options options;
-	options.resetMedia = false;
-	options.loadModules = false;
-	auto runtime = std::make_unique<ObsTestRuntime>(options);
-	if (!runtime->Started()) {
-		std::fprintf(stderr, "bench_playlist: %s\n", runtime->Error().c_str());
+	auto runtime = StartBenchRuntime("bench_playlist");
+	if (!runtime || !StartBenchEngine("bench_playlist", "RudorEruza.ini", "bench-playlist"))
 		return 1;
-	}
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (!engine->InitEngine(EngineEventObserve::Instance(),
-				TestStartParams("RudorEruza.ini", "bench-playlist"))) {
-		std::fprintf(stderr, "bench_playlist: the engine did not start\n");
-		return 1;
-	}
 	QTemporaryDir folder;
 	bool probed = false;
 	{

@@ -3,17 +3,14 @@
 // against the same frame without it, and the preview's hit test on a mouse move over 200
 // items against a bare walk of the scene's items.
 #include "BasicPreview.h"
-#include "EngineMetaTypes.h"
 #include "OBSApp.h"
+#include "BenchApplication.h"
 #include "BenchRatio.h"
 #include "ObsTestRuntime.h"
 #include "PreviewWindowStandIn.h"
 #include "PreviewSelection.h"
-#include "ScopedXdgRoots.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QMouseEvent>
 #include <QX11Info>
 
@@ -95,11 +92,7 @@ public:
 				preview->DrawEditOverlay();
 			gs_texrender_end(display);
 		}
-		gs_stage_texture(stage, gs_texrender_get_texture(display));
-		uint8_t *data;
-		uint32_t linesize;
-		if (gs_stagesurface_map(stage, &data, &linesize))
-			gs_stagesurface_unmap(stage);
+		ReadBackFrame(stage, display);
 		obs_leave_graphics();
 	}
 
@@ -177,21 +170,10 @@ int main(int argc, char **argv)
 	// Our libobs modules from this build tree, wherever the bench is started.
 	setenv("KORVO_BINARY_DIR", KORVO_BINARY_DIR, 0);
 	setenv("KORVO_SOURCE_DIR", KORVO_SOURCE_DIR, 0);
-	ScopedXdgRoots roots;
-	QDir().mkpath(roots.configFile(""));
-	QFile config(roots.configFile("global.ini"));
-	if (config.open(QIODevice::WriteOnly))
-		config.write("[General]\nLanguage=en-US\n");
-	config.close();
-
-	OBSApp app(argc, argv, nullptr);
-	try {
-		app.AppInit();
-	} catch (const char *error) {
-		std::fprintf(stderr, "AppInit failed: %s\n", error);
+	BenchApplication bench(argc, argv, "bench_preview_edit");
+	if (!bench.Started())
 		return 1;
-	}
-	RegisterEngineMetaTypes();
+	OBSApp &app = bench.App();
 	if (!QX11Info::isPlatformX11()) {
 		std::fprintf(stderr, "bench_preview_edit needs an X display\n");
 		return 1;

@@ -37,13 +37,6 @@ EngineInitParams BenchParams()
 	return TestStartParams("RevaVeruvoviz.ini", "bench-panel");
 }
 
-double ThreadSeconds()
-{
-	timespec now;
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 // The collection every round loads: the default scene and 9 more, 30 solids each.
 bool WriteCollection(LiveCoreEngine *engine)
 {
@@ -134,14 +127,9 @@ int main(int argc, char **argv)
 	if (!app.Started())
 		return 1;
 
-	ObsTestRuntime::Options options;
-	options.resetMedia = false;
-	options.loadModules = false;
-	auto runtime = std::make_unique<ObsTestRuntime>(options);
-	if (!runtime->Started()) {
-		std::fprintf(stderr, "bench_scene_panel: %s\n", runtime->Error().c_str());
+	auto runtime = StartBenchRuntime("bench_scene_panel");
+	if (!runtime)
 		return 1;
-	}
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
 	if (!WriteCollection(engine)) {
 		std::fprintf(stderr, "bench_scene_panel: the collection was not written\n");

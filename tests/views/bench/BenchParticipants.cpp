@@ -6,16 +6,14 @@
 //   3. scrolling through every row page by page: the longest frame (goal <= 16 ms) and
 //      the memory the scrolling added (goal <= 4 MiB: painted rows keep nothing).
 // Runs offscreen or on an X display:  bin/bench_participants
+#include "BenchApplication.h"
 #include "EngineEventObserve.h"
-#include "EngineMetaTypes.h"
-#include "OBSApp.h"
 #include "RoomManager.h"
-#include "ScopedXdgRoots.h"
 #include "UserListItemDelegate.h"
 #include "UserSortFilterProxyModel.h"
 #include "UsersListView.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
@@ -53,12 +51,6 @@ std::vector<SharedUserPtr> MakeUsers()
 		users.push_back(user);
 	}
 	return users;
-}
-
-double Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	return values[values.size() / 2];
 }
 
 double ResidentMiB()
@@ -115,24 +107,11 @@ int main(int argc, char **argv)
 	if (qEnvironmentVariableIsEmpty("DISPLAY") &&
 	    qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
 		qputenv("QT_QPA_PLATFORM", "offscreen");
-	ScopedXdgRoots roots;
-	QDir().mkpath(roots.configFile(""));
-	OBSApp app(argc, argv, nullptr);
-	try {
-		app.AppInit();
-	} catch (const char *error) {
-		std::fprintf(stderr, "AppInit failed: %s\n", error);
+	BenchApplication app(argc, argv, "bench_participants");
+	if (!app.Started())
 		return 1;
-	}
-	RegisterEngineMetaTypes();
 	// The host's view of the list, while streaming in RTC mode.
-	std::string message;
-	RoomManager::GetInstance()->ParseLoginData(
-	    R"({"status":"ok","needUpdate":"N","liveScene":"topclass","account":"1",)"
-	    R"("channelId":"c1","appId":"a","appSecret":"s","chatDomain":"127.0.0.1:1",)"
-	    R"("chatApiDomain":"127.0.0.1:1","rtcType":"trtc","InteractNumLimit":4,)"
-	    R"("InteractUid":"self","role":"teacher","teacherNickname":"Host"})",
-	    message);
+	ParseBenchHostLogin();
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRTC);
 	EngineProbe::ForceActive(1);
 	EngineEventObserve *hub = EngineEventObserve::Instance();

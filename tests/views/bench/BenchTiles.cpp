@@ -7,15 +7,13 @@
 // Both sides of a goal run in alternating rounds; each round ends when the event loop has
 // nothing left to do. The tiles and their overlays are X windows, so it runs on an X
 // display:  xvfb-run -a bin/bench_tiles
-#include "EngineMetaTypes.h"
+#include "BenchApplication.h"
 #include "FViewContainWidget.h"
 #include "LocalVideoView.h"
-#include "OBSApp.h"
 #include "RoomManager.h"
-#include "ScopedXdgRoots.h"
 #include "VideoViewBase.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -156,24 +154,11 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	qputenv("QT_QPA_PLATFORM", "xcb");
-	ScopedXdgRoots roots;
-	QDir().mkpath(roots.configFile(""));
-	OBSApp app(argc, argv, nullptr);
-	try {
-		app.AppInit();
-	} catch (const char *error) {
-		std::fprintf(stderr, "AppInit failed: %s\n", error);
+	BenchApplication app(argc, argv, "bench_tiles");
+	if (!app.Started())
 		return 1;
-	}
-	RegisterEngineMetaTypes();
 	// The host: every tile has its control overlay.
-	std::string message;
-	RoomManager::GetInstance()->ParseLoginData(
-	    R"({"status":"ok","needUpdate":"N","liveScene":"topclass","account":"1",)"
-	    R"("channelId":"c1","appId":"a","appSecret":"s","chatDomain":"127.0.0.1:1",)"
-	    R"("chatApiDomain":"127.0.0.1:1","rtcType":"trtc","InteractNumLimit":4,)"
-	    R"("InteractUid":"self","role":"teacher","teacherNickname":"Host"})",
-	    message);
+	ParseBenchHostLogin();
 
 	// 1. The grid's layout of 64 tiles after a resize of the container (which hid them),
 	// four pixels wider or narrower each round, so that every tile takes a new size.

@@ -11,6 +11,7 @@
 #include "ObsTestRuntime.h"
 #include "PreviewRenderer.h"
 #include "BasicPreview.h"
+#include "BenchApplication.h"
 #include "WidgetHelpers.h"
 
 #include <QApplication>
@@ -74,11 +75,7 @@ uint64_t TimeFrame(gs_texrender_t *target, gs_stagesurf_t *stage, uint32_t cx, u
 		draw();
 		gs_texrender_end(target);
 	}
-	gs_stage_texture(stage, gs_texrender_get_texture(target));
-	uint8_t *data;
-	uint32_t linesize;
-	if (gs_stagesurface_map(stage, &data, &linesize))
-		gs_stagesurface_unmap(stage);
+	ReadBackFrame(stage, target);
 	return os_gettime_ns() - start;
 }
 

@@ -7,6 +7,8 @@
 //   ratio heap allocations per frame after the first: N (goal <= 0)
 // and, for information, the same at 854x480, where the tap has to pack the planes.
 
+#include "AllocationHooks.h"
+
 #include <RtcRawTaps.h>
 #include <UCloudRtcEngine.h>
 
@@ -18,64 +20,18 @@
 #include <new>
 #include <vector>
 
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-extern "C" void __libc_free(void *);
-
 namespace
 {
 
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 
-void Count()
+} // namespace
+
+void CountAllocation(void *)
 {
 	if (counting.load(std::memory_order_relaxed))
 		allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-} // namespace
-
-extern "C" void *malloc(size_t size)
-{
-	Count();
-	return __libc_malloc(size);
-}
-
-extern "C" void *calloc(size_t count, size_t size)
-{
-	Count();
-	return __libc_calloc(count, size);
-}
-
-extern "C" void *realloc(void *old, size_t size)
-{
-	Count();
-	return __libc_realloc(old, size);
-}
-
-extern "C" void free(void *block)
-{
-	__libc_free(block);
-}
-
-void *operator new(size_t size)
-{
-	Count();
-	if (void *block = __libc_malloc(size ? size : 1))
-		return block;
-	throw std::bad_alloc();
-}
-
-void operator delete(void *block) noexcept
-{
-	__libc_free(block);
-}
-
-void operator delete(void *block, size_t) noexcept
-{
-	__libc_free(block);
 }
 
 namespace

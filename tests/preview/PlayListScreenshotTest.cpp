@@ -90,17 +90,18 @@ TEST_F(PlayListScreenshotTest, ThreeRowsOnePlayingOneMissingAndThePlayerBar)
 	QStackedWidget *stack = view->GetOverlayStack();
 	ASSERT_TRUE(stack && stack->isVisible());
 	QImage bar;
-	// The overlay window comes up over the picture on its own; take the shot again until
-	// the bar's time shows in it.
+	// The overlay window comes up over the picture on its own, and the X server may show
+	// the window black before it is drawn: take the shot again until the picture and the
+	// bar are both in it.
 	ASSERT_TRUE(ProcessEventsUntil(
 	    [&] {
 		    bar = shots.Take(window.get(), "media-player-bar");
 		    const QPoint inBar = time->mapTo(player, QPoint(2, time->height() / 2));
-		    return !bar.isNull() &&
+		    return !bar.isNull() && ScreenshotFolder::LooksLikeAWindow(bar) &&
 			   ScreenshotFolder::IsDark(bar, QPoint(inBar.x(), bar.height() - 10));
 	    },
-	    8000));
-	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(bar));
+	    8000))
+	    << "the shot shows no picture under the bar";
 	if (view->GetDisplay())
 		obs_display_remove_draw_callback(view->GetDisplay(), DrawProgram, nullptr);
 }

@@ -1,5 +1,6 @@
 #include "LogUpload.h"
 #include "HttpTask.h"
+#include "JsonRef.h"
 #include "LoginData.h"
 #include "ServiceEndpoints.h"
 
@@ -38,11 +39,9 @@ struct TextRelease {
 bool AnswersCode200(const std::string &reply)
 {
 	json_error_t error;
-	json_t *root = json_loads(reply.c_str(), 0, &error);
-	json_t *code = root ? json_object_get(root, "code") : nullptr;
-	const bool ok = json_is_integer(code) && json_integer_value(code) == 200;
-	json_decref(root);
-	return ok;
+	const JsonRef root(json_loads(reply.c_str(), 0, &error));
+	json_t *code = root ? json_object_get(root.get(), "code") : nullptr;
+	return json_is_integer(code) && json_integer_value(code) == 200;
 }
 
 using Clock = std::chrono::steady_clock;

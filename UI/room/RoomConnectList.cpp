@@ -102,7 +102,8 @@ void RoomConnectList::DropDisplacedUser(const std::string &key)
 	SharedUserPtr displaced = participants.RoomUsers().at(key);
 	participants.DropWaitingEntry(displaced);
 	bool onStage = false;
-	for (RoomManager::UserMap *list : {&participants.RtcUsers(), &participants.PendingRtcUsers()}) {
+	for (RoomParticipants::UserMap *list :
+	     {&participants.RtcUsers(), &participants.PendingRtcUsers()}) {
 		for (auto entry = list->begin(); entry != list->end();) {
 			if (entry->second != displaced) {
 				++entry;
@@ -158,7 +159,7 @@ void RoomConnectList::ApplyJoinListRights(SharedUserPtr user, json_t *element, j
 void RoomConnectList::OnConnectListComplete(bool success, const QString &result)
 {
 	std::string text = result.toStdString();
-	RoomManager::UserMap onStage = participants.RtcUsers();
+	RoomParticipants::UserMap onStage = participants.RtcUsers();
 	JsonRef root = ParseListReply(success, text, "connect");
 	if (!root)
 		return;

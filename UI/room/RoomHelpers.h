@@ -44,3 +44,5 @@ struct RoomHelpers {
 };
 
 RoomHelpers &Helpers(const RoomManager &room);
+// The status timer's ticks since the program started.
+int32_t RoomUpdateTick();

@@ -131,6 +131,11 @@ void RoomManager::InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoad
 	interactionsManager->RequestModuleList(this);
 }
 
+InteractionsManager *RoomManager::GetInteractionsManager() const
+{
+	return interactionsManager.get();
+}
+
 std::string RoomManager::GetInteractionUrl(int index) const
 {
 	if (!interactionsManager)
@@ -186,7 +191,7 @@ void RoomManager::OnRequestInteractionsModuleListComplete(bool success, const QS
 		interactionsManager->SetReplyText(result.toStdString());
 }
 
-int32_t RoomManager::GetUpdateTick()
+int32_t RoomUpdateTick()
 {
 	return updateTick;
 }
@@ -198,9 +203,9 @@ void RoomManager::OnUpdateUsersStatus()
 
 	// A request of a kind still running means that kind sends nothing on this tick.
 	if (updateTick % 20 == 0 && http->RemoveTask(helpers->usersListTask, false)) {
-		std::string url =
-		    MakeListUsersUrl(GetLoginData().chatApiDomain, GetLoginData().channelId, GetSessionId(), 1,
-				     200, GetLoginData().isTransmitChannel, true);
+		std::string url = MakeListUsersUrl(
+		    GetLoginData().chatApiDomain, GetLoginData().channelId,
+		    helpers->shared.sessionId, 1, 200, GetLoginData().isTransmitChannel, true);
 		helpers->usersListTask =
 		    http->AddTask(new HttpTask(url, HttpMethod::Get), UsersListCompletion, this);
 	}

@@ -1,25 +1,17 @@
 #pragma once
 
-#include "LoginData.h"
 #include "RoomClient.h"
+#include "RoomRequest.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QString>
 
 #include <enginekit/LiveCoreEngine.h>
-#include <enginekit/LiveEngineUser.h>
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 class QTimer;
 class EngineEventObserve;
-class InteractionsManager;
 class DocumentFile;
 class DocumentStore;
 struct RoomHelpers;
@@ -34,14 +26,8 @@ class RoomManager : public QObject, public RoomClient
 	Q_OBJECT
 
 public:
-	using UserMap = std::unordered_map<std::string, SharedUserPtr>;
-	using AckFunction = std::function<void(const std::string &)>;
-	// One queued room message: event name, JSON text, acknowledgement function.
-	struct request {
-		std::string name;
-		std::string data;
-		AckFunction ack;
-	};
+	using request = RoomRequest;
+	using AckFunction = RoomRequest::AckFunction;
 	// Lifetime and the room start, GUI thread.
 	static RoomManager *GetInstance();
 	static void DestroyInstance();
@@ -53,15 +39,15 @@ public:
 	const LoginData &GetLoginData() const override;
 	SharedUserPtr GetLocalUser() const override;
 	int32_t GetLoginResult() const override;
-	InteractionsManager *GetInteractionsManager() const override { return interactionsManager.get(); }
+	InteractionsManager *GetInteractionsManager() const override;
 	DocumentStore *GetDocuments() const { return documents.get(); }
 	std::string GetInteractionUrl(int index) const override;
 	std::string GetQuestionnaireUrl(const std::string &page) const override;
 	std::string GetPptClientUrl() const override;
-	static int32_t GetUpdateTick();
 	static void OnSpeechResult(void *param, calldata_t *data); // engine's speech thread
 	// Sign-in and the RTC credentials.
-	void RequestTeacherLogin(std::string channel, std::string password, std::string nickname) override;
+	void RequestTeacherLogin(std::string channel, std::string password,
+				 std::string nickname) override;
 	int SyncLogin(const std::string &channel, const std::string &password,
 		      const std::string &nickname, std::string &message) override;
 	int ParseLoginData(const std::string &text, std::string &message);
@@ -83,9 +69,7 @@ public:
 	void StopSendThread();
 	bool PushRequest(const std::string &name, const std::string &data, AckFunction ack);
 	static std::string FormatSocketLog(int code, const std::string &text);
-
-	// Documents (RoomManagerDocuments.cpp): the room's document store, which exists from
-	// the room start on, and the document messages to the room.
+	// Documents (RoomManagerDocuments.cpp): the store (from the room start on), messages.
 	void UploadDocument(std::string localPath, std::string fileId,
 			    const char *docType) override;
 	void RequestDocumentList(int32_t autoId, int32_t pageId, int32_t stepId) override;
@@ -99,17 +83,11 @@ public:
 	void SendSliceControl(const QString &pageMessage) override;
 	void SendSliceOpen(int autoId, int pageId, int step) override;
 	void SendSliceStart(int autoId, int pageId, int step) override;
-	// Milliseconds of the live by the media core's clock.
-	uint64_t LiveTimeStamp() const;
 	// Participants and the stage.
 	SharedUserPtr ParseUser(const std::string &id, json_t *user);
 	SharedUserPtr FindUser(const std::string &uniqueId) const override;
 	void RemoveUser(const std::string &uniqueId);
 	void GetUsers(std::vector<SharedUserPtr> &users, std::string &mainView) const override;
-	const UserMap &GetRoomUsers() const;
-	const UserMap &GetRtcUsers() const;
-	const UserMap &GetWaitingUsers() const;
-	const UserMap &GetPendingRtcUsers() const;
 	const std::vector<std::string> &GetSearchHits() const override;
 	int32_t GetRoomStatus() const override;
 	bool IsConnectLimitReached() const override;
@@ -117,7 +95,7 @@ public:
 	void RequestConnectList();
 	void SearchUser(const std::string &text) override;
 	void ClearSearchMarks() override;
-
+	// Stage requests and their answers.
 	void RequestConnect(SharedUserPtr user, bool flag) override;
 	void SendConnect(SharedUserPtr user, bool flag) override;
 	void AnswerConnect(SharedUserPtr user, bool accept) override;
@@ -158,8 +136,6 @@ public:
 	uint64_t GetVideoFrameTimeMs() const;
 	uint64_t GetElapsedTimeMs() const override;
 	const std::string &GetMainViewUid() const override;
-	const std::string &GetSpeakerUserId() const;
-	const std::string &GetSessionId() const;
 	int32_t GetLiveDuration() const override;
 	int32_t GetConnectMediaType() const override;
 

@@ -15,6 +15,18 @@
 // The room client's document operations, forwarded to its document store (created by the
 // room start), and the document messages it sends to the room. GUI thread.
 
+namespace
+{
+
+// Milliseconds of the live by the media core's clock.
+uint64_t LiveTimeStamp(const RoomShared &shared)
+{
+	const uint64_t now = obs_initialized() ? obs_get_video_frame_time() : 0;
+	return SliceTimeStamp(now, shared.liveStartTime);
+}
+
+} // namespace
+
 void RoomManager::UploadDocument(std::string localPath, std::string fileId, const char *docType)
 {
 	if (!IsNullParameter(documents.get(), "UploadDocument", "documents"))
@@ -91,19 +103,13 @@ void RoomManager::ClearDocuments()
 		documents->ClearDocuments();
 }
 
-uint64_t RoomManager::LiveTimeStamp() const
-{
-	const uint64_t now = obs_initialized() ? obs_get_video_frame_time() : 0;
-	return SliceTimeStamp(now, helpers->shared.liveStartTime);
-}
-
 void RoomManager::SendSliceControl(const QString &pageMessage)
 {
 	if (!LiveCoreEngine::GetEngine()->IsActive())
 		return;
 	bool control = false;
-	const std::string text =
-	    StampSliceControlMessage(pageMessage.toStdString(), LiveTimeStamp(), control);
+	const std::string text = StampSliceControlMessage(pageMessage.toStdString(),
+							  LiveTimeStamp(helpers->shared), control);
 	if (text.empty())
 		return;
 	PushRequest("message", text, control ? RequestAcks::SendSliceControl() : AckFunction());
@@ -115,9 +121,9 @@ void RoomManager::SendSliceOpen(int autoId, int pageId, int step)
 	if (!LiveCoreEngine::GetEngine()->IsActive() || !user || user->UserAccessLevel() != 3)
 		return;
 	const RoomShared &s = helpers->shared;
-	const std::string text = MakeSliceOpenMessage(s.loginData.channelId, s.sessionId,
-						      user->UserUniqueId(), autoId, pageId, step,
-						      LiveTimeStamp());
+	const std::string text =
+	    MakeSliceOpenMessage(s.loginData.channelId, s.sessionId, user->UserUniqueId(), autoId,
+				 pageId, step, LiveTimeStamp(s));
 	blog(LOG_INFO, "[Socket.io]:OnSliceOpen:%s", text.c_str());
 	PushRequest("message", text, RequestAcks::SendSliceOpen());
 }

@@ -144,26 +144,6 @@ void RoomManager::GetUsers(std::vector<SharedUserPtr> &users, std::string &mainV
 	mainView = GetMainViewUid();
 }
 
-const RoomManager::UserMap &RoomManager::GetRoomUsers() const
-{
-	return helpers->participants.RoomUsers();
-}
-
-const RoomManager::UserMap &RoomManager::GetRtcUsers() const
-{
-	return helpers->participants.RtcUsers();
-}
-
-const RoomManager::UserMap &RoomManager::GetWaitingUsers() const
-{
-	return helpers->participants.WaitingUsers();
-}
-
-const RoomManager::UserMap &RoomManager::GetPendingRtcUsers() const
-{
-	return helpers->participants.PendingRtcUsers();
-}
-
 const std::vector<std::string> &RoomManager::GetSearchHits() const
 {
 	return helpers->participants.SearchHits();
@@ -402,16 +382,6 @@ void RoomManager::OnNotifyStreamComplete(bool success, const QString &result)
 const std::string &RoomManager::GetMainViewUid() const
 {
 	return helpers->commands.MainViewUid();
-}
-
-const std::string &RoomManager::GetSpeakerUserId() const
-{
-	return helpers->commands.SpeakerUserId();
-}
-
-const std::string &RoomManager::GetSessionId() const
-{
-	return helpers->shared.sessionId;
 }
 
 int32_t RoomManager::GetLiveDuration() const

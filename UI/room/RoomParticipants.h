@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct RoomShared;
@@ -17,7 +18,7 @@ struct json_t;
 class RoomParticipants
 {
 public:
-	using UserMap = RoomManager::UserMap;
+	using UserMap = std::unordered_map<std::string, SharedUserPtr>;
 
 	RoomParticipants(RoomManager &room, RoomShared &shared);
 

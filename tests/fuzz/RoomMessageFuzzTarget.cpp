@@ -1,5 +1,6 @@
 #include "EngineEventObserve.h"
 #include "EngineMetaTypes.h"
+#include "RoomHelpers.h"
 #include "RoomManager.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ void Fail(const char *what, const std::string &detail)
 void CheckConsistent(RoomManager *room)
 {
 	std::vector<const LiveEngineUser *> listed;
-	for (const auto &entry : room->GetRoomUsers()) {
+	for (const auto &entry : Helpers(*room).participants.RoomUsers()) {
 		if (!entry.second)
 			Fail("empty room record", entry.first);
 		if (entry.first != entry.second->UserUniqueId())
@@ -80,8 +81,9 @@ void CheckConsistent(RoomManager *room)
 	std::sort(listed.begin(), listed.end());
 	if (std::adjacent_find(listed.begin(), listed.end()) != listed.end())
 		Fail("participant listed twice", "");
-	for (const RoomManager::UserMap *set :
-	     {&room->GetWaitingUsers(), &room->GetRtcUsers(), &room->GetPendingRtcUsers()}) {
+	for (const RoomParticipants::UserMap *set :
+	     {&Helpers(*room).participants.WaitingUsers(), &Helpers(*room).participants.RtcUsers(),
+	      &Helpers(*room).participants.PendingRtcUsers()}) {
 		for (const auto &entry : *set) {
 			if (!entry.second)
 				Fail("empty record in a stage set", entry.first);

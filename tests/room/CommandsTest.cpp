@@ -92,12 +92,12 @@ TEST_F(CommandsTest, OneSpeakerAtATime)
 	room->SetSpeakerUser("b", true);
 	EXPECT_EQ(Trace(), (Events{"OnRemoteMasterAccess(a,3)", "OnRemoteMasterAccess(a,3)",
 				  "OnRemoteMasterAccess(a,0)", "OnRemoteMasterAccess(b,3)"}));
-	EXPECT_EQ(room->GetSpeakerUserId(), "b");
+	EXPECT_EQ(Helpers(*room).commands.SpeakerUserId(), "b");
 
 	ClearTrace();
 	room->SetSpeakerUser("stranger", true);
 	EXPECT_EQ(Trace(), (Events{"OnRemoteMasterAccess(b,0)"}));
-	EXPECT_EQ(room->GetSpeakerUserId(), "b");
+	EXPECT_EQ(Helpers(*room).commands.SpeakerUserId(), "b");
 }
 
 TEST_F(CommandsTest, ChatBanAndKickTakeEffectOnAcknowledgement)
@@ -189,7 +189,7 @@ TEST_F(CommandsTest, MasterOnlyCommandsOfAGuestSendNothing)
 TEST_F(CommandsTest, DocumentStatusReply)
 {
 	room->OnQueryDocStatusComplete(true, kDocumentStatusReply);
-	EXPECT_EQ(room->GetSessionId(), "");
+	EXPECT_EQ(Helpers(*room).shared.sessionId, "");
 	EXPECT_EQ(room->GetLiveDuration(), 9000);
 	Events trace = Trace();
 	ASSERT_EQ(trace.size(), 3u);
@@ -208,5 +208,5 @@ TEST_F(CommandsTest, DocumentStatusReplyGivesAGuestTheSession)
 {
 	SignIn("guest");
 	room->OnQueryDocStatusComplete(true, kDocumentStatusReply);
-	EXPECT_EQ(room->GetSessionId(), "s42");
+	EXPECT_EQ(Helpers(*room).shared.sessionId, "s42");
 }

@@ -126,7 +126,7 @@ TEST_F(InboundTest, PermissionStatusReadsAsANumber)
 	}
 	EXPECT_EQ(Deliver(R"({"EVENT": "TEACHER_SET_PERMISSION", "userId": "g1", "type": "speaker", "status": "1"})"),
 		  Events{"OnRemoteMasterAccess(g1,3)"});
-	EXPECT_EQ(room->GetSpeakerUserId(), "g1");
+	EXPECT_EQ(Helpers(*room).commands.SpeakerUserId(), "g1");
 }
 
 TEST_F(InboundTest, VoicePermissionSwitchesTheLocalGuest)
@@ -269,7 +269,7 @@ TEST_F(InboundTest, MalformedMessagesAreIgnoredWithOneLine)
 	    {docStatus, R"({"code": 200, "data": {"data": {"autoId": 0, "sessionId": 7}}})", 2},
 	    {docStatus, R"({"code": 200, "data": {"data": {"autoId": 0, "duration": "9"}}})", 2},
 	};
-	size_t roomSize = room->GetRoomUsers().size();
+	size_t roomSize = Participants().RoomUsers().size();
 	for (const Case &c : cases) {
 		LogCapture log;
 		ClearTrace();
@@ -278,7 +278,7 @@ TEST_F(InboundTest, MalformedMessagesAreIgnoredWithOneLine)
 		EXPECT_TRUE(Trace().empty()) << c.text;
 		EXPECT_EQ(int(log.Lines().size()), c.lines) << c.text;
 		EXPECT_TRUE(log.Contains("[Socket.io]:ignored")) << c.text;
-		EXPECT_EQ(room->GetRoomUsers().size(), roomSize) << c.text;
+		EXPECT_EQ(Participants().RoomUsers().size(), roomSize) << c.text;
 		EXPECT_EQ(room->GetRoomStatus(), 4) << c.text;
 		EXPECT_EQ(guest->UserConnectStatus(), ConnectWaiting) << c.text;
 		EXPECT_EQ(guest->UserAccessLevel(), 1) << c.text;

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "RoomFixture.h"
+#include "RoomHelpers.h"
 #include "RoomManager.h"
 
 #include <QJsonArray>
@@ -60,17 +61,17 @@ TEST_F(LoginDataTest, SuccessfulParseFillsTheRecordAndTheLocalUser)
 	EXPECT_EQ(self->GetUserRole(), RoleMaster);
 	EXPECT_EQ(self->UserNickName(), "Teacher B");
 	EXPECT_TRUE(self->IsSelf());
-	EXPECT_EQ(room->GetRoomUsers().at("20001"), self);
+	EXPECT_EQ(Participants().RoomUsers().at("20001"), self);
 
 	// Signing in again replaces the local user and keeps one entry for it.
 	ASSERT_EQ(Parse(LoginReply({{"InteractUid", "20002"}})), 0);
 	EXPECT_NE(room->GetLocalUser(), self);
-	EXPECT_EQ(room->GetRoomUsers().count("20001"), 0u);
-	EXPECT_EQ(room->GetRoomUsers().count("20002"), 1u);
+	EXPECT_EQ(Participants().RoomUsers().count("20001"), 0u);
+	EXPECT_EQ(Participants().RoomUsers().count("20002"), 1u);
 
 	// A null text is an absent one, not a reason to refuse the sign-in.
 	ASSERT_EQ(Parse(LoginReply({{"InteractUid", "20003"}, {"suffix", QJsonValue::Null}})), 0);
-	EXPECT_EQ(room->GetRoomUsers().count("20003"), 1u);
+	EXPECT_EQ(Participants().RoomUsers().count("20003"), 1u);
 }
 
 TEST_F(LoginDataTest, FailedParsesLeaveEverythingAsItWas)
@@ -121,8 +122,8 @@ TEST_F(LoginDataTest, FailedParsesLeaveEverythingAsItWas)
 		EXPECT_TRUE(log.Contains(c.logLine)) << c.text;
 		EXPECT_EQ(Data().channelId, "c100002") << c.text;
 		EXPECT_EQ(room->GetLocalUser(), self) << c.text;
-		EXPECT_EQ(room->GetRoomUsers().size(), 1u) << c.text;
-		EXPECT_EQ(room->GetRoomUsers().count("20001"), 1u) << c.text;
+		EXPECT_EQ(Participants().RoomUsers().size(), 1u) << c.text;
+		EXPECT_EQ(Participants().RoomUsers().count("20001"), 1u) << c.text;
 		EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRecord);
 	}
 }

@@ -25,7 +25,7 @@ protected:
 	void ExpectRoomConsistent()
 	{
 		std::vector<LiveEngineUser *> seen;
-		for (const auto &entry : room->GetRoomUsers()) {
+		for (const auto &entry : Participants().RoomUsers()) {
 			ASSERT_TRUE(entry.second);
 			EXPECT_EQ(entry.first, entry.second->UserUniqueId());
 			seen.push_back(entry.second.get());
@@ -189,15 +189,15 @@ TEST_F(ParticipantsTest, WaitListFollowsTheConnectList)
 	ConnectList(R"({"joinList": [], "waitList": [{"loginId": "g1", "userId": "rg1"},
 		{"loginId": "g2", "userId": "rg2"}], "master": ""})");
 	EXPECT_EQ(Trace(), (Events{"OnConnectStatusChanged(g2,1)"}));
-	EXPECT_EQ(room->GetWaitingUsers().size(), 2u);
+	EXPECT_EQ(Participants().WaitingUsers().size(), 2u);
 	EXPECT_EQ(Room("g2")->GetRtcUid(), "rg2");
 
 	ClearTrace();
 	ConnectList(R"({"joinList": [], "master": ""})");
-	EXPECT_TRUE(room->GetWaitingUsers().empty());
+	EXPECT_TRUE(Participants().WaitingUsers().empty());
 	EXPECT_EQ(Room("g1")->UserConnectStatus(), ConnectNone);
 	EXPECT_EQ(Room("g1")->GetRtcUid(), "g1");
-	EXPECT_EQ(room->GetRtcUsers().count("r5"), 1u);
+	EXPECT_EQ(Participants().RtcUsers().count("r5"), 1u);
 }
 
 // A guest who asks again under a new RTC id waits once, under the new id.
@@ -206,13 +206,13 @@ TEST_F(ParticipantsTest, GuestWaitingAgainUnderANewRtcIdIsListedOnce)
 	SharedUserPtr guest = AddUser("g1", "guest");
 	room->OnJoinRequest(R"({"user": {"loginId": "g1", "userId": "rg1"}})");
 	room->OnJoinRequest(R"({"user": {"loginId": "g1", "userId": "rg1b"}})");
-	ASSERT_EQ(room->GetWaitingUsers().size(), 1u);
-	EXPECT_EQ(room->GetWaitingUsers().at("rg1b"), guest);
+	ASSERT_EQ(Participants().WaitingUsers().size(), 1u);
+	EXPECT_EQ(Participants().WaitingUsers().at("rg1b"), guest);
 
 	ConnectList(R"({"joinList": [], "waitList": [{"loginId": "g1", "userId": "rg1c"}],
 		"master": ""})");
-	ASSERT_EQ(room->GetWaitingUsers().size(), 1u);
-	EXPECT_EQ(room->GetWaitingUsers().at("rg1c"), guest);
+	ASSERT_EQ(Participants().WaitingUsers().size(), 1u);
+	EXPECT_EQ(Participants().WaitingUsers().at("rg1c"), guest);
 	EXPECT_EQ(guest->GetRtcUid(), "rg1c");
 	EXPECT_EQ(guest->UserConnectStatus(), ConnectWaiting);
 }
@@ -230,7 +230,7 @@ TEST_F(ParticipantsTest, JoinListMovesTheRtcRecordToItsLoginId)
 		"userType": "guest"}], "waitList": [], "master": "r9",
 		"classStatus": {"paint": 1, "banned": 1}})");
 
-	SharedUserPtr rtc = room->GetRtcUsers().at("r9");
+	SharedUserPtr rtc = Participants().RtcUsers().at("r9");
 	EXPECT_EQ(Room("L9"), rtc);
 	EXPECT_FALSE(Room("r9"));
 	EXPECT_EQ(rtc->UserNickName(), "Nina");
@@ -263,12 +263,12 @@ TEST_F(ParticipantsTest, JoinListDisplacesARecordOnStageUnderAnotherRtcId)
 	ConnectList(R"({"joinList": [{"loginId": "L9", "userId": "r9", "nick": "Nina",
 		"userType": "guest"}], "waitList": [], "master": ""})");
 
-	SharedUserPtr rtc = room->GetRtcUsers().at("r9");
+	SharedUserPtr rtc = Participants().RtcUsers().at("r9");
 	EXPECT_EQ(Room("L9"), rtc);
 	EXPECT_FALSE(Room("r9"));
-	for (const RoomManager::UserMap *list :
-	     {&room->GetRoomUsers(), &room->GetRtcUsers(), &room->GetPendingRtcUsers(),
-	      &room->GetWaitingUsers()}) {
+	for (const RoomParticipants::UserMap *list :
+	     {&Participants().RoomUsers(), &Participants().RtcUsers(),
+	      &Participants().PendingRtcUsers(), &Participants().WaitingUsers()}) {
 		for (const auto &entry : *list)
 			EXPECT_NE(entry.second, holder) << entry.first;
 	}
@@ -280,14 +280,14 @@ TEST_F(ParticipantsTest, JoinListDisplacesARecordOnStageUnderAnotherRtcId)
 	room->OnRtcUserLeave("r9");
 	room->RemoveUser("L9");
 	EXPECT_FALSE(Room("L9"));
-	EXPECT_TRUE(room->GetRtcUsers().empty());
+	EXPECT_TRUE(Participants().RtcUsers().empty());
 	ExpectRoomConsistent();
 }
 
 TEST_F(ParticipantsTest, RtcUsersMissingFromTheJoinListLoseTheMasterRight)
 {
 	room->OnRtcUserJoin("r1");
-	room->UpdateMasterAccess(room->GetRtcUsers().at("r1"), true);
+	room->UpdateMasterAccess(Participants().RtcUsers().at("r1"), true);
 	ClearTrace();
 	ConnectList(R"({"joinList": [], "master": ""})");
 	EXPECT_EQ(Trace(), (Events{"OnRemoteMasterAccess(r1,0)"}));

@@ -145,7 +145,7 @@ TEST_F(RoomLiveTest, NotificationCarriesTheProfileAndItsReplyIsTheSession)
 	EXPECT_EQ(query.queryItemValue("rtcRecordEnabled"), "Y");
 	EXPECT_EQ(query.queryItemValue("stream"), "s100002");
 
-	const std::string session = room->GetSessionId();
+	const std::string session = Helpers(*room).shared.sessionId;
 	EXPECT_EQ(session.size(), 32u);
 	EXPECT_EQ(session.find_first_not_of("0123456789abcdef"), std::string::npos) << session;
 	EXPECT_STREQ(config_get_default_string(profile, "SimpleOutput", "CDNStreamPath"),
@@ -170,7 +170,7 @@ TEST_F(RoomLiveTest, FailedNotificationStopsOnlyTheClassScene)
 		Drain();
 		EXPECT_EQ(EngineProbe::WasCalled("StartStreamOutput"), c.starts);
 		EXPECT_TRUE(HasEvent("OnRoomStop(i:0)") || c.starts);
-		EXPECT_EQ(room->GetSessionId(), "");
+		EXPECT_EQ(Helpers(*room).shared.sessionId, "");
 	}
 }
 

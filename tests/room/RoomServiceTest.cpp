@@ -60,7 +60,7 @@ protected:
 		std::string message;
 		ASSERT_EQ(
 		    room->ParseLoginData(Text(LoginReply({{"InteractNumLimit", 0}})), message), 0);
-		while ((RoomManager::GetUpdateTick() + 1) % period != 0)
+		while ((RoomUpdateTick() + 1) % period != 0)
 			room->OnUpdateUsersStatus();
 	}
 	// Signs in one tick before a multiple of period, then clears what the service
@@ -531,8 +531,8 @@ TEST_F(RoomServiceTest, RoomStartAndTeardown)
 	ASSERT_EQ(timers.size(), 1);
 	EXPECT_TRUE(timers.first()->isActive());
 	EXPECT_EQ(timers.first()->interval(), 1000);
-	int32_t tick = RoomManager::GetUpdateTick();
-	EXPECT_TRUE(WaitFor([&] { return RoomManager::GetUpdateTick() > tick; }, 5000));
+	int32_t tick = RoomUpdateTick();
+	EXPECT_TRUE(WaitFor([&] { return RoomUpdateTick() > tick; }, 5000));
 
 	QJsonObject token = service.WaitForRequest("/live/v3/channel/common/get-chat-token", 5000);
 	EXPECT_EQ(token.value("sign").toString(), "ok");

@@ -47,7 +47,7 @@ protected:
 	int RoomEntriesOf(const SharedUserPtr &record) const
 	{
 		int entries = 0;
-		for (const auto &entry : room->GetRoomUsers())
+		for (const auto &entry : Participants().RoomUsers())
 			entries += entry.second == record ? 1 : 0;
 		return entries;
 	}
@@ -68,7 +68,7 @@ TEST_F(RoomStageEndToEndTest, GuestJoinsTheStageIsMutedAndKicked)
 	ASSERT_TRUE(guest->Send("joinRequest", guest->user->GenRequestConnectMsg(true)));
 	ASSERT_TRUE(WaitFor([&] { return Count("OnJoinRequest") == 1; }));
 	EXPECT_EQ(record->UserConnectStatus(), ConnectWaiting);
-	EXPECT_EQ(room->GetWaitingUsers().count("rg1"), 1u);
+	EXPECT_EQ(Participants().WaitingUsers().count("rg1"), 1u);
 
 	// Invitation and answer.
 	room->SendConnect(record, true);
@@ -81,7 +81,7 @@ TEST_F(RoomStageEndToEndTest, GuestJoinsTheStageIsMutedAndKicked)
 	EngineProbe::ClearCalls();
 	ASSERT_TRUE(RaiseRtcUser("rg1", false));
 	ASSERT_TRUE(WaitFor([&] { return Count("OnAddRtcUser") == 1; }));
-	EXPECT_EQ(room->GetRtcUsers().at("rg1"), record);
+	EXPECT_EQ(Participants().RtcUsers().at("rg1"), record);
 	EXPECT_EQ(record->UserConnectStatus(), ConnectOnStage);
 	EXPECT_TRUE(EngineProbe::WasCalled("UpdateMixStreamLayout(" + TeacherRtcId() + ",rg1)"));
 
@@ -118,9 +118,9 @@ TEST_F(RoomStageEndToEndTest, RightsAndMainViewReachBothSides)
 
 	// The guest hangs up while waiting: the teacher takes it out of the connect line.
 	ASSERT_TRUE(guest->Send("joinRequest", guest->user->GenRequestConnectMsg(true)));
-	ASSERT_TRUE(WaitFor([&] { return room->GetWaitingUsers().count("rg1") == 1; }));
+	ASSERT_TRUE(WaitFor([&] { return Participants().WaitingUsers().count("rg1") == 1; }));
 	ASSERT_TRUE(guest->Send("joinLeave", guest->user->GenHangupConnectMsg("c100002")));
-	ASSERT_TRUE(WaitFor([&] { return room->GetWaitingUsers().empty(); }));
+	ASSERT_TRUE(WaitFor([&] { return Participants().WaitingUsers().empty(); }));
 	EXPECT_EQ(record->UserConnectStatus(), ConnectNone);
 }
 
@@ -130,7 +130,7 @@ TEST_F(RoomStageEndToEndTest, ConnectListKeepsTheWaitingGuestThenListsItOnStage)
 {
 	SharedUserPtr record = Guest();
 	ASSERT_TRUE(guest->Send("joinRequest", guest->user->GenRequestConnectMsg(true)));
-	ASSERT_TRUE(WaitFor([&] { return room->GetWaitingUsers().count("rg1") == 1; }));
+	ASSERT_TRUE(WaitFor([&] { return Participants().WaitingUsers().count("rg1") == 1; }));
 
 	log.Clear();
 	int statusChanges = Count("OnConnectStatusChanged");
@@ -141,7 +141,7 @@ TEST_F(RoomStageEndToEndTest, ConnectListKeepsTheWaitingGuestThenListsItOnStage)
 	ASSERT_EQ(waiting.value("waitList").toArray().size(), 1);
 	EXPECT_EQ(waiting.value("waitList")[0].toObject().value("loginId"), "g1");
 	EXPECT_EQ(waiting.value("waitList")[0].toObject().value("userId"), "rg1");
-	EXPECT_EQ(room->GetWaitingUsers().count("rg1"), 1u);
+	EXPECT_EQ(Participants().WaitingUsers().count("rg1"), 1u);
 	EXPECT_EQ(record->UserConnectStatus(), ConnectWaiting);
 	EXPECT_EQ(record->GetRtcUid(), "rg1");
 	EXPECT_EQ(Count("OnConnectStatusChanged"), statusChanges);
@@ -165,10 +165,10 @@ TEST_F(RoomStageEndToEndTest, ConnectListKeepsTheWaitingGuestThenListsItOnStage)
 	EXPECT_TRUE(onStage.value("waitList").toArray().isEmpty());
 	EXPECT_EQ(onStage.value("master"), "rg1");
 
-	EXPECT_EQ(room->GetRtcUsers().at("rg1"), record);
+	EXPECT_EQ(Participants().RtcUsers().at("rg1"), record);
 	EXPECT_EQ(record->UserUniqueId(), "g1");
 	EXPECT_EQ(record->UserConnectStatus(), ConnectOnStage);
-	EXPECT_TRUE(room->GetWaitingUsers().empty());
+	EXPECT_TRUE(Participants().WaitingUsers().empty());
 	EXPECT_EQ(RoomEntriesOf(record), 1);
 	EXPECT_EQ(room->GetMainViewUid(), "rg1");
 	EXPECT_EQ(Count("OnRemoveLiveUser"), 0);
@@ -192,7 +192,7 @@ TEST_F(RoomStageEndToEndTest, ConnectListRekeysAnRtcUserReportedFirst)
 	ASSERT_TRUE(guest->Send("joinRequest", guest->user->GenRequestConnectMsg(false)));
 	QMetaObject::invokeMethod(room, "OnRtcUserJoin", Qt::DirectConnection,
 				  Q_ARG(QString, "rg1"));
-	SharedUserPtr rtcRecord = room->GetRtcUsers().at("rg1");
+	SharedUserPtr rtcRecord = Participants().RtcUsers().at("rg1");
 	ASSERT_NE(rtcRecord, loginRecord);
 	EXPECT_EQ(rtcRecord->UserUniqueId(), "rg1");
 
@@ -207,9 +207,9 @@ TEST_F(RoomStageEndToEndTest, ConnectListRekeysAnRtcUserReportedFirst)
 	EXPECT_EQ(rtcRecord->UserNickName(), "Gus");
 	EXPECT_EQ(rtcRecord->UserConnectStatus(), ConnectOnStage);
 	EXPECT_EQ(room->FindUser("g1"), rtcRecord);
-	EXPECT_EQ(room->GetRoomUsers().count("rg1"), 0u);
+	EXPECT_EQ(Participants().RoomUsers().count("rg1"), 0u);
 	EXPECT_EQ(RoomEntriesOf(rtcRecord), 1);
 	EXPECT_EQ(RoomEntriesOf(loginRecord), 0);
-	EXPECT_TRUE(room->GetWaitingUsers().empty());
-	EXPECT_EQ(room->GetRtcUsers().size(), 1u);
+	EXPECT_TRUE(Participants().WaitingUsers().empty());
+	EXPECT_EQ(Participants().RtcUsers().size(), 1u);
 }

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "RoomFixture.h"
+#include "RoomHelpers.h"
 #include "RoomManager.h"
 #include "RtcTestReplies.h"
 
@@ -254,6 +255,6 @@ TEST_F(RtcConfigTest, OutputCallbackCodes)
 			}
 		}
 	}
-	EXPECT_TRUE(room->GetRtcUsers().empty());
-	EXPECT_EQ(room->GetRoomUsers().count("30007"), 1u);
+	EXPECT_TRUE(Participants().RtcUsers().empty());
+	EXPECT_EQ(Participants().RoomUsers().count("30007"), 1u);
 }

@@ -30,20 +30,20 @@ TEST_F(StageTest, JoinRequestPutsAKnownGuestInTheConnectLine)
 	SignIn("teacher");
 	room->OnJoinRequest(R"({"user": {"loginId": "nobody", "userId": "r0"}})");
 	EXPECT_TRUE(Trace().empty());
-	EXPECT_TRUE(room->GetWaitingUsers().empty());
+	EXPECT_TRUE(Participants().WaitingUsers().empty());
 
 	SharedUserPtr guest = AddUser("g1", "guest");
 	ClearTrace();
 	room->OnJoinRequest(R"({"user": {"loginId": "g1", "userId": "rg1"}})");
 	EXPECT_EQ(Trace(), (Events{"OnConnectStatusChanged(g1,1)", "OnJoinRequest(g1)",
 				  "OnUserActive(g1,WAIT)"}));
-	EXPECT_EQ(room->GetWaitingUsers().at("rg1"), guest);
+	EXPECT_EQ(Participants().WaitingUsers().at("rg1"), guest);
 	EXPECT_EQ(guest->GetRtcUid(), "rg1");
 
 	ClearTrace();
 	room->OnJoinLeave(R"({"user": {"userId": "rg1"}})");
 	EXPECT_EQ(Trace(), (Events{"OnConnectStatusChanged(g1,0)", "OnJoinLeave(g1)"}));
-	EXPECT_TRUE(room->GetWaitingUsers().empty());
+	EXPECT_TRUE(Participants().WaitingUsers().empty());
 	EXPECT_EQ(guest->GetRtcUid(), "g1");
 }
 
@@ -171,7 +171,7 @@ TEST_F(StageTest, UnknownRtcUserIsCreatedOnStageAndLookedUp)
 	SignIn("teacher");
 	EXPECT_EQ(Helpers(*room).connectList.Task(), 0u);
 	room->OnRtcUserJoin("r7");
-	SharedUserPtr user = room->GetRtcUsers().at("r7");
+	SharedUserPtr user = Participants().RtcUsers().at("r7");
 	EXPECT_EQ(Room("r7"), user);
 	EXPECT_EQ(user->UserConnectStatus(), ConnectOnStage);
 	EXPECT_EQ(Trace(), (Events{"OnConnectStatusChanged(r7,4)", "OnAddLiveUser(r7)",
@@ -201,16 +201,17 @@ TEST_F(StageTest, LeavingTheChannelAndComingBack)
 		room->OnRtcUserLeave(QString::fromStdString(rtcId));
 		EXPECT_EQ(user->UserConnectStatus(), c.after) << c.type;
 		EXPECT_FALSE(user->IsAudioMute()) << c.type;
-		EXPECT_EQ(room->GetPendingRtcUsers().count(rtcId), c.pending ? 1u : 0u) << c.type;
+		EXPECT_EQ(Participants().PendingRtcUsers().count(rtcId), c.pending ? 1u : 0u)
+		    << c.type;
 		EXPECT_EQ(Trace().back(), "OnRemoveRtcUser(u-" + std::string(c.type) + ")");
 		EXPECT_TRUE(Room(user->UserUniqueId()));
 	}
 	// The pending record is recognised as the same participant when it comes back.
 	SharedUserPtr guest = Room("u-guest");
 	room->OnRtcUserJoin("r-guest");
-	EXPECT_EQ(room->GetRtcUsers().at("r-guest"), guest);
+	EXPECT_EQ(Participants().RtcUsers().at("r-guest"), guest);
 	EXPECT_EQ(guest->UserConnectStatus(), ConnectOnStage);
-	EXPECT_EQ(room->GetPendingRtcUsers().count("r-guest"), 0u);
+	EXPECT_EQ(Participants().PendingRtcUsers().count("r-guest"), 0u);
 }
 
 TEST_F(StageTest, RtcMediaEventsOnlyForUsersInTheChannel)
@@ -223,11 +224,11 @@ TEST_F(StageTest, RtcMediaEventsOnlyForUsersInTheChannel)
 	room->OnRtcMuteAudio("nobody", true);
 	room->OnRtcAudioVolume("nobody", 5);
 	EXPECT_EQ(Trace(), (Events{"OnRemoteMuteVideo(r1,true)", "OnRemoteAudioVolume(r1,37)"}));
-	EXPECT_TRUE(room->GetRtcUsers().at("r1")->IsVideoMute());
+	EXPECT_TRUE(Participants().RtcUsers().at("r1")->IsVideoMute());
 
 	ClearTrace();
 	room->OnClearRtcUsers();
-	EXPECT_TRUE(room->GetRtcUsers().empty());
+	EXPECT_TRUE(Participants().RtcUsers().empty());
 	EXPECT_EQ(Trace(), (Events{"OnClearRtcUsers()"}));
 }
 
@@ -237,7 +238,7 @@ TEST_F(StageTest, MixLayoutPutsTheMainViewInSlotZero)
 	room->OnRtcUserJoin("A");
 	room->OnRtcUserJoin("B");
 	std::string a, b;
-	for (const auto &entry : room->GetRtcUsers())
+	for (const auto &entry : Participants().RtcUsers())
 		(a.empty() ? a : b) = entry.first;
 
 	EngineProbe::ClearCalls();
@@ -245,7 +246,7 @@ TEST_F(StageTest, MixLayoutPutsTheMainViewInSlotZero)
 	room->CheckMainView(b);
 	room->UpdateMixLayout();
 	room->CheckMainView("");
-	room->GetRtcUsers().at(a)->SetUserType("teacher");
+	Participants().RtcUsers().at(a)->SetUserType("teacher");
 	room->UpdateMixLayout();
 	EXPECT_EQ(MixCalls(), (Texts{"UpdateMixStreamLayout(self," + a + "," + b + ")",
 				     "UpdateMixStreamLayout(" + b + "," + a + ",self)",

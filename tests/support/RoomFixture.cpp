@@ -82,6 +82,11 @@ int RoomFixture::Count(const char *event) const
 	return int(recorder->events().count(event));
 }
 
+RoomParticipants &RoomFixture::Participants() const
+{
+	return Helpers(*room).participants;
+}
+
 bool RoomFixture::StatusRequestsIdle() const
 {
 	HttpManager *http = HttpManager::Instance();

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+class RoomParticipants;
+
 // The room tests' one fixture and its variants. The room client's helpers are reached
 // through Helpers(*room) (RoomHelpers.h).
 
@@ -41,6 +43,8 @@ protected:
 	static void Drain();
 	// Events of that name the recorder got so far.
 	int Count(const char *event) const;
+	// The room client's participant lists.
+	RoomParticipants &Participants() const;
 	// True once neither of the status timer's requests (users list, live-status query)
 	// runs any more; finished ones are reaped, as the timer's next tick would do.
 	bool StatusRequestsIdle() const;

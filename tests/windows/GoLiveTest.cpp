@@ -7,6 +7,7 @@
 #include "OBSApp.h"
 #include "OutputControlWidget.h"
 #include "OutputStatisWidget.h"
+#include "RoomHelpers.h"
 #include "RoomManager.h"
 #include "RtmpServer.h"
 #include "ScreenshotFolder.h"
@@ -174,7 +175,7 @@ TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)
 	QJsonArray notified = service.Requests("/api/v2/notify_stream2.json");
 	ASSERT_EQ(notified.size(), 1);
 	EXPECT_EQ(notified[0].toObject()["sign"].toString(), "ok");
-	EXPECT_FALSE(RoomManager::GetInstance()->GetSessionId().empty());
+	EXPECT_FALSE(Helpers(*RoomManager::GetInstance()).shared.sessionId.empty());
 	MediaProbe live = ProbeMedia(streamUrl, false);
 	ASSERT_TRUE(live.ok) << live.error;
 	EXPECT_TRUE(live.Find("video"));

@@ -60,32 +60,39 @@ TEST_F(TileDisplayTest, OverlayShowsOnlyItsChildrenOverTheTile)
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 	QStackedWidget *stack = tile->GetOverlayStack();
 	ASSERT_TRUE(QTest::qWaitFor([&] {
-		return stack->isVisible() && stack->geometry().topLeft() == tile->mapToGlobal({0, 0});
+		return stack->isVisible() &&
+		       stack->geometry().topLeft() == tile->mapToGlobal({0, 0});
 	}));
-	QTest::qWait(200);
-
+	// The X server may show the windows before they are drawn: take the shot again until
+	// it holds, or the deadline passes.
 	const QRect area(tile->mapToGlobal(QPoint(0, 0)), tile->size());
-	const QImage shot = GrabScreen(area);
 	const QColor background(0x10, 0x12, 0x16);
 	const QRegion mask = stack->mask();
-	int outside = 0, matching = 0;
-	for (int y = 4; y < area.height(); y += 9) {
-		for (int x = 4; x < area.width(); x += 9) {
-			if (mask.contains(QPoint(x, y)))
-				continue;
-			++outside;
-			matching += QColor(shot.pixel(x, y)) == background;
-		}
-	}
+	auto *nick = tile->GetInfoWidget()->findChildren<QLabel *>("nickName").first();
+	int outside = 0, matching = 0, light = 0;
+	QTest::qWaitFor(
+	    [&] {
+		    const QImage shot = GrabScreen(area);
+		    outside = matching = light = 0;
+		    for (int y = 4; y < area.height(); y += 9) {
+			    for (int x = 4; x < area.width(); x += 9) {
+				    if (mask.contains(QPoint(x, y)))
+					    continue;
+				    ++outside;
+				    matching += QColor(shot.pixel(x, y)) == background;
+			    }
+		    }
+		    // The nickname is drawn above the tile: light pixels in its box.
+		    const QRect box =
+			QRect(nick->mapToGlobal(QPoint(0, 0)) - area.topLeft(), nick->size()) &
+			shot.rect();
+		    for (int y = box.top(); y <= box.bottom(); ++y)
+			    for (int x = box.left(); x <= box.right(); ++x)
+				    light += QColor(shot.pixel(x, y)).value() > 200;
+		    return matching == outside && light > 20;
+	    },
+	    5000);
 	EXPECT_GT(outside, 1000);
 	EXPECT_EQ(matching, outside) << "pixels outside the overlay's children not the tile's";
-
-	// The nickname is drawn above the tile: light pixels in its box.
-	auto *nick = tile->GetInfoWidget()->findChildren<QLabel *>("nickName").first();
-	const QRect box(nick->mapToGlobal(QPoint(0, 0)) - area.topLeft(), nick->size());
-	int light = 0;
-	for (int y = box.top(); y <= box.bottom(); ++y)
-		for (int x = box.left(); x <= box.right(); ++x)
-			light += QColor(shot.pixel(x, y)).value() > 200;
 	EXPECT_GT(light, 20);
 }

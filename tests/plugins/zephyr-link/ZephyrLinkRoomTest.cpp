@@ -157,11 +157,11 @@ TEST_F(ZephyrLinkRoom, SimulatedGuestReachesTheHostAsEventsAndAPicture)
 		auto views = UCloudRtcProbe::RemoteViews();
 		return views.size() == 1 && views[0].framesDrawn >= 3;
 	}));
-	QTest::qWait(150);
-	QImage first = Grab(tile.surface);
-	QTest::qWait(400);
-	QImage later = Grab(tile.surface);
+	// Read back from the X server until the picture shows, then until it has moved.
+	QImage first, later;
+	QTest::qWaitFor([&] { return Colours(first = Grab(tile.surface)) > 20; }, 5000);
 	EXPECT_GT(Colours(first), 20u) << "the surface shows a picture, not a flat fill";
+	QTest::qWaitFor([&] { return (later = Grab(tile.surface)) != first; }, 5000);
 	EXPECT_NE(first, later) << "the picture moves";
 	const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR", ".") + "/screenshots";
 	QDir().mkpath(folder);

@@ -20,6 +20,7 @@
 #include <QDataStream>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -223,11 +224,15 @@ TEST_F(MainWindowTest, MediaPlaysPausesAndAnotherFileReplacesItTwoSecondsLater)
 	EXPECT_TRUE(playing);
 	EXPECT_EQ(path, "/videos/a.mp4");
 
+	QElapsedTimer sincePlay;
+	sincePlay.start();
 	window->PlayMedia("/videos/b.mp4", true);
 	EXPECT_FALSE(mediaItem());
 	EXPECT_TRUE(window->Sources()->IsMediaReaddPending());
+	// Still gone well before the two seconds' delay (a loaded machine may oversleep).
 	QTest::qWait(1500);
-	EXPECT_FALSE(mediaItem());
+	if (sincePlay.elapsed() < 1900)
+		EXPECT_FALSE(mediaItem());
 	ASSERT_TRUE(ProcessEventsUntil([&] { return bool(mediaItem()); }, 3000));
 	window->GetMediaState(path, playing);
 	EXPECT_EQ(path, "/videos/b.mp4");

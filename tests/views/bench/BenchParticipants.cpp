@@ -155,10 +155,10 @@ int main(int argc, char **argv)
 		plain.proxy.SetSearchMode(false);
 		shown += plain.proxy.rowCount();
 		plainSearch.push_back(clock.nsecsElapsed() / 1e6);
-		if (shown != 2 * (userCount + 1) + userCount / 10 + 1000)
+		// Both show every posted user, and every tenth in search mode.
+		if (shown != 2 * (userCount + userCount / 10))
 			std::fprintf(stderr, "unexpected rows shown: %d\n", shown);
-		if (list->model()->rowCount() != userCount + 1 ||
-		    plain.proxy.rowCount() != userCount)
+		if (list->model()->rowCount() != userCount || plain.proxy.rowCount() != userCount)
 			std::fprintf(stderr, "unexpected row counts\n");
 	}
 

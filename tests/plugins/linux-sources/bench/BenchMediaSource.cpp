@@ -6,10 +6,12 @@
 // The source's side counts its decode thread and the decoder threads it starts (they carry
 // its name): they read, decode and hand every picture and sound to libobs, and
 // obs_source_output_video2/audio copy them into libobs's own frames on that same thread.
-// libobs's graphics and audio threads are not counted (their time is printed apart): off
-// the canvas they only take the copied frames off the queue and mix the sound, as they
-// would for any source. The source is not on the canvas: drawing it with software GL
-// would keep every core busy and slow both sides by chance.
+// libobs's graphics and audio threads are not counted: what they do with the frames once
+// copied (taking them off libobs's queue, mixing the sound) is libobs's, the same for
+// every source that hands it frames, and ffmpeg's side has nothing like it. Their time is
+// printed apart, beside theirs before the source was made. The source is not on the
+// canvas: drawing it with software GL would keep every core busy and slow both sides by
+// chance.
 //
 // ffmpeg runs with its own defaults (frame threads, one per core and one more), as a user
 // would run it; decoding at full speed with warm caches, it is the cheapest way to decode
@@ -156,9 +158,15 @@ int main(int argc, char **argv)
 
 	const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-i", file,
 						 "-f",     "null",     "-"};
+	// libobs's threads while the source is not there yet, for a second a round's worth.
+	const auto idleStart = std::chrono::steady_clock::now();
+	const double idleBefore = LibobsCpuSeconds();
 	std::vector<double> runs;
 	for (int i = 0; i < 3; ++i)
 		runs.push_back(ChildCpuSeconds(ffmpeg));
+	const double idleSeconds =
+	    std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
+	const double libobsIdleCpu = (LibobsCpuSeconds() - idleBefore) / idleSeconds * seconds;
 
 	std::vector<double> rounds;
 	double libobsCpu = 0, afterOne = 0, afterThree = 0;
@@ -193,8 +201,8 @@ int main(int argc, char **argv)
 	       "ffmpeg -f null: %.2f s (runs %s s)\n",
 	       oursCpu, seconds, List(rounds).c_str(), ffmpegCpu, List(runs).c_str());
 	printf("for reference: ffmpeg -re (in real time): %.2f s; libobs's graphics and audio "
-	       "threads: %.2f s a round\n",
-	       realTimeCpu, libobsCpu);
+	       "threads: %.2f s a round (%.2f s for as long without the source)\n",
+	       realTimeCpu, libobsCpu, libobsIdleCpu);
 	printf("resident memory: %.1f MB after one round, %.1f MB after three\n", afterOne,
 	       afterThree);
 	if (oursCpu <= 0 || ffmpegCpu <= 0 ||

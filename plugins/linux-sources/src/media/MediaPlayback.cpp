@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 }
 
 #include <obs.h>
@@ -14,12 +15,16 @@ namespace
 
 // Sound goes to libobs up to the first mark ahead of the clock and is topped up once less
 // than the second is left, mostly while the thread wakes for a picture anyway; a file that
-// stores its sound far before its pictures may run it up to the third ahead. Pictures are
-// decoded up to the fourth ahead.
+// stores its sound far before its pictures may run it up to the third ahead. Decoding
+// starts again once less than the fourth is decoded ahead and goes on up to the fifth, or
+// as many pictures as take the bytes of the sixth: woken for every picture, a decoder
+// spends more time refilling its caches than decoding.
 const int64_t kAudioAheadNs = 200000000;
 const int64_t kAudioLowNs = 100000000;
 const int64_t kAudioAheadMostNs = 1500000000;
 const int64_t kVideoAheadNs = 150000000;
+const int64_t kDecodeAheadNs = 500000000;
+const int64_t kDecodeAheadBytes = 48 << 20;
 // While playing, the thread looks at its clock at least this often.
 const int64_t kLongestWaitNs = 50000000;
 // A file whose sound and pictures end this much before its stated length is cut short.
@@ -37,15 +42,11 @@ int64_t Now()
 MediaPlayback::MediaPlayback(MediaPlayer &player, obs_source_t *source)
     : player(player), output(source)
 {
-	for (AVFrame *&frame : queue)
-		frame = av_frame_alloc();
 }
 
 MediaPlayback::~MediaPlayback()
 {
 	ClearQueue();
-	for (AVFrame *&frame : queue)
-		av_frame_free(&frame);
 	decoder.reset();
 }
 
@@ -134,7 +135,7 @@ void MediaPlayback::StartPlaying()
 	ClearQueue();
 	atPosition = false;
 	discardBefore = from;
-	audioEnd = videoEnd = from;
+	audioEnd = soundOut = videoEnd = from;
 	ended = false;
 	base = Now() - from;
 	resync = true;
@@ -190,7 +191,7 @@ void MediaPlayback::SeekTo(int64_t ns)
 		return;
 	ClearQueue();
 	discardBefore = ns;
-	audioEnd = videoEnd = ns;
+	audioEnd = soundOut = videoEnd = ns;
 	ended = false;
 	base = Now() - ns;
 	resync = true;
@@ -224,7 +225,7 @@ void MediaPlayback::End()
 	if (state == State::Playing && player.loop && length > 0 && decoder->Seek(0)) {
 		ClearQueue();
 		base += length; // the next round goes on on the same clock
-		discardBefore = audioEnd = videoEnd = 0;
+		discardBefore = audioEnd = soundOut = videoEnd = 0;
 		ended = false;
 		Publish();
 		return;
@@ -243,15 +244,17 @@ int64_t MediaPlayback::PlayStep()
 {
 	int64_t media = Now() - base;
 	OutputDue(media);
-	while (NeedRead(media)) {
-		if (!DecodeOne()) {
-			ended = true;
-			break;
-		}
+	if (NeedRead(media)) {
+		do {
+			if (!DecodeOne()) {
+				ended = true;
+				break;
+			}
+		} while (NeedRead(media) || KeepReading(media));
 	}
 	media = Now() - base;
 	OutputDue(media);
-	if (ended && queueCount == 0) {
+	if (ended && pictures.Count() == 0 && sound.Count() == 0) {
 		const int64_t length = std::max(audioEnd, videoEnd);
 		if (media >= length) {
 			const int64_t duration = decoder->DurationNs();
@@ -265,9 +268,11 @@ int64_t MediaPlayback::PlayStep()
 		return base + length;
 	}
 	int64_t next = Now() + kLongestWaitNs;
-	if (queueCount > 0)
-		next = std::min(next, base + queueTimes[queueFront] - videoLead);
-	if (decoder->HasAudio() && !ended)
+	if (pictures.Count() > 0)
+		next = std::min(next, base + pictures.FrontNs() - videoLead);
+	if (sound.Count() > 0)
+		next = std::min(next, base + soundOut - kAudioLowNs);
+	else if (decoder->HasAudio() && !ended && PicturesRoom())
 		next = std::min(next, base + audioEnd - kAudioLowNs);
 	return next;
 }
@@ -276,15 +281,34 @@ int64_t MediaPlayback::PlayStep()
 // little ahead too, and each goes out on time from the queue.
 bool MediaPlayback::NeedRead(int64_t media) const
 {
-	if (ended || queueCount == kQueue)
+	if (ended || pictures.Full())
 		return false;
-	const bool audioWanted = decoder->HasAudio() && audioEnd - media < kAudioAheadNs;
+	const bool audioWanted =
+	    decoder->HasAudio() && audioEnd - media < kAudioAheadNs && PicturesRoom();
 	const bool videoWanted =
-	    decoder->HasVideo() && (queueCount == 0 || videoEnd - media < kVideoAheadNs);
+	    decoder->HasVideo() && (pictures.Count() == 0 || videoEnd - media < kVideoAheadNs);
 	// Sound far ahead in the file's order: the pictures catch up as they fall due.
-	if (queueCount > 0 && audioEnd - media > kAudioAheadMostNs)
+	if (pictures.Count() > 0 && audioEnd - media > kAudioAheadMostNs)
 		return false;
 	return audioWanted || videoWanted;
+}
+
+// Once started, decoding goes on while the caches are warm, until the pictures (the sound
+// of a file without pictures) are decoded well ahead.
+bool MediaPlayback::KeepReading(int64_t media) const
+{
+	if (ended || pictures.Full() || sound.Full() ||
+	    (pictures.Count() > 0 && audioEnd - media > kAudioAheadMostNs))
+		return false;
+	if (!decoder->HasVideo())
+		return audioEnd - media < kDecodeAheadNs;
+	return videoEnd - media < kDecodeAheadNs && PicturesRoom();
+}
+
+bool MediaPlayback::PicturesRoom() const
+{
+	return !pictures.Full() &&
+	       int64_t(pictures.Count() + 1) * pictureBytes <= kDecodeAheadBytes;
 }
 
 bool MediaPlayback::DecodeOne()
@@ -309,16 +333,15 @@ bool MediaPlayback::DecodeOne()
 		Publish();
 	}
 	if (video) {
-		const int slot = (queueFront + queueCount) % kQueue;
-		av_frame_move_ref(queue[slot], frame);
-		queueTimes[slot] = at;
-		++queueCount;
+		pictureBytes = av_image_get_buffer_size(AVPixelFormat(frame->format), frame->width,
+							frame->height, 1);
+		pictures.Push(frame, at);
 		videoEnd = std::max(videoEnd, end);
 		return true;
 	}
-	std::string problem;
-	if (!output.Audio(frame, uint64_t(base + at), problem))
-		NoteProblem(problem);
+	if (sound.Full())
+		HandOutSound(); // far ahead of pictures still to come: it goes out early
+	sound.Push(frame, at);
 	audioEnd = std::max(audioEnd, end);
 	return true;
 }
@@ -326,28 +349,37 @@ bool MediaPlayback::DecodeOne()
 // Late pictures are skipped, so a slow machine shows the newest one due.
 void MediaPlayback::OutputDue(int64_t media)
 {
+	while (sound.Count() > 0 && soundOut - media < kAudioAheadNs)
+		HandOutSound();
 	media += videoLead;
-	while (queueCount > 0 && queueTimes[queueFront] <= media) {
-		const int next = (queueFront + 1) % kQueue;
-		if (queueCount == 1 || queueTimes[next] > media) {
+	while (pictures.Count() > 0 && pictures.FrontNs() <= media) {
+		if (pictures.Count() == 1 || pictures.SecondNs() > media) {
 			std::string problem;
-			if (!output.Video(queue[queueFront],
-					  uint64_t(base + queueTimes[queueFront]), problem))
+			if (!output.Video(pictures.Front(), uint64_t(base + pictures.FrontNs()),
+					  problem))
 				NoteProblem(problem);
 		}
-		av_frame_unref(queue[queueFront]);
-		queueFront = next;
-		--queueCount;
+		pictures.Pop();
 	}
+}
+
+void MediaPlayback::HandOutSound()
+{
+	const AVFrame *frame = sound.Front();
+	const int64_t at = sound.FrontNs();
+	std::string problem;
+	if (!output.Audio(frame, uint64_t(base + at), problem))
+		NoteProblem(problem);
+	if (frame->sample_rate > 0)
+		soundOut = std::max(soundOut, at + int64_t(frame->nb_samples) * 1000000000 /
+							   frame->sample_rate);
+	sound.Pop();
 }
 
 void MediaPlayback::ClearQueue()
 {
-	for (; queueCount > 0; --queueCount) {
-		av_frame_unref(queue[queueFront]);
-		queueFront = (queueFront + 1) % kQueue;
-	}
-	queueFront = 0;
+	pictures.Clear();
+	sound.Clear();
 }
 
 // The status goes out first, so whoever hears of the change reads the new progress.

@@ -2,6 +2,7 @@
 
 #include "MediaDecoder.h"
 #include "MediaFrameOutput.h"
+#include "MediaFrameQueue.h"
 #include "MediaPlayer.h"
 #include "common/SourceLog.h"
 
@@ -9,9 +10,10 @@
 
 // The decode thread's side of a media player: the opened file, the clock and the frames
 // on their way to libobs. Sound and pictures carry libobs times on one clock: a frame
-// `t` nanoseconds into the file has the time base + t. Sound is decoded a little ahead of
+// `t` nanoseconds into the file has the time base + t. Sound goes out a little ahead of
 // the clock; a picture goes out when the clock reaches it, so both reach the mix and the
-// canvas in step. Decode thread only.
+// canvas in step. Both are decoded further ahead, in stretches, and wait in queues.
+// Decode thread only.
 class MediaPlayback
 {
 public:
@@ -27,7 +29,7 @@ public:
 
 private:
 	using State = MediaPlayer::State;
-	static const int kQueue = 8;
+	static const int kPictures = 32;
 
 	void Open();
 	void StartPlaying();
@@ -37,8 +39,11 @@ private:
 	void End();
 	int64_t PlayStep();
 	bool NeedRead(int64_t media) const;
+	bool KeepReading(int64_t media) const;
+	bool PicturesRoom() const;
 	bool DecodeOne();
 	void OutputDue(int64_t media);
+	void HandOutSound();
 	void Preview(int64_t ns);
 	void ClearQueue();
 	void Report(bool playing, bool evenIfUnchanged = false);
@@ -59,15 +64,15 @@ private:
 	int64_t base = 0;
 	int64_t position = 0;      // while not playing
 	int64_t discardBefore = 0; // frames that end before it are skipped (after a seek)
-	int64_t audioEnd = 0;      // of the sound handed out so far
+	int64_t audioEnd = 0;      // of the sound decoded so far
+	int64_t soundOut = 0;      // of the sound handed out so far
 	int64_t videoEnd = 0;      // of the pictures decoded so far
+	int64_t pictureBytes = 0;  // of the last picture decoded
 	bool ended = false;        // the decoder has nothing more
 	bool atPosition = false;   // the decoder is set for `position`: nothing read since
 	bool resync = false;       // `base` is set again at the first frame kept
 	int64_t videoLead = 0;     // pictures go out this much before their time
 
-	AVFrame *queue[kQueue] = {};
-	int64_t queueTimes[kQueue] = {};
-	int queueFront = 0;
-	int queueCount = 0;
+	MediaFrameQueue pictures{kPictures};
+	MediaFrameQueue sound{MediaFrameQueue::kCapacity};
 };

@@ -1,11 +1,26 @@
 // CPU time to decode and hand to libobs a 60 s 1280x720 H.264/AAC file through our
 // "ffmpeg_source", against `ffmpeg -i FILE -f null -` decoding the same file in the same
-// run (the middle of three of its runs); and resident memory after three rounds of the
-// file against after one. Prints one "ratio" line per goal. The source's side counts its
-// decode thread and the decoder threads it starts (they carry its name), which hand every
-// picture and sound to libobs. The source is not on the canvas: drawing it with software
-// GL would keep every core busy and slow both sides by chance. An argument gives other
-// file lengths in seconds for a quick look.
+// run; and resident memory after three rounds of the file against after one. Prints one
+// "ratio" line per goal. An argument gives other file lengths in seconds for a quick look.
+//
+// The source's side counts its decode thread and the decoder threads it starts (they carry
+// its name): they read, decode and hand every picture and sound to libobs, and
+// obs_source_output_video2/audio copy them into libobs's own frames on that same thread.
+// libobs's graphics and audio threads are not counted: what they do with the frames once
+// copied (taking them off libobs's queue, mixing the sound) is libobs's, the same for
+// every source that hands it frames, and ffmpeg's side has nothing like it. Their time is
+// printed apart, beside theirs before the source was made. The source is not on the
+// canvas: drawing it with software GL would keep every core busy and slow both sides by
+// chance.
+//
+// ffmpeg runs with its own defaults (frame threads, one per core and one more), as a user
+// would run it; decoding at full speed with warm caches, it is the cheapest way to decode
+// the file. The source plays the file in real time and wakes for every picture, which
+// costs more per picture on a busy machine: for reference, the bench also times ffmpeg
+// playing the file in real time (-re). The machine's load sways single runs by a tenth
+// and more, and moves while the source plays for minutes: ffmpeg's side is the middle of
+// runs taken before and after the source's rounds, and the source's the middle of its
+// three rounds.
 #include <QTemporaryDir>
 
 #include "ChildTiming.h"
@@ -25,6 +40,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -63,6 +79,23 @@ double ThreadCpuSeconds(const std::string &name)
 	}
 	closedir(tasks);
 	return total;
+}
+
+// libobs's threads that take our frames: the graphics thread and the audio mix.
+double LibobsCpuSeconds()
+{
+	return ThreadCpuSeconds("libobs: graphic") + ThreadCpuSeconds("audio-io: audio");
+}
+
+std::string List(const std::vector<double> &values)
+{
+	std::string text;
+	for (double value : values) {
+		char number[32];
+		snprintf(number, sizeof(number), "%s%.2f", text.empty() ? "" : ", ", value);
+		text += number;
+	}
+	return text;
 }
 
 double ResidentMegabytes()
@@ -123,7 +156,20 @@ int main(int argc, char **argv)
 		return 1;
 	}
 
-	double oursCpu = 0, afterOne = 0, afterThree = 0;
+	const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-i", file,
+						 "-f",     "null",     "-"};
+	// libobs's threads while the source is not there yet, for a second a round's worth.
+	const auto idleStart = std::chrono::steady_clock::now();
+	const double idleBefore = LibobsCpuSeconds();
+	std::vector<double> runs;
+	for (int i = 0; i < 3; ++i)
+		runs.push_back(ChildCpuSeconds(ffmpeg));
+	const double idleSeconds =
+	    std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
+	const double libobsIdleCpu = (LibobsCpuSeconds() - idleBefore) / idleSeconds * seconds;
+
+	std::vector<double> rounds;
+	double libobsCpu = 0, afterOne = 0, afterThree = 0;
 	{
 		obs_data_t *settings = obs_data_create();
 		obs_data_set_string(settings, "local_file", file.c_str());
@@ -131,28 +177,36 @@ int main(int argc, char **argv)
 		obs_source_t *media =
 		    obs_source_create_private("ffmpeg_source", "bench media", settings);
 		obs_data_release(settings);
-		WaitForRound(media, seconds);
-		oursCpu = ThreadCpuSeconds("media-decode");
-		afterOne = ResidentMegabytes();
-		WaitForRound(media, seconds);
-		WaitForRound(media, seconds);
+		const double libobsBefore = LibobsCpuSeconds();
+		double before = 0;
+		for (int round = 0; round < 3; ++round) {
+			WaitForRound(media, seconds);
+			const double now = ThreadCpuSeconds("media-decode");
+			rounds.push_back(now - before);
+			before = now;
+			if (round == 0)
+				afterOne = ResidentMegabytes();
+		}
 		afterThree = ResidentMegabytes();
+		libobsCpu = (LibobsCpuSeconds() - libobsBefore) / 3;
 		obs_source_release(media);
 	}
-	// The machine's load sways a single decode by a tenth either way: the middle of three.
-	const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-i", file,
-						 "-f",     "null",     "-"};
-	std::vector<double> runs = {ChildCpuSeconds(ffmpeg), ChildCpuSeconds(ffmpeg),
-				    ChildCpuSeconds(ffmpeg)};
+	for (int i = 0; i < 3; ++i)
+		runs.push_back(ChildCpuSeconds(ffmpeg));
+	const double oursCpu = Median(rounds);
 	const double ffmpegCpu = Median(runs);
-	std::sort(runs.begin(), runs.end());
-	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC; ffmpeg -f null: %.2f s "
-	       "(runs %.2f, "
-	       "%.2f, %.2f s)\n",
-	       oursCpu, seconds, ffmpegCpu, runs[0], runs[1], runs[2]);
+	const double realTimeCpu = ChildCpuSeconds(
+	    {"ffmpeg", "-nostdin", "-re", "-i", file, "-f", "null", "-"});
+	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC (rounds %s s); "
+	       "ffmpeg -f null: %.2f s (runs %s s)\n",
+	       oursCpu, seconds, List(rounds).c_str(), ffmpegCpu, List(runs).c_str());
+	printf("for reference: ffmpeg -re (in real time): %.2f s; libobs's graphics and audio "
+	       "threads: %.2f s a round (%.2f s for as long without the source)\n",
+	       realTimeCpu, libobsCpu, libobsIdleCpu);
 	printf("resident memory: %.1f MB after one round, %.1f MB after three\n", afterOne,
 	       afterThree);
-	if (oursCpu <= 0 || ffmpegCpu <= 0) {
+	if (oursCpu <= 0 || ffmpegCpu <= 0 ||
+	    std::any_of(runs.begin(), runs.end(), [](double run) { return run <= 0; })) {
 		fprintf(stderr, "a side of the comparison decoded nothing\n");
 		return 1;
 	}

@@ -69,7 +69,7 @@ public:
 	void StopSendThread();
 	bool PushRequest(const std::string &name, const std::string &data, AckFunction ack);
 	static std::string FormatSocketLog(int code, const std::string &text);
-	// Documents (RoomManagerDocuments.cpp): the store (from the room start on), messages.
+	// Documents (RoomManagerDocuments.cpp): the store, from the room start on, and messages.
 	void UploadDocument(std::string localPath, std::string fileId,
 			    const char *docType) override;
 	void RequestDocumentList(int32_t autoId, int32_t pageId, int32_t stepId) override;

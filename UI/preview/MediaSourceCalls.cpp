@@ -67,3 +67,11 @@ void MediaPlayChangedToWidget(void *widget, calldata_t *params)
 	QMetaObject::invokeMethod(static_cast<QObject *>(widget), "OnPlayStatus",
 				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
 }
+
+void MediaSettingsState(obs_source_t *source, QString &path, bool &isPlay)
+{
+	obs_data_t *settings = obs_source_get_settings(source);
+	path = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
+	isPlay = obs_data_get_bool(settings, "isPlay");
+	obs_data_release(settings);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <obs.h>
 
 // The media source's procedures ("ffmpeg_source"), as the media panel and the player bar
@@ -14,6 +16,10 @@ void MediaSetLoop(proc_handler_t *procedures, bool loop);
 long long MediaProgress(proc_handler_t *procedures);
 // The length; `start` gets where the file starts (never below 0).
 long long MediaDuration(proc_handler_t *procedures, long long &start);
+
+// The file a media source plays and whether it plays, from its settings ("local_file",
+// "isPlay").
+void MediaSettingsState(obs_source_t *source, QString &path, bool &isPlay);
 
 // The "play_changed" handler of a widget (connected with the widget as a QObject pointer),
 // on the thread that emits the signal: invokes the widget's slot OnPlayStatus(bool) with

@@ -1,6 +1,7 @@
 #include "SourceOperations.h"
 #include "BasicMainWindow.h"
 #include "BasicTips.h"
+#include "MediaSourceCalls.h"
 #include "OBSApp.h"
 #include "RoomClient.h"
 #include "SourceControlWidget.h"
@@ -144,12 +145,8 @@ bool SourceOperations::IsMediaReaddPending() const
 
 void SourceOperations::GetMediaState(QString &path, bool &isPlay) const
 {
-	OBSSceneItem item = MediaItem();
-	if (!item)
-		return;
-	OBSDataAutoRelease settings = obs_source_get_settings(obs_sceneitem_get_source(item));
-	path = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
-	isPlay = obs_data_get_bool(settings, "isPlay");
+	if (OBSSceneItem item = MediaItem())
+		MediaSettingsState(obs_sceneitem_get_source(item), path, isPlay);
 }
 
 void SourceOperations::RemoveMediaItem()

@@ -3,6 +3,7 @@
 #include "LocalVideoView.h"
 #include "MediaManagerDialog.h"
 #include "MediaPlayerWidget.h"
+#include "MediaSourceCalls.h"
 #include "RoomClient.h"
 
 #include <QPalette>
@@ -101,12 +102,8 @@ void MediaWindowStandIn::PlayNextMedia()
 
 void MediaWindowStandIn::GetMediaState(QString &path, bool &isPlay)
 {
-	OBSSceneItem item = MediaItem();
-	if (!item)
-		return;
-	OBSDataAutoRelease settings = obs_source_get_settings(obs_sceneitem_get_source(item));
-	path = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
-	isPlay = obs_data_get_bool(settings, "isPlay");
+	if (OBSSceneItem item = MediaItem())
+		MediaSettingsState(obs_sceneitem_get_source(item), path, isPlay);
 }
 
 void MediaWindowStandIn::PlayMedia(const QString &path, bool play)

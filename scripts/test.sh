@@ -28,4 +28,13 @@ cd "$build"
 ctest_status=0
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
 	ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@" || ctest_status=$?
+if ((ctest_status != 0)) && [[ -f Testing/Temporary/LastTest.log ]]; then
+	# The failed checks again, at the end, where a shortened log still shows them.
+	echo "Failed checks:"
+	{
+		grep -a -A 8 -E ': Failure$' Testing/Temporary/LastTest.log
+		grep -a -E '^\[  FAILED  \] .*\(|Segmentation fault|Aborted|\*\*\*Timeout' \
+			Testing/Temporary/LastTest.log
+	} | head -n 200 || true
+fi
 ((ctest_status == 0 && fuzz_status == 0))

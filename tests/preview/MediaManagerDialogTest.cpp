@@ -23,9 +23,6 @@
 
 #include <util/platform.h>
 
-#include <atomic>
-#include <thread>
-
 namespace
 {
 
@@ -280,14 +277,8 @@ TEST_F(MediaManagerDialogTest, ARowDraggedWithTheMouseGoesAfterTheRowItIsDropped
 		const QRect box = table->visualItemRect(table->item(row, 0));
 		return table->viewport()->mapToGlobal(QPoint(box.left() + 200, box.center().y()));
 	};
-	ASSERT_TRUE(PointerReaches(table->viewport(), atRow(0), atRow(2)))
-	    << "another window covers the list";
-	PointerDragWatch watch(table->viewport());
-	std::atomic<bool> done{false};
-	std::thread mouse(DragOnTheDisplay, atRow(0), atRow(2), std::ref(done), &watch);
-	const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
-	mouse.join();
-	ASSERT_TRUE(finished);
+	ASSERT_TRUE(DragOnTheDisplayOnto(table->viewport(), atRow(0), atRow(2)))
+	    << "the drop never reached the list";
 	Drain();
 	EXPECT_EQ(Rows(dialog), (QStringList{b, c, a}));
 	EXPECT_EQ(Media(dialog, 2)->mediaLabel->text(), "a.mp4");

@@ -5,9 +5,6 @@
 
 #include <QTest>
 
-#include <atomic>
-#include <thread>
-
 namespace
 {
 
@@ -30,13 +27,8 @@ TEST_F(SourceDragTest, ARowDraggedWithTheMouseReordersTheScene)
 	const QRect top = list->visualItemRect(list->item(0));
 	const QPoint from = list->viewport()->mapToGlobal(QPoint(120, bottom.center().y()));
 	const QPoint to = list->viewport()->mapToGlobal(QPoint(120, top.top() + 3));
-	ASSERT_TRUE(PointerReaches(list->viewport(), from, to)) << "another window covers the list";
-	PointerDragWatch watch(list->viewport());
-	std::atomic<bool> done{false};
-	std::thread mouse(DragOnTheDisplay, from, to, std::ref(done), &watch);
-	const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
-	mouse.join();
-	ASSERT_TRUE(finished);
+	ASSERT_TRUE(DragOnTheDisplayOnto(list->viewport(), from, to))
+	    << "the drop never reached the list";
 	Drain();
 
 	EXPECT_EQ(RowNames(), (std::vector<std::string>{"A", "C", "B"}));

@@ -22,6 +22,8 @@ bool PointerDragWatch::eventFilter(QObject *, QEvent *event)
 		pressed = true;
 	else if (event->type() == QEvent::DragMove || event->type() == QEvent::DragEnter)
 		dragging = true;
+	else if (event->type() == QEvent::Drop)
+		dropped = true;
 	return false;
 }
 
@@ -96,4 +98,21 @@ void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done,
 	std::this_thread::sleep_for(100ms);
 	XCloseDisplay(display);
 	done = true;
+}
+
+bool DragOnTheDisplayOnto(QWidget *target, QPoint from, QPoint to)
+{
+	for (int attempt = 0; attempt < 3; ++attempt) {
+		if (!PointerReaches(target, from, to))
+			return false;
+		PointerDragWatch watch(target);
+		std::atomic<bool> done{false};
+		std::thread mouse(DragOnTheDisplay, from, to, std::ref(done), &watch);
+		const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+		mouse.join();
+		QCoreApplication::processEvents();
+		if (finished && watch.dropped)
+			return true;
+	}
+	return false;
 }

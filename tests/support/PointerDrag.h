@@ -9,13 +9,14 @@ class QWidget;
 
 // Watches the widget a drag starts and ends on (a list's viewport, say): tells the mouse
 // thread when Qt has taken the press and when its drag has reached the widget, so the
-// thread never runs ahead of a busy GUI thread.
+// thread never runs ahead of a busy GUI thread, and whether the drop reached it.
 class PointerDragWatch : public QObject {
 public:
 	explicit PointerDragWatch(QWidget *target);
 
 	std::atomic<bool> pressed{false};
 	std::atomic<bool> dragging{false};
+	std::atomic<bool> dropped{false};
 
 protected:
 	bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,3 +34,9 @@ bool PointerReaches(QWidget *target, QPoint globalFrom, QPoint globalTo);
 // has reached the target (each wait bounded).
 void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done,
 		      const PointerDragWatch *watch = nullptr);
+
+// The whole drag from the GUI thread: raises the target's window, drags on a mouse thread
+// while handling events, and drags again (up to three times) when the drop never reached
+// the target because another test's window came up under the pointer on the shared
+// display. False when the target cannot be reached or no drop reached it.
+bool DragOnTheDisplayOnto(QWidget *target, QPoint from, QPoint to);

@@ -96,8 +96,11 @@ size_t Colours(const QImage &image)
 	return seen.size();
 }
 
+// What the X server shows where the widget is, with its window raised over any other.
 QImage Grab(QWidget *widget)
 {
+	widget->window()->raise();
+	QCoreApplication::processEvents();
 	QPoint origin = widget->mapToGlobal(QPoint(0, 0));
 	return widget->screen()
 	    ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
@@ -159,10 +162,10 @@ TEST_F(ZephyrLinkRoom, SimulatedGuestReachesTheHostAsEventsAndAPicture)
 	}));
 	// Read back from the X server until the picture shows, then until it has moved.
 	QImage first, later;
-	QTest::qWaitFor([&] { return Colours(first = Grab(tile.surface)) > 20; }, 5000);
-	EXPECT_GT(Colours(first), 20u) << "the surface shows a picture, not a flat fill";
-	QTest::qWaitFor([&] { return (later = Grab(tile.surface)) != first; }, 5000);
-	EXPECT_NE(first, later) << "the picture moves";
+	EXPECT_TRUE(QTest::qWaitFor([&] { return Colours(first = Grab(tile.surface)) > 20; }, 5000))
+	    << "the surface shows a picture, not a flat fill: " << Colours(first) << " colours";
+	EXPECT_TRUE(QTest::qWaitFor([&] { return (later = Grab(tile.surface)) != first; }, 5000))
+	    << "the picture moves";
 	const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR", ".") + "/screenshots";
 	QDir().mkpath(folder);
 	Grab(&tile).save(folder + "/zephyr_remote_view.png");

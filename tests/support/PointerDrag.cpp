@@ -108,10 +108,12 @@ bool DragOnTheDisplayOnto(QWidget *target, QPoint from, QPoint to)
 		PointerDragWatch watch(target);
 		std::atomic<bool> done{false};
 		std::thread mouse(DragOnTheDisplay, from, to, std::ref(done), &watch);
-		const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+		// The thread's own waits are bounded; events are handled until it ends.
+		while (!done.load())
+			QTest::qWait(20);
 		mouse.join();
 		QCoreApplication::processEvents();
-		if (finished && watch.dropped)
+		if (watch.dropped)
 			return true;
 	}
 	return false;

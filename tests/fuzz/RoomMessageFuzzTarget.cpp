@@ -68,8 +68,9 @@ void Fail(const char *what, const std::string &detail)
 
 void CheckConsistent(RoomManager *room)
 {
+	RoomParticipants &people = Helpers(*room).participants;
 	std::vector<const LiveEngineUser *> listed;
-	for (const auto &entry : Helpers(*room).participants.RoomUsers()) {
+	for (const auto &entry : people.RoomUsers()) {
 		if (!entry.second)
 			Fail("empty room record", entry.first);
 		if (entry.first != entry.second->UserUniqueId())
@@ -82,8 +83,7 @@ void CheckConsistent(RoomManager *room)
 	if (std::adjacent_find(listed.begin(), listed.end()) != listed.end())
 		Fail("participant listed twice", "");
 	for (const RoomParticipants::UserMap *set :
-	     {&Helpers(*room).participants.WaitingUsers(), &Helpers(*room).participants.RtcUsers(),
-	      &Helpers(*room).participants.PendingRtcUsers()}) {
+	     {&people.WaitingUsers(), &people.RtcUsers(), &people.PendingRtcUsers()}) {
 		for (const auto &entry : *set) {
 			if (!entry.second)
 				Fail("empty record in a stage set", entry.first);

@@ -2,7 +2,7 @@
 
 #include "LocalVideoView.h"
 #include "OBSApp.h"
-#include "RoomHelpers.h"
+#include "RoomParticipants.h"
 
 #include <QVBoxLayout>
 
@@ -69,13 +69,13 @@ void TileFixture::RaiseRtc(int code, const std::string &uid, long long param, bo
 bool TileFixture::Join(const std::string &uid)
 {
 	RaiseRtc(2, uid, 0, false);
-	return WaitFor([&] { return Helpers(*room).participants.RtcUsers().count(uid) == 1; });
+	return WaitFor([&] { return Participants().RtcUsers().count(uid) == 1; });
 }
 
 bool TileFixture::Leave(const std::string &uid)
 {
 	RaiseRtc(2, uid, 0, true);
-	return WaitFor([&] { return Helpers(*room).participants.RtcUsers().count(uid) == 0; });
+	return WaitFor([&] { return Participants().RtcUsers().count(uid) == 0; });
 }
 
 std::vector<std::string> TileFixture::ViewCalls()

@@ -14,13 +14,14 @@
 // chance.
 //
 // ffmpeg runs with its own defaults (frame threads, one per core and one more), as a user
-// would run it; decoding at full speed with warm caches, it is the cheapest way to decode
-// the file. The source plays the file in real time and wakes for every picture, which
-// costs more per picture on a busy machine: for reference, the bench also times ffmpeg
-// playing the file in real time (-re). The machine's load sways single runs by a tenth
-// and more, and moves while the source plays for minutes: ffmpeg's side is the middle of
-// runs taken before and after the source's rounds, and the source's the middle of its
-// three rounds.
+// would run it, decoding at full speed with warm caches. The source plays the file in real
+// time and wakes for every picture, which costs more per picture, the more so on a busy
+// machine. For reference the bench also times ffmpeg playing the file in real time (-re),
+// and libavcodec alone decoding it on one thread, flat out and in real time: the second
+// shows what playing in time costs a decoder before libobs's copy of each picture. The
+// machine's load sways single runs by a tenth and more, and moves while the source plays
+// for minutes: ffmpeg's side is the middle of runs taken before and after the source's
+// rounds, and the source's the middle of its three rounds.
 #include <QTemporaryDir>
 
 #include "ChildTiming.h"
@@ -31,10 +32,17 @@
 
 #include <obs.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <deque>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -107,6 +115,113 @@ double ResidentMegabytes()
 			return std::atof(line.c_str() + 6) / 1024.0;
 	}
 	return 0;
+}
+
+// CPU seconds of one thread decoding the file with libavcodec alone, on that thread: flat
+// out, or in real time, in stretches as the player decodes (again once less than 150 ms of
+// pictures is ready, on up to 500 ms), each picture released when it falls due. Nothing is
+// handed on: the difference between the two is what playing in time costs a decoder on
+// this machine before any player does anything with the pictures.
+double BareDecodeCpuSeconds(const std::string &file, bool realTime)
+{
+	double seconds = -1;
+	std::thread worker([&] {
+		AVFormatContext *format = nullptr;
+		if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0)
+			return;
+		AVCodecContext *codecs[2] = {};
+		int streams[2] = {
+		    av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0),
+		    av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)};
+		if (streams[0] < 0 || streams[1] < 0) {
+			avformat_close_input(&format);
+			return;
+		}
+		for (int i = 0; i < 2; ++i) {
+			const AVCodecParameters *parameters = format->streams[streams[i]]->codecpar;
+			const AVCodec *decoder = avcodec_find_decoder(parameters->codec_id);
+			codecs[i] = avcodec_alloc_context3(decoder);
+			avcodec_parameters_to_context(codecs[i], parameters);
+			codecs[i]->thread_count = 1;
+			avcodec_open2(codecs[i], decoder, nullptr);
+		}
+		const double timeBase = av_q2d(format->streams[streams[0]]->time_base);
+		AVPacket *packet = av_packet_alloc();
+		AVFrame *sound = av_frame_alloc();
+		std::deque<AVFrame *> pictures; // decoded, waiting for their time
+		double decodedTo = 0;           // seconds into the file
+		bool ended = false;
+		// Decodes until the next picture; false at the end of the file.
+		auto decodePicture = [&] {
+			AVFrame *picture = av_frame_alloc();
+			for (;;) {
+				if (avcodec_receive_frame(codecs[0], picture) == 0) {
+					decodedTo =
+					    double(picture->best_effort_timestamp) * timeBase;
+					pictures.push_back(picture);
+					return true;
+				}
+				while (avcodec_receive_frame(codecs[1], sound) == 0)
+					av_frame_unref(sound);
+				if (ended) {
+					av_frame_free(&picture);
+					return false;
+				}
+				if (av_read_frame(format, packet) < 0) {
+					ended = true;
+					avcodec_send_packet(codecs[0], nullptr);
+					continue;
+				}
+				for (int i = 0; i < 2; ++i) {
+					if (packet->stream_index == streams[i])
+						avcodec_send_packet(codecs[i], packet);
+				}
+				av_packet_unref(packet);
+			}
+		};
+		auto release = [&] {
+			av_frame_free(&pictures.front());
+			pictures.pop_front();
+		};
+		timespec cpuStart = {};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+		const auto start = std::chrono::steady_clock::now();
+		bool more = true;
+		while (more || !pictures.empty()) {
+			if (!realTime) {
+				more = decodePicture();
+				while (!pictures.empty())
+					release();
+				continue;
+			}
+			const double now =
+			    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+				.count();
+			while (!pictures.empty() &&
+			       double(pictures.front()->best_effort_timestamp) * timeBase <= now)
+				release();
+			if (more && decodedTo - now < 0.15) {
+				while (more && decodedTo - now < 0.5)
+					more = decodePicture();
+			}
+			const double next =
+			    pictures.empty()
+				? now + 0.01
+				: double(pictures.front()->best_effort_timestamp) * timeBase;
+			std::this_thread::sleep_until(start + std::chrono::duration<double>(next));
+		}
+		timespec cpuEnd = {};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+		seconds = double(cpuEnd.tv_sec - cpuStart.tv_sec) +
+			  double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
+		av_frame_free(&sound);
+		av_packet_free(&packet);
+		for (AVCodecContext *&codec : codecs)
+			avcodec_free_context(&codec);
+		avformat_close_input(&format);
+	});
+	worker.join();
+	return seconds;
 }
 
 // Waits until the looping file starts again.
@@ -197,12 +312,17 @@ int main(int argc, char **argv)
 	const double ffmpegCpu = Median(runs);
 	const double realTimeCpu = ChildCpuSeconds(
 	    {"ffmpeg", "-nostdin", "-re", "-i", file, "-f", "null", "-"});
+	const double bareFlatOut = BareDecodeCpuSeconds(file, false);
+	const double bareRealTime = BareDecodeCpuSeconds(file, true);
 	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC (rounds %s s); "
 	       "ffmpeg -f null: %.2f s (runs %s s)\n",
 	       oursCpu, seconds, List(rounds).c_str(), ffmpegCpu, List(runs).c_str());
 	printf("for reference: ffmpeg -re (in real time): %.2f s; libobs's graphics and audio "
 	       "threads: %.2f s a round (%.2f s for as long without the source)\n",
 	       realTimeCpu, libobsCpu, libobsIdleCpu);
+	printf("for reference: libavcodec alone on one thread: %.2f s flat out, %.2f s in real "
+	       "time\n",
+	       bareFlatOut, bareRealTime);
 	printf("resident memory: %.1f MB after one round, %.1f MB after three\n", afterOne,
 	       afterThree);
 	if (oursCpu <= 0 || ffmpegCpu <= 0 ||

@@ -178,8 +178,9 @@ TEST_P(ReliabilityTest, EmitsUpToTheServersLimitGoOutLargerOnesAreRefused)
 			ack = [acked](const sio::message::list &) { ++*acked; };
 		client.socket()->emit("echo",
 				      sio::message::list(std::string(c.frameSize - 13, 'x')), ack);
-		if (c.refused)
+		if (c.refused) {
 			ASSERT_TRUE(errors->WaitFor("payload too large", refusedBefore + 1));
+		}
 		ExpectEcho();
 		EXPECT_EQ(errors->Count("payload too large"), refusedBefore + (c.refused ? 1 : 0));
 		EXPECT_EQ(log.Count("socket_close /"), 0u) << Join(log.Entries());

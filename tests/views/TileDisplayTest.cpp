@@ -70,7 +70,8 @@ TEST_F(TileDisplayTest, OverlayShowsOnlyItsChildrenOverTheTile)
 	const QRegion mask = stack->mask();
 	auto *nick = tile->GetInfoWidget()->findChildren<QLabel *>("nickName").first();
 	int outside = 0, matching = 0, light = 0;
-	QTest::qWaitFor(
+	// The checks after the wait say what never showed.
+	(void)QTest::qWaitFor(
 	    [&] {
 		    const QImage shot = GrabScreen(area);
 		    outside = matching = light = 0;

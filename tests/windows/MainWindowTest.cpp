@@ -231,8 +231,9 @@ TEST_F(MainWindowTest, MediaPlaysPausesAndAnotherFileReplacesItTwoSecondsLater)
 	EXPECT_TRUE(window->Sources()->IsMediaReaddPending());
 	// Still gone well before the two seconds' delay (a loaded machine may oversleep).
 	QTest::qWait(1500);
-	if (sincePlay.elapsed() < 1900)
+	if (sincePlay.elapsed() < 1900) {
 		EXPECT_FALSE(mediaItem());
+	}
 	ASSERT_TRUE(ProcessEventsUntil([&] { return bool(mediaItem()); }, 3000));
 	window->GetMediaState(path, playing);
 	EXPECT_EQ(path, "/videos/b.mp4");

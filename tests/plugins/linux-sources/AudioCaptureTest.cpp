@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -168,9 +172,20 @@ TEST_F(AudioCaptureTest, WithoutAServerTestAudioKeepsTheChannelGoing)
 
 	EXPECT_EQ(DeviceList("pulse_input_capture"), (std::vector<ListEntry>{{"Test Audio", "test_audio"}}));
 	EXPECT_EQ(DeviceList("pulse_output_capture"), (std::vector<ListEntry>{{"Test Audio", "test_audio"}}));
+	LogCapture log;
 	obs_source_t *microphone = CreateAudio("pulse_input_capture", "default");
 	LevelProbe probe(microphone);
 	EXPECT_TRUE(WaitUntil([&] { return probe.Peak() > -12.0f; })) << "peak " << probe.Peak();
+	// The source tries the server again every two seconds: the missing server is told once,
+	// not on every try.
+	std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+	std::vector<std::string> told;
+	for (const std::string &line : log.Lines()) {
+		if (line.find("pulse_input_capture") != std::string::npos &&
+		    line.find("PulseAudio server") != std::string::npos)
+			told.push_back(line);
+	}
+	EXPECT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
 	obs_source_release(microphone);
 
 	unsetenv("KORVO_TEST_AUDIO_TONE_HZ");

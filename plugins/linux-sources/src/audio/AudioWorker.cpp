@@ -15,6 +15,12 @@ const uint32_t kRate = 48000;
 const uint32_t kChunkFrames = 480; // 10 ms
 const uint64_t kRetryNs = 2000000000ull;
 
+std::string NoServerText(pa_context *context)
+{
+	return std::string("no PulseAudio server (") + pa_strerror(pa_context_errno(context)) +
+	       "); using Test Audio until one runs";
+}
+
 } // namespace
 
 AudioWorker::AudioWorker(obs_source_t *source, bool desktop)
@@ -97,6 +103,7 @@ void AudioWorker::Run()
 void AudioWorker::Connect(const std::string &deviceId)
 {
 	failed = false;
+	serverReached = false;
 	context = pa_context_new(pa_mainloop_get_api(loop), "korvolive64");
 	if (!context) {
 		retryAt = os_gettime_ns() + kRetryNs;
@@ -104,8 +111,7 @@ void AudioWorker::Connect(const std::string &deviceId)
 	}
 	pa_context_set_state_callback(context, OnContextState, this);
 	if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-		log.Report(LOG_WARNING, std::string("no PulseAudio server (") + pa_strerror(pa_context_errno(context)) +
-						"); using Test Audio until one runs");
+		log.Report(LOG_WARNING, NoServerText(context));
 		Disconnect();
 		retryAt = os_gettime_ns() + kRetryNs;
 	}
@@ -136,10 +142,17 @@ void AudioWorker::OnContextState(pa_context *context, void *data)
 	auto *worker = static_cast<AudioWorker *>(data);
 	pa_context_state_t state = pa_context_get_state(context);
 	if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
-		worker->log.Report(LOG_WARNING, "the PulseAudio server went away; using Test Audio until it returns");
+		// A connection that never got through is the same missing server on every retry:
+		// the same line, which the log writes once.
+		worker->log.Report(LOG_WARNING, worker->serverReached
+						    ? "the PulseAudio server went away; using "
+						      "Test Audio until it returns"
+						    : NoServerText(context));
 		worker->failed = true;
 		return;
 	}
+	if (state == PA_CONTEXT_READY)
+		worker->serverReached = true;
 	if (state != PA_CONTEXT_READY || worker->stream)
 		return;
 

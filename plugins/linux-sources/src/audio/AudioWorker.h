@@ -54,6 +54,7 @@ private:
 	pa_stream *stream = nullptr;
 	bool streaming = false;
 	bool failed = false;
+	bool serverReached = false; // the context has been ready since the last Connect
 	std::string connectedDevice;
 	uint64_t retryAt = 0;
 	double tonePhase = 0.0;

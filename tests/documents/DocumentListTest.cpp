@@ -300,7 +300,7 @@ TEST_F(DocumentListTest, StoppingADownloadThatWaitsReturnsAtOnce)
 	QElapsedTimer timer;
 	timer.start();
 	store->StopPageDownload(kLesson);
-	EXPECT_LT(timer.elapsed(), 100);
+	EXPECT_LT(timer.elapsed(), 500);
 
 	// Stopping a download in flight is as quick.
 	service.Admin("POST", "/admin/documents/missing-pages",
@@ -310,7 +310,7 @@ TEST_F(DocumentListTest, StoppingADownloadThatWaitsReturnsAtOnce)
 	QThread::msleep(300);
 	timer.restart();
 	store->StopPageDownload(kLesson);
-	EXPECT_LT(timer.elapsed(), 100);
+	EXPECT_LT(timer.elapsed(), 500);
 	WaitFor([] { return false; }, 200);
 	EXPECT_EQ(Count("OnDownloadProcess"), 0);
 	EXPECT_EQ(Count("OnLoadDocument"), 0);

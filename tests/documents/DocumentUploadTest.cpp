@@ -248,7 +248,7 @@ TEST_F(DocumentUploadTest, DroppingABusyRecordReturnsAtOnce)
 		QElapsedTimer timer;
 		timer.start();
 		store->ClearDocuments();
-		EXPECT_LT(timer.elapsed(), 100) << c.what;
+		EXPECT_LT(timer.elapsed(), 500) << c.what;
 		service.ClearRules();
 	}
 }

@@ -277,6 +277,38 @@ TEST_F(HostileServerTest, BacksOffToTheMaximumAndRecoversOnceTheServerBehaves)
 	}
 }
 
+// A machine that stalls the client for longer than the stability wait, just after the
+// namespace opened: the server has dropped the link meanwhile, and the link that was never
+// seen up for that long does not count as established, so the back-off goes on.
+TEST_F(HostileServerTest, StalledClientDoesNotMistakeAFlapForAStableLink)
+{
+	std::atomic<int> opened{0};
+	for (const char *mode : {"flap-reset", "flap-close"}) {
+		SCOPED_TRACE(mode);
+		Mode(mode);
+		opened = 0;
+		client.set_socket_open_listener([&](const std::string &nsp) {
+			log.Add("socket_open " + nsp);
+			if (++opened == 3)
+				std::this_thread::sleep_for(3500ms);
+		});
+		size_t from = log.Size();
+		client.connect(server.url());
+		ASSERT_TRUE(log.WaitFor("reconnect 6 20", log.Count("reconnect 6 20") + 1, 20s))
+		    << Join(log.EntriesFrom(from));
+		std::vector<unsigned> attempts;
+		for (const std::string &entry : log.EntriesFrom(from)) {
+			unsigned attempt = 0, delay = 0;
+			if (sscanf(entry.c_str(), "reconnect %u %u", &attempt, &delay) == 2)
+				attempts.push_back(attempt);
+		}
+		attempts.resize(6);
+		EXPECT_EQ(attempts, (std::vector<unsigned>{1, 2, 3, 4, 5, 6}))
+		    << Join(log.EntriesFrom(from));
+		client.close();
+	}
+}
+
 TEST_F(HostileServerTest, GivesUpWithTheFailureCallbackWhenNoAttemptIsLeft)
 {
 	for (const char *mode : {"flap-close", "flap-reset", "refuse"}) {

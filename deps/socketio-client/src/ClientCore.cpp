@@ -16,6 +16,10 @@ namespace
 constexpr unsigned handshakeTimeoutMs = 10000;
 // A namespace open this long makes the connection established even without a ping.
 constexpr unsigned stableAfterMs = 3000;
+// A stability wait that ends this late only shows that the loop was held up: what the link
+// did meanwhile may still be queued behind it, so it looks again after this long.
+constexpr auto stableLateBy = std::chrono::milliseconds(100);
+constexpr unsigned stableRecheckMs = 100;
 constexpr unsigned closeTimeoutMs = 1500;
 constexpr auto closeWait = std::chrono::seconds(3);
 
@@ -334,11 +338,20 @@ void ClientCore::HandleDrop(const std::string &why)
 
 void ClientCore::ArmStableTimer()
 {
-	if (established || stableTimer)
-		return;
-	stableTimer = transport->StartTimer(stableAfterMs, [this] {
+	if (!established && !stableTimer)
+		StartStableTimer(stableAfterMs);
+}
+
+void ClientCore::StartStableTimer(unsigned waitMs)
+{
+	auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+	stableTimer = transport->StartTimer(waitMs, [this, due] {
 		stableTimer = 0;
-		if (state == State::Open && AnyNamespaceOpen())
+		if (state != State::Open || !AnyNamespaceOpen())
+			return;
+		if (std::chrono::steady_clock::now() - due > stableLateBy)
+			StartStableTimer(stableRecheckMs);
+		else
 			MarkEstablished();
 	});
 }

@@ -99,6 +99,7 @@ private:
 	void HandleDrop(const std::string &why);
 	void HandleNamespaceRefused(Namespace &ns, const message::ptr &data);
 	void ArmStableTimer();
+	void StartStableTimer(unsigned waitMs);
 	void MarkEstablished();
 	bool ScheduleReconnect();
 	void CloseNamespaces();

@@ -142,7 +142,8 @@ TEST(BasicMsgBox, CountdownPressesTheDefaultButton)
 	QElapsedTimer clock;
 	clock.start();
 	EXPECT_EQ(box.exec(), QDialog::Accepted);
-	EXPECT_GE(clock.elapsed(), 1900);
+	// Two ticks of a coarse one-second timer, each of which may come up to 5% early.
+	EXPECT_GE(clock.elapsed(), 1850);
 	EXPECT_LT(clock.elapsed(), 4000);
 	EXPECT_EQ(shown, (QStringList{"Ending in(1s)", "Ending in(1s)"}));
 }

@@ -309,6 +309,31 @@ TEST_F(HostileServerTest, StalledClientDoesNotMistakeAFlapForAStableLink)
 	}
 }
 
+// A link reset while the client is still writing what it held back for the namespace: the
+// TLS shutdown after the truncated stream now and then goes unanswered. Such a link is
+// still reported lost before it could count as established, so over a couple of hundred
+// flaps the attempts count on and never start again at one.
+TEST_F(HostileServerTest, LinkResetUnderAWriteNeverCountsAsEstablished)
+{
+	Mode("flap-reset");
+	client.set_open_listener([this] {
+		for (int i = 0; i < 20; ++i)
+			client.socket()->emit("bulk", std::string(50000, 'x'));
+	});
+	client.connect(server.url());
+	EXPECT_TRUE(log.WaitFor("reconnect 200 20", 1, 60s))
+	    << log.Count("socket_open /") << " namespace opens";
+	client.close();
+	std::vector<unsigned> attempts;
+	for (const std::string &entry : log.Entries()) {
+		unsigned attempt = 0, delay = 0;
+		if (sscanf(entry.c_str(), "reconnect %u %u", &attempt, &delay) == 2)
+			attempts.push_back(attempt);
+	}
+	for (size_t i = 0; i < attempts.size(); ++i)
+		ASSERT_EQ(attempts[i], i + 1) << "the back-off started again";
+}
+
 TEST_F(HostileServerTest, GivesUpWithTheFailureCallbackWhenNoAttemptIsLeft)
 {
 	for (const char *mode : {"flap-close", "flap-reset", "refuse"}) {

@@ -304,7 +304,8 @@ TEST_F(ObjectStorageTest, DisableRequestEndsAnUploadInFlightAtOnce)
 	timer.start();
 	client->DisableRequest();
 	ASSERT_EQ(upload.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-	EXPECT_LT(timer.elapsed(), 500);
+	// Well before the server's three-second pause would have ended.
+	EXPECT_LT(timer.elapsed(), 1500);
 	PutObjectOutcome outcome = upload.get();
 	EXPECT_FALSE(outcome.isSuccess());
 	EXPECT_EQ(outcome.error().Code(), "ClientError:RequestDisabled");

@@ -21,7 +21,20 @@ namespace sio::detail
 
 namespace
 {
-using WsClient = websocketpp::client<websocketpp::config::asio_tls_client>;
+// The library's own settings, except how long a link that has ended waits for the TLS
+// shutdown before it is reported closed. A truncated stream with a write still under way
+// can leave that shutdown unanswered; the default five seconds would keep a dead link open
+// past the wait that makes a link established, so a flapping server would reset the
+// back-off.
+struct LinkConfig : websocketpp::config::asio_tls_client {
+	typedef LinkConfig type;
+	struct transport_config : websocketpp::config::asio_tls_client::transport_config {
+		static const long timeout_socket_shutdown = 1000;
+	};
+	typedef websocketpp::transport::asio::endpoint<transport_config> transport_type;
+};
+
+using WsClient = websocketpp::client<LinkConfig>;
 using SslContext = boost::asio::ssl::context;
 using SslStream = boost::asio::ssl::stream<boost::asio::ip::tcp::socket>;
 using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;

@@ -214,15 +214,18 @@ protected:
 	}
 	void Mode(const std::string &mode) { ASSERT_EQ(server.Command("mode " + mode), "OK"); }
 	// The delays the reconnect notices announced, in order.
-	std::vector<unsigned> Delays() const
+	std::vector<unsigned> Delays() const { return Reconnects(0, false); }
+	// The attempt numbers the reconnect notices after the first `from` entries announced.
+	std::vector<unsigned> Attempts(size_t from = 0) const { return Reconnects(from, true); }
+	std::vector<unsigned> Reconnects(size_t from, bool attempts) const
 	{
-		std::vector<unsigned> delays;
-		for (const std::string &entry : log.Entries()) {
+		std::vector<unsigned> numbers;
+		for (const std::string &entry : log.EntriesFrom(from)) {
 			unsigned attempt = 0, delay = 0;
 			if (sscanf(entry.c_str(), "reconnect %u %u", &attempt, &delay) == 2)
-				delays.push_back(delay);
+				numbers.push_back(attempts ? attempt : delay);
 		}
-		return delays;
+		return numbers;
 	}
 
 	PeerServer server{Hostile()};
@@ -296,12 +299,7 @@ TEST_F(HostileServerTest, StalledClientDoesNotMistakeAFlapForAStableLink)
 		client.connect(server.url());
 		ASSERT_TRUE(log.WaitFor("reconnect 6 20", log.Count("reconnect 6 20") + 1, 20s))
 		    << Join(log.EntriesFrom(from));
-		std::vector<unsigned> attempts;
-		for (const std::string &entry : log.EntriesFrom(from)) {
-			unsigned attempt = 0, delay = 0;
-			if (sscanf(entry.c_str(), "reconnect %u %u", &attempt, &delay) == 2)
-				attempts.push_back(attempt);
-		}
+		std::vector<unsigned> attempts = Attempts(from);
 		attempts.resize(6);
 		EXPECT_EQ(attempts, (std::vector<unsigned>{1, 2, 3, 4, 5, 6}))
 		    << Join(log.EntriesFrom(from));
@@ -324,12 +322,7 @@ TEST_F(HostileServerTest, LinkResetUnderAWriteNeverCountsAsEstablished)
 	EXPECT_TRUE(log.WaitFor("reconnect 200 20", 1, 60s))
 	    << log.Count("socket_open /") << " namespace opens";
 	client.close();
-	std::vector<unsigned> attempts;
-	for (const std::string &entry : log.Entries()) {
-		unsigned attempt = 0, delay = 0;
-		if (sscanf(entry.c_str(), "reconnect %u %u", &attempt, &delay) == 2)
-			attempts.push_back(attempt);
-	}
+	std::vector<unsigned> attempts = Attempts();
 	for (size_t i = 0; i < attempts.size(); ++i)
 		ASSERT_EQ(attempts[i], i + 1) << "the back-off started again";
 }

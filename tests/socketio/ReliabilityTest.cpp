@@ -12,6 +12,8 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 using Kind = PeerServer::Kind;
@@ -213,19 +215,30 @@ protected:
 		return o;
 	}
 	void Mode(const std::string &mode) { ASSERT_EQ(server.Command("mode " + mode), "OK"); }
-	// The delays the reconnect notices announced, in order.
-	std::vector<unsigned> Delays() const { return Reconnects(0, false); }
-	// The attempt numbers the reconnect notices after the first `from` entries announced.
-	std::vector<unsigned> Attempts(size_t from = 0) const { return Reconnects(from, true); }
-	std::vector<unsigned> Reconnects(size_t from, bool attempts) const
+	// The attempt number and delay of each reconnect notice after the first `from` entries.
+	std::vector<std::pair<unsigned, unsigned>> Reconnects(size_t from = 0) const
 	{
-		std::vector<unsigned> numbers;
+		std::vector<std::pair<unsigned, unsigned>> notices;
 		for (const std::string &entry : log.EntriesFrom(from)) {
 			unsigned attempt = 0, delay = 0;
 			if (sscanf(entry.c_str(), "reconnect %u %u", &attempt, &delay) == 2)
-				numbers.push_back(attempts ? attempt : delay);
+				notices.emplace_back(attempt, delay);
 		}
-		return numbers;
+		return notices;
+	}
+	std::vector<unsigned> Delays() const
+	{
+		std::vector<unsigned> delays;
+		for (const auto &notice : Reconnects())
+			delays.push_back(notice.second);
+		return delays;
+	}
+	std::vector<unsigned> Attempts(size_t from = 0) const
+	{
+		std::vector<unsigned> attempts;
+		for (const auto &notice : Reconnects(from))
+			attempts.push_back(notice.first);
+		return attempts;
 	}
 
 	PeerServer server{Hostile()};

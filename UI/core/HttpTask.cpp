@@ -47,6 +47,18 @@ bool TraceWanted()
 
 } // namespace
 
+bool IsCertificateFailure(const std::string &errorText)
+{
+	const std::string prefix = "[HTTP]:";
+	if (errorText.compare(0, prefix.size(), prefix) != 0)
+		return false;
+	const long code = std::strtol(errorText.c_str() + prefix.size(), nullptr, 10) -
+			  kHttpErrorBase;
+	return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+	       code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH ||
+	       code == CURLE_SSL_INVALIDCERTSTATUS;
+}
+
 HttpTask::HttpTask(const std::string &url, HttpMethod method) : method(method), url(url) {}
 
 HttpTask::~HttpTask()
@@ -190,8 +202,14 @@ bool HttpTask::PerformOnce()
 	curl = nullptr;
 
 	bool ok = result == CURLE_OK && status == 200;
-	if (method == HttpMethod::Download)
-		CloseDownloadFile(ok);
+	const int fileError = method == HttpMethod::Download ? CloseDownloadFile(ok) : 0;
+	if (ok && fileError) {
+		// The last bytes did not reach the disk: a file cut short is no download.
+		errorText = "[HTTP]:" + std::to_string(kFileErrorCode) + "-response:" +
+			    std::to_string(status) + "(" + strerror(fileError) + "(" + downloadPath +
+			    "))";
+		return false;
+	}
 	if (!ok)
 		FailTry(result, status);
 	return ok;
@@ -275,15 +293,21 @@ bool HttpTask::OpenDownloadFile()
 	return false;
 }
 
-// A failed download leaves no file behind.
-void HttpTask::CloseDownloadFile(bool keep)
+// A failed download leaves no file behind, and neither does one whose last bytes could
+// not be written out.
+int HttpTask::CloseDownloadFile(bool keep)
 {
+	int error = 0;
 	if (file) {
-		fclose(file);
+		if (fflush(file) != 0 || fsync(fileno(file)) != 0)
+			error = errno;
+		if (fclose(file) != 0 && !error)
+			error = errno;
 		file = nullptr;
 	}
-	if (!keep)
+	if (!keep || error)
 		remove(downloadPath.c_str());
+	return error;
 }
 
 void HttpTask::FailTry(int curlCode, long status)

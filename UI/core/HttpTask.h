@@ -23,6 +23,10 @@ enum class HttpMethod : uint32_t {
 // Bytes received so far, bytes expected (0 while unknown), and the task's progressUser.
 typedef void (*HttpProgressCallback)(double now, double total, void *user);
 
+// True for the error text of a request that failed because the peer's certificate did not
+// verify (untrusted, expired, for another host, or a CA bundle that cannot be read).
+bool IsCertificateFailure(const std::string &errorText);
+
 // One HTTP request over libcurl. Performed synchronously by its owner, or handed to
 // HttpManager, which performs it on a worker thread of its own.
 class HttpTask
@@ -62,7 +66,8 @@ private:
 	bool PerformOnce();
 	int RunTransfer();
 	bool OpenDownloadFile();
-	void CloseDownloadFile(bool keep);
+	// The errno when the file could not be written out completely, else 0.
+	int CloseDownloadFile(bool keep);
 	void SetCommonOptions(struct curl_slist *headerList);
 	void FailTry(int curlCode, long status);
 	bool WaitBeforeRetry();

@@ -1,5 +1,6 @@
 #include "HttpTask.h"
 #include "HttpTestSupport.h"
+#include "SmallDisk.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -278,6 +279,24 @@ TEST_F(HttpTaskTest, DownloadCutShortLeavesNoFile)
 	}
 }
 
+// A small download whose bytes cannot reach a full disk is a failed download, not an empty
+// file reported as done.
+TEST_F(HttpTaskTest, ADownloadOnAFullDiskFailsAndLeavesNoFile)
+{
+	SmallDisk disk(temp.filePath("disk"));
+	if (!disk.Mounted())
+		GTEST_SKIP() << disk.Problem().toStdString();
+	ASSERT_TRUE(disk.Fill());
+	const std::string path = temp.filePath("disk/page_0000_s.jpeg").toStdString();
+	HttpTask task(service.ApiUrl("/test/bytes?size=1000"), HttpMethod::Download);
+	task.SetDownloadFile(path, nullptr, nullptr);
+	std::string text;
+	EXPECT_FALSE(task.Perform(text));
+	EXPECT_EQ(text.rfind("[HTTP]:3100100-response:200(No space left on device", 0), 0u)
+	    << text;
+	EXPECT_FALSE(FileExists(path));
+}
+
 TEST_F(HttpTaskTest, DownloadIntoAMissingFolderFailsWithoutARequest)
 {
 	const std::string path = temp.filePath("no/such/folder/file.bin").toStdString();
@@ -426,7 +445,10 @@ TEST_F(HttpTaskTest, PeerIsVerifiedAgainstTheCaBundle)
 		std::string text;
 		EXPECT_EQ(task.Perform(text), c.textStart.empty());
 		EXPECT_EQ(text.rfind(c.textStart, 0), 0u) << text;
+		EXPECT_EQ(IsCertificateFailure(text), !c.textStart.empty()) << text;
 	}
+	EXPECT_FALSE(IsCertificateFailure("[HTTP]:3100007-response:0(Failed to connect)"));
+	EXPECT_FALSE(IsCertificateFailure("certificate"));
 }
 
 TEST_F(HttpTaskTest, NothingOfTheRequestIsTracedToStderr)

@@ -24,7 +24,10 @@ bool CustomWebPage::TakeRefusedNavigation()
 
 bool CustomWebPage::certificateError(const QWebEngineCertificateError &error)
 {
-	certificateProblem = error.url().host() + ": " + error.errorDescription();
+	QString description = error.errorDescription();
+	if (description.endsWith('.'))
+		description.chop(1);
+	certificateProblem = error.url().host() + ": " + description;
 	blog(LOG_WARNING, "[webview]: the certificate of %s is not trusted: %s",
 	     error.url().host().toUtf8().constData(),
 	     error.errorDescription().toUtf8().constData());

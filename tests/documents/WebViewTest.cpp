@@ -161,6 +161,7 @@ TEST_F(WebViewTest, PageOfAnUntrustedAuthorityDoesNotLoad)
 	    << problem->text().toStdString();
 	EXPECT_FALSE(widget->findChild<QLabel *>("loadingLabel")->isVisible());
 	EXPECT_TRUE(ReloadTimer()->isActive());
+	SaveScreenshot(widget.get(), "web_view_untrusted_page");
 }
 
 TEST_F(WebViewTest, RefreshShowsTheLoadingPageAndReloadsAfterTheInterval)

@@ -76,7 +76,7 @@ void FileNoticeBox::ShowPending()
 	while (!pending.isEmpty()) {
 		const QString text = pending.join("\n\n");
 		pending.clear();
-		BasicMsgBox::ShowWarning(App()->GetMainWindow(), text, Text("Basic.MsgBox.IKnow"));
+		BasicMsgBox::ShowInfo(App()->GetMainWindow(), text, Text("Basic.MsgBox.IKnow"));
 	}
 	showing = false;
 }

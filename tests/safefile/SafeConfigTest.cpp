@@ -163,6 +163,16 @@ TEST_F(SafeConfigTest, AFullDiskKeepsTheSavedConfiguration)
 	EXPECT_EQ(told[0].file, ini.toStdString());
 }
 
+// A file where a folder of the path should be: nothing could ever be saved there.
+TEST_F(SafeConfigTest, APathThatCannotHoldTheFileIsNotOpened)
+{
+	Write(folder.filePath("profiles"), "a file, not a folder");
+	SafeConfig config;
+	EXPECT_FALSE(config.Open(folder.filePath("profiles/RevaVeruvoviz.ini").toStdString()));
+	EXPECT_EQ(config.Get(), nullptr);
+	EXPECT_TRUE(told.empty());
+}
+
 TEST_F(SafeConfigTest, OnlyConfigurationsItOpenedAreSaved)
 {
 	config_t *loose = config_create(Ini().toLocal8Bit().constData());

@@ -55,6 +55,10 @@ void OBSApp::AppInit()
 	OpenGlobalConfig();
 	if (!InitGlobalConfigDefaults())
 		throw "Failed to initialize global config";
+	// A first start creates global.ini at once, with the values set at every start, so
+	// that no empty file is ever left for a later start to take for a damaged one.
+	if (globalConfig.WhatWasFound() == SafeConfig::Found::Nothing)
+		globalConfig.Save();
 	if (!InitLocale())
 		throw "Failed to load locale";
 

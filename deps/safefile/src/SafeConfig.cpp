@@ -6,6 +6,7 @@
 #include <util/config-file.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -91,6 +92,11 @@ bool SafeConfig::Open(const std::string &filePath, const WriteOptions &writeOpti
 		}
 	} else if (code == ENOENT) {
 		found = Found::Nothing;
+	} else if (code == ENOTDIR || code == ENAMETOOLONG || code == ELOOP) {
+		// The folder itself cannot hold the file: it could never be saved.
+		blog(LOG_ERROR, "[file]: '%s' cannot be opened: %s", path.c_str(),
+		     std::strerror(code));
+		return false;
 	} else {
 		// A folder, or a file that cannot be read: nothing of it can be used.
 		found = Found::SetAside;

@@ -31,8 +31,9 @@ public:
 	SafeConfig(const SafeConfig &) = delete;
 	SafeConfig &operator=(const SafeConfig &) = delete;
 
-	// Closes what is open, then opens the file at path. False only when no configuration
-	// could be made at all (no memory for it).
+	// Closes what is open, then opens the file at path. False when its folder cannot hold
+	// it (a file stands where a folder of the path should be) or no configuration could be
+	// made at all.
 	bool Open(const std::string &path, const WriteOptions &options = {});
 	void Close();
 	// False when the file could not be written; the file saved before is kept then.

@@ -3,6 +3,7 @@
 // same page; median of 1,000 each. Starts a local service of its own under Xvfb or any
 // X display (QT_QPA_PLATFORM=xcb).
 #include "CustomWebView.h"
+#include "EventLoopWait.h"
 #include "LocalService.h"
 #include "WebEngineSetup.h"
 #include "WebScriptText.h"
@@ -36,14 +37,11 @@ double Median(std::vector<double> values)
 	return values[values.size() / 2];
 }
 
-// Runs the event loop until done() or the time-out.
+// Runs the event loop until done() or the time-out, sleeping between events as the
+// program's loop does, so the wait takes no processor from the page's processes.
 bool Spin(const std::function<bool()> &done, int timeoutMs = 10000)
 {
-	QElapsedTimer clock;
-	clock.start();
-	while (!done() && clock.elapsed() < timeoutMs)
-		QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-	return done();
+	return WaitInEventLoop(done, timeoutMs);
 }
 
 // One round trip through the bridge: into the page, back through context.onMsg.

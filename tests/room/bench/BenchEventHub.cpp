@@ -112,6 +112,9 @@ BENCHMARK(BM_QueuedPostsFromWorker)->Arg(1000)->UseRealTime()->Repetitions(5);
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+	// Without colours, whose codes would run into the ratio lines.
+	RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
 	void ReportRuns(const std::vector<Run> &runs) override
 	{
 		ConsoleReporter::ReportRuns(runs);

@@ -177,10 +177,12 @@ int main(int argc, char **argv)
 		       burstRef);
 		printf("%-34s %11.0f /s %16.0f /s\n", "  as throughput",
 		       burstCount / burstOurs * 1000, burstCount / burstRef * 1000);
-		printf("ratio acknowledged emit round trip to socket.io-client: %.3f (goal <= 1.0)\n",
+		// A native client should beat the Node one clearly; at parity a client twice as
+		// slow as ours would still pass.
+		printf("ratio acknowledged emit round trip to socket.io-client: %.3f (goal <= 0.75)\n",
 		       rttOurs / rttRef);
 		printf("ratio 10,000 acknowledged emits at once to socket.io-client: %.3f "
-		       "(goal <= 1.0)\n",
+		       "(goal <= 0.75)\n",
 		       burstOurs / burstRef);
 	} catch (const std::exception &e) {
 		fprintf(stderr, "bench_socketio: %s\n", e.what());

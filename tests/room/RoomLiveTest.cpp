@@ -334,9 +334,21 @@ TEST_F(LogUploadTest, OneRequestWithTheSignedFieldsInOrder)
 	EXPECT_EQ(log["content"].toString(), "line one\nline two\n");
 	EXPECT_TRUE(log["description"].toString().startsWith("version=4.3.1timeStampe="));
 	EXPECT_EQ(log.keys(), QStringList({"content", "description"}));
-	// The secret travels only inside the sign.
-	for (const QJsonValue &value : fields)
-		EXPECT_FALSE(value.toString().contains("korvo-test-secret"));
+	// The secret travels only inside the sign: not in a field, nor anywhere else in the
+	// request (its address, its headers, its body as sent).
+	const QJsonObject request = sent[0].toObject();
+	const QString secret = "korvo-test-secret";
+	for (const char *part : {"raw_path", "raw_query", "body"})
+		EXPECT_FALSE(request[part].toString().contains(secret)) << part;
+	QStringList headerNames;
+	for (const QJsonValue &line : request["header_lines"].toArray()) {
+		headerNames << line.toArray()[0].toString().toLower();
+		EXPECT_FALSE(line.toArray()[1].toString().contains(secret))
+		    << line.toArray()[0].toString().toStdString();
+	}
+	// Nothing rides along in a header of its own, whatever it is encoded as.
+	headerNames.sort();
+	EXPECT_EQ(headerNames.join(' ').toStdString(), "accept content-length content-type host");
 }
 
 TEST_F(LogUploadTest, RetriedUntilTheServiceAnswers200)

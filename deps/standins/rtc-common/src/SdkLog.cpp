@@ -13,15 +13,25 @@ SdkLog::~SdkLog()
 
 void SdkLog::Open(const char *logDir, const char *logName)
 {
-	std::lock_guard<std::mutex> lock(mutex);
 	if (!logDir || !*logDir || !logName || !*logName)
 		return;
+	OpenFile(std::string(logDir) + "/" + logName + ".log");
+}
+
+void SdkLog::OpenFile(const std::string &newPath)
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	if (file)
+		fclose(file);
+	file = nullptr;
+	path.clear();
+	if (newPath.empty())
+		return;
 	std::error_code error;
-	std::filesystem::create_directories(logDir, error);
-	path = std::string(logDir) + "/" + logName + ".log";
-	file = fopen(path.c_str(), "a");
-	if (!file)
-		path.clear();
+	std::filesystem::create_directories(std::filesystem::path(newPath).parent_path(), error);
+	file = fopen(newPath.c_str(), "a");
+	if (file)
+		path = newPath;
 }
 
 void SdkLog::Write(const char *format, ...)
@@ -35,7 +45,7 @@ void SdkLog::Write(const char *format, ...)
 	localtime_r(&now.tv_sec, &local);
 	char stamp[32];
 	strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
-	fprintf(file, "%s.%03ld [urtc] ", stamp, long(now.tv_usec / 1000));
+	fprintf(file, "%s.%03ld [%s] ", stamp, long(now.tv_usec / 1000), tag.c_str());
 	va_list args;
 	va_start(args, format);
 	vfprintf(file, format, args);

@@ -4,23 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-size_t PictureSize(int frameType, int width, int height)
-{
-	if (width <= 0 || height <= 0)
-		return 0;
-	size_t luma = size_t(width) * height;
-	size_t chroma = size_t((width + 1) / 2) * ((height + 1) / 2);
-	switch (frameType) {
-	case UCLOUD_RTC_FRAME_TYPE_I420:
-	case UCLOUD_RTC_FRAME_TYPE_NV12:
-		return luma + 2 * chroma;
-	case UCLOUD_RTC_FRAME_TYPE_RGBA:
-		return luma * 4;
-	default:
-		return 0;
-	}
-}
-
 void MediaLog::SetFrameRate(int fps)
 {
 	std::lock_guard<std::mutex> lock(mutex);
@@ -28,13 +11,14 @@ void MediaLog::SetFrameRate(int fps)
 	nextDueMs = -1;
 }
 
-bool MediaLog::PushVideo(const UCloudRtcVideoFrame &frame, size_t size)
+bool MediaLog::PushVideo(const uint8_t *picture, size_t size, int width, int height, int format,
+			 int64_t timestampMs)
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	// Frames come at the canvas's rate; the stream carries the profile's.
 	if (frameRate > 0) {
 		double interval = 1000.0 / frameRate;
-		double now = double(frame.timestampMs);
+		double now = double(timestampMs);
 		if (nextDueMs >= 0 && now + 2 < nextDueMs) {
 			video.dropped++;
 			return false;
@@ -44,29 +28,31 @@ bool MediaLog::PushVideo(const UCloudRtcVideoFrame &frame, size_t size)
 	}
 	if (lastFrame.size() < size)
 		lastFrame.resize(size);
-	memcpy(lastFrame.data(), frame.buffer, size);
+	memcpy(lastFrame.data(), picture, size);
 	lastFrameSize = size;
 
 	uint32_t checksum = 0;
 	for (size_t i = 0; i < std::min<size_t>(size, 64); ++i)
-		checksum = checksum * 31 + frame.buffer[i];
+		checksum = checksum * 31 + picture[i];
 	video.frames++;
-	video.width = frame.width;
-	video.height = frame.height;
+	video.width = width;
+	video.height = height;
+	video.format = format;
 	video.bytes = size;
 	if (video.firstTimestampMs < 0)
-		video.firstTimestampMs = frame.timestampMs;
-	video.lastTimestampMs = frame.timestampMs;
+		video.firstTimestampMs = timestampMs;
+	video.lastTimestampMs = timestampMs;
 	video.lastChecksum = checksum;
 	return true;
 }
 
-void MediaLog::PushAudio(const UCloudRtcAudioFrame &frame)
+void MediaLog::PushAudio(const void *buffer, int bytesPerSample, int frames, int channels,
+			 int sampleRate, int64_t timestampMs)
 {
 	int peak = 0;
-	if (frame.bytesPerSample == 2) {
-		const int16_t *samples = static_cast<const int16_t *>(frame.buffer);
-		size_t count = size_t(frame.frames) * std::max(frame.channels, 1);
+	if (bytesPerSample == 2) {
+		const int16_t *samples = static_cast<const int16_t *>(buffer);
+		size_t count = size_t(frames) * std::max(channels, 1);
 		for (size_t i = 0; i < count; ++i)
 			peak = std::max(peak, std::abs(int(samples[i])));
 		peak = std::min(peak, 32767);
@@ -77,22 +63,22 @@ void MediaLog::PushAudio(const UCloudRtcAudioFrame &frame)
 
 	std::lock_guard<std::mutex> lock(mutex);
 	audio.frames++;
-	audio.samples += uint64_t(frame.frames);
-	audio.channels = frame.channels;
-	audio.sampleRate = frame.sampleRate;
+	audio.samples += uint64_t(frames);
+	audio.channels = channels;
+	audio.sampleRate = sampleRate;
 	if (audio.firstTimestampMs < 0)
-		audio.firstTimestampMs = frame.timestampMs;
-	audio.lastTimestampMs = frame.timestampMs;
+		audio.firstTimestampMs = timestampMs;
+	audio.lastTimestampMs = timestampMs;
 	audio.peak = peak;
 }
 
-UCloudRtcProbe::VideoLog MediaLog::Video() const
+RtcStandin::VideoLog MediaLog::Video() const
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	return video;
 }
 
-UCloudRtcProbe::AudioLog MediaLog::Audio() const
+RtcStandin::AudioLog MediaLog::Audio() const
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	return audio;

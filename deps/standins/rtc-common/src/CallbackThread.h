@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // The SDK's one callback thread: every listener call runs here, in the order posted (a
@@ -14,7 +15,8 @@
 class CallbackThread
 {
 public:
-	CallbackThread();
+	// name: the thread's name as tools show it (at most 15 characters).
+	explicit CallbackThread(const char *name);
 	~CallbackThread();
 	CallbackThread(const CallbackThread &) = delete;
 	CallbackThread &operator=(const CallbackThread &) = delete;
@@ -41,7 +43,7 @@ private:
 		bool stopping = false;
 	};
 
-	static void Run(std::shared_ptr<State> state);
+	static void Run(std::shared_ptr<State> state, std::string name);
 
 	std::shared_ptr<State> state;
 	std::thread thread;

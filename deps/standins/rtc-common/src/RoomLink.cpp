@@ -27,7 +27,7 @@ struct RoomLink::Impl {
 	std::thread thread;
 	bool stopped = false;
 
-	explicit Impl(RoomLinkListener *l) : listener(l)
+	Impl(RoomLinkListener *l, std::string threadName) : listener(l)
 	{
 		ws.clear_access_channels(websocketpp::log::alevel::all);
 		ws.clear_error_channels(websocketpp::log::elevel::all);
@@ -35,8 +35,8 @@ struct RoomLink::Impl {
 		ws.start_perpetual();
 		ticker = std::make_unique<boost::asio::steady_timer>(ws.get_io_service());
 		ArmTicker();
-		thread = std::thread([this] {
-			pthread_setname_np(pthread_self(), "urtc-network");
+		thread = std::thread([this, threadName] {
+			pthread_setname_np(pthread_self(), threadName.c_str());
 			ws.run();
 		});
 	}
@@ -108,7 +108,10 @@ struct RoomLink::Impl {
 	}
 };
 
-RoomLink::RoomLink(RoomLinkListener *listener) : impl(std::make_unique<Impl>(listener)) {}
+RoomLink::RoomLink(RoomLinkListener *listener, const char *threadName)
+    : impl(std::make_unique<Impl>(listener, threadName))
+{
+}
 
 RoomLink::~RoomLink()
 {

@@ -24,7 +24,8 @@ public:
 class RoomLink
 {
 public:
-	explicit RoomLink(RoomLinkListener *listener);
+	// threadName: the network thread's name (at most 15 characters).
+	RoomLink(RoomLinkListener *listener, const char *threadName);
 	~RoomLink();
 	RoomLink(const RoomLink &) = delete;
 	RoomLink &operator=(const RoomLink &) = delete;

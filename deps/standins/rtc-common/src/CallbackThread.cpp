@@ -2,9 +2,9 @@
 
 #include <pthread.h>
 
-CallbackThread::CallbackThread() : state(std::make_shared<State>())
+CallbackThread::CallbackThread(const char *name) : state(std::make_shared<State>())
 {
-	thread = std::thread(Run, state);
+	thread = std::thread(Run, state, std::string(name));
 	threadId = thread.get_id();
 }
 
@@ -60,9 +60,9 @@ bool CallbackThread::WaitIdle(int timeoutMs)
 	});
 }
 
-void CallbackThread::Run(std::shared_ptr<State> state)
+void CallbackThread::Run(std::shared_ptr<State> state, std::string name)
 {
-	pthread_setname_np(pthread_self(), "urtc-callback");
+	pthread_setname_np(pthread_self(), name.c_str());
 	std::unique_lock<std::mutex> lock(state->mutex);
 	while (!state->stopping) {
 		if (state->tasks.empty()) {

@@ -102,10 +102,10 @@ void RemoteViewRenderer::SetVideoMuted(const std::string &userId, bool muted)
 		videoMuted.erase(userId);
 }
 
-std::vector<UCloudRtcProbe::RemoteView> RemoteViewRenderer::Views()
+std::vector<RtcStandin::RemoteView> RemoteViewRenderer::Views()
 {
 	std::lock_guard<std::mutex> lock(mutex);
-	std::vector<UCloudRtcProbe::RemoteView> result;
+	std::vector<RtcStandin::RemoteView> result;
 	for (auto &entry : views)
 		result.push_back({entry.first, entry.second.userId, entry.second.mediaType,
 				  entry.second.frames});
@@ -127,7 +127,7 @@ void RemoteViewRenderer::Shutdown()
 // On the render thread.
 void RemoteViewRenderer::Run()
 {
-	pthread_setname_np(pthread_self(), "urtc-render");
+	pthread_setname_np(pthread_self(), "rtc-render");
 	xcb_connection_t *conn = xcb_connect(nullptr, nullptr);
 	if (xcb_connection_has_error(conn)) {
 		xcb_disconnect(conn);

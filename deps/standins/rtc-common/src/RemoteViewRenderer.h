@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UCloudRtcProbe.h"
+#include "RtcStandinProbe.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
 	void SetUserGone(const std::string &userId);
 	void SetAllStreamsGone();
 	void SetVideoMuted(const std::string &userId, bool muted);
-	std::vector<UCloudRtcProbe::RemoteView> Views();
+	std::vector<RtcStandin::RemoteView> Views();
 	// Ends the render thread; nothing is drawn after it returns.
 	void Shutdown();
 

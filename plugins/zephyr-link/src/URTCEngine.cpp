@@ -1,6 +1,6 @@
 #include "URTCEngine.h"
 
-#include "InterpolationTable.h"
+#include "ZephyrBitrate.h"
 #include "URTCEngineEvent.h"
 
 #include <UCloudRtcEngine.h>

@@ -37,37 +37,22 @@ double InterpolationTable::Lookup(double v) const
 	return (ys[lower] - ys[upper]) * (v - xs[upper]) / (xs[lower] - xs[upper]) + ys[upper];
 }
 
-namespace
+InterpolationTable::InterpolationTable(std::initializer_list<std::pair<double, double>> points)
 {
+	for (const auto &point : points)
+		AddPoint(point.first, point.second);
+}
 
-InterpolationTable MakePixelTable()
+const InterpolationTable &RtcFpsTable()
 {
-	InterpolationTable table;
-	const double points[][2] = {{0, 0},          {14400, 150},   {43200, 200},
-				    {57600, 250},    {129600, 350},  {230400, 500},
-				    {518400, 850},   {921600, 1000}, {2073600, 2000}};
-	for (const auto &p : points)
-		table.AddPoint(p[0], p[1]);
+	static const InterpolationTable table{{0, 0},    {5, 0.5},  {10, 0.8}, {15, 1.0},
+					      {20, 1.2}, {25, 1.4}, {30, 1.5}};
 	return table;
 }
 
-InterpolationTable MakeFpsTable()
+int RtcBitrate(const InterpolationTable &pixelTable, int width, int height, int fps, int bitrate)
 {
-	InterpolationTable table;
-	const double points[][2] = {{0, 0},    {5, 0.5},  {10, 0.8}, {15, 1.0},
-				    {20, 1.2}, {25, 1.4}, {30, 1.5}};
-	for (const auto &p : points)
-		table.AddPoint(p[0], p[1]);
-	return table;
-}
-
-} // namespace
-
-int RtcBitrate(int width, int height, int fps, int bitrate)
-{
-	static const InterpolationTable pixelTable = MakePixelTable();
-	static const InterpolationTable fpsTable = MakeFpsTable();
-	int rtc = int(pixelTable.Lookup(double(width) * height) * fpsTable.Lookup(fps));
+	int rtc = int(pixelTable.Lookup(double(width) * height) * RtcFpsTable().Lookup(fps));
 	if (unsigned(rtc) < unsigned(bitrate))
 		rtc = bitrate;
 	return rtc;

@@ -45,25 +45,6 @@ bool ParseDecimalId(const std::string &text, uint32_t *value)
 	return true;
 }
 
-int64_t QualityBucket(int quality)
-{
-	switch (unsigned(quality)) {
-	case 0:
-		return 4;
-	case 1:
-	case 2:
-		return 1;
-	case 3:
-	case 4:
-		return 2;
-	case 5:
-	case 6:
-		return 3;
-	default:
-		return 0;
-	}
-}
-
 int64_t VolumeLevel(uint32_t volume)
 {
 	return (volume < 100 ? volume : 99) / 10;

@@ -15,7 +15,5 @@ std::string EncoderParamJson(int width, int height, int fps, int bitrate, int st
 // A decimal id as the SDK takes it; false for an empty, signed, non-numeric or too large
 // text.
 bool ParseDecimalId(const std::string &text, uint32_t *value);
-// Quality bucket of an SDK quality value: 0 -> 4, 1-2 -> 1, 3-4 -> 2, 5-6 -> 3, else 0.
-int64_t QualityBucket(int quality);
 // An SDK volume (0..100) as a level 0..9.
 int64_t VolumeLevel(uint32_t volume);

@@ -107,7 +107,7 @@ void TRtcEngineEvent::onNetworkQuality(trtc::TRTCQualityInfo localQuality, trtc:
 				       uint32_t)
 {
 	EventCall(InteractEvent::NetworkQuality)
-	    .Param(QualityBucket(localQuality.quality))
+	    .Param(RtcOutput::QualityBucket(localQuality.quality))
 	    .Send(handler);
 }
 

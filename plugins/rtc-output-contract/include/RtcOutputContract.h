@@ -192,6 +192,27 @@ inline int ChannelCount(int speakers)
 	}
 }
 
+// Quality bucket (event 6) of a six-step SDK quality value: 0 (unknown) -> 4, 1-2 -> 1,
+// 3-4 -> 2, 5-6 -> 3, anything else 0.
+inline int64_t QualityBucket(int quality)
+{
+	switch (unsigned(quality)) {
+	case 0:
+		return 4;
+	case 1:
+	case 2:
+		return 1;
+	case 3:
+	case 4:
+		return 2;
+	case 5:
+	case 6:
+		return 3;
+	default:
+		return 0;
+	}
+}
+
 // One event, built as the engine reads it: "callback" int64, then "uid" (a string stored
 // with its terminator) and "param" (1-byte bool or int64) where the code carries them.
 // The calldata is fresh for each event and freed afterwards.

@@ -73,39 +73,8 @@ protected:
 		return WaitUntil([&] { return Params(code, uid) == expected; }, timeoutMs);
 	}
 
-	void SetUserView(const std::string &user, long long window)
-	{
-		calldata_t data;
-		calldata_init(&data);
-		calldata_set_int(&data, "window_id", window);
-		calldata_set_string(&data, "userId", user.c_str());
-		Call("SetUserView", &data);
-		calldata_free(&data);
-	}
-
 	LocalService service;
 };
-
-// Distinct colours in a picture, counted on a coarse grid.
-size_t Colours(const QImage &image)
-{
-	std::set<QRgb> seen;
-	for (int y = 0; y < image.height(); y += 4)
-		for (int x = 0; x < image.width(); x += 4)
-			seen.insert(image.pixel(x, y));
-	return seen.size();
-}
-
-// What the X server shows where the widget is, with its window raised over any other.
-QImage Grab(QWidget *widget)
-{
-	widget->window()->raise();
-	QCoreApplication::processEvents();
-	QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-	return widget->screen()
-	    ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-	    .toImage();
-}
 
 TEST_F(ZephyrLinkRoom, HostPublishesTheCanvasAndDrivesTheMix)
 {
@@ -176,12 +145,7 @@ TEST_F(ZephyrLinkRoom, SimulatedGuestReachesTheHostAsEventsAndAPicture)
 	EXPECT_TRUE(WaitForParams(InteractEvent::RemoteAudioMuted, {1}, "guest-42"));
 	EXPECT_TRUE(WaitForParams(InteractEvent::RemoteVideoMuted, {1, 0}, "guest-42"));
 
-	std::vector<std::string> layout = {"guest-42", "30001"};
-	calldata_t data;
-	calldata_init(&data);
-	calldata_set_ptr(&data, "userslist", &layout);
-	Call("UpdateStreamMixLayout", &data);
-	calldata_free(&data);
+	UpdateStreamMixLayout({"guest-42", "30001"});
 	ASSERT_TRUE(WaitUntil([&] { return Room()["mixes"].toArray().size() == 2; }));
 	QJsonObject mix = Room()["mixes"].toArray().last().toObject()["mix"].toObject();
 	EXPECT_EQ(mix["mainViewUserId"].toString(), "guest-42");

@@ -44,3 +44,31 @@ public:
 	QLabel *caption;
 	Surface *surface;
 };
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <set>
+
+// Distinct colours in a picture, counted on a coarse grid.
+inline size_t Colours(const QImage &image)
+{
+	std::set<QRgb> seen;
+	for (int y = 0; y < image.height(); y += 4)
+		for (int x = 0; x < image.width(); x += 4)
+			seen.insert(image.pixel(x, y));
+	return seen.size();
+}
+
+// What the X server shows where the widget is, with its window raised over any other.
+inline QImage Grab(QWidget *widget)
+{
+	widget->window()->raise();
+	QCoreApplication::processEvents();
+	QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+	return widget->screen()
+	    ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+	    .toImage();
+}

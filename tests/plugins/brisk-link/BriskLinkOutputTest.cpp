@@ -102,9 +102,11 @@ TEST_F(BriskLinkFixture, AStopDuringTheJoinEndsAtOnce)
 	AgoraProbe::SetAuto(false);
 	ASSERT_TRUE(Create());
 	ASSERT_TRUE(Start());
-	obs_output_stop(output);
+	// As the engine stops an output that has not begun: libobs's plain stop waits for it.
+	obs_output_force_stop(output);
 	ASSERT_TRUE(outputSignals->WaitForStop());
 	EXPECT_EQ(outputSignals->Starts(), 0);
+	EXPECT_EQ(AgoraProbe::Calls("leaveChannel").size(), 1u);
 }
 
 TEST_F(BriskLinkFixture, PushFailures)
@@ -142,6 +144,7 @@ TEST_F(BriskLinkFixture, APushThatNeverRanStopsAndLeaves)
 	});
 	ASSERT_TRUE(outputSignals->WaitForStop());
 	EXPECT_EQ(outputSignals->StopCodes().at(0), OBS_OUTPUT_INVALID_STREAM);
+	Drain();
 	EXPECT_EQ(AgoraProbe::Calls("leaveChannel").size(), 1u);
 	EXPECT_EQ(AgoraProbe::Calls("removePublishStreamUrl").size(), 1u);
 }
@@ -179,7 +182,7 @@ TEST_F(BriskLinkFixture, RemoteUsersAndTheirVolumes)
 {
 	ASSERT_TRUE(Create());
 	ASSERT_TRUE(Start());
-	ASSERT_TRUE(outputSignals->WaitForStart());
+	ASSERT_TRUE(events.WaitFor(InteractEvent::CdnPushState));
 	events.Clear();
 	Emit([](IRtcEngineEventHandler *h) {
 		h->onUserJoined(40002, 0);

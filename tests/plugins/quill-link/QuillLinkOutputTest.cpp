@@ -180,7 +180,7 @@ TEST_F(QuillLinkFixture, RemoteUsersCountAsMutedUntilTheirStreamsArrive)
 {
 	ASSERT_TRUE(Create());
 	ASSERT_TRUE(Start());
-	ASSERT_TRUE(outputSignals->WaitForStart());
+	ASSERT_TRUE(events.WaitFor(InteractEvent::CdnPushState));
 	events.Clear();
 	Emit([](trtc::ITRTCCloudCallback *c) {
 		c->onRemoteUserEnterRoom("20002");

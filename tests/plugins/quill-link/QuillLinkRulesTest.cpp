@@ -41,7 +41,8 @@ TEST(QuillRules, EncoderTextIsByteExact)
 		  "\"softwareCodecParams\":{\"profile\":3,\"enableRealTime\":0},\t\t"
 		  "\"videoWidth\":640,\"videoHeight\":360,\"videoFps\":15,\"videoBitrate\":550,"
 		  "\"streamType\":0,\"rcMethod\":2}}");
-	EXPECT_EQ(EncoderParamJson(256, 144, 5, 120, 1).substr(101),
+	const std::string small = EncoderParamJson(256, 144, 5, 120, 1);
+	EXPECT_EQ(small.substr(small.find("\"videoWidth\"")),
 		  "\"videoWidth\":256,\"videoHeight\":144,\"videoFps\":5,\"videoBitrate\":120,"
 		  "\"streamType\":1,\"rcMethod\":2}}");
 }

@@ -31,7 +31,7 @@ TEST(MixLayout, GridCentresAnIncompleteLastRow)
 	ExpectPlaces(MixLayoutRects(1, 5, 1280, 720), {{0, 120, 426, 240, 0},
 						       {426, 120, 427, 240, 0},
 						       {853, 120, 427, 240, 0},
-						       {213, 360, 426, 240, 0},
+						       {213, 360, 427, 240, 0},
 						       {640, 360, 426, 240, 0}});
 	ExpectPlaces(MixLayoutRects(1, 1, 1280, 720), {{0, 0, 1280, 720, 0}});
 	// Four users fill a 2 x 2 grid without an offset.

@@ -15,12 +15,6 @@ namespace
 std::mutex instanceMutex;
 AgoraRtcEngine *instance = nullptr;
 
-std::string String(obs_data_t *settings, const char *key)
-{
-	const char *value = obs_data_get_string(settings, key);
-	return value ? value : "";
-}
-
 } // namespace
 
 AgoraRtcEngine *AgoraRtcEngine::Get()
@@ -57,15 +51,15 @@ bool AgoraRtcEngine::Init(obs_data_t *settings, obs_output_t *newOutput)
 {
 	output = newOutput;
 	listener = std::make_unique<AgoraRtcEngineEvent>(this, output);
-	appId = String(settings, RtcOutput::Key::AppId);
+	appId = SettingText(settings, RtcOutput::Key::AppId);
 	if (appId.empty()) {
 		blog(LOG_WARNING, "[RTCEngine]:no app id, the RTC engine is not set up");
 		return false;
 	}
-	channel = String(settings, RtcOutput::Key::Channel);
-	token = String(settings, RtcOutput::Key::Token);
-	ownUid = ParseUid(String(settings, RtcOutput::Key::RtcUid));
-	userType = String(settings, RtcOutput::Key::UserType);
+	channel = SettingText(settings, RtcOutput::Key::Channel);
+	token = SettingText(settings, RtcOutput::Key::Token);
+	ownUid = ParseUid(SettingText(settings, RtcOutput::Key::RtcUid));
+	userType = SettingText(settings, RtcOutput::Key::UserType);
 	mixStreamEnabled = obs_data_get_bool(settings, RtcOutput::Key::MixStreamEnabled);
 	if (!rtcEngine) {
 		blog(LOG_ERROR, "[RTCEngine]:the SDK made no engine");
@@ -112,12 +106,12 @@ bool AgoraRtcEngine::Start(obs_data_t *settings)
 	speakers = int(obs_data_get_int(settings, RtcOutput::Key::Speakers));
 	format = int(obs_data_get_int(settings, RtcOutput::Key::Format));
 	channels = RtcOutput::ChannelCount(speakers);
-	logPath = String(settings, RtcOutput::Key::LogPath);
+	logPath = SettingText(settings, RtcOutput::Key::LogPath);
 	{
 		std::lock_guard<std::mutex> lock(mixMutex);
 		mixLayoutMode = int(obs_data_get_int(settings, RtcOutput::Key::MixLayout));
 	}
-	url = String(settings, RtcOutput::Key::Url);
+	url = SettingText(settings, RtcOutput::Key::Url);
 
 	rtcEngine->setAudioProfile(4, 3);
 	rtcEngine->setExternalAudioSource(true, samplesPerSec, channels);
@@ -311,13 +305,8 @@ void AgoraRtcEngine::InstallVideoTap()
 		     int(ovi.output_format));
 		return;
 	}
-	video_scale_info conversion = {};
-	conversion.format = ovi.output_format;
-	conversion.width = uint32_t(width);
-	conversion.height = uint32_t(height);
-	conversion.range = ovi.range;
-	conversion.colorspace = ovi.colorspace;
-	if (!videoTap.Install(conversion, OnVideo, this))
+	if (!videoTap.Install(CanvasConversion(ovi.output_format, uint32_t(width), uint32_t(height)),
+			      OnVideo, this))
 		blog(LOG_ERROR, "[RTCEngine]:no video tap for %dx%d", width, height);
 }
 

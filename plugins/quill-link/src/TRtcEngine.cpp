@@ -13,31 +13,6 @@ namespace
 std::mutex instanceMutex;
 TRtcEngine *instance = nullptr;
 
-std::string String(obs_data_t *settings, const char *key)
-{
-	const char *value = obs_data_get_string(settings, key);
-	return value ? value : "";
-}
-
-int BytesPerSample(int audioFormat)
-{
-	switch (audioFormat) {
-	case 1:
-	case 5:
-		return 1;
-	case 2:
-	case 6:
-		return 2;
-	case 3:
-	case 4:
-	case 7:
-	case 8:
-		return 4;
-	default:
-		return 0;
-	}
-}
-
 // "folder/name.log" -> "folder"; a path without a separator is its own folder.
 std::string LogFolder(const std::string &path)
 {
@@ -60,14 +35,14 @@ TRtcEngine::~TRtcEngine() = default;
 bool TRtcEngine::Init(obs_data_t *settings, obs_output_t *newOutput)
 {
 	output = newOutput;
-	appId = String(settings, RtcOutput::Key::AppId);
-	cdnAppId = String(settings, RtcOutput::Key::CdnAppId);
-	cdnBizId = String(settings, RtcOutput::Key::CdnBizId);
-	token = String(settings, RtcOutput::Key::Token);
-	channel = String(settings, RtcOutput::Key::Channel);
-	rtcUid = String(settings, RtcOutput::Key::RtcUid);
-	userType = String(settings, RtcOutput::Key::UserType);
-	logPath = String(settings, RtcOutput::Key::LogPath);
+	appId = SettingText(settings, RtcOutput::Key::AppId);
+	cdnAppId = SettingText(settings, RtcOutput::Key::CdnAppId);
+	cdnBizId = SettingText(settings, RtcOutput::Key::CdnBizId);
+	token = SettingText(settings, RtcOutput::Key::Token);
+	channel = SettingText(settings, RtcOutput::Key::Channel);
+	rtcUid = SettingText(settings, RtcOutput::Key::RtcUid);
+	userType = SettingText(settings, RtcOutput::Key::UserType);
+	logPath = SettingText(settings, RtcOutput::Key::LogPath);
 	mixStreamEnabled = obs_data_get_bool(settings, RtcOutput::Key::MixStreamEnabled);
 
 	cloud = getTRTCShareInstance();
@@ -93,7 +68,7 @@ bool TRtcEngine::Start(obs_data_t *settings)
 		std::lock_guard<std::mutex> lock(mixMutex);
 		mixLayoutMode = int(obs_data_get_int(settings, RtcOutput::Key::MixLayout));
 	}
-	url = String(settings, RtcOutput::Key::Url);
+	url = SettingText(settings, RtcOutput::Key::Url);
 	streamId = StreamIdFromUrl(url);
 	uint32_t sdkAppId = 0;
 	if (!cloud || !ParseDecimalId(appId, &sdkAppId)) {
@@ -118,7 +93,7 @@ bool TRtcEngine::Start(obs_data_t *settings)
 	     "[TRTCEngine]: encoder settings:\n\twidth:   %d\n\theight:  %d\n\tfps:     "
 	     "%d\n\tbitrate:  %d\n\trtc_bitrate: %d\n\tsample_pre_sec %d\n\taudio_format  "
 	     "%d\n\taudio_channel %d\n",
-	     width, height, fps, bitrate, rtcBitrate, samplesPerSec, BytesPerSample(format),
+	     width, height, fps, bitrate, rtcBitrate, samplesPerSec, RtcOutput::BytesPerSample(format),
 	     channels);
 
 	trtc::TRTCParams params;
@@ -291,15 +266,8 @@ void TRtcEngine::ExitRoom()
 
 void TRtcEngine::InstallVideoTap()
 {
-	obs_video_info ovi = {};
-	obs_get_video_info(&ovi);
-	video_scale_info conversion = {};
-	conversion.format = VIDEO_FORMAT_I420;
-	conversion.width = uint32_t(width);
-	conversion.height = uint32_t(height);
-	conversion.range = ovi.range;
-	conversion.colorspace = ovi.colorspace;
-	if (!videoTap.Install(conversion, OnVideo, this))
+	if (!videoTap.Install(CanvasConversion(VIDEO_FORMAT_I420, uint32_t(width), uint32_t(height)),
+			      OnVideo, this))
 		blog(LOG_ERROR, "[TRTCEngine]: no video tap for %dx%d", width, height);
 }
 

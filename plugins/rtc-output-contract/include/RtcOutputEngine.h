@@ -43,6 +43,13 @@ public:
 	virtual void MutePlaybackDevice(bool mute) = 0;
 };
 
+// A text setting, "" when it is missing.
+inline std::string SettingText(obs_data_t *settings, const char *key)
+{
+	const char *value = obs_data_get_string(settings, key);
+	return value ? value : "";
+}
+
 // One RTC output module: its output id and name, the tag of create's failure line
 // ("CreateZephyrLink"), and the accessor of its process-wide engine.
 struct RtcOutputModule {

@@ -159,12 +159,7 @@ TEST_F(BriskLinkFixture, VolumesAndPlaybackDevices)
 
 	// The current device comes first.
 	CallWithString("SetPlaybackDevice", "deviceId", "standin-headphones");
-	std::vector<PlaybackDeviceRecord> devices;
-	calldata_t data;
-	calldata_init(&data);
-	calldata_set_ptr(&data, "devices", &devices);
-	Call("EnumPlaybackDevices", &data);
-	calldata_free(&data);
+	std::vector<PlaybackDeviceRecord> devices = EnumPlaybackDevices();
 	ASSERT_EQ(devices.size(), 2u);
 	EXPECT_STREQ(devices[0].id, "standin-headphones");
 

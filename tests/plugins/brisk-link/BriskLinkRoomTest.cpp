@@ -36,14 +36,6 @@ protected:
 
 	QJsonObject Room() { return RoomOf(service, room); }
 	QJsonObject Host() { return Room()["members"].toObject()["40001"].toObject(); }
-	std::vector<int64_t> Params(InteractEvent code, const std::string &uid = {})
-	{
-		std::vector<int64_t> params;
-		for (const RtcEvent &event : events.Events(code))
-			if (uid.empty() || event.uid == uid)
-				params.push_back(event.param);
-		return params;
-	}
 
 	LocalService service;
 };
@@ -66,9 +58,9 @@ TEST_F(BriskLinkRoom, TeacherGoesLiveWithTwoGuestsInTiles)
 		GuestJoinsAndPublishes(service, room, uid);
 	for (const char *uid : {"40002", "40003"}) {
 		ASSERT_TRUE(WaitUntil([&] {
-			return Params(InteractEvent::RemoteUserJoinLeave, uid) == std::vector<int64_t>{0};
+			return events.Params(InteractEvent::RemoteUserJoinLeave, uid) == std::vector<int64_t>{0};
 		})) << uid << " never joined";
-		EXPECT_TRUE(Params(InteractEvent::RemoteVideoMuted, uid).empty()) << uid;
+		EXPECT_TRUE(events.Params(InteractEvent::RemoteVideoMuted, uid).empty()) << uid;
 	}
 
 	RemoteTileRow row({"40002", "40003"});
@@ -90,7 +82,7 @@ TEST_F(BriskLinkRoom, TeacherGoesLiveWithTwoGuestsInTiles)
 
 	GuestAction(service, room, {{"uid", "40003"}, {"action", "leave"}});
 	EXPECT_TRUE(WaitUntil(
-	    [&] { return Params(InteractEvent::RemoteUserJoinLeave, "40003") == std::vector<int64_t>{0, 1}; }));
+	    [&] { return events.Params(InteractEvent::RemoteUserJoinLeave, "40003") == std::vector<int64_t>{0, 1}; }));
 	SetUserView("40003", 0);
 
 	obs_output_stop(output);
@@ -104,19 +96,19 @@ TEST_F(BriskLinkRoom, RelayFailureIsPushedAgainAndADroppedRoomRecovers)
 	ASSERT_TRUE(CreateWithServiceCredentials());
 	ASSERT_TRUE(Start());
 	ASSERT_TRUE(outputSignals->WaitForStart());
-	ASSERT_TRUE(WaitUntil([&] { return Params(InteractEvent::CdnPushState) == std::vector<int64_t>{3}; }));
+	ASSERT_TRUE(WaitUntil([&] { return events.Params(InteractEvent::CdnPushState) == std::vector<int64_t>{3}; }));
 
 	// A relay that is lost for a moment is recovering; one that fails is added again.
 	service.Admin("POST", "/admin/rtc/push", QJsonObject{{"roomId", room}, {"action", "lost"}});
 	service.Admin("POST", "/admin/rtc/push", QJsonObject{{"roomId", room}, {"action", "fail"}});
 	ASSERT_TRUE(WaitUntil(
-	    [&] { return Params(InteractEvent::CdnPushState) == std::vector<int64_t>{3, 1, 2, 3}; }));
+	    [&] { return events.Params(InteractEvent::CdnPushState) == std::vector<int64_t>{3, 1, 2, 3}; }));
 	EXPECT_EQ(Room()["pushes"].toObject()[url].toObject()["state"].toString(), "running");
 
 	events.Clear();
 	service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", room}});
 	ASSERT_TRUE(WaitUntil(
-	    [&] { return Params(InteractEvent::ConnectionState) == std::vector<int64_t>{1, 0}; }, 8000));
+	    [&] { return events.Params(InteractEvent::ConnectionState) == std::vector<int64_t>{1, 0}; }, 8000));
 	EXPECT_TRUE(Host()["rejoined"].toBool());
 	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
 	EXPECT_TRUE(outputSignals->StopCodes().empty());

@@ -153,8 +153,10 @@ TEST_P(QuillLinkRefusals, EndWithTheirStopCode)
 	ASSERT_TRUE(outputSignals->WaitForStop());
 	EXPECT_EQ(outputSignals->StopCodes().at(0), refusal.stopCode);
 	EXPECT_EQ(outputSignals->Starts(), 0);
-	if (refusal.stopCode == OBS_OUTPUT_INVALID_STREAM)
+	if (refusal.stopCode == OBS_OUTPUT_INVALID_STREAM) {
+		Drain();
 		EXPECT_EQ(TrtcProbe::Calls("exitRoom").size(), 1u);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, QuillLinkRefusals, testing::Range(0, 3));
@@ -238,12 +240,7 @@ TEST_F(QuillLinkFixture, TheMixIsArmedByTheFirstListOfTwo)
 TEST_F(QuillLinkFixture, PlaybackDevicesThroughTheSpeakerManager)
 {
 	ASSERT_TRUE(Create());
-	std::vector<PlaybackDeviceRecord> devices;
-	calldata_t data;
-	calldata_init(&data);
-	calldata_set_ptr(&data, "devices", &devices);
-	Call("EnumPlaybackDevices", &data);
-	calldata_free(&data);
+	std::vector<PlaybackDeviceRecord> devices = EnumPlaybackDevices();
 	ASSERT_EQ(devices.size(), 2u);
 	EXPECT_STREQ(devices[1].id, "standin-headphones");
 	CallWithString("SetPlaybackDevice", "deviceId", "standin-headphones");

@@ -37,14 +37,6 @@ protected:
 
 	QJsonObject Room() { return RoomOf(service, room); }
 	QJsonObject Host() { return Room()["members"].toObject()["20001"].toObject(); }
-	std::vector<int64_t> Params(InteractEvent code, const std::string &uid = {})
-	{
-		std::vector<int64_t> params;
-		for (const RtcEvent &event : events.Events(code))
-			if (uid.empty() || event.uid == uid)
-				params.push_back(event.param);
-		return params;
-	}
 
 	LocalService service;
 };
@@ -66,10 +58,10 @@ TEST_F(QuillLinkRoom, TeacherGoesLiveWithTwoGuestsInTiles)
 	for (const char *uid : {"20002", "20003"})
 		GuestJoinsAndPublishes(service, room, uid);
 	for (const char *uid : {"20002", "20003"}) {
-		ASSERT_TRUE(WaitUntil([&] { return Params(InteractEvent::RemoteVideoMuted, uid) ==
+		ASSERT_TRUE(WaitUntil([&] { return events.Params(InteractEvent::RemoteVideoMuted, uid) ==
 						   std::vector<int64_t>{1, 0}; }))
 		    << uid << " never became available";
-		EXPECT_EQ(Params(InteractEvent::RemoteUserJoinLeave, uid), std::vector<int64_t>{0});
+		EXPECT_EQ(events.Params(InteractEvent::RemoteUserJoinLeave, uid), std::vector<int64_t>{0});
 	}
 
 	RemoteTileRow row({"20002", "20003"});
@@ -91,7 +83,7 @@ TEST_F(QuillLinkRoom, TeacherGoesLiveWithTwoGuestsInTiles)
 
 	GuestAction(service, room, {{"uid", "20003"}, {"action", "leave"}});
 	EXPECT_TRUE(WaitUntil(
-	    [&] { return Params(InteractEvent::RemoteUserJoinLeave, "20003") == std::vector<int64_t>{0, 1}; }));
+	    [&] { return events.Params(InteractEvent::RemoteUserJoinLeave, "20003") == std::vector<int64_t>{0, 1}; }));
 	SetUserView("20003", 0);
 
 	obs_output_stop(output);
@@ -105,17 +97,17 @@ TEST_F(QuillLinkRoom, RelayFailureIsPushedAgainAndADroppedRoomRecovers)
 	ASSERT_TRUE(CreateWithServiceCredentials());
 	ASSERT_TRUE(Start());
 	ASSERT_TRUE(outputSignals->WaitForStart());
-	ASSERT_TRUE(WaitUntil([&] { return Params(InteractEvent::CdnPushState) == std::vector<int64_t>{3}; }));
+	ASSERT_TRUE(WaitUntil([&] { return events.Params(InteractEvent::CdnPushState) == std::vector<int64_t>{3}; }));
 
 	service.Admin("POST", "/admin/rtc/push", QJsonObject{{"roomId", room}, {"action", "fail"}});
 	ASSERT_TRUE(WaitUntil(
-	    [&] { return Params(InteractEvent::CdnPushState) == std::vector<int64_t>{3, 2, 3}; }));
+	    [&] { return events.Params(InteractEvent::CdnPushState) == std::vector<int64_t>{3, 2, 3}; }));
 	EXPECT_EQ(Room()["pushes"].toObject()[url].toObject()["state"].toString(), "running");
 
 	events.Clear();
 	service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", room}});
 	ASSERT_TRUE(WaitUntil(
-	    [&] { return Params(InteractEvent::ConnectionState) == std::vector<int64_t>{1, 0}; }, 8000));
+	    [&] { return events.Params(InteractEvent::ConnectionState) == std::vector<int64_t>{1, 0}; }, 8000));
 	EXPECT_TRUE(Host()["rejoined"].toBool());
 	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
 	EXPECT_TRUE(outputSignals->StopCodes().empty());

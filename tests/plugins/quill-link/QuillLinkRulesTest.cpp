@@ -59,8 +59,9 @@ TEST(QuillRules, DecimalIdsOnly)
 	for (const auto &c : cases) {
 		uint32_t value = 7;
 		EXPECT_EQ(ParseDecimalId(c.text, &value), c.ok) << c.text;
-		if (c.ok)
+		if (c.ok) {
 			EXPECT_EQ(value, c.value) << c.text;
+		}
 	}
 }
 

@@ -149,6 +149,17 @@ void RtcOutputFixture::UpdateStreamMixLayout(std::vector<std::string> users)
 	calldata_free(&data);
 }
 
+std::vector<PlaybackDeviceRecord> RtcOutputFixture::EnumPlaybackDevices()
+{
+	std::vector<PlaybackDeviceRecord> devices;
+	calldata_t data;
+	calldata_init(&data);
+	calldata_set_ptr(&data, RtcOutput::Arg::Devices, &devices);
+	Call(RtcOutput::Proc::EnumPlaybackDevices.name, &data);
+	calldata_free(&data);
+	return devices;
+}
+
 std::string ArgOf(const std::vector<std::string> &args, const std::string &field)
 {
 	for (const std::string &arg : args)

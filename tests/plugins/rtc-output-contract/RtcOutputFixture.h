@@ -34,6 +34,7 @@ protected:
 	int64_t CallForInt(const char *name, const char *arg);
 	void SetUserView(const std::string &user, long long window);
 	void UpdateStreamMixLayout(std::vector<std::string> users);
+	std::vector<PlaybackDeviceRecord> EnumPlaybackDevices();
 
 	std::string logFolder;
 	InteractEventRecorder events;

@@ -57,20 +57,11 @@ protected:
 		service.Admin("POST", "/admin/rtc/user", body);
 	}
 
-	// Events of one code with their params, for one user or for any.
-	std::vector<int64_t> Params(InteractEvent code, const std::string &uid = {})
-	{
-		std::vector<int64_t> params;
-		for (const RtcEvent &event : events.Events(code))
-			if (uid.empty() || event.uid == uid)
-				params.push_back(event.param);
-		return params;
-	}
 
 	bool WaitForParams(InteractEvent code, const std::vector<int64_t> &expected,
 			   const std::string &uid = {}, int timeoutMs = 5000)
 	{
-		return WaitUntil([&] { return Params(code, uid) == expected; }, timeoutMs);
+		return WaitUntil([&] { return events.Params(code, uid) == expected; }, timeoutMs);
 	}
 
 	LocalService service;
@@ -172,7 +163,7 @@ TEST_F(ZephyrLinkRoom, CdnPushFailureIsRepushedAndTheRoomDropIsRecovered)
 	events.Clear();
 	service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", room}});
 	ASSERT_TRUE(WaitForParams(InteractEvent::ConnectionState, {1, 1, 0}, {}, 8000));
-	EXPECT_EQ(Params(InteractEvent::NetworkQuality).front(), 3);
+	EXPECT_EQ(events.Params(InteractEvent::NetworkQuality).front(), 3);
 	EXPECT_TRUE(Host()["rejoined"].toBool());
 	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
 	EXPECT_TRUE(outputSignals->StopCodes().empty());

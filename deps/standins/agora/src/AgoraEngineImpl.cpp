@@ -65,11 +65,7 @@ void AgoraEngineImpl::Shutdown()
 
 int AgoraEngineImpl::Begin(const char *name, std::vector<std::string> args)
 {
-	AgoraControl().calls.Add(name, std::move(args));
-	int failure = AgoraControl().InjectedFailure(name);
-	if (failure)
-		log.Write("%s fails on purpose: %d", name, failure);
-	return failure;
+	return AgoraControl().Begin(name, std::move(args), log);
 }
 
 void AgoraEngineImpl::Notify(std::function<void(IRtcEngineEventHandler *)> call, int delayMs)

@@ -3,7 +3,7 @@
 
 #include "AgoraEngineImpl.h"
 
-#include <jansson.h>
+#include "RoomJson.h"
 
 #include <cstdlib>
 
@@ -11,24 +11,6 @@ using namespace agora::rtc;
 
 namespace
 {
-
-std::string Str(json_t *object, const char *key)
-{
-	const char *text = json_string_value(json_object_get(object, key));
-	return text ? text : "";
-}
-
-int Int(json_t *object, const char *key, int fallback = 0)
-{
-	json_t *value = json_object_get(object, key);
-	return json_is_integer(value) ? int(json_integer_value(value)) : fallback;
-}
-
-bool Bool(json_t *object, const char *key)
-{
-	json_t *value = json_object_get(object, key);
-	return json_is_true(value) || (json_is_integer(value) && json_integer_value(value) != 0);
-}
 
 // The room's relay states: 0 idle, 1 running, 2 failed, 4 lost.
 RTMP_STREAM_PUBLISH_STATE RelayState(int roomState)
@@ -146,9 +128,9 @@ void AgoraEngineImpl::OnRoomKicked(int code)
 
 void AgoraEngineImpl::OnRoomEvent(const std::string &event, json_t *message)
 {
-	const int code = Int(message, "code");
+	const int code = JsonInt(message, "code");
 	uid_t uid = 0;
-	const std::string user = Str(message, "uid");
+	const std::string user = JsonStr(message, "uid");
 	const bool aboutUser = event == "user_join" || event == "user_leave" ||
 			       event == "subscribe_result" || event == "remote_unpublish" ||
 			       event == "remote_mute" || event == "remote_volume";
@@ -163,22 +145,22 @@ void AgoraEngineImpl::OnRoomEvent(const std::string &event, json_t *message)
 			remoteVideo.erase(uid);
 		}
 		renderer.SetUserGone(user);
-		const int reason = Int(message, "reason");
+		const int reason = JsonInt(message, "reason");
 		Notify([uid, reason](IRtcEngineEventHandler *h) { h->onUserOffline(uid, reason); });
-	} else if (event == "subscribe_result" && code == 0 && Int(message, "mediaType", 1) == 1) {
-		const bool video = Bool(message, "video") && !Bool(message, "muteVideo");
-		const bool audio = Bool(message, "audio") && !Bool(message, "muteAudio");
+	} else if (event == "subscribe_result" && code == 0 && JsonInt(message, "mediaType", 1) == 1) {
+		const bool video = JsonBool(message, "video") && !JsonBool(message, "muteVideo");
+		const bool audio = JsonBool(message, "audio") && !JsonBool(message, "muteAudio");
 		{
 			std::lock_guard<std::mutex> lock(mutex);
-			if (Bool(message, "video"))
+			if (JsonBool(message, "video"))
 				remoteVideo.insert(uid);
 		}
-		renderer.SetStreamLive(user, 1, Bool(message, "video"));
+		renderer.SetStreamLive(user, 1, JsonBool(message, "video"));
 		if (!video)
 			Notify([uid](IRtcEngineEventHandler *h) { h->onUserMuteVideo(uid, true); });
 		if (!audio)
 			Notify([uid](IRtcEngineEventHandler *h) { h->onUserMuteAudio(uid, true); });
-	} else if (event == "remote_unpublish" && Int(message, "mediaType", 1) == 1) {
+	} else if (event == "remote_unpublish" && JsonInt(message, "mediaType", 1) == 1) {
 		{
 			std::lock_guard<std::mutex> lock(mutex);
 			remoteVideo.erase(uid);
@@ -189,8 +171,8 @@ void AgoraEngineImpl::OnRoomEvent(const std::string &event, json_t *message)
 			h->onUserMuteAudio(uid, true);
 		});
 	} else if (event == "remote_mute") {
-		const bool mute = Bool(message, "mute");
-		if (Int(message, "track") == 2) {
+		const bool mute = JsonBool(message, "mute");
+		if (JsonInt(message, "track") == 2) {
 			renderer.SetVideoMuted(user, mute);
 			Notify([uid, mute](IRtcEngineEventHandler *h) { h->onUserMuteVideo(uid, mute); });
 		} else {
@@ -202,7 +184,7 @@ void AgoraEngineImpl::OnRoomEvent(const std::string &event, json_t *message)
 			std::lock_guard<std::mutex> lock(mutex);
 			interval = volumeIntervalMs;
 		}
-		const unsigned volume = unsigned(Int(message, "volume")) * 255 / 100;
+		const unsigned volume = unsigned(JsonInt(message, "volume")) * 255 / 100;
 		if (interval > 0)
 			Notify([uid, volume](IRtcEngineEventHandler *h) {
 				AudioVolumeInfo info;
@@ -212,24 +194,24 @@ void AgoraEngineImpl::OnRoomEvent(const std::string &event, json_t *message)
 				h->onActiveSpeaker(uid);
 			});
 	} else if (event == "network_quality") {
-		const int quality = Int(message, "quality");
+		const int quality = JsonInt(message, "quality");
 		Notify([quality](IRtcEngineEventHandler *h) {
 			h->onLastmileQuality(quality);
 			h->onNetworkQuality(0, quality, quality);
 		});
 	} else if (event == "rtmp_state") {
-		const std::string url = Str(message, "url");
-		const RTMP_STREAM_PUBLISH_STATE state = RelayState(Int(message, "state"));
+		const std::string url = JsonStr(message, "url");
+		const RTMP_STREAM_PUBLISH_STATE state = RelayState(JsonInt(message, "state"));
 		RtmpState(url, state,
 			  state == RTMP_STREAM_PUBLISH_STATE_FAILURE ? RTMP_STREAM_PUBLISH_ERROR_NET_DOWN
 								     : RTMP_STREAM_PUBLISH_ERROR_OK);
 	} else if (event == "mix_result") {
 		Notify([](IRtcEngineEventHandler *h) { h->onTranscodingUpdated(); });
 	} else if (event == "warning") {
-		const std::string msg = Str(message, "msg");
+		const std::string msg = JsonStr(message, "msg");
 		Notify([code, msg](IRtcEngineEventHandler *h) { h->onWarning(code, msg.c_str()); });
 	} else if (event == "error") {
-		const std::string msg = Str(message, "msg");
+		const std::string msg = JsonStr(message, "msg");
 		Notify([code, msg](IRtcEngineEventHandler *h) { h->onError(code, msg.c_str()); });
 	}
 }

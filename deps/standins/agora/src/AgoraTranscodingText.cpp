@@ -2,9 +2,8 @@
 
 #include "CallLog.h"
 
-#include <jansson.h>
+#include "RoomJson.h"
 
-#include <cstdlib>
 
 void AppendTranscodingFields(const agora::rtc::LiveTranscoding &t, std::vector<std::string> &args)
 {
@@ -56,9 +55,5 @@ std::string TranscodingJson(const agora::rtc::LiveTranscoding &t)
 				"gop", t.videoGop, "audioSampleRate", t.audioSampleRate,
 				"audioBitrate", t.audioBitrate, "audioChannels", t.audioChannels,
 				"users", users);
-	char *text = json_dumps(mix, JSON_COMPACT);
-	json_decref(mix);
-	std::string result = text ? text : "{}";
-	free(text);
-	return result;
+	return JsonTextOf(mix);
 }

@@ -1,25 +1,10 @@
 #include "RoomSession.h"
 
 #include "MediaLog.h"
-
-#include <jansson.h>
-
-#include <cstdlib>
+#include "RoomJson.h"
 
 namespace
 {
-
-int Int(json_t *object, const char *key, int fallback = 0)
-{
-	json_t *value = json_object_get(object, key);
-	return json_is_integer(value) ? int(json_integer_value(value)) : fallback;
-}
-
-std::string Str(json_t *object, const char *key)
-{
-	const char *text = json_string_value(json_object_get(object, key));
-	return text ? text : "";
-}
 
 // Join codes the room counts as success: done, or done already.
 bool JoinSucceeded(int code)
@@ -321,17 +306,7 @@ void RoomSession::OnRoomTick()
 		if (state != State::Joined || published.empty())
 			return;
 	}
-	RtcStandin::VideoLog video = media.Video();
-	RtcStandin::AudioLog audio = media.Audio();
-	Send(json_pack(
-	    "{s:s,s:{s:I,s:I,s:i,s:i,s:I,s:I,s:I},s:{s:I,s:I,s:i,s:i,s:I,s:I,s:i}}", "op",
-	    "stats", "video", "frames", json_int_t(video.frames), "dropped",
-	    json_int_t(video.dropped), "width", video.width, "height", video.height, "bytes",
-	    json_int_t(video.bytes), "firstTs", json_int_t(video.firstTimestampMs), "lastTs",
-	    json_int_t(video.lastTimestampMs), "audio", "frames", json_int_t(audio.frames),
-	    "samples", json_int_t(audio.samples), "channels", audio.channels, "rate",
-	    audio.sampleRate, "firstTs", json_int_t(audio.firstTimestampMs), "lastTs",
-	    json_int_t(audio.lastTimestampMs), "peak", audio.peak));
+	Send(MediaStatsMessage(media));
 }
 
 void RoomSession::OnRoomText(const std::string &text)
@@ -341,9 +316,9 @@ void RoomSession::OnRoomText(const std::string &text)
 		json_decref(message);
 		return;
 	}
-	const std::string event = Str(message, "ev");
+	const std::string event = JsonStr(message, "ev");
 	if (event == "join_result") {
-		const int code = Int(message, "code", 5008);
+		const int code = JsonInt(message, "code", 5008);
 		bool rejoin = false, expected;
 		{
 			std::lock_guard<std::mutex> lock(mutex);
@@ -359,7 +334,7 @@ void RoomSession::OnRoomText(const std::string &text)
 			events->OnRoomJoined(rejoin);
 		} else if (expected) {
 			link.Abort();
-			events->OnRoomJoinFailed(code, Str(message, "msg"));
+			events->OnRoomJoinFailed(code, JsonStr(message, "msg"));
 		}
 	} else if (event == "leave_result") {
 		bool leaving;
@@ -379,7 +354,7 @@ void RoomSession::OnRoomText(const std::string &text)
 			state = State::Out;
 		}
 		link.Abort();
-		events->OnRoomKicked(Int(message, "code"));
+		events->OnRoomKicked(JsonInt(message, "code"));
 	} else {
 		bool subscribe;
 		{
@@ -387,7 +362,7 @@ void RoomSession::OnRoomText(const std::string &text)
 			subscribe = autoSubscribe && state == State::Joined;
 		}
 		if (event == "remote_publish" && subscribe)
-			Subscribe(Str(message, "uid"), Int(message, "mediaType", 1));
+			Subscribe(JsonStr(message, "uid"), JsonInt(message, "mediaType", 1));
 		events->OnRoomEvent(event, message);
 	}
 	json_decref(message);

@@ -23,6 +23,15 @@ int StandinControl::InjectedFailure(const std::string &name)
 	return found == failCalls.end() ? 0 : found->second;
 }
 
+int StandinControl::Begin(const char *name, std::vector<std::string> args, SdkLog &log)
+{
+	calls.Add(name, std::move(args));
+	int failure = InjectedFailure(name);
+	if (failure)
+		log.Write("%s fails on purpose: %d", name, failure);
+	return failure;
+}
+
 bool StandinControl::AutoMode()
 {
 	std::lock_guard<std::mutex> lock(mutex);

@@ -3,6 +3,7 @@
 #include "CallLog.h"
 #include "MediaLog.h"
 #include "RtcStandinProbe.h"
+#include "SdkLog.h"
 
 #include <functional>
 #include <map>
@@ -42,6 +43,9 @@ struct StandinControl {
 	StandinControl();
 	// The code a test set for this call, 0 when it should do its work.
 	int InjectedFailure(const std::string &name);
+	// Logs a call made on the SDK; returns the failure a test injected for it (noted in the
+	// SDK's log), 0 for none.
+	int Begin(const char *name, std::vector<std::string> args, SdkLog &log);
 	bool AutoMode();
 	// The room of the next join: the test's, else the one the endpoints file names.
 	std::string RoomAddress();

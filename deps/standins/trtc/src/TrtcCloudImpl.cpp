@@ -53,11 +53,7 @@ void TrtcCloudImpl::Shutdown()
 
 int TrtcCloudImpl::Begin(const char *name, std::vector<std::string> args)
 {
-	TrtcControl().calls.Add(name, std::move(args));
-	int failure = TrtcControl().InjectedFailure(name);
-	if (failure)
-		log.Write("%s fails on purpose: %d", name, failure);
-	return failure;
+	return TrtcControl().Begin(name, std::move(args), log);
 }
 
 void TrtcCloudImpl::Notify(std::function<void(trtc::ITRTCCloudCallback *)> call, int delayMs)

@@ -2,9 +2,8 @@
 
 #include "CallLog.h"
 
-#include <jansson.h>
+#include "RoomJson.h"
 
-#include <cstdlib>
 
 void AppendTrtcMixFields(const trtc::TRTCTranscodingConfig *c, std::vector<std::string> &args)
 {
@@ -61,9 +60,5 @@ std::string TrtcMixJson(const trtc::TRTCTranscodingConfig &c)
 				"audioBitrate", int(c.audioBitrate), "audioChannels",
 				int(c.audioChannels), "backgroundColor", int(c.backgroundColor),
 				"users", users);
-	char *text = json_dumps(mix, JSON_COMPACT);
-	json_decref(mix);
-	std::string result = text ? text : "{}";
-	free(text);
-	return result;
+	return JsonTextOf(mix);
 }

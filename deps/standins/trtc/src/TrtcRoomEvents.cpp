@@ -3,28 +3,10 @@
 
 #include "TrtcCloudImpl.h"
 
-#include <jansson.h>
+#include "RoomJson.h"
 
 namespace
 {
-
-std::string Str(json_t *object, const char *key)
-{
-	const char *text = json_string_value(json_object_get(object, key));
-	return text ? text : "";
-}
-
-int Int(json_t *object, const char *key, int fallback = 0)
-{
-	json_t *value = json_object_get(object, key);
-	return json_is_integer(value) ? int(json_integer_value(value)) : fallback;
-}
-
-bool Bool(json_t *object, const char *key)
-{
-	json_t *value = json_object_get(object, key);
-	return json_is_true(value) || (json_is_integer(value) && json_integer_value(value) != 0);
-}
 
 // The room's relay states: 0 idle, 1 running, 2 failed, 4 lost.
 constexpr int relayIdle = 0, relayRunning = 1;
@@ -124,10 +106,10 @@ void TrtcCloudImpl::Available(const std::string &uid, int mediaType, bool video,
 
 void TrtcCloudImpl::OnRoomEvent(const std::string &event, json_t *message)
 {
-	const std::string uid = Str(message, "uid");
-	const int mediaType = Int(message, "mediaType", 1);
-	const int code = Int(message, "code");
-	const std::string msg = Str(message, "msg");
+	const std::string uid = JsonStr(message, "uid");
+	const int mediaType = JsonInt(message, "mediaType", 1);
+	const int code = JsonInt(message, "code");
+	const std::string msg = JsonStr(message, "msg");
 	if (event == "user_join") {
 		Notify([uid](trtc::ITRTCCloudCallback *c) { c->onRemoteUserEnterRoom(uid.c_str()); });
 	} else if (event == "user_leave") {
@@ -136,19 +118,19 @@ void TrtcCloudImpl::OnRoomEvent(const std::string &event, json_t *message)
 			remoteVideo.erase(uid);
 		}
 		renderer.SetUserGone(uid);
-		const int reason = Int(message, "reason");
+		const int reason = JsonInt(message, "reason");
 		Notify([uid, reason](trtc::ITRTCCloudCallback *c) {
 			c->onRemoteUserLeaveRoom(uid.c_str(), reason);
 		});
 	} else if (event == "subscribe_result") {
 		// Streams arrive without asking; what the room gave is what is available.
 		if (code == 0)
-			Available(uid, mediaType, Bool(message, "video"), Bool(message, "audio"));
+			Available(uid, mediaType, JsonBool(message, "video"), JsonBool(message, "audio"));
 	} else if (event == "remote_unpublish") {
 		Available(uid, mediaType, false, false);
 	} else if (event == "remote_mute") {
-		const bool mute = Bool(message, "mute");
-		if (Int(message, "track") == 2) {
+		const bool mute = JsonBool(message, "mute");
+		if (JsonInt(message, "track") == 2) {
 			renderer.SetVideoMuted(uid, mute);
 			Notify([uid, mute](trtc::ITRTCCloudCallback *c) {
 				c->onUserVideoAvailable(uid.c_str(), !mute);
@@ -164,7 +146,7 @@ void TrtcCloudImpl::OnRoomEvent(const std::string &event, json_t *message)
 			std::lock_guard<std::mutex> lock(mutex);
 			interval = volumeIntervalMs;
 		}
-		const uint32_t volume = uint32_t(Int(message, "volume"));
+		const uint32_t volume = uint32_t(JsonInt(message, "volume"));
 		if (interval)
 			Notify([uid, volume](trtc::ITRTCCloudCallback *c) {
 				trtc::TRTCVolumeInfo info;
@@ -173,7 +155,7 @@ void TrtcCloudImpl::OnRoomEvent(const std::string &event, json_t *message)
 				c->onUserVoiceVolume(&info, 1, volume);
 			});
 	} else if (event == "network_quality") {
-		const int quality = Int(message, "quality");
+		const int quality = JsonInt(message, "quality");
 		uint32_t interval;
 		{
 			std::lock_guard<std::mutex> lock(mutex);
@@ -191,7 +173,7 @@ void TrtcCloudImpl::OnRoomEvent(const std::string &event, json_t *message)
 			}
 		});
 	} else if (event == "rtmp_state") {
-		const int state = Int(message, "state");
+		const int state = JsonInt(message, "state");
 		if (state == relayRunning)
 			Notify([](trtc::ITRTCCloudCallback *c) { c->onStartPublishCDNStream(0, ""); });
 		else if (state == relayIdle)

@@ -111,9 +111,10 @@ bool TRtcEngine::Start(obs_data_t *settings)
 void TRtcEngine::Stop()
 {
 	if (cloud && IsHost()) {
+		// Stopped first, so a push report arriving meanwhile starts no new worker.
+		pushState = int(PushState::Stopped);
 		StopAppData();
 		cloud->stopPublishCDNStream();
-		pushState = int(PushState::Stopped);
 		std::lock_guard<std::mutex> lock(mixMutex);
 		mixArmed = false;
 	}

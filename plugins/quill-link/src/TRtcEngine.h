@@ -78,6 +78,7 @@ private:
 	void InstallVideoTap();
 	void ApplyMix();
 	void AppDataLoop();
+	void JoinAppData();
 
 	// Media core threads.
 	static void OnVideo(void *param, const uint8_t *picture, size_t size, uint32_t width,
@@ -105,7 +106,10 @@ private:
 	bool mixArmed = false;
 	int mixLayoutMode = 0;
 
-	// The app-data worker: one message about every 2 s while the push runs.
+	// The app-data worker: one message about every 2 s while the push runs. Started on the
+	// SDK's callback thread, stopped there or on the host's: the thread handle is taken
+	// under its own lock.
+	std::mutex appDataThreadMutex;
 	std::mutex appDataMutex;
 	std::condition_variable appDataWake;
 	std::atomic<bool> appDataRunning{false};

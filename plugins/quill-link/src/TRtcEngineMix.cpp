@@ -45,12 +45,20 @@ void TRtcEngine::StartPush()
 // On the SDK's callback thread; any worker before is stopped and joined first.
 void TRtcEngine::StartAppData()
 {
-	StopAppData();
+	std::lock_guard<std::mutex> thread(appDataThreadMutex);
+	JoinAppData();
 	appDataRunning = true;
 	appDataWorker = std::thread(&TRtcEngine::AppDataLoop, this);
 }
 
 void TRtcEngine::StopAppData()
+{
+	std::lock_guard<std::mutex> thread(appDataThreadMutex);
+	JoinAppData();
+}
+
+// Under appDataThreadMutex.
+void TRtcEngine::JoinAppData()
 {
 	{
 		std::lock_guard<std::mutex> lock(appDataMutex);

@@ -8,6 +8,7 @@
 #include "OutputControlWidget.h"
 #include "RoomManager.h"
 #include "ScreenshotFolder.h"
+#include "UserViewWidget.h"
 
 #include <QJsonObject>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <TRTCProbe.h>
 
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -43,6 +45,15 @@ protected:
 	bool WaitForEvent(const char *event, int timeoutMs = 20000) const
 	{
 		return ProcessEventsUntil([&] { return !Events(event).isEmpty(); }, timeoutMs);
+	}
+	void TearDown() override
+	{
+		// A test that failed while live stops first: closing a live window asks.
+		if (window && !Events("OnRoomStart").isEmpty() && Events("OnRoomStop").isEmpty()) {
+			Button()->click();
+			WaitForEvent("OnRoomStop");
+		}
+		MainWindowFixture::TearDown();
 	}
 	void Guest(const QString &room, const QString &uid, const char *action) const
 	{
@@ -77,12 +88,24 @@ TEST_P(GoLiveVendorsTest, TeacherGoesLiveAndTwoGuestsShowInTheirTiles)
 		Guest(room, uid, "join");
 		Guest(room, uid, "publish");
 	}
-	// Both guests' tiles are drawn by the SDK into their windows.
+	// Both guests get a tile on the stage strip, and the SDK draws into each while it shows.
+	auto shownTiles = [&] {
+		int shown = 0;
+		for (UserViewWidget *tile : window->findChildren<UserViewWidget *>())
+			shown += tile->isVisible() && tile->width() > 100 && tile->height() > 50;
+		return shown;
+	};
+	ASSERT_TRUE(ProcessEventsUntil([&] { return shownTiles() == 2; }, 15000))
+	    << "the guests have no tiles on the stage";
+	std::map<int64_t, uint64_t> drawnBefore;
+	for (const RtcStandin::RemoteView &view : vendor.views())
+		drawnBefore[view.window] = view.framesDrawn;
+	ASSERT_EQ(drawnBefore.size(), 2u);
 	ASSERT_TRUE(ProcessEventsUntil(
 	    [&] {
 		    size_t drawn = 0;
 		    for (const RtcStandin::RemoteView &view : vendor.views())
-			    drawn += view.framesDrawn > 3;
+			    drawn += view.framesDrawn > drawnBefore[view.window] + 3;
 		    return drawn == 2;
 	    },
 	    15000))

@@ -197,11 +197,11 @@ int RoomSignIn::ParseLoginData(const std::string &text, std::string &message)
 	}
 
 	if (d.liveScene == "alone")
-		d.liveSceneKind = 0;
+		d.liveSceneKind = LiveSceneAlone;
 	else if (d.liveScene == "topclass")
-		d.liveSceneKind = 1;
+		d.liveSceneKind = LiveSceneTopClass;
 	else if (d.liveScene == "ppt")
-		d.liveSceneKind = 2;
+		d.liveSceneKind = LiveScenePpt;
 
 	d.rtcOutputId = RtcOutputIdOfVendor(rtcType);
 	if (d.rtcOutputId.empty())
@@ -257,7 +257,7 @@ int RoomSignIn::ParseLoginData(const std::string &text, std::string &message)
 
 	bool pureRtc = d.pureRtcEnabled && d.rtcOutputId == "zephyr_link";
 	int role = s.localUser->GetUserRole();
-	bool mayPublishRtc = role == 1 || role == 2 || role == 3;
+	bool mayPublishRtc = role == RoleMaster || role == RoleGuest || role == RoleSpeaker;
 	const bool rtc = (d.InteractNumLimit >= 1 || pureRtc) && mayPublishRtc;
 	if (rtc && d.rtcOutputId.empty()) {
 		// No output can join the channel's room: the host hears so now, not at the start.

@@ -69,21 +69,22 @@ void TRtcEngine::JoinAppData()
 		appDataWorker.join();
 }
 
-// On the app-data worker: the push's age in every message, about every 2 s; a stop wakes
-// it at once.
+// On the app-data worker: the push's age in every message, every 2 s from the start (a
+// late message does not delay the next); a stop wakes it at once.
 void TRtcEngine::AppDataLoop()
 {
+	const auto start = std::chrono::steady_clock::now();
 	const int64_t startMs = MonotonicMs();
 	std::unique_lock<std::mutex> lock(appDataMutex);
-	while (appDataRunning) {
+	for (int sent = 1; appDataRunning; ++sent) {
 		lock.unlock();
 		char text[64];
 		int length = snprintf(text, sizeof(text), "{\"app_data\":\"%lld\"}",
 				      (long long)(MonotonicMs() - startMs));
 		cloud->sendSEIMsg(reinterpret_cast<const uint8_t *>(text), uint32_t(length), 1);
 		lock.lock();
-		appDataWake.wait_for(lock, std::chrono::milliseconds(2000),
-				     [this] { return !appDataRunning; });
+		appDataWake.wait_until(lock, start + std::chrono::milliseconds(2000) * sent,
+				       [this] { return !appDataRunning; });
 	}
 }
 

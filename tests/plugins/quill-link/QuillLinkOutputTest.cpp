@@ -65,14 +65,15 @@ TEST_F(QuillLinkFixture, HostEntersPushesAndSendsAppData)
 	ASSERT_TRUE(events.WaitFor(InteractEvent::CdnPushState));
 	EXPECT_EQ(events.Events(InteractEvent::LocalJoinLeave).at(0).uid, "20001");
 
-	// The first message at once, then one about every two seconds.
-	ASSERT_TRUE(WaitUntil([] { return TrtcProbe::Calls("sendSEIMsg").size() >= 2; }, 5000));
+	// The first message at once, then one every two seconds (the mean of two intervals, so
+	// one late wake-up on a busy machine does not count).
+	ASSERT_TRUE(WaitUntil([] { return TrtcProbe::Calls("sendSEIMsg").size() >= 3; }, 7000));
 	auto messages = TrtcProbe::Calls("sendSEIMsg");
 	int first = -1;
 	ASSERT_EQ(sscanf(messages[0].args[0].c_str(), "{\"app_data\":\"%d\"}", &first), 1);
 	EXPECT_LT(first, 50);
 	EXPECT_EQ(messages[0].args[1], "1");
-	EXPECT_NEAR(double(messages[1].atMs - messages[0].atMs), 2000.0, 100.0);
+	EXPECT_NEAR(double(messages[2].atMs - messages[0].atMs) / 2, 2000.0, 100.0);
 
 	// The canvas arrives at the asked size as I420 while the output is live.
 	ASSERT_TRUE(WaitUntil([] { return TrtcProbe::Video().frames >= 5; }, 5000));

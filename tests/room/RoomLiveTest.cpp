@@ -191,6 +191,33 @@ TEST_F(RoomLiveTest, TeacherStartAndStopInCdnMode)
 	EXPECT_EQ(status["s100002"].toObject()["status"].toString(), "end");
 }
 
+TEST_F(RoomLiveTest, AStreamThatNeverStartedEndsNoClass)
+{
+	// Every vendor's output, and the CDN output, failing before the stream began.
+	const struct {
+		const char *rtcType;
+		int mode;
+		int code;
+	} cases[] = {{"trtc", OutputModeRTC, -2}, {"agora", OutputModeRTC, -2},
+		     {"urtc", OutputModeRTC, -3}, {"", OutputModeCDN, -4}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.rtcType);
+		service.Reset();
+		SignIn("teacher", c.mode, "topclass", {{"rtcType", c.rtcType}});
+		LogCapture log;
+		room->OnStreamingStop(c.code);
+		EXPECT_TRUE(HasEvent(QString("OnRoomStop(i:%1)").arg(c.code)));
+		EXPECT_TRUE(log.Contains("the stream never started"));
+
+		// A live that did start ends as before: its one end is the only one the service
+		// hears, after the failed one.
+		room->OnStreamingStart();
+		room->OnStreamingStop(0);
+		ASSERT_FALSE(service.WaitForRequest("/live/client/livestatus/end", 5000).isEmpty());
+		EXPECT_EQ(Requests("/live/client/livestatus/end"), 1);
+	}
+}
+
 TEST_F(RoomLiveTest, RtcStartSetsUpTheStageByRole)
 {
 	SignIn("teacher", OutputModeRTC);

@@ -159,15 +159,6 @@ void VideoViewBase::OnUpdateControl()
 	// hundreds of tiles at once.
 	if (overlayStack->geometry() != place)
 		overlayStack->setGeometry(place);
-	if (showPending) {
-		// Shown where it belongs, once the view has its place.
-		showPending = false;
-		if (topWindow && !topWindow->isMinimized() && topWindow->isVisible() && isVisible()) {
-			overlayMask->Apply();
-			overlayStack->show();
-			raisePending = true;
-		}
-	}
 	// With no window manager the window shown last lies on top: the stack goes above
 	// the window it was shown with.
 	if (raisePending && overlayStack->isVisible())
@@ -179,7 +170,9 @@ void VideoViewBase::ShowOverlayStack()
 {
 	if (!overlayStack)
 		return;
-	showPending = true;
+	overlayMask->Apply();
+	overlayStack->show();
+	raisePending = true;
 	ScheduleUpdateControl();
 }
 
@@ -202,7 +195,6 @@ bool VideoViewBase::eventFilter(QObject *watched, QEvent *event)
 		ShowOverlayStack();
 		break;
 	case QEvent::Hide:
-		showPending = false;
 		if (overlayStack)
 			overlayStack->hide();
 		break;

@@ -87,8 +87,6 @@ private:
 	std::unique_ptr<RemoteViewBinding> binding;
 	OverlayMask *overlayMask = nullptr;
 	bool updatePending = false;
-	// The view was shown: its stack shows at the next placement.
-	bool showPending = false;
 	// The stack was shown since the last placement and goes above the windows below.
 	bool raisePending = false;
 };

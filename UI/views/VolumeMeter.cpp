@@ -82,10 +82,9 @@ void VolumeMeter::OnLevelsUpdated(void *data, const float magnitude[kChannels],
 	static_cast<VolumeMeter *>(data)->StoreLevels(magnitude, peak, inputPeak);
 }
 
-// The channel count is followed by the paints alone: a change clears the levels at the
-// next paint, and the delivery after it shows again. The audio thread only stores the
-// peaks and lets them rise at once: the ballistics at no elapsed time, in a form the
-// compiler turns into a few vector instructions.
+// The audio thread stores the peaks and lets them rise at once: the ballistics at no
+// elapsed time, in a form the compiler turns into a few vector instructions. A change of
+// the channel count clears the levels at the delivery that brings it.
 void VolumeMeter::StoreLevels(const float *, const float *peak, const float *)
 {
 	float incoming[kChannels];
@@ -103,6 +102,7 @@ void VolumeMeter::StoreLevels(const float *, const float *peak, const float *)
 		const bool rise = current >= shown || shown != shown;
 		displayPeak[channel] = rise ? current : held;
 	}
+	SyncChannelCount();
 }
 
 float VolumeMeter::RefreshDisplayLevel(uint64_t now)

@@ -181,7 +181,9 @@ CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string 
 				OBSDataArrayAutoRelease sources = obs_save_sources();
 				OBSDataAutoRelease root = obs_data_create();
 				obs_data_set_array(root, "sources", sources);
-				obs_data_save_json(root, bareFile.c_str());
+				// Written safely, as the engine writes its collection: a
+				// temporary file renamed over the last one once complete.
+				obs_data_save_json_safe(root, bareFile.c_str(), "tmp", nullptr);
 			}));
 		}
 	}

@@ -10,14 +10,13 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bin/bench_idle
 // Prints both figures and the ratio (goal <= 1.2).
 #include "BareDisplayProgram.h"
+#include "BenchProgramEnvironment.h"
 #include "IdleClientHook.h"
 #include "ProcessTreeCpu.h"
 #include "ProgramChild.h"
-#include "RoadRun.h"
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -74,18 +73,10 @@ int RunBenchmark(int argc, char **argv)
 		std::fprintf(stderr, "bench_idle needs an X display (xvfb-run)\n");
 		return 1;
 	}
-	const QString tools = QString(KORVO_SOURCE_DIR) + "/tools/local-service";
-	QTemporaryDir state;
-	if (QProcess::execute(tools + "/start.sh", {state.path()}) != 0) {
-		std::fprintf(stderr, "the local service did not start\n");
+	BenchProgramEnvironment programs;
+	if (!programs.Started())
 		return 1;
-	}
-	RoadUser user;
-	user.WriteGlobalIni("[General]\nLanguage=en-US\nVersion=4.3.1\n");
-	QProcessEnvironment environment = user.Environment();
-	environment.insert("KORVO_LOCAL_SERVICE_DIR", state.path());
-	environment.insert("KORVOLIVE_ENDPOINTS", state.filePath("endpoints.ini"));
-	environment.insert("QT_QPA_PLATFORM", "xcb");
+	const QProcessEnvironment environment = programs.Environment();
 
 	int result = 0;
 	double client = 0, bare = 0;
@@ -116,7 +107,6 @@ int RunBenchmark(int argc, char **argv)
 		}
 		StopChild(child);
 	}
-	QProcess::execute(tools + "/stop.sh", {state.path()});
 	if (result != 0)
 		return result;
 

@@ -63,8 +63,10 @@ HttpTask::HttpTask(const std::string &url, HttpMethod method) : method(method), 
 
 HttpTask::~HttpTask()
 {
-	if (file)
+	if (file) {
 		fclose(file);
+		remove(PartialPath().c_str());
+	}
 }
 
 void HttpTask::SetDownloadFile(const std::string &path, HttpProgressCallback callback, void *user)
@@ -283,9 +285,16 @@ void HttpTask::SetCommonOptions(curl_slist *headerList)
 	curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L);
 }
 
+// The body goes to "<file>.part" beside the file, which only a complete download replaces:
+// a download that fails leaves a file of that name as it was.
+std::string HttpTask::PartialPath() const
+{
+	return downloadPath + ".part";
+}
+
 bool HttpTask::OpenDownloadFile()
 {
-	file = fopen(downloadPath.c_str(), "wb");
+	file = fopen(PartialPath().c_str(), "wb");
 	if (file)
 		return true;
 	errorText = "[HTTP]:" + std::to_string(kFileErrorCode) + "-response:0(" + strerror(errno) +
@@ -293,8 +302,8 @@ bool HttpTask::OpenDownloadFile()
 	return false;
 }
 
-// A failed download leaves no file behind, and neither does one whose last bytes could
-// not be written out.
+// A failed download leaves nothing of its own behind, and neither does one whose last
+// bytes could not be written out.
 int HttpTask::CloseDownloadFile(bool keep)
 {
 	int error = 0;
@@ -305,8 +314,10 @@ int HttpTask::CloseDownloadFile(bool keep)
 			error = errno;
 		file = nullptr;
 	}
+	if (keep && !error && rename(PartialPath().c_str(), downloadPath.c_str()) != 0)
+		error = errno;
 	if (!keep || error)
-		remove(downloadPath.c_str());
+		remove(PartialPath().c_str());
 	return error;
 }
 

@@ -38,6 +38,8 @@ public:
 	HttpTask(const HttpTask &) = delete;
 	HttpTask &operator=(const HttpTask &) = delete;
 
+	// A download's body becomes the file at path once all of it is on the disk; until then
+	// it is "<path>.part", and a failed download leaves a file already at path as it was.
 	void SetDownloadFile(const std::string &path, HttpProgressCallback callback, void *user);
 
 	// Runs every try on the calling thread; out gets the reply body on success and the
@@ -65,6 +67,7 @@ public:
 private:
 	bool PerformOnce();
 	int RunTransfer();
+	std::string PartialPath() const;
 	bool OpenDownloadFile();
 	// The errno when the file could not be written out completely, else 0.
 	int CloseDownloadFile(bool keep);

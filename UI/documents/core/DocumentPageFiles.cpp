@@ -72,20 +72,15 @@ bool DownloadFileIfMissing(const std::string &url, const std::string &path, Work
 {
 	if (access(path.c_str(), F_OK) == 0)
 		return true;
-	const std::string partial = path + ".part";
+	// Only a complete picture takes the name (HttpTask::SetDownloadFile).
 	HttpTask task(url, HttpMethod::Download);
-	task.SetDownloadFile(partial, nullptr, nullptr);
+	task.SetDownloadFile(path, nullptr, nullptr);
 	task.timeoutSeconds = kDownloadTimeoutSeconds;
 	task.attempts = 1;
 	std::string error;
 	if (!stop.Perform(task, error)) {
 		if (!stop.IsStopped())
 			blog(LOG_INFO, "[document]:download file %s", error.c_str());
-		remove(partial.c_str());
-		return false;
-	}
-	if (rename(partial.c_str(), path.c_str()) != 0) {
-		remove(partial.c_str());
 		return false;
 	}
 	return true;

@@ -9,8 +9,8 @@ class QPushButton;
 class QTimer;
 
 // The live control at the bottom of the main window's left column: the one button that
-// starts and stops publishing, with the live clock on it while live, and the statistics
-// line below. The main window calls OnLiveStart and OnLiveStop from "OnRoomStart" and
+// starts and stops publishing (and calls off a start until the live begins), with the live
+// clock on it while live, and the statistics line below. The main window calls OnLiveStart and OnLiveStop from "OnRoomStart" and
 // "OnRoomStop". GUI thread.
 class OutputControlWidget : public QWidget
 {
@@ -36,6 +36,9 @@ public slots:
 private:
 	int LocalRole() const;
 	void SetMode(const char *mode);
+	// Between a start handed to the room client and its "OnRoomStart" or "OnRoomStop":
+	// the button reads "Cancel" and calls the start off.
+	void ShowCancel();
 
 	QPushButton *streamButton = nullptr;
 	OutputStatisWidget *outputStatis = nullptr;
@@ -43,4 +46,5 @@ private:
 	QDateTime startTime;
 	int userRole = 0;
 	int outputMode = 0;
+	bool starting = false;
 };

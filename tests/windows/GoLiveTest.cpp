@@ -248,6 +248,8 @@ TEST_F(GoLiveTest, AStartConnectingToASilentServerIsCalledOff)
 	const std::string url =
 	    "rtmp://127.0.0.1:" + std::to_string(silent.serverPort()) + "/live/s100001";
 	config_set_string(Profile(), "SimpleOutput", "CDNStreamPath", url.c_str());
+	ScreenshotFolder shots;
+	ASSERT_TRUE(ScreenshotFolder::ShowPainted(window));
 	CatchMessages();
 
 	Button()->click();
@@ -256,6 +258,12 @@ TEST_F(GoLiveTest, AStartConnectingToASilentServerIsCalledOff)
 	ASSERT_TRUE(ProcessEventsUntil([&] { return silent.hasPendingConnections(); }, 10000));
 	std::unique_ptr<QTcpSocket> connection(silent.nextPendingConnection());
 	ASSERT_TRUE(Events("OnRoomStart").isEmpty());
+	// An active button in the colour of the live's end.
+	EXPECT_EQ(shots
+		      .TakeShowing(Button(), "going-live-cancel",
+				   {{qRgb(0xd9, 0x3c, 0x41), 0.4, "the red of a stop"}})
+		      .toStdString(),
+		  "");
 
 	QElapsedTimer clock;
 	clock.start();

@@ -168,7 +168,10 @@ TEST_F(WebViewTest, PageOfAnUntrustedAuthorityDoesNotLoad)
 	    << problem->text().toStdString();
 	EXPECT_FALSE(widget->findChild<QLabel *>("loadingLabel")->isVisible());
 	EXPECT_TRUE(ReloadTimer()->isActive());
-	SaveScreenshot(widget.get(), "web_view_untrusted_page");
+	EXPECT_EQ(TakeScreenshot(widget.get(), "web_view_untrusted_page",
+				 {{kPageBackground, 0.5, "the loading page"},
+				  {qRgb(0xf0, 0xa0, 0x4b), 0.0002, "the reason in orange"}}),
+		  "");
 }
 
 TEST_F(WebViewTest, RefreshShowsTheLoadingPageAndReloadsAfterTheInterval)

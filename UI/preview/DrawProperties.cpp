@@ -56,7 +56,7 @@ DrawProperties::DrawProperties(QWidget *parent, OBSSceneItem item_)
 	tools->ToolButtonFor(obs_data_get_int(settings, "shape"))->setChecked(true);
 	tools->ColourButtonFor(obs_data_get_int(settings, "color"))->setChecked(true);
 
-	if (RoomClient::Instance()->GetLiveScene() == LiveSceneTopClass) {
+	if (RoomClient::LiveScene() == LiveSceneTopClass) {
 		obs_sceneitem_set_locked(item, true);
 		openDrawBtn->hide();
 	}
@@ -193,7 +193,7 @@ void DrawProperties::UpdateDocumentList(int docType)
 					       : QTStr("Basic.DrawProperties.AddDocument"));
 	}
 
-	if (RoomClient::Instance()->GetLiveScene() == LiveSceneAlone && DrawOnScene()) {
+	if (RoomClient::LiveScene() == LiveSceneAlone && DrawOnScene()) {
 		openDrawBtn->hide();
 		drawFrame->hide();
 		if (obs_data_get_int(settings, "shape") != 0)

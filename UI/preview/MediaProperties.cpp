@@ -74,7 +74,7 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 		[]() { InvokeMainWindow("OnOpenMediaManager", Qt::QueuedConnection); });
 	QMetaObject::connectSlotsByName(this);
 
-	if (RoomClient::Instance()->GetLiveScene() == LiveSceneTopClass)
+	if (RoomClient::LiveScene() == LiveSceneTopClass)
 		obs_sceneitem_set_locked(item, true);
 }
 

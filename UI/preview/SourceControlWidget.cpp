@@ -173,8 +173,10 @@ void SourceControlWidget::BuildLists()
 
 void SourceControlWidget::RegisterEvents()
 {
-	for (const char *event : panelEvents)
-		EngineEventObserve::Instance()->Subscribe(event, this);
+	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
+		for (const char *event : panelEvents)
+			hub->Subscribe(event, this);
+	}
 }
 
 void SourceControlWidget::ShowEmptyPage(bool empty)

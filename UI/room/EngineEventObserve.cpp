@@ -4,12 +4,16 @@
 #include <QPointer>
 #include <QThread>
 
+#include <obs.h>
+
 #include <cstring>
 
 namespace
 {
 
 EngineEventObserve *instance = nullptr;
+// Set by Release: from then on the hub is not made again on demand.
+bool released = false;
 
 // These reach their receivers through the event loop even on the hub's own thread.
 bool AlwaysQueued(const char *event)
@@ -21,8 +25,20 @@ bool AlwaysQueued(const char *event)
 
 EngineEventObserve *EngineEventObserve::Instance()
 {
-	if (!instance)
+	if (!instance && released) {
+		blog(LOG_ERROR, "[services]: the event hub was asked for after its release");
+		return nullptr;
+	}
+	return instance ? instance : Create();
+}
+
+EngineEventObserve *EngineEventObserve::Create()
+{
+	if (!instance) {
 		instance = new EngineEventObserve();
+		released = false;
+		blog(LOG_INFO, "[services]: event hub created");
+	}
 	return instance;
 }
 
@@ -30,6 +46,10 @@ void EngineEventObserve::Release()
 {
 	EngineEventObserve *hub = instance;
 	instance = nullptr;
+	if (!hub)
+		return;
+	released = true;
+	blog(LOG_INFO, "[services]: event hub released");
 	// A slot may end the hub while the hub is still walking its receivers (the main
 	// window's last close step); then it goes once control is back in the event loop.
 	if (hub && hub->deliveryDepth > 0)
@@ -57,6 +77,15 @@ void EngineEventObserve::Subscribe(const std::string &name, QObject *receiver)
 	connect(
 	    receiver, &QObject::destroyed, this, [this](QObject *object) { table.Forget(object); },
 	    Qt::DirectConnection);
+}
+
+void EngineEventObserve::SubscribeEvents(QObject *receiver,
+					 std::initializer_list<const char *> names)
+{
+	if (EngineEventObserve *hub = Instance()) {
+		for (const char *name : names)
+			hub->Subscribe(name, receiver);
+	}
 }
 
 void EngineEventObserve::Unsubscribe(const std::string &name, QObject *receiver)

@@ -98,7 +98,7 @@ void VideoViewBase::CreateFloatWidgets()
 	if (isSelf) {
 		controlWidget = new ViewControlWidget(this);
 		controlWidget->CreateSelfButtons(user);
-	} else if (SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	} else if (SharedUserPtr local = RoomClient::LocalUser();
 		   user && local && local->GetUserRole() == RoleMaster) {
 		controlWidget = new ViewControlWidget(this);
 		const int role = user->GetUserRole();

@@ -71,7 +71,6 @@ protected:
 	void Setup(int kind, QBoxLayout *hostLayout, VideoViewBase *mainView,
 		   std::vector<SharedUserPtr> &users, std::string &mainViewUid);
 	void SubscribeKind(std::initializer_list<const char *> names);
-	void UnsubscribeKind(std::initializer_list<const char *> names);
 
 	// The index of the user's view; the list's size when it has none.
 	size_t FindView(const SharedUserPtr &user) const;

@@ -67,10 +67,7 @@ QString KindText(const SourceKind &kind)
 
 BasicLiveHelper::BasicLiveHelper(QWidget *parent) : BasicMainWindow(parent) {}
 
-BasicLiveHelper::~BasicLiveHelper()
-{
-	EngineEventObserve::Instance()->Unsubscribe("OnLoadDocument", this);
-}
+BasicLiveHelper::~BasicLiveHelper() = default;
 
 void BasicLiveHelper::InitWindow()
 {
@@ -79,7 +76,7 @@ void BasicLiveHelper::InitWindow()
 	OnAdjustVideoView(0);
 	InitEngine();
 	UpdateOrientationWidgets();
-	EngineEventObserve::Instance()->Subscribe("OnLoadDocument", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnLoadDocument"});
 }
 
 void BasicLiveHelper::BuildToolButtons()
@@ -121,7 +118,7 @@ void BasicLiveHelper::BuildToolButtons()
 
 void BasicLiveHelper::BuildPreviewArea()
 {
-	preview = new BasicPreview(RoomClient::Instance()->GetLocalUser(), this);
+	preview = new BasicPreview(RoomClient::LocalUser(), this);
 	preview->setObjectName("preview");
 	preview->setMinimumSize(160, 90);
 	preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -291,7 +288,7 @@ void BasicLiveHelper::OnOutputModeChanged(int mode)
 		usersTab->SelectTab(UsersTabWidget::SourcesTab);
 		return;
 	}
-	const LoginData &login = RoomClient::Instance()->GetLoginData();
+	const LoginData &login = RoomClient::Login();
 	usersTab->SetTabVisible(UsersTabWidget::MembersTab, true);
 	usersTab->SetTabVisible(UsersTabWidget::ChatTab, true);
 	usersTab->SetTabVisible(UsersTabWidget::QuestionTab, login.qaMenuEnabled);
@@ -429,7 +426,8 @@ void BasicLiveHelper::closeEvent(QCloseEvent *event)
 			event->ignore();
 			return;
 		}
-		RoomClient::Instance()->FinishClass();
+		if (RoomClient *room = RoomClient::Instance())
+			room->FinishClass();
 	}
 	// A dialog that edits the scene finishes its own way before anything is saved.
 	CloseChildDialogs();

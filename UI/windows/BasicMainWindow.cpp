@@ -9,6 +9,7 @@
 #include "MainWindowReactions.h"
 #include "MediaManagerDialog.h"
 #include "OBSApp.h"
+#include "OutputControlWidget.h"
 #include "OutputSelectDialog.h"
 #include "PreviewItemMenu.h"
 #include "BasicPreview.h"
@@ -123,6 +124,8 @@ BasicMainWindow::~BasicMainWindow()
 void BasicMainWindow::SubscribeEvents()
 {
 	EngineEventObserve *hub = EngineEventObserve::Instance();
+	if (!hub)
+		return;
 	for (const char *event : subscribedEvents)
 		hub->Subscribe(event, this);
 	hub->Subscribe("OnAddSceneItem", this);
@@ -147,10 +150,10 @@ OBSSceneItem BasicMainWindow::GetVisibleDocumentItem()
 void BasicMainWindow::InitEngine()
 {
 	RoomClient *room = RoomClient::Instance();
-	const EngineInitParams params =
-	    MakeEngineInitParams(room->GetLiveScene(), room->GetLoginData());
 	IEngineEventHandler *handler = EngineEventObserve::Instance();
-	if (!LiveCoreEngine::GetEngine()->InitEngine(handler, params)) {
+	const EngineInitParams params =
+	    MakeEngineInitParams(RoomClient::LiveScene(), RoomClient::Login());
+	if (!room || !handler || !LiveCoreEngine::GetEngine()->InitEngine(handler, params)) {
 		BasicMsgBox::ShowInfo(nullptr, QTStr("InitEngineFailed"), QString());
 		// Nothing starts; the window still shows, so the user can read its state and
 		// close it, which ends the program.
@@ -256,7 +259,7 @@ void BasicMainWindow::OnResizeVideo()
 	if (VideoBaseSize(cx, cy))
 		QMetaObject::invokeMethod(this, "OnResizePreview", Qt::AutoConnection,
 					  Q_ARG(uint, cx), Q_ARG(uint, cy));
-	const int liveScene = RoomClient::Instance()->GetLiveScene();
+	const int liveScene = RoomClient::LiveScene();
 	if ((liveScene == LiveSceneTopClass || liveScene == LiveScenePpt) && sourceControl)
 		sourceControl->FitAllItemsToScreen();
 	// The scene and its drawing hear that the canvas was reset.
@@ -268,6 +271,9 @@ void BasicMainWindow::OnResizeVideo()
 
 void BasicMainWindow::ClearPreview()
 {
+	// The output control's clock asks the room client: it goes first.
+	delete outputControl;
+	outputControl = nullptr;
 	reactions->StopTimers();
 	screenShare->DeleteToolbar();
 	// The output control, the document, stage-connection and interaction dialogs go here
@@ -292,9 +298,8 @@ void BasicMainWindow::ClearPreview()
 	if (sourceControl)
 		sourceControl->ClearLists();
 	hide();
-
-	RoomManager::DestroyInstance();
-	EngineEventObserve::Release();
+	// The room client, the engine and the hub stay until the last window is gone; their
+	// owner releases them (ProcessServices).
 }
 
 void BasicMainWindow::CloseChildDialogs()
@@ -385,7 +390,7 @@ void BasicMainWindow::OnAddWindowCaptrue(QString windowName, QString windowId)
 void BasicMainWindow::OnOpenMediaManager()
 {
 	if (!mediaManagerDialog) {
-		const LoginData &login = RoomClient::Instance()->GetLoginData();
+		const LoginData &login = RoomClient::Login();
 		mediaManagerDialog = new MediaManagerDialog(this, login.account);
 	}
 	// A media item loaded with the scenes plays before any was added here.
@@ -637,7 +642,7 @@ void BasicMainWindow::OnShowMaxRestore(bool maximized)
 
 void BasicMainWindow::OnOpenHelper()
 {
-	const int liveScene = RoomClient::Instance()->GetLiveScene();
+	const int liveScene = RoomClient::LiveScene();
 	const char *key = liveScene == LiveSceneTopClass ? "ZovodaridudHelper"
 			  : liveScene == LiveScenePpt    ? "RudoreruzaHelper"
 							 : "AssistantHelper";

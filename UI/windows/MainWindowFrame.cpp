@@ -27,7 +27,7 @@ void MainWindowFrame::Build(BasicMainWindow &window)
 
 void MainWindowFrame::BuildTitleBar(BasicMainWindow &w)
 {
-	const LoginData &login = RoomClient::Instance()->GetLoginData();
+	const LoginData &login = RoomClient::Login();
 	w.titleBar = new TitleBar(w.centralwidget);
 	w.titleBar->setObjectName("titleBar");
 	w.titleBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -73,7 +73,7 @@ void MainWindowFrame::BuildLeftColumn(BasicMainWindow &w)
 	    MakeToolButton(w.leftFrame, "WebInteract", ":res/images/web/icon_interact_normal.svg",
 			   ":res/images/web/icon_interact_active.svg");
 	w.addInteract->setObjectName("addInteract");
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	const int role = local ? local->GetUserRole() : RoleUnknown;
 	w.addInteract->setVisible(role == RoleMaster || role == RoleGuest);
 	QObject::connect(w.addInteract, &QToolButton::clicked, &w,
@@ -139,7 +139,7 @@ void MainWindowFrame::BuildCenterPage(BasicMainWindow &w)
 
 void MainWindowFrame::BuildRightPanel(BasicMainWindow &w)
 {
-	const LoginData &login = RoomClient::Instance()->GetLoginData();
+	const LoginData &login = RoomClient::Login();
 	w.rightFrame = new QFrame(w.centralwidget);
 	w.rightFrame->setObjectName("rightFrame");
 	w.rightFrame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -156,7 +156,8 @@ void MainWindowFrame::BuildRightPanel(BasicMainWindow &w)
 
 	w.chatWebView = new WebViewWidget(w.rightFrame);
 	w.chatWebView->setObjectName("chatWebView");
-	w.chatWebView->LoadUrl(RoomClient::Instance()->GetPptClientUrl());
+	if (RoomClient *room = RoomClient::Instance())
+		w.chatWebView->LoadUrl(room->GetPptClientUrl());
 	w.sourceControl = new SourceControlWidget(w.rightFrame);
 	w.sourceControl->setObjectName("sourceControl");
 	w.usersList = new UsersListWidget(&w);

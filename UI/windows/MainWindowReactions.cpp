@@ -64,14 +64,15 @@ const char *MainWindowReactions::StopCodeText(int code)
 
 void MainWindowReactions::MuteLocalVideo(bool mute)
 {
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	LiveCoreEngine::GetEngine()->MuteLocalVideoSource(local ? local->UserNickName() : "", mute);
 	if (!mute) {
 		// A mute still waiting for its notice is dropped: the room must not hear
 		// "muted" while the camera is on.
 		if (muteNoticeTimer)
 			muteNoticeTimer->stop();
-		RoomClient::Instance()->MuteLocalVideo(false);
+		if (RoomClient *room = RoomClient::Instance())
+			room->MuteLocalVideo(false);
 		return;
 	}
 	if (muteNoticeTimer && !muteNoticeTimer->isActive()) {
@@ -82,7 +83,8 @@ void MainWindowReactions::MuteLocalVideo(bool mute)
 
 void MainWindowReactions::OnMuteNoticeTimeout()
 {
-	RoomClient::Instance()->MuteLocalVideo(true);
+	if (RoomClient *room = RoomClient::Instance())
+		room->MuteLocalVideo(true);
 }
 
 bool MainWindowReactions::IsMuteNoticePending() const
@@ -97,7 +99,7 @@ void MainWindowReactions::StopTimers()
 
 void MainWindowReactions::UpdateUserControls(int mode)
 {
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	videoMuted = local && local->IsVideoMute();
 	audioMuted = local && local->IsAudioMute();
 	window->titleBar->UpdateForMode(mode);
@@ -124,19 +126,21 @@ void MainWindowReactions::UpdateUserControls(int mode)
 
 void MainWindowReactions::OnRoomStart(qint64 startTime)
 {
-	window->outputControl->OnLiveStart(startTime);
+	if (window->outputControl)
+		window->outputControl->OnLiveStart(startTime);
 	window->titleBar->OnLiveBegin();
-	if (RoomClient::Instance()->IsManualMicTeacher())
+	if (RoomClient *room = RoomClient::Instance(); room && room->IsManualMicTeacher())
 		window->callButton->setEnabled(true);
 }
 
 void MainWindowReactions::OnRoomStop(int code)
 {
-	window->outputControl->OnLiveStop();
+	if (window->outputControl)
+		window->outputControl->OnLiveStop();
 	window->titleBar->OnLiveStop();
 	// The live is over: whether to end it or retry is no longer a question.
 	delete cdnFailedBox.data();
-	if (RoomClient::Instance()->IsManualMicTeacher()) {
+	if (RoomClient *room = RoomClient::Instance(); room && room->IsManualMicTeacher()) {
 		SetCallButton("RequestConnect", ":res/images/connect/call_request_normal.svg",
 			      ":res/images/connect/call_request_active.svg");
 		window->callButton->setEnabled(false);
@@ -220,7 +224,8 @@ void MainWindowReactions::OnRtmpConnectStatus(int status)
 	cdnFailedBox = box;
 	const int result = box->exec();
 	if (result == QDialog::Accepted && engine->IsActive())
-		RoomClient::Instance()->StopLive();
+		if (RoomClient *room = RoomClient::Instance())
+			room->StopLive();
 	delete box.data();
 }
 
@@ -234,8 +239,8 @@ void MainWindowReactions::SetCallButton(const char *textKey, const char *normalI
 void MainWindowReactions::OnAddCallClicked()
 {
 	RoomClient *room = RoomClient::Instance();
-	SharedUserPtr local = room->GetLocalUser();
-	if (!local)
+	SharedUserPtr local = RoomClient::LocalUser();
+	if (!room || !local)
 		return;
 	const int status = local->UserConnectStatus();
 	if (status == ConnectWaiting && local->GuestWait())
@@ -257,7 +262,7 @@ void MainWindowReactions::OnLocalInviteRequest()
 	const bool accepted = box->exec() == QDialog::Accepted;
 	delete box;
 	RoomClient *room = RoomClient::Instance();
-	if (SharedUserPtr local = room->GetLocalUser())
+	if (SharedUserPtr local = RoomClient::LocalUser(); room && local)
 		room->AnswerConnect(local, accepted);
 }
 
@@ -273,8 +278,8 @@ void MainWindowReactions::OnRemoteInviteAnswer(const SharedUserPtr &user, bool a
 void MainWindowReactions::OnConnectStatusChanged(const SharedUserPtr &user)
 {
 	RoomClient *room = RoomClient::Instance();
-	SharedUserPtr local = room->GetLocalUser();
-	if (!room->IsManualMicTeacher() || !user || user != local)
+	SharedUserPtr local = RoomClient::LocalUser();
+	if (!room || !room->IsManualMicTeacher() || !user || user != local)
 		return;
 	const int status = local->UserConnectStatus();
 	if (status == ConnectWaiting && local->GuestWait())

@@ -53,7 +53,7 @@ OutputControlWidget::~OutputControlWidget()
 
 int OutputControlWidget::LocalRole() const
 {
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	return local ? local->GetUserRole() : RoleUnknown;
 }
 
@@ -79,6 +79,10 @@ void OutputControlWidget::on_streamButton_clicked()
 	streamButton->setEnabled(false);
 	auto *window = qobject_cast<BasicMainWindow *>(App()->GetMainWindow());
 	RoomClient *room = RoomClient::Instance();
+	if (!room) {
+		streamButton->setEnabled(true);
+		return;
+	}
 	if (LiveCoreEngine::GetEngine()->StreamingActive()) {
 		if (!window || window->CanStopLive()) {
 			room->StopLive();

@@ -83,17 +83,12 @@ OutputStatisWidget::OutputStatisWidget(QWidget *parent) : QWidget(parent)
 	UpdateCpuUsage();
 	cpuTimer.start(2000);
 
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	hub->Subscribe("OnCDNStreamStats", this);
-	hub->Subscribe("OnRTCNeworkQuality", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnCDNStreamStats", "OnRTCNeworkQuality"});
 }
 
 OutputStatisWidget::~OutputStatisWidget()
 {
 	os_cpu_usage_info_destroy(cpuInfo);
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	hub->Unsubscribe("OnCDNStreamStats", this);
-	hub->Unsubscribe("OnRTCNeworkQuality", this);
 }
 
 bool OutputStatisWidget::QualityState(int quality, const char *&textKey, int &level)

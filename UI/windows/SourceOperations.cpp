@@ -104,7 +104,7 @@ void SourceOperations::AddLocalMedia(const QString &path)
 	obs_data_set_string(settings, "local_file", path.toUtf8().constData());
 	AddToCurrentScene(EngineSourceIds::Media,
 			  UniqueSourceName(SourceTypeName(EngineSourceIds::Media)), settings);
-	if (RoomClient::Instance()->GetLiveScene() == LiveScenePpt)
+	if (RoomClient::LiveScene() == LiveScenePpt)
 		QMetaObject::invokeMethod(window, "OnVideoToCenterView", Qt::QueuedConnection);
 }
 

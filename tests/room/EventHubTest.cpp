@@ -10,6 +10,7 @@
 
 #include "EngineEventObserve.h"
 #include "EventRecorder.h"
+#include "LogCapture.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void Drain()
 
 class EventHubTest : public ::testing::Test {
 protected:
-	void SetUp() override { hub = EngineEventObserve::Instance(); }
+	void SetUp() override { hub = EngineEventObserve::Create(); }
 	void TearDown() override
 	{
 		Drain();
@@ -248,15 +249,26 @@ TEST_F(EventHubTest, SlotsMaySubscribeAndUnsubscribeDuringTheirDelivery)
 	EXPECT_EQ(second.calls().size(), 1);
 }
 
-TEST_F(EventHubTest, AfterReleaseInstanceGivesAnEmptyHub)
+// Released, the hub is not made again on demand (that would be a hub nobody owns and
+// nobody frees): Instance says so and answers null; its owner makes a new, empty one.
+TEST_F(EventHubTest, AfterReleaseInstanceIsNullAndCreateGivesAnEmptyHub)
 {
 	auto outlivesHub = std::make_unique<EventRecorder>();
 	hub->Subscribe("OnSearchUser", outlivesHub.get());
 	hub->PostSearchUser();
 	ASSERT_EQ(outlivesHub->calls().size(), 1);
 
+	LogCapture log;
 	EngineEventObserve::Release();
-	hub = EngineEventObserve::Instance();
+	EXPECT_TRUE(log.Contains("[services]: event hub released"));
+	EXPECT_EQ(EngineEventObserve::Instance(), nullptr);
+	EXPECT_TRUE(log.Contains("[services]: the event hub was asked for after its release"));
+	EngineEventObserve::SubscribeEvents(outlivesHub.get(), {"OnSearchUser"});
+	EXPECT_EQ(EngineEventObserve::Instance(), nullptr);
+
+	hub = EngineEventObserve::Create();
+	ASSERT_NE(hub, nullptr);
+	EXPECT_EQ(EngineEventObserve::Instance(), hub);
 	hub->PostSearchUser();
 	EXPECT_EQ(outlivesHub->calls().size(), 1);
 
@@ -283,7 +295,7 @@ TEST_F(EventHubTest, ReleaseFromADeliveredSlotEndsTheHubAfterTheDelivery)
 
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_TRUE(released.isNull());
-	hub = EngineEventObserve::Instance();
+	hub = EngineEventObserve::Create();
 	hub->PostRoomStop(2);
 	EXPECT_EQ(closer.calls().size(), 1);
 }
@@ -305,7 +317,7 @@ TEST_F(EventHubTest, AHubDeletedInsideADeliveredSlotEndsThatDelivery)
 	EXPECT_TRUE(released.isNull());
 	EXPECT_EQ(closer.calls().size(), 1);
 	EXPECT_TRUE(later.calls().isEmpty());
-	hub = EngineEventObserve::Instance();
+	hub = EngineEventObserve::Create();
 }
 
 // Slot signatures are matched on normalised types: value and const-reference texts, uint

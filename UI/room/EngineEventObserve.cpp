@@ -1,5 +1,6 @@
 #include "EngineEventObserve.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -7,6 +8,7 @@
 #include <obs.h>
 
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -67,10 +69,48 @@ EngineEventObserve::EngineEventObserve()
 
 EngineEventObserve::~EngineEventObserve() = default;
 
+QByteArray EngineEventObserve::EventSignature(const std::string &name)
+{
+	// The hub declares one slot per catalogue event, with the types receivers declare.
+	static const std::map<std::string, QByteArray, std::less<>> signatures = [] {
+		std::map<std::string, QByteArray, std::less<>> map;
+		const QMetaObject &meta = staticMetaObject;
+		for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+			const QMetaMethod method = meta.method(i);
+			if (method.methodType() == QMetaMethod::Slot)
+				map[method.name().toStdString()] = method.methodSignature();
+		}
+		return map;
+	}();
+	auto found = signatures.find(name);
+	return found == signatures.end() ? QByteArray() : found->second;
+}
+
+bool EngineEventObserve::CanReceive(const QObject *receiver, const std::string &name)
+{
+	const QByteArray signature = EventSignature(name);
+	return receiver && !signature.isEmpty() &&
+	       receiver->metaObject()->indexOfMethod(signature.constData()) >= 0;
+}
+
+std::vector<std::pair<std::string, QObject *>> EngineEventObserve::Subscriptions() const
+{
+	return table.Entries();
+}
+
 void EngineEventObserve::Subscribe(const std::string &name, QObject *receiver)
 {
 	if (!receiver)
 		return;
+	// The event is delivered by name: a name that is no event, or a receiver without the
+	// slot of its signature, would hear nothing. Said once, at the subscription.
+	if (!CanReceive(receiver, name)) {
+		const QByteArray signature = EventSignature(name);
+		blog(LOG_ERROR, "[hub]: %s has no slot %s; it will not hear the event",
+		     receiver->metaObject()->className(),
+		     signature.isEmpty() ? (name + " (no such event)").c_str()
+					 : signature.constData());
+	}
 	if (table.Add(name, receiver) != EventSubscriberTable::AddResult::AddedFirstName)
 		return;
 	// Runs on the destroying thread; the connection ends with the hub.
@@ -100,6 +140,7 @@ bool EngineEventObserve::QueueToHubThread(const char *event, QGenericArgument a0
 	if (QThread::currentThread() == thread())
 		return false;
 	// The queued call copies the arguments, so handles stay referenced until it has run.
+	// By name: the event names one of the hub's own slots (all from EngineEvents.def).
 	QMetaObject::invokeMethod(this, event, Qt::QueuedConnection, a0, a1, a2, a3);
 	return true;
 }
@@ -135,13 +176,14 @@ void EngineEventObserve::Deliver(const char *event, QGenericArgument a0, QGeneri
 		table.WithLiveReceiver(receiver, [&](QObject *object) {
 			if (!queued && object->thread() == current)
 				directTarget = object;
-			else
+			else // By name: receivers are any QObjects (Subscribe checks the slot).
 				QMetaObject::invokeMethod(object, event, Qt::QueuedConnection, a0,
 							  a1, a2, a3);
 		});
 		// Outside the lock: the slot may subscribe, unsubscribe or destroy receivers.
 		// Only this thread can destroy an object that lives here, so it is still there.
 		if (directTarget) {
+			// By name: receivers are any QObjects (Subscribe checks the slot).
 			QMetaObject::invokeMethod(directTarget, event, Qt::DirectConnection, a0, a1,
 						  a2, a3);
 			if (!alive)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QGenericArgument>
 
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CoreEngineEvent.h"
 #include "EngineMetaTypes.h"
@@ -43,6 +46,14 @@ public:
 	// A receiver's subscription to each of the names, when it is built; nothing once the
 	// hub is gone. The receiver leaves the lists by itself when it is destroyed.
 	static void SubscribeEvents(QObject *receiver, std::initializer_list<const char *> names);
+
+	// The normalised signature a receiver's slot of the event has ("OnRoomStart(bool,
+	// qlonglong)"); empty for a name that is no event.
+	static QByteArray EventSignature(const std::string &name);
+	// Whether the receiver has the event's slot, so that the delivery by name finds it.
+	static bool CanReceive(const QObject *receiver, const std::string &name);
+	// Every (event, receiver) pair subscribed, in the table's order.
+	std::vector<std::pair<std::string, QObject *>> Subscriptions() const;
 
 private:
 	EngineEventObserve();

@@ -35,8 +35,8 @@ void MakeFloating(QWidget *button)
 
 void ShowControlBar(QWidget *classView, bool show)
 {
-	QMetaObject::invokeMethod(classView, "OnShowControl", Qt::AutoConnection,
-				  Q_ARG(bool, show));
+	if (auto *bar = dynamic_cast<ClassViewControlBar *>(classView))
+		bar->OnShowControl(show);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "UserActionMenu.h"
+#include "VideoViewHost.h"
 
 #include "BasicMsgBox.h"
 #include "OBSApp.h"
@@ -104,9 +105,8 @@ void UserActionMenu::AddLocalEntries(const SharedUserPtr &user)
 	bool videoMuted = user->IsVideoMute();
 	AddMenuAction(QTStr(videoMuted ? "OpenVideo" : "CloseVideo"), [videoMuted] {
 		// The main window mutes the camera source and then tells the room.
-		if (QWidget *window = App()->GetMainWindow())
-			QMetaObject::invokeMethod(window, "MuteLocalVideo",
-						  Q_ARG(bool, !videoMuted));
+		if (VideoViewHost *host = GetVideoViewHost())
+			host->MuteLocalVideo(!videoMuted);
 	});
 	bool audioMuted = user->IsAudioMute();
 	AddMenuAction(QTStr(audioMuted ? "OpenAudio" : "CloseAudio"), [audioMuted] {

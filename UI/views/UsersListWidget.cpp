@@ -167,5 +167,7 @@ void UsersListWidget::PollUsersCount()
 	if (!tabWidget || !room)
 		return;
 	int count = room->GetRoomStatus();
+	// By name: the count goes to whatever widget the panel was given (SetTabWidget), which
+	// need not be a users tab.
 	QMetaObject::invokeMethod(tabWidget, "OnUsersCount", Qt::AutoConnection, Q_ARG(int, count));
 }

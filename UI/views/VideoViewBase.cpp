@@ -1,4 +1,5 @@
 #include "VideoViewBase.h"
+#include "ThreadCalls.h"
 
 #include "OverlayMask.h"
 #include "RemoteViewBinding.h"
@@ -137,7 +138,7 @@ void VideoViewBase::ScheduleUpdateControl()
 	if (updatePending)
 		return;
 	updatePending = true;
-	QMetaObject::invokeMethod(this, "OnUpdateControl", Qt::QueuedConnection);
+	CallLater(this, [this] { OnUpdateControl(); });
 }
 
 void VideoViewBase::OnUpdateControl()
@@ -211,7 +212,8 @@ void VideoViewBase::SetVideoMuted(bool muted)
 {
 	if (infoWidget && infoWidget->videoMuted != muted) {
 		infoWidget->videoMuted = muted;
-		QMetaObject::invokeMethod(infoWidget, "OnVideoMuted", Qt::QueuedConnection);
+		ViewInfoWidget *info = infoWidget;
+		CallLater(info, [info] { info->OnVideoMuted(); });
 	}
 	if (controlWidget)
 		controlWidget->UpdateMuteVideo(muted);
@@ -225,7 +227,8 @@ void VideoViewBase::SetAudioMuted(bool muted)
 {
 	if (infoWidget && infoWidget->audioMuted != muted) {
 		infoWidget->audioMuted = muted;
-		QMetaObject::invokeMethod(infoWidget, "OnAudioMuted", Qt::QueuedConnection);
+		ViewInfoWidget *info = infoWidget;
+		CallLater(info, [info] { info->OnAudioMuted(); });
 	}
 	if (controlWidget)
 		controlWidget->UpdateMuteAudio(muted);

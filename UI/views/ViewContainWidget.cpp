@@ -1,4 +1,5 @@
 #include "ViewContainWidget.h"
+#include "VideoViewHost.h"
 
 #include "EngineEventObserve.h"
 #include "RoomClient.h"
@@ -146,9 +147,8 @@ void ViewContainWidget::HideViews(int from)
 
 void ViewContainWidget::NotifyViewChange()
 {
-	if (parentWindow &&
-	    parentWindow->metaObject()->indexOfMethod("OnVideoViewChange()") >= 0)
-		QMetaObject::invokeMethod(parentWindow, "OnVideoViewChange");
+	if (VideoViewHost *host = AsVideoViewHost(parentWindow))
+		host->OnVideoViewChange();
 }
 
 void ViewContainWidget::resizeEvent(QResizeEvent *event)

@@ -61,6 +61,8 @@ public slots:
 	void OnRemoteMasterAccess(const SharedUserPtr &liveUser, int level);
 	void OnRemoteDrawAccess(const SharedUserPtr &liveUser, int level);
 	void OnNicknameChanged(const SharedUserPtr &liveUser, const QString &nickName);
+	// Each kind lets all its RTC tiles go.
+	virtual void OnClearRtcUsers() = 0;
 	void OnShowControlWidget();
 
 protected:

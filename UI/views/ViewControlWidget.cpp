@@ -1,4 +1,5 @@
 #include "ViewControlWidget.h"
+#include "VideoViewHost.h"
 
 #include "OBSApp.h"
 #include "RoomClient.h"
@@ -158,9 +159,8 @@ void ViewControlWidget::OnMuteVideoClicked()
 		return;
 	}
 	// The main window mutes the camera at once and tells the room a little later.
-	QWidget *mainWindow = App() ? App()->GetMainWindow() : nullptr;
-	if (mainWindow && mainWindow->metaObject()->indexOfMethod("MuteLocalVideo(bool)") >= 0)
-		QMetaObject::invokeMethod(mainWindow, "MuteLocalVideo", Q_ARG(bool, mute));
+	if (VideoViewHost *host = GetVideoViewHost())
+		host->MuteLocalVideo(mute);
 }
 
 void ViewControlWidget::OnMutePlaybackClicked()

@@ -108,10 +108,8 @@ void OutputSelectDialog::ApplyChoice()
 		room->ApplyRtcConfig();
 	const bool cdnRecordSwap = (current == OutputModeCDN && chosen == OutputModeRecord) ||
 				   (current == OutputModeRecord && chosen == OutputModeCDN);
-	if (!cdnRecordSwap) {
-		if (QWidget *window = App()->GetMainWindow())
-			QMetaObject::invokeMethod(window, "OnResizeVideo", Qt::DirectConnection);
-	}
+	if (!cdnRecordSwap)
+		emit VideoResetNeeded();
 }
 
 void OutputSelectDialog::closeEvent(QCloseEvent *event)

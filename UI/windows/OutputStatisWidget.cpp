@@ -1,6 +1,4 @@
 #include "OutputStatisWidget.h"
-#include "BasicMainWindow.h"
-#include "BasicTips.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
 #include "WidgetHelpers.h"
@@ -8,7 +6,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <obs.h>
@@ -137,9 +134,7 @@ void OutputStatisWidget::OnCDNStreamStats(double, double dropedFrames, bool IsHi
 					  int Congestion)
 {
 	if (IsHighResouce) {
-		if (auto *window = qobject_cast<BasicMainWindow *>(App()->GetMainWindow()))
-			BasicTips::ShowTips(window->MainWidget(), QTStr("HighResourceUsage"),
-					    TipWarning);
+		emit HighResourceUsage();
 		blog(LOG_INFO, "[Status]:HightResourceUsage");
 	}
 	const char *textKey = nullptr;

@@ -12,6 +12,8 @@
 #include "EventRecorder.h"
 #include "LogCapture.h"
 
+#include <util/base.h>
+
 namespace {
 
 using Events = QList<QByteArray>;
@@ -366,6 +368,52 @@ TEST_F(EventHubTest, SlotsAreFoundByNormalisedArgumentTypes)
 	EXPECT_EQ(variant.seen, QStringList({QString::fromUtf8("Ada \xe6\x9d\x8e"), "4000000000",
 					     "f-9 5000000000/6000000000"}));
 	EXPECT_EQ(recorder.calls().size(), 3); // the receiver after the skipped one still gets it
+}
+
+// A subscription the delivery by name could never reach is said at once, naming the
+// receiver and the slot it lacks; the variants of one signature all count as the slot.
+class MissingSlotReceiver : public QObject {
+	Q_OBJECT
+public slots:
+	void OnRoomStart(bool) {}
+	void OnVideoToCenterView() {}
+};
+
+TEST_F(EventHubTest, ASubscriptionWithoutItsSlotIsNamedInTheLog)
+{
+	MissingSlotReceiver missing;
+	TypeVariantReceiver variant;
+	WrongTypeReceiver wrong;
+	struct Case {
+		QObject *receiver;
+		const char *event;
+		bool receives;
+		const char *logged;
+	} cases[] = {
+	    {&variant, "OnNicknameChanged", true, nullptr},
+	    {&variant, "OnRemoteAudioVolume", true, nullptr},
+	    {&variant, "OnUploadProcess", true, nullptr},
+	    {&missing, "OnRoomStart", false, "MissingSlotReceiver has no slot OnRoomStart(bool,qlonglong)"},
+	    {&wrong, "OnRemoteAudioVolume", false,
+	     "WrongTypeReceiver has no slot OnRemoteAudioVolume(SharedUserPtr,uint)"},
+	    {&missing, "OnVideoToCenterView", false,
+	     "MissingSlotReceiver has no slot OnVideoToCenterView (no such event)"},
+	    {&variant, "OnClientLogin", false, "TypeVariantReceiver has no slot OnClientLogin()"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.event);
+		LogCapture log;
+		EXPECT_EQ(EngineEventObserve::CanReceive(c.receiver, c.event), c.receives);
+		hub->Subscribe(c.event, c.receiver);
+		if (c.logged) {
+			EXPECT_TRUE(log.Contains(c.logged)) << log.Lines().size();
+			EXPECT_EQ(log.LevelOf(c.logged), LOG_ERROR);
+		} else {
+			EXPECT_FALSE(log.Contains("[hub]:"));
+		}
+	}
+	EXPECT_EQ(EngineEventObserve::EventSignature("OnRoomStart"), "OnRoomStart(bool,qlonglong)");
+	EXPECT_TRUE(EngineEventObserve::EventSignature("OnVideoToCenterView").isEmpty());
 }
 
 TEST_F(EventHubTest, AParticipantRecordLivesUntilTheLastQueuedDeliveryHasRun)

@@ -21,7 +21,7 @@ namespace
 {
 
 // The class view of the document-centred main window: its own control bar comes and goes.
-class ClassView : public QLabel
+class ClassView : public QLabel, public ClassViewControlBar
 {
 	Q_OBJECT
 
@@ -29,7 +29,7 @@ public:
 	QList<bool> controlCalls;
 
 public slots:
-	void OnShowControl(bool show) { controlCalls << show; }
+	void OnShowControl(bool show) override { controlCalls << show; }
 };
 
 // Stands in for the vertical strip of tiles: it holds the main view while it lives.

@@ -52,27 +52,25 @@ UsersListView::UsersListView(QWidget *parent)
 	setMouseTracking(true);
 	actionMenu = new UserActionMenu(this);
 
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *name : listEvents)
-		hub->Subscribe(name, this);
+	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
+		for (const char *name : listEvents)
+			hub->Subscribe(name, this);
+	}
 }
 
 UsersListView::~UsersListView()
 {
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *name : listEvents)
-		hub->Unsubscribe(name, this);
 }
 
 int UsersListView::LocalRole()
 {
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	return local ? local->GetUserRole() : RoleUnknown;
 }
 
 void UsersListView::OnClientLogin()
 {
-	OnAddLiveUser(RoomClient::Instance()->GetLocalUser());
+	OnAddLiveUser(RoomClient::LocalUser());
 }
 
 void UsersListView::OnAddLiveUser(const SharedUserPtr &liveUser)
@@ -121,12 +119,12 @@ void UsersListView::OnConnectStatusChanged(const SharedUserPtr &liveUser, int)
 
 void UsersListView::OnLocalMasterAccess(int)
 {
-	RefreshUserRow(RoomClient::Instance()->GetLocalUser());
+	RefreshUserRow(RoomClient::LocalUser());
 }
 
 void UsersListView::OnLocalDrawAccess(int)
 {
-	RefreshUserRow(RoomClient::Instance()->GetLocalUser());
+	RefreshUserRow(RoomClient::LocalUser());
 }
 
 void UsersListView::OnRemoteMasterAccess(const SharedUserPtr &liveUser, int)

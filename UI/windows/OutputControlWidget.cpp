@@ -1,5 +1,4 @@
 #include "OutputControlWidget.h"
-#include "BasicMainWindow.h"
 #include "OBSApp.h"
 #include "OutputStatisWidget.h"
 #include "RoomClient.h"
@@ -42,7 +41,15 @@ OutputControlWidget::OutputControlWidget(QWidget *parent) : QWidget(parent)
 		streamButton->setCursor(Qt::PointingHandCursor);
 	}
 	streamButton->setProperty("mode", "start");
-	QMetaObject::connectSlotsByName(this);
+	connect(streamButton, &QPushButton::clicked, this,
+		&OutputControlWidget::on_streamButton_clicked);
+	connect(outputStatis, &OutputStatisWidget::HighResourceUsage, this,
+		&OutputControlWidget::HighResourceUsage);
+}
+
+void OutputControlWidget::SetHost(OutputControlHost *newHost)
+{
+	host = newHost;
 }
 
 OutputControlWidget::~OutputControlWidget()
@@ -53,7 +60,7 @@ OutputControlWidget::~OutputControlWidget()
 
 int OutputControlWidget::LocalRole() const
 {
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	return local ? local->GetUserRole() : RoleUnknown;
 }
 
@@ -77,14 +84,17 @@ void OutputControlWidget::on_streamButton_clicked()
 {
 	setFocus();
 	streamButton->setEnabled(false);
-	auto *window = qobject_cast<BasicMainWindow *>(App()->GetMainWindow());
 	RoomClient *room = RoomClient::Instance();
+	if (!room) {
+		streamButton->setEnabled(true);
+		return;
+	}
 	if (LiveCoreEngine::GetEngine()->StreamingActive()) {
-		if (!window || window->CanStopLive()) {
+		if (!host || host->CanStopLive()) {
 			room->StopLive();
 			return;
 		}
-	} else if (!window || window->CanStartLive()) {
+	} else if (!host || host->CanStartLive()) {
 		// A start the room refuses comes back at once as "OnRoomStop".
 		room->StartLive();
 		return;
@@ -120,5 +130,5 @@ void OutputControlWidget::OnLiveStop()
 		streamButton->setEnabled(true);
 	}
 	SetMode("start");
-	QMetaObject::invokeMethod(outputStatis, "OnRTCNeworkQuality", Q_ARG(int, 0));
+	outputStatis->OnRTCNeworkQuality(0);
 }

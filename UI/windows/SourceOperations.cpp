@@ -1,15 +1,12 @@
 #include "SourceOperations.h"
-#include "BasicMainWindow.h"
 #include "BasicTips.h"
 #include "MediaSourceCalls.h"
-#include "OBSApp.h"
+#include "PreviewHost.h"
 #include "RoomClient.h"
 #include "SourceControlWidget.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
-#include <QStackedWidget>
 #include <QTimer>
 
 #include <enginekit/EngineSourceIds.h>
@@ -32,7 +29,10 @@ QString ItemLocalFile(obs_sceneitem_t *item)
 
 } // namespace
 
-SourceOperations::SourceOperations(BasicMainWindow *window) : QObject(window), window(window) {}
+SourceOperations::SourceOperations(PreviewHost *scenes, SourceControlWidget *panel, QObject *parent)
+    : QObject(parent), scenes(scenes), panel(panel)
+{
+}
 
 QString SourceOperations::SourceTypeName(const char *id)
 {
@@ -70,23 +70,18 @@ OBSDataAutoRelease SourceOperations::WindowCaptureSettings(const QString &window
 	return settings;
 }
 
-void SourceOperations::Toast(const char *textKey, int level) const
-{
-	BasicTips::ShowTips(window->MainWidget(), QTStr(textKey), level);
-}
-
 OBSSource SourceOperations::AddToCurrentScene(const char *id, const QString &name,
 					      obs_data_t *settings)
 {
-	OBSScene scene = window->GetCurrentScene();
+	OBSScene scene = scenes->GetCurrentScene();
 	if (!scene) {
-		Toast("Basic.MsgBox.NoScene", TipError);
+		emit ToastWanted("Basic.MsgBox.NoScene", TipError);
 		return nullptr;
 	}
 	OBSSourceAutoRelease source = LiveCoreEngine::GetEngine()->AddSource(
 	    scene, id, name.toUtf8().constData(), settings, true);
 	if (!source) {
-		Toast("Basic.MsgBox.SourceUnavailable", TipError);
+		emit ToastWanted("Basic.MsgBox.SourceUnavailable", TipError);
 		return nullptr;
 	}
 	return source.Get();
@@ -94,7 +89,6 @@ OBSSource SourceOperations::AddToCurrentScene(const char *id, const QString &nam
 
 OBSSceneItem SourceOperations::MediaItem() const
 {
-	SourceControlWidget *panel = window->SourceControl();
 	return panel ? panel->FindSceneItemByKind(EngineSourceIds::Media, false) : nullptr;
 }
 
@@ -104,8 +98,8 @@ void SourceOperations::AddLocalMedia(const QString &path)
 	obs_data_set_string(settings, "local_file", path.toUtf8().constData());
 	AddToCurrentScene(EngineSourceIds::Media,
 			  UniqueSourceName(SourceTypeName(EngineSourceIds::Media)), settings);
-	if (RoomClient::Instance()->GetLiveScene() == LiveScenePpt)
-		QMetaObject::invokeMethod(window, "OnVideoToCenterView", Qt::QueuedConnection);
+	if (RoomClient::LiveScene() == LiveScenePpt)
+		emit CenterViewWanted();
 }
 
 void SourceOperations::PlayMedia(const QString &path, bool play)
@@ -118,7 +112,7 @@ void SourceOperations::PlayMedia(const QString &path, bool play)
 	if (item && play && ItemLocalFile(item) != path) {
 		obs_sceneitem_remove(item);
 		delete mediaReaddTimer;
-		auto *timer = new QTimer(window);
+		auto *timer = new QTimer(this);
 		timer->setSingleShot(true);
 		connect(timer, &QTimer::timeout, this, [this, timer, path] {
 			timer->deleteLater();
@@ -156,10 +150,10 @@ void SourceOperations::RemoveMediaItem()
 
 void SourceOperations::AddMonitorCapture()
 {
-	OBSScene scene = window->GetCurrentScene();
+	OBSScene scene = scenes->GetCurrentScene();
 	if (scene &&
 	    LiveCoreEngine::GetEngine()->IsExistSources(scene, EngineSourceIds::MonitorCapture)) {
-		Toast("Basic.MsgBox.ExistSource", TipWarning);
+		emit ToastWanted("Basic.MsgBox.ExistSource", TipWarning);
 		return;
 	}
 	AddToCurrentScene(EngineSourceIds::MonitorCapture,
@@ -217,7 +211,6 @@ void SourceOperations::LoadDocument(const QString &announcement)
 	obs_data_set_int(settings, "doc_type", 1);
 	obs_data_set_int(settings, "doc_count", document.value("totalPages").toInt());
 
-	SourceControlWidget *panel = window->SourceControl();
 	OBSSceneItem item =
 	    panel ? panel->FindSceneItemByKind(EngineSourceIds::Document, false) : nullptr;
 	if (item) {

@@ -162,8 +162,8 @@ void EngineEventObserve::CallSlot(QObject *receiver, Qt::ConnectionType type, co
 	const QMetaMethod slot = slotCache.Find(receiver->metaObject(), event, a0, a1, a2, a3);
 	if (slot.isValid())
 		slot.invoke(receiver, type, a0, a1, a2, a3);
-	else
-		QMetaObject::invokeMethod(receiver, event, type, a0, a1, a2, a3); // by name: a slot the cache cannot match
+	else // By name: a slot the cache cannot match, left to Qt's own look-up.
+		QMetaObject::invokeMethod(receiver, event, type, a0, a1, a2, a3);
 }
 
 void EngineEventObserve::Deliver(const char *event, QGenericArgument a0, QGenericArgument a1,

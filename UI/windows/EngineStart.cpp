@@ -4,6 +4,7 @@
 #include "OBSApp.h"
 
 #include <enginekit/LiveCoreEngine.h>
+#include <safefile/SafeConfig.h>
 
 #include <util/config-file.h>
 
@@ -47,9 +48,10 @@ bool IsPortraitOrientation()
 
 void SaveAllConfigs()
 {
-	// A failed save keeps the previous file whole; nothing is reported.
-	if (config_t *profile = LiveCoreEngine::GetEngine()->Config())
-		config_save_safe(profile, "tmp", nullptr);
+	// A failed save keeps the previous file whole and tells the host (once).
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	if (engine->Config())
+		engine->SaveProfile();
 	if (config_t *global = App()->GetGlobalConfig())
-		config_save_safe(global, "tmp", nullptr);
+		SaveConfigSafely(global);
 }

@@ -3,11 +3,11 @@
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
 #include "UserSortFilterProxyModel.h"
+#include "UsersListModel.h"
 #include "UsersListView.h"
 
 #include <QFontMetrics>
 #include <QSignalSpy>
-#include <QStandardItemModel>
 #include <QTest>
 
 #include <enginekit/LiveCoreEngine.h>
@@ -78,11 +78,14 @@ TEST_F(ParticipantListFixture, SearchShowsOnlyHitsAndSwitchesBackWithoutRebuildi
 	SharedUserPtr anna = Add("a", "student", "Anna");
 	Add("b", "student", "Bob");
 	SharedUserPtr abe = Add("c", "student", "Abe");
-	QList<QStandardItem *> items;
+	QList<LiveEngineUser *> items;
 	for (int row = 0; row < list->SourceModel()->rowCount(); ++row)
-		items << list->SourceModel()->item(row);
+		items << list->SourceModel()->UserAt(row).get();
 
 	QSignalSpy rowChanges(list->SourceModel(), &QAbstractItemModel::dataChanged);
+	QSignalSpy rowsGone(list->SourceModel(), &QAbstractItemModel::rowsRemoved);
+	QSignalSpy rowsMade(list->SourceModel(), &QAbstractItemModel::rowsInserted);
+	QSignalSpy layouts(list->SourceModel(), &QAbstractItemModel::layoutChanged);
 	anna->SetUserSearch(true);
 	abe->SetUserSearch(true);
 	Hub()->PostSearchUser();
@@ -93,9 +96,10 @@ TEST_F(ParticipantListFixture, SearchShowsOnlyHitsAndSwitchesBackWithoutRebuildi
 
 	// The switch filtered the rows again without touching a row of the model.
 	EXPECT_EQ(rowChanges.count(), 0);
-	QList<QStandardItem *> after;
+	EXPECT_EQ(rowsGone.count() + rowsMade.count() + layouts.count(), 0);
+	QList<LiveEngineUser *> after;
 	for (int row = 0; row < list->SourceModel()->rowCount(); ++row)
-		after << list->SourceModel()->item(row);
+		after << list->SourceModel()->UserAt(row).get();
 	EXPECT_EQ(after, items);
 }
 
@@ -278,4 +282,24 @@ TEST_F(ParticipantListFixture, ConnectingAnimationExistsOnlyWhileARowShowsIt)
 	Hub()->PostConnectStatusChanged(user, ConnectInvited);
 	Repaint();
 	EXPECT_FALSE(list->HasConnectingAnimation());
+}
+
+TEST_F(ParticipantListFixture, AnRtcUserTheRoomHasNotNamedYetGoesByItsRtcId)
+{
+	SignInAs("teacher");
+	EngineProbe::ForceActive(1);
+	// The RTC channel reports a user before the room's lists have named it.
+	room->OnRtcUserJoin("r9");
+	SharedUserPtr rtc = room->FindUser("r9");
+	ASSERT_TRUE(rtc);
+	ASSERT_TRUE(rtc->UserNickName().empty());
+	UsersListItem item = list->ItemOfUser(rtc);
+	EXPECT_EQ(item.nickShown, "r9");
+
+	// The connect list names it: the row shows the nickname.
+	room->OnConnectListComplete(true, R"({"joinList": [{"loginId": "L9", "userId": "r9",
+		"nick": "Nina", "userType": "guest"}], "waitList": [], "master": ""})");
+	ASSERT_EQ(rtc->UserNickName(), "Nina");
+	EXPECT_EQ(list->ItemOfUser(rtc).nickShown, "Nina");
+	EXPECT_EQ(ShownNicks().count("Nina"), 1);
 }

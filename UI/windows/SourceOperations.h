@@ -3,13 +3,11 @@
 #include "EngineMetaTypes.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <obs.hpp>
 
 class BasicMainWindow;
-class QTimer;
 
 // The sources the main window puts into the current scene for the user: local media with
 // its play control, screen and window capture. Sources are made through the engine, so
@@ -36,12 +34,11 @@ public:
 	OBSSource AddToCurrentScene(const char *id, const QString &name, obs_data_t *settings);
 
 	void AddLocalMedia(const QString &path);
-	// Plays, pauses or replaces the scene's media: another file is added two seconds after
-	// the old media item went, so the old source is gone and its name free again.
+	// Plays, pauses or replaces the scene's media: another file goes into the media item
+	// that plays, which stays where it is.
 	void PlayMedia(const QString &path, bool play);
 	void GetMediaState(QString &path, bool &isPlay) const;
 	void RemoveMediaItem();
-	bool IsMediaReaddPending() const;
 
 	// One screen capture per scene.
 	void AddMonitorCapture();
@@ -58,5 +55,4 @@ private:
 	void Toast(const char *textKey, int level) const;
 
 	BasicMainWindow *window;
-	QPointer<QTimer> mediaReaddTimer;
 };

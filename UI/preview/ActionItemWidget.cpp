@@ -6,7 +6,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-ActionItemWidget::ActionItemWidget(QWidget *parent, QTableWidgetItem *item_, bool exists)
+ActionItemWidget::ActionItemWidget(QWidget *parent, const QModelIndex &item_, bool exists)
     : QWidget(parent), item(item_), fileExists(exists)
 {
 	setObjectName("actionItemWidget");

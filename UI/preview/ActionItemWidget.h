@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 class QPushButton;
 class QStackedWidget;
-class QTableWidgetItem;
 class QToolButton;
 
 // The operation cell of a play-list row: play/stop (only for an existing file) and delete,
@@ -14,10 +14,11 @@ class ActionItemWidget : public QWidget
 	Q_OBJECT
 
 public:
-	ActionItemWidget(QWidget *parent, QTableWidgetItem *item, bool fileExists);
+	// item: the row's index in the play-list's model; it follows the row when rows move.
+	ActionItemWidget(QWidget *parent, const QModelIndex &item, bool fileExists);
 
 	bool FileExists() const { return fileExists; }
-	QTableWidgetItem *Item() const { return item; }
+	QModelIndex Item() const { return item; }
 
 	QToolButton *playButton = nullptr;
 	QToolButton *deleteButton = nullptr;
@@ -26,10 +27,10 @@ public:
 	QStackedWidget *stack = nullptr;
 
 signals:
-	void signalPlay(QTableWidgetItem *item, bool play);
-	void signalDelete(QTableWidgetItem *item);
+	void signalPlay(const QModelIndex &item, bool play);
+	void signalDelete(const QModelIndex &item);
 
 private:
-	QTableWidgetItem *item;
+	QPersistentModelIndex item;
 	bool fileExists;
 };

@@ -1,4 +1,5 @@
 #include "PlayModeButton.h"
+#include "MediaPlayList.h"
 #include "MediaSourceCalls.h"
 #include "OBSApp.h"
 #include "SourcePanelHost.h"
@@ -24,10 +25,9 @@ const PlayModeLook kModeLooks[] = {
 
 } // namespace
 
-void ShowPlayMode(QWidget *button, int mode)
+void ShowPlayMode(QWidget *button, int value)
 {
-	if (mode < 0 || mode > 3)
-		mode = 0;
+	const int mode = MediaPlayList::ModeOf(value);
 	button->setProperty("mode", mode);
 	button->setToolTip(QTStr(kModeLooks[mode].tip));
 	RepolishWidget(button);
@@ -36,9 +36,7 @@ void ShowPlayMode(QWidget *button, int mode)
 
 void StepPlayMode(QWidget *button, proc_handler_t *procedures)
 {
-	int mode = button->property("mode").toInt() + 1;
-	if (mode > 3)
-		mode = 0;
+	const int mode = MediaPlayList::NextMode(button->property("mode").toInt());
 	ShowPlayMode(button, mode);
 	if (SourcePanelHost *host = GetSourcePanelHost())
 		host->SetMediaPlayMode(mode);

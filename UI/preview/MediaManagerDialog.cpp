@@ -190,7 +190,8 @@ void MediaManagerDialog::UpdateRowWidgets(int first, int last)
 			MakeRowWidgets(row);
 			continue;
 		}
-		ShowRowPlaying(row, model->index(row, 0).data(MediaPlayListModel::PlayingRole).toBool());
+		ShowRowPlaying(row,
+			       model->index(row, 0).data(MediaPlayListModel::PlayingRole).toBool());
 	}
 }
 
@@ -383,6 +384,5 @@ void MediaManagerDialog::SaveMediaData(bool tell)
 		return;
 	saveFailureTold = true;
 	const QString file = QString::fromStdString(list.FilePath());
-	BasicTips::ShowDefaultTips(TipParent(),
-				   QTStr("Basic.MsgBox.SaveFailed").arg(file, error));
+	BasicTips::ShowDefaultTips(TipParent(), QTStr("Basic.MsgBox.SaveFailed").arg(file, error));
 }

@@ -86,8 +86,7 @@ obs_data_t *LoadMediaPlayList(const std::string &path, bool *wholeFile)
 	return obs_data_create();
 }
 
-bool SaveMediaPlayList(obs_data_t *data, const std::string &path, bool keepBackup,
-		       QString *error)
+bool SaveMediaPlayList(obs_data_t *data, const std::string &path, bool keepBackup, QString *error)
 {
 	if (!data || path.empty())
 		return false;
@@ -100,8 +99,8 @@ bool SaveMediaPlayList(obs_data_t *data, const std::string &path, bool keepBacku
 	if (keepBackup && os_file_exists(path.c_str()))
 		KeepBackup(path);
 	QSaveFile out(file);
-	bool written = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
-		       out.commit();
+	bool written =
+	    out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
 	if (written) {
 		// An older version's temporary file would be read in place of a missing file.
 		QFile::remove(file + ".tmp");

@@ -45,8 +45,7 @@ QVariant MediaPlayListModel::data(const QModelIndex &index, int role) const
 	}
 }
 
-QVariant MediaPlayListModel::headerData(int section, Qt::Orientation orientation,
-					int role) const
+QVariant MediaPlayListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
 	if (orientation != Qt::Horizontal || section < 0 || section > 1)
 		return QVariant();
@@ -96,8 +95,8 @@ int MediaPlayListModel::DraggedRow(const QMimeData *data)
 	return stream.status() == QDataStream::Ok ? row : -1;
 }
 
-bool MediaPlayListModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row,
-				      int, const QModelIndex &parent)
+bool MediaPlayListModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+				      const QModelIndex &parent)
 {
 	if (action != Qt::MoveAction)
 		return false;

@@ -184,8 +184,7 @@ void MediaPlayerWidget::OnPlayStatus(bool play)
 	if (play) {
 		ReadDuration();
 		progressTimer->start(kProgressInterval);
-	}
-	else {
+	} else {
 		progressTimer->stop();
 	}
 }

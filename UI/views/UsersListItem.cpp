@@ -44,7 +44,7 @@ UsersListItem::UsersListItem(const SharedUserPtr &user, int localRole,
 	// RTC id until then.
 	if (nickText.isEmpty())
 		nickText = QString::fromStdString(user->GetRtcUid().empty() ? user->UserUniqueId()
-									   : user->GetRtcUid());
+									    : user->GetRtcUid());
 	if (user->IsUserForbit())
 		nickText += QStringLiteral("[%1]").arg(QTStr("HasForbit"));
 	accessLevel = user->UserAccessLevel();

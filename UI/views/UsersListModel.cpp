@@ -18,19 +18,38 @@ const char *const modelEvents[] = {
     "OnNicknameChanged",   "OnForbitSpeak",     "OnStreamingStart",     "OnStreamingStop",
 };
 
-// Newcomers sorted and merged in one batch: half the list, within these bounds, so a
-// batch stays short however many wait and large rooms fill in a few batches.
+// Newcomers sorted and merged in one batch: half the list, within these bounds, so large
+// rooms fill in a few batches and no batch holds the GUI thread long.
 const size_t minBatch = 2048;
-const size_t maxBatch = 32768;
+const size_t maxBatch = 16384;
 
-// A batch costs a pass over the rows (here and in the views): batches come no closer
-// than this many milliseconds per 10,000 rows, so in a large room they take a small
-// share of the time while users arrive.
-const qint64 batchSpacingPer10k = 1;
+// A batch costs a pass over the rows (here and in the views): while fewer than a batch
+// wait, batches come no closer than this many milliseconds per 10,000 rows, so in a
+// large room they take a small share of the time while users arrive.
+const qint64 batchSpacingPer10k = 10;
 
-bool Before(const SharedUserPtr &a, const SharedUserPtr &b)
+bool Before(const LiveEngineUser *a, const LiveEngineUser *b)
 {
 	return *a > *b;
+}
+
+// The first of the rows in [from, end) that the user comes before, searched for in steps
+// that double from `from` and then by halves: a batch of newcomers spread over the list
+// looks at about log(rows / newcomers) rows each.
+template <typename Iterator>
+Iterator PlaceAfter(Iterator from, Iterator end, const LiveEngineUser *user)
+{
+	auto before = [](const LiveEngineUser *a, const auto &slot) {
+		return Before(a, slot.user);
+	};
+	ptrdiff_t step = 1;
+	Iterator low = from;
+	while (end - low > step && !before(user, *(low + step))) {
+		low += step;
+		step *= 2;
+	}
+	Iterator high = end - low > step ? low + step : end;
+	return std::upper_bound(low, high, user, before);
 }
 
 } // namespace
@@ -65,7 +84,7 @@ QVariant UsersListModel::data(const QModelIndex &index, int role) const
 {
 	if (!index.isValid() || index.row() >= int(rows.size()))
 		return QVariant();
-	const Row &row = *rows[size_t(index.row())];
+	const Row &row = *rows[size_t(index.row())].row;
 	switch (role) {
 	case UserRole:
 		return QVariant::fromValue(row.user);
@@ -80,12 +99,12 @@ QVariant UsersListModel::data(const QModelIndex &index, int role) const
 
 SharedUserPtr UsersListModel::UserAt(int row) const
 {
-	return row >= 0 && row < int(rows.size()) ? rows[size_t(row)]->user : SharedUserPtr();
+	return row >= 0 && row < int(rows.size()) ? rows[size_t(row)].row->user : SharedUserPtr();
 }
 
 PermitState UsersListModel::PermitAt(int row) const
 {
-	return row >= 0 && row < int(rows.size()) ? rows[size_t(row)]->permit : PermitState();
+	return row >= 0 && row < int(rows.size()) ? rows[size_t(row)].row->permit : PermitState();
 }
 
 bool UsersListModel::IsListed(const SharedUserPtr &user) const
@@ -110,18 +129,18 @@ bool UsersListModel::Direct() const
 void UsersListModel::Renumber(int from, int to)
 {
 	for (int i = std::max(from, 0); i < to && i < int(rows.size()); ++i)
-		rows[size_t(i)]->index = i;
+		rows[size_t(i)].row->index = i;
 }
 
-int UsersListModel::SortedPlace(const Row &row, int skip) const
+int UsersListModel::SortedPlace(const LiveEngineUser &user, int skip) const
 {
-	// Binary search over the other rows; the row itself (skip) is left out.
+	// Binary search over the other rows.
 	int low = 0;
 	int high = int(rows.size()) - (skip >= 0 ? 1 : 0);
 	while (low < high) {
 		int mid = (low + high) / 2;
 		int at = skip >= 0 && mid >= skip ? mid + 1 : mid;
-		if (Before(rows[size_t(at)]->user, row.user))
+		if (Before(rows[size_t(at)].user, &user))
 			low = mid + 1;
 		else
 			high = mid;
@@ -131,10 +150,10 @@ int UsersListModel::SortedPlace(const Row &row, int skip) const
 
 bool UsersListModel::InOrder(int index) const
 {
-	const SharedUserPtr &user = rows[size_t(index)]->user;
-	if (index > 0 && Before(user, rows[size_t(index - 1)]->user))
+	const LiveEngineUser *user = rows[size_t(index)].user;
+	if (index > 0 && Before(user, rows[size_t(index - 1)].user))
 		return false;
-	if (index + 1 < int(rows.size()) && Before(rows[size_t(index + 1)]->user, user))
+	if (index + 1 < int(rows.size()) && Before(rows[size_t(index + 1)].user, user))
 		return false;
 	return true;
 }
@@ -146,23 +165,23 @@ void UsersListModel::AddUser(const SharedUserPtr &user)
 	auto row = std::make_unique<Row>();
 	row->user = user;
 	UpdatePermit(*row);
-	byId.emplace(user->UserUniqueId(), row.get());
+	Row *added = row.get();
+	byId.emplace(user->UserUniqueId(), added);
 	if (Direct()) {
-		Row *shown = row.get();
-		InsertAt(std::move(row));
-		TrackAnimation(shown);
+		InsertAt({user.get(), std::move(row)});
+		TrackAnimation(added);
 		UpdateConnectingAnimation();
 		return;
 	}
-	pending.push_back(std::move(row));
+	pending.push_back({user.get(), std::move(row)});
 	ScheduleFlush();
 }
 
-void UsersListModel::InsertAt(std::unique_ptr<Row> row)
+void UsersListModel::InsertAt(Slot slot)
 {
-	int place = SortedPlace(*row, -1);
+	int place = SortedPlace(*slot.user, -1);
 	beginInsertRows(QModelIndex(), place, place);
-	rows.insert(rows.begin() + place, std::move(row));
+	rows.insert(rows.begin() + place, std::move(slot));
 	Renumber(place, int(rows.size()));
 	endInsertRows();
 }
@@ -196,13 +215,48 @@ void UsersListModel::RemoveUser(const SharedUserPtr &user)
 	UpdateConnectingAnimation();
 }
 
+size_t UsersListModel::BatchSize() const
+{
+	return std::min(std::max(rows.size() / 2, minBatch), maxBatch);
+}
+
 void UsersListModel::ScheduleFlush()
 {
-	if (flushTimer.isActive())
-		return;
-	qint64 spacing = qint64(rows.size()) * batchSpacingPer10k / 10000;
+	// A full batch waiting goes in at the next turn of the event loop.
+	qint64 spacing =
+	    pending.size() >= BatchSize() ? 0 : qint64(rows.size()) * batchSpacingPer10k / 10000;
 	qint64 wait = std::max<qint64>(0, spacing - sinceFlush.elapsed());
+	if (flushTimer.isActive() && flushTimer.remainingTime() <= wait)
+		return;
 	flushTimer.start(int(wait));
+}
+
+UsersListModel::Slots UsersListModel::Merge(Slots &newcomers)
+{
+	// Each newcomer's place is searched for among the rows after the last one's, so a
+	// batch costs about its size times log(rows / batch) comparisons and one pass of
+	// moves.
+	Slots merged;
+	merged.reserve(rows.size() - size_t(leavingRows) + newcomers.size());
+	auto kept = rows.begin();
+	auto keep = [&](Slots::iterator end) {
+		// A row is looked at only when some rows leave: each look is a cache miss.
+		if (leavingRows == 0) {
+			std::move(kept, end, std::back_inserter(merged));
+			kept = end;
+			return;
+		}
+		for (; kept != end; ++kept) {
+			if (!kept->row->leaving)
+				merged.push_back(std::move(*kept));
+		}
+	};
+	for (Slot &newcomer : newcomers) {
+		keep(PlaceAfter(kept, rows.end(), newcomer.user));
+		merged.push_back(std::move(newcomer));
+	}
+	keep(rows.end());
+	return merged;
 }
 
 void UsersListModel::Flush()
@@ -211,11 +265,11 @@ void UsersListModel::Flush()
 	if (pending.empty() && leavingRows == 0)
 		return;
 	// The newcomers of this batch, in the engine's order; the rest wait for the next.
-	size_t batch = std::min(std::max(rows.size() / 2, minBatch), maxBatch);
-	std::vector<std::unique_ptr<Row>> newcomers;
+	const size_t batch = BatchSize();
+	Slots newcomers;
 	size_t taken = 0;
 	for (; taken < pending.size() && newcomers.size() < batch; ++taken) {
-		if (!pending[taken]->leaving)
+		if (!pending[taken].row->leaving)
 			newcomers.push_back(std::move(pending[taken]));
 	}
 	pending.erase(pending.begin(), pending.begin() + long(taken));
@@ -225,50 +279,34 @@ void UsersListModel::Flush()
 		return;
 	}
 	std::sort(newcomers.begin(), newcomers.end(),
-		  [](const std::unique_ptr<Row> &a, const std::unique_ptr<Row> &b) {
-			  return Before(a->user, b->user);
-		  });
-
+		  [](const Slot &a, const Slot &b) { return Before(a.user, b.user); });
 	std::vector<Row *> arrived;
 	arrived.reserve(newcomers.size());
-	for (const std::unique_ptr<Row> &row : newcomers)
-		arrived.push_back(row.get());
+	for (const Slot &slot : newcomers)
+		arrived.push_back(slot.row.get());
 
 	emit layoutAboutToBeChanged();
 	const QModelIndexList before = persistentIndexList();
 	std::vector<Row *> beforeRows;
 	beforeRows.reserve(size_t(before.size()));
 	for (const QModelIndex &index : before)
-		beforeRows.push_back(index.row() < int(rows.size()) ? rows[size_t(index.row())].get()
-								    : nullptr);
-
-	std::vector<std::unique_ptr<Row>> merged;
-	merged.reserve(rows.size() - size_t(leavingRows) + newcomers.size());
-	auto next = newcomers.begin();
-	for (std::unique_ptr<Row> &row : rows) {
-		if (row->leaving)
-			continue;
-		while (next != newcomers.end() && Before((*next)->user, row->user))
-			merged.push_back(std::move(*next++));
-		merged.push_back(std::move(row));
-	}
-	for (; next != newcomers.end(); ++next)
-		merged.push_back(std::move(*next));
+		beforeRows.push_back(
+		    index.row() < int(rows.size()) ? rows[size_t(index.row())].row.get() : nullptr);
+	Slots merged = Merge(newcomers);
 	// Rows that left go with the old vector, after the views have let go of them.
-	std::vector<std::unique_ptr<Row>> old;
+	Slots old;
 	old.swap(rows);
 	rows.swap(merged);
-	leavingRows = 0;
 	Renumber(0, int(rows.size()));
 
 	QModelIndexList after;
 	after.reserve(before.size());
 	for (size_t i = 0; i < beforeRows.size(); ++i) {
 		Row *row = beforeRows[i];
-		after.push_back(row && row->index >= 0 && !row->leaving
-					? index(row->index, before[int(i)].column())
-					: QModelIndex());
+		after.push_back(row && !row->leaving ? index(row->index, before[int(i)].column())
+						     : QModelIndex());
 	}
+	leavingRows = 0;
 	changePersistentIndexList(before, after);
 	emit layoutChanged();
 	old.clear();
@@ -312,7 +350,7 @@ void UsersListModel::RefreshUser(const SharedUserPtr &user)
 void UsersListModel::MoveToPlace(Row *row)
 {
 	int from = row->index;
-	int to = SortedPlace(*row, from);
+	int to = SortedPlace(*row->user, from);
 	if (to == from) {
 		QModelIndex changed = index(from);
 		emit dataChanged(changed, changed);
@@ -320,7 +358,7 @@ void UsersListModel::MoveToPlace(Row *row)
 	}
 	// Qt counts the destination before the move: one past the target when moving down.
 	beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
-	std::unique_ptr<Row> moving = std::move(rows[size_t(from)]);
+	Slot moving = std::move(rows[size_t(from)]);
 	rows.erase(rows.begin() + from);
 	rows.insert(rows.begin() + to, std::move(moving));
 	Renumber(std::min(from, to), std::max(from, to) + 1);
@@ -332,14 +370,15 @@ void UsersListModel::MoveToPlace(Row *row)
 
 void UsersListModel::RefreshAllPermits()
 {
-	for (std::unique_ptr<Row> &row : pending)
-		UpdatePermit(*row);
-	for (std::unique_ptr<Row> &row : rows) {
-		PermitState before = row->permit;
-		UpdatePermit(*row);
-		TrackAnimation(row.get());
-		if (!row->permit.LooksLike(before)) {
-			QModelIndex changed = index(row->index);
+	for (Slot &slot : pending)
+		UpdatePermit(*slot.row);
+	for (Slot &slot : rows) {
+		Row &row = *slot.row;
+		PermitState before = row.permit;
+		UpdatePermit(row);
+		TrackAnimation(&row);
+		if (!row.permit.LooksLike(before)) {
+			QModelIndex changed = index(row.index);
 			emit dataChanged(changed, changed);
 		}
 	}
@@ -351,8 +390,9 @@ void UsersListModel::ShowConnecting(const SharedUserPtr &user)
 	int index = RowOfUser(user);
 	if (index < 0)
 		return;
-	rows[size_t(index)]->permit.ShowConnecting();
-	TrackAnimation(rows[size_t(index)].get());
+	Row *row = rows[size_t(index)].row.get();
+	row->permit.ShowConnecting();
+	TrackAnimation(row);
 	QModelIndex changed = this->index(index);
 	emit dataChanged(changed, changed);
 	UpdateConnectingAnimation();

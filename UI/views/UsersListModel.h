@@ -102,14 +102,26 @@ private:
 		// Removed while the list was large: goes at the next batch.
 		bool leaving = false;
 	};
+	// A row with its user's record at hand: the order is worked out over the records
+	// without a visit to each row.
+	struct Slot {
+		const LiveEngineUser *user;
+		std::unique_ptr<Row> row;
+	};
+	using Slots = std::vector<Slot>;
 
 	bool Direct() const;
+	// How many newcomers the next batch takes.
+	size_t BatchSize() const;
 	void ScheduleFlush();
-	void InsertAt(std::unique_ptr<Row> row);
+	void InsertAt(Slot slot);
 	void Renumber(int from, int to);
-	// Where the row belongs among the others, by the engine's order.
-	int SortedPlace(const Row &row, int skip) const;
+	// Where the user belongs among the rows, by the engine's order; the row at skip is
+	// left out.
+	int SortedPlace(const LiveEngineUser &user, int skip) const;
 	bool InOrder(int index) const;
+	// The rows of this batch merged with the newcomers (sorted); rows that leave stay out.
+	Slots Merge(Slots &newcomers);
 	void MoveToPlace(Row *row);
 	void UpdatePermit(Row &row);
 	void RefreshAllPermits();
@@ -118,8 +130,8 @@ private:
 	void UpdateConnectingAnimation();
 	void OnConnectingFrame();
 
-	std::vector<std::unique_ptr<Row>> rows;
-	std::vector<std::unique_ptr<Row>> pending;
+	Slots rows;
+	Slots pending;
 	int leavingRows = 0;
 	// Listed users (shown or waiting) by unique id.
 	std::unordered_map<std::string, Row *> byId;

@@ -230,6 +230,12 @@ void UsersListView::leaveEvent(QEvent *event)
 	QListView::leaveEvent(event);
 }
 
+void UsersListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+				const QVector<int> &roles)
+{
+	QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void UsersListView::resizeEvent(QResizeEvent *event)
 {
 	QListView::resizeEvent(event);

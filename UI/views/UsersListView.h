@@ -80,6 +80,10 @@ public slots:
 	void OnForbitSpeak(const SharedUserPtr &liveUser, bool forbit);
 
 protected:
+	// Rows are all of one size: a row whose data changed is painted again, and that is all.
+	// (The list view would lay every row out again and repaint all that shows.)
+	void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+			 const QVector<int> &roles = QVector<int>()) override;
 	bool viewportEvent(QEvent *event) override;
 	void mouseMoveEvent(QMouseEvent *event) override;
 	void mousePressEvent(QMouseEvent *event) override;

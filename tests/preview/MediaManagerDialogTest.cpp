@@ -79,11 +79,13 @@ protected:
 
 	static ActionItemWidget *Action(MediaManagerDialog *dialog, int row)
 	{
-		return qobject_cast<ActionItemWidget *>(dialog->Table()->indexWidget(dialog->Table()->model()->index(row, 1)));
+		return qobject_cast<ActionItemWidget *>(
+		    dialog->Table()->indexWidget(dialog->Table()->model()->index(row, 1)));
 	}
 	static MediaItemWidget *Media(MediaManagerDialog *dialog, int row)
 	{
-		return qobject_cast<MediaItemWidget *>(dialog->Table()->indexWidget(dialog->Table()->model()->index(row, 0)));
+		return qobject_cast<MediaItemWidget *>(
+		    dialog->Table()->indexWidget(dialog->Table()->model()->index(row, 0)));
 	}
 	static bool made;
 };
@@ -136,7 +138,8 @@ TEST_F(MediaManagerDialogTest, FilesAtTheLimitsAreAddedAtOnceAndOneStepBeyondAsk
 	ASSERT_TRUE(made);
 	MediaManagerDialog *dialog = Open();
 	EXPECT_EQ(Rows(dialog), QStringList{""}) << "the placeholder row";
-	EXPECT_EQ(dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 0))->objectName(), "emptyLabel");
+	EXPECT_EQ(dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 0))->objectName(),
+		  "emptyLabel");
 
 	const QString limits = clips->filePath("limits.mp4");
 	DropFiles(dialog, {limits});
@@ -180,7 +183,8 @@ TEST_F(MediaManagerDialogTest, DeletingAsksInPlaceAndTheLastRowBringsThePlacehol
 	action->confirmButton->click();
 	Drain();
 	EXPECT_EQ(Rows(dialog), QStringList{""});
-	EXPECT_EQ(dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 0))->objectName(), "emptyLabel");
+	EXPECT_EQ(dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 0))->objectName(),
+		  "emptyLabel");
 }
 
 TEST_F(MediaManagerDialogTest, TheListsSurviveEscapeReopeningAndARestart)
@@ -251,7 +255,9 @@ TEST_F(MediaManagerDialogTest, ARowDroppedOnAnotherMovesPastItAndOtherDropsMoveN
 		QApplication::sendEvent(viewport, &drop);
 		return drop.isAccepted();
 	};
-	auto onRow = [&](int row) { return table->visualRect(table->model()->index(row, 0)).center(); };
+	auto onRow = [&](int row) {
+		return table->visualRect(table->model()->index(row, 0)).center();
+	};
 
 	EXPECT_TRUE(dropRow(0, onRow(2)));
 	EXPECT_EQ(Rows(dialog), (QStringList{b, c, a, d})) << "row 0 dropped on row 2";

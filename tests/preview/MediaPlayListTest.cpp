@@ -140,7 +140,7 @@ TEST_F(MediaPlayListTest, ARowDroppedOnAnotherEndsThereAndTheCurrentRowGoesWithI
 		bool moves;
 		QString order;
 	} cases[] = {
-	    {0, 2, true, "bcad"}, {3, 1, true, "adbc"}, {2, 2, false, "abcd"},
+	    {0, 2, true, "bcad"},  {3, 1, true, "adbc"},   {2, 2, false, "abcd"},
 	    {1, 4, false, "abcd"}, {-1, 0, false, "abcd"}, {1, 0, true, "bacd"},
 	};
 	for (const Case &c : cases) {
@@ -291,7 +291,8 @@ TEST_F(MediaPlayListTest, TheModelTellsTheViewsOfEachRowAndDragsRowsUnderItsOwnT
 	EXPECT_EQ(dragged->formats(), QStringList{MediaPlayListModel::kRowMimeType});
 	EXPECT_FALSE(dragged->hasFormat("application/x-qabstractitemmodeldatalist"));
 	QMimeData foreign;
-	foreign.setData("application/x-qabstractitemmodeldatalist", dragged->data(MediaPlayListModel::kRowMimeType));
+	foreign.setData("application/x-qabstractitemmodeldatalist",
+			dragged->data(MediaPlayListModel::kRowMimeType));
 	EXPECT_FALSE(model.dropMimeData(&foreign, Qt::MoveAction, -1, -1, model.index(2, 0)));
 	ASSERT_TRUE(model.dropMimeData(dragged.get(), Qt::MoveAction, -1, -1, model.index(2, 0)));
 	EXPECT_EQ(moved.count(), 1);

@@ -191,7 +191,8 @@ TEST_F(MediaPlayerWidgetTest, TheEndOfAThreeSecondClipPlaysTheNextPlayableRow)
 	const QString three = Clip("three.mp4", 3.0), next = Clip("next.mp4", 2.0);
 	DropFiles(dialog, {three, Missing("gone.mp4"), next});
 	dialog->SetPlayMode(2);
-	auto *first = qobject_cast<ActionItemWidget *>(dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 1)));
+	auto *first = qobject_cast<ActionItemWidget *>(
+	    dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 1)));
 	first->playButton->click();
 	dialog->hide();
 	Drain();
@@ -206,7 +207,8 @@ TEST_F(MediaPlayerWidgetTest, TheEndOfAThreeSecondClipPlaysTheNextPlayableRow)
 	    << " hand-overs, " << window->playCalls.size() << " plays, player "
 	    << (Player() ? "shown" : "gone");
 	EXPECT_EQ(window->nextMediaCalls, 1);
-	auto *last = qobject_cast<ActionItemWidget *>(dialog->Table()->indexWidget(dialog->Table()->model()->index(2, 1)));
+	auto *last = qobject_cast<ActionItemWidget *>(
+	    dialog->Table()->indexWidget(dialog->Table()->model()->index(2, 1)));
 	EXPECT_TRUE(last->playButton->isChecked());
 	ASSERT_TRUE(ProcessEventsUntil([&] { return Player() != nullptr; }, 3000));
 	EXPECT_EQ(Player()->GetItem(), window->MediaItem());
@@ -217,7 +219,9 @@ TEST_F(MediaPlayerWidgetTest, TheEndOfTheListIsHandedOverOnce)
 	MediaManagerDialog *dialog = window->OpenMediaManager();
 	DropFiles(dialog, {Clip("a.mp4")});
 	dialog->SetPlayMode(2);
-	qobject_cast<ActionItemWidget *>(dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 1)))->playButton->click();
+	qobject_cast<ActionItemWidget *>(
+	    dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 1)))
+	    ->playButton->click();
 	dialog->hide();
 	Drain();
 	ASSERT_TRUE(Player());

@@ -110,25 +110,34 @@ TEST_F(UsersListModelTest, EachChangeTellsTheViewsAboutExactlyItsRow)
 		     bob->SetNickName("Bobby");
 		     Hub()->PostNicknameChanged(bob, "Bobby");
 	     },
-	     3, -1, {"Self", "Abe", "Anna", "Bobby", "Cleo"}},
-	    {"a chat ban", [&] {
+	     3,
+	     -1,
+	     {"Self", "Abe", "Anna", "Bobby", "Cleo"}},
+	    {"a chat ban",
+	     [&] {
 		     bob->SetForbitSpeak(true);
 		     Hub()->PostForbitSpeak(bob, true);
 	     },
-	     3, -1, {"Self", "Abe", "Anna", "Bobby", "Cleo"}},
+	     3,
+	     -1,
+	     {"Self", "Abe", "Anna", "Bobby", "Cleo"}},
 	    {"a raised hand moves the row up",
 	     [&] {
 		     bob->SetConnectStaus(ConnectWaiting);
 		     Hub()->PostConnectStatusChanged(bob, ConnectWaiting);
 	     },
-	     1, 1, {"Self", "Bobby", "Abe", "Anna", "Cleo"}},
+	     1,
+	     1,
+	     {"Self", "Bobby", "Abe", "Anna", "Cleo"}},
 	    {"a nickname that moves the row down",
 	     [&] {
 		     bob->SetConnectStaus(ConnectNone);
 		     bob->SetNickName("Zed");
 		     Hub()->PostNicknameChanged(bob, "Zed");
 	     },
-	     4, 4, {"Self", "Abe", "Anna", "Cleo", "Zed"}},
+	     4,
+	     4,
+	     {"Self", "Abe", "Anna", "Cleo", "Zed"}},
 	};
 	for (const Step &s : steps) {
 		changed.clear();
@@ -271,7 +280,8 @@ TEST_F(UsersListModelTest, TenThousandUsersWithASearchActive)
 	QAbstractItemModel *shown = list.model();
 	EXPECT_EQ(shown->rowCount(), count / 10);
 	for (int row = 0; row < shown->rowCount(); ++row)
-		ASSERT_TRUE(shown->index(row, 0).data(Qt::UserRole).value<SharedUserPtr>()->IsSearchUser())
+		ASSERT_TRUE(
+		    shown->index(row, 0).data(Qt::UserRole).value<SharedUserPtr>()->IsSearchUser())
 		    << row;
 	list.SetSearchMode(false);
 	EXPECT_EQ(shown->rowCount(), count);
@@ -287,7 +297,8 @@ TEST_F(ParticipantListFixture, ARowRemovedWhileItsButtonIsHeldIsNotClicked)
 	Repaint();
 	UsersListItem item = list->ItemOfUser(asking);
 	ASSERT_TRUE(item.permit.visible);
-	QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.permitRect.center());
+	QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+			  item.permitRect.center());
 	EngineEventObserve::Instance()->PostRemoveLiveUser(asking);
 	// The row below moves up under the pointer: releasing there clicks nothing.
 	QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier,

@@ -2,10 +2,12 @@
 
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
+#include "UserListItemDelegate.h"
 #include "UserSortFilterProxyModel.h"
 #include "UsersListModel.h"
 #include "UsersListView.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
@@ -302,4 +304,41 @@ TEST_F(ParticipantListFixture, AnRtcUserTheRoomHasNotNamedYetGoesByItsRtcId)
 	ASSERT_EQ(rtc->UserNickName(), "Nina");
 	EXPECT_EQ(list->ItemOfUser(rtc).nickShown, "Nina");
 	EXPECT_EQ(ShownNicks().count("Nina"), 1);
+}
+
+TEST_F(ParticipantListFixture, OneUsersUpdateRepaintsItsRowOnly)
+{
+	// The list's delegate, counting the rows it paints.
+	class Counting : public UserListItemDelegate
+	{
+	public:
+		using UserListItemDelegate::UserListItemDelegate;
+		void paint(QPainter *painter, const QStyleOptionViewItem &option,
+			   const QModelIndex &index) const override
+		{
+			++painted;
+			UserListItemDelegate::paint(painter, option, index);
+		}
+		mutable int painted = 0;
+	};
+	auto *counting = new Counting(list.get());
+	list->setItemDelegate(counting);
+	SignInAs("teacher");
+	std::vector<SharedUserPtr> users;
+	for (int i = 0; i < 40; ++i)
+		users.push_back(
+		    Add("u" + std::to_string(i), "student", "User " + std::to_string(i + 10)));
+	Repaint();
+	ASSERT_GT(counting->painted, 10);
+
+	for (int row : {3, 35}) {
+		SharedUserPtr user =
+		    list->model()->index(row, 0).data(Qt::UserRole).value<SharedUserPtr>();
+		counting->painted = 0;
+		user->SetForbitSpeak(true);
+		Hub()->PostForbitSpeak(user, true);
+		QApplication::processEvents();
+		// A row in view is painted again alone; one out of view not at all.
+		EXPECT_EQ(counting->painted, row == 3 ? 1 : 0) << row;
+	}
 }

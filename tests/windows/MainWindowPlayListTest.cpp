@@ -100,7 +100,8 @@ protected:
 	}
 	static QToolButton *PlayButton(MediaManagerDialog *dialog, int row)
 	{
-		auto *action = qobject_cast<ActionItemWidget *>(dialog->Table()->indexWidget(dialog->Table()->model()->index(row, 1)));
+		auto *action = qobject_cast<ActionItemWidget *>(
+		    dialog->Table()->indexWidget(dialog->Table()->model()->index(row, 1)));
 		return action ? action->playButton : nullptr;
 	}
 };

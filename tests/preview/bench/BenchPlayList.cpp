@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -49,9 +50,9 @@ double BuildDialog(MediaWindowStandIn &window)
 	window.OpenMediaManager();
 	QCoreApplication::processEvents();
 	const double seconds = double(timer.nsecsElapsed()) / 1e9;
-	if (window.mediaManager->Table()->rowCount() != rowCount)
+	if (window.mediaManager->Table()->model()->rowCount() != rowCount)
 		std::fprintf(stderr, "bench_playlist: %d rows built\n",
-			     window.mediaManager->Table()->rowCount());
+			     window.mediaManager->Table()->model()->rowCount());
 	delete window.mediaManager;
 	DrainEvents();
 	return seconds;
@@ -160,11 +161,12 @@ bool BenchProbe(MediaWindowStandIn &window, const QString &folder)
 		timer.start();
 		DropFile(dialog, clip);
 		added.push_back(double(timer.nsecsElapsed()));
-		QTableWidget *table = dialog->Table();
-		if (table->rowCount() != 1 ||
-		    !qobject_cast<ActionItemWidget *>(table->cellWidget(0, 1)))
+		QTableView *table = dialog->Table();
+		if (table->model()->rowCount() != 1 ||
+		    !qobject_cast<ActionItemWidget *>(
+			table->indexWidget(table->model()->index(0, 1))))
 			return false;
-		dialog->OnDeleteItem(table->item(0, 1));
+		dialog->OnDeleteItem(table->model()->index(0, 1));
 		DrainEvents();
 	}
 	std::printf("probing a 10 s 720p clip: play-list %.1f ms, ffprobe %.1f ms\n",

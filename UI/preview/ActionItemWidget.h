@@ -22,6 +22,8 @@ public:
 
 	QToolButton *playButton = nullptr;
 	QToolButton *deleteButton = nullptr;
+	// Made with their page when the delete button is first clicked: most rows are never
+	// deleted, and each widget costs the adding of a file some time.
 	QPushButton *confirmButton = nullptr;
 	QPushButton *cancelButton = nullptr;
 	QStackedWidget *stack = nullptr;
@@ -31,6 +33,8 @@ signals:
 	void signalDelete(const QModelIndex &item);
 
 private:
+	void MakeConfirmPage();
+
 	QPersistentModelIndex item;
 	bool fileExists;
 };

@@ -158,7 +158,7 @@ void MediaManagerDialog::MakeRowWidgets(int row)
 {
 	QTableView *table = ui->mediaTable;
 	if (model->IsPlaceholder(row)) {
-		auto *label = new QLabel(QTStr("NoMoreContent"), table);
+		auto *label = new QLabel(QTStr("NoMoreContent"), table->viewport());
 		label->setObjectName("emptyLabel");
 		label->setMinimumWidth(702);
 		label->setAlignment(Qt::AlignCenter);
@@ -168,8 +168,11 @@ void MediaManagerDialog::MakeRowWidgets(int row)
 	const QModelIndex name = model->index(row, 0);
 	const bool exists = name.data(MediaPlayListModel::ExistsRole).toBool();
 	const QString path = name.data(MediaPlayListModel::PathRole).toString();
-	table->setIndexWidget(name, new MediaItemWidget(table, FileNamePart(path), exists));
-	auto *action = new ActionItemWidget(table, model->index(row, 1), exists);
+	// Made in the viewport the view puts them in: a widget moved there would be styled
+	// again.
+	table->setIndexWidget(name,
+			      new MediaItemWidget(table->viewport(), FileNamePart(path), exists));
+	auto *action = new ActionItemWidget(table->viewport(), model->index(row, 1), exists);
 	table->setIndexWidget(model->index(row, 1), action);
 	connect(action, &ActionItemWidget::signalPlay, this, &MediaManagerDialog::OnPlayItem);
 	connect(action, &ActionItemWidget::signalDelete, this, &MediaManagerDialog::OnDeleteItem);

@@ -54,9 +54,14 @@ void MediaPlayList::SelectScene(const std::string &name)
 	OBSDataArrayAutoRelease stored = obs_data_get_array(lists, "lists");
 	const size_t count = obs_data_array_count(stored);
 	rows.reserve(count);
+	paths.reserve(int(count));
 	for (size_t i = 0; i < count; ++i) {
 		OBSDataAutoRelease row = obs_data_array_item(stored, i);
-		Append(QString::fromUtf8(obs_data_get_string(row, "path")));
+		const QString path = QString::fromUtf8(obs_data_get_string(row, "path"));
+		if (path.isEmpty() || paths.contains(path))
+			continue;
+		rows.push_back({path});
+		paths.insert(path);
 	}
 }
 
@@ -91,9 +96,19 @@ bool MediaPlayList::Append(const QString &path)
 {
 	if (path.isEmpty() || paths.contains(path))
 		return false;
-	rows.push_back({path, QFileInfo(path).isFile()});
+	rows.push_back({path, QFileInfo(path).isFile() ? 1 : 0});
 	paths.insert(path);
 	return true;
+}
+
+bool MediaPlayList::Exists(int row) const
+{
+	if (row < 0 || row >= Count())
+		return false;
+	const Row &at = rows[size_t(row)];
+	if (at.exists < 0)
+		at.exists = QFileInfo(at.path).isFile() ? 1 : 0;
+	return at.exists == 1;
 }
 
 void MediaPlayList::Remove(int row)
@@ -138,7 +153,7 @@ void MediaPlayList::Clear()
 void MediaPlayList::MarkMissing(int row)
 {
 	if (row >= 0 && row < Count())
-		rows[size_t(row)].exists = false;
+		rows[size_t(row)].exists = 0;
 }
 
 void MediaPlayList::SetCurrent(int row, bool isPlaying)
@@ -149,7 +164,7 @@ void MediaPlayList::SetCurrent(int row, bool isPlaying)
 
 bool MediaPlayList::CheckPlayable(int row)
 {
-	if (row < 0 || row >= Count() || !rows[size_t(row)].exists)
+	if (!Exists(row))
 		return false;
 	if (QFileInfo(rows[size_t(row)].path).isFile())
 		return true;
@@ -167,7 +182,8 @@ int MediaPlayList::Next(std::vector<int> *missing)
 	const int steps = mode == Order ? count - 1 - current : count;
 	for (int step = 1; step <= steps; ++step) {
 		const int row = (current + step) % count;
-		if (!rows[size_t(row)].exists)
+		// A row known to be missing is passed quietly; one found missing now is news.
+		if (rows[size_t(row)].exists == 0)
 			continue;
 		if (CheckPlayable(row))
 			return row;

@@ -34,8 +34,10 @@ public:
 
 	struct Row {
 		QString path;
-		// False once the file was found missing: the row cannot play and is skipped.
-		bool exists = false;
+		// Whether the file was there: 1 yes, 0 no (the row cannot play and is skipped),
+		// -1 not looked at yet. A stored list's rows are looked at when first asked
+		// about, so a long list loads without a look at every file.
+		mutable signed char exists = -1;
 	};
 
 	// The play-list file at path (empty: none, nothing is loaded or saved).
@@ -54,6 +56,8 @@ public:
 
 	int Count() const { return int(rows.size()); }
 	const Row &At(int row) const { return rows[size_t(row)]; }
+	// Whether the row's file was there when first looked at (and not found gone since).
+	bool Exists(int row) const;
 	bool Contains(const QString &path) const { return paths.contains(path); }
 	int RowOf(const QString &path) const;
 	// Adds a row at the end unless its path is empty or listed; whether its file is there
@@ -80,8 +84,8 @@ public:
 	// marked missing on the way (and false).
 	bool CheckPlayable(int row);
 	// The row to play when the current one has ended, by the mode: -1 for none. Rows whose
-	// file has gone since they were added are marked missing and skipped; they are added
-	// to `missing` (once each: a row marked missing is not looked at again).
+	// file is found gone now are marked missing and skipped, and added to `missing` (once
+	// each: a row known to be missing is not looked at again).
 	int Next(std::vector<int> *missing = nullptr);
 
 private:

@@ -37,7 +37,7 @@ QVariant MediaPlayListModel::data(const QModelIndex &index, int role) const
 	case PathRole:
 		return row.path;
 	case ExistsRole:
-		return row.exists;
+		return list.Exists(index.row());
 	case PlayingRole:
 		return list.Current() == index.row() && list.IsPlaying();
 	default:

@@ -106,7 +106,7 @@ TEST_F(MediaPlayListTest, NextFollowsTheModeAndSkipsFilesGoneThenOrSince)
 		EXPECT_EQ(list.Next(&missing), c.next) << c.mode << " from " << c.current;
 		EXPECT_EQ(missing, c.foundMissing) << c.mode << " from " << c.current;
 		for (int row : c.foundMissing)
-			EXPECT_FALSE(list.At(row).exists);
+			EXPECT_FALSE(list.Exists(row));
 		// A row found missing is news once: the next pass skips it quietly.
 		missing.clear();
 		list.Next(&missing);
@@ -183,8 +183,8 @@ TEST_F(MediaPlayListTest, AStoredListWithOddModesDuplicatesAndTenThousandRowsLoa
 	EXPECT_EQ(list.Mode(), MediaPlayList::Single);
 	// The same file listed 5,000 times is one row.
 	ASSERT_EQ(list.Count(), 5001);
-	EXPECT_TRUE(list.At(0).exists);
-	EXPECT_FALSE(list.At(1).exists);
+	EXPECT_TRUE(list.Exists(0));
+	EXPECT_FALSE(list.Exists(1));
 	EXPECT_EQ(list.RowOf(Gone("part 9999.mp4")), 5000);
 
 	// A scene the file does not know shows an empty list.

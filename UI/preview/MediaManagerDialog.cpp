@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+#include <enginekit/EngineSourceIds.h>
+
 namespace
 {
 
@@ -200,7 +202,7 @@ void MediaManagerDialog::UpdateRowWidgets(int first, int last)
 
 bool MediaManagerDialog::ProbeMedia(const QString &path)
 {
-	obs_properties_t *props = obs_get_source_properties("ffmpeg_source");
+	obs_properties_t *props = obs_get_source_properties(EngineSourceIds::Media);
 	obs_property_t *info = props ? obs_properties_get(props, "media_info") : nullptr;
 	bool suitable = true;
 	if (info) {
@@ -230,7 +232,7 @@ bool MediaManagerDialog::ProbeMedia(const QString &path)
 		return true;
 	BasicMsgBox box(this, QTStr("MsgBox.MediaUnsuitableNotice").arg(FileNamePart(path)),
 			QTStr("ContinueAdd"), QTStr("Basic.MsgBox.Cancel"),
-			QTStr("Basic.MsgBox.Title"), 6);
+			QTStr("Basic.MsgBox.Title"), MsgBoxCancelFirstBlue);
 	box.setMinimumWidth(560);
 	return box.exec() == 1;
 }
@@ -259,7 +261,7 @@ void MediaManagerDialog::on_clearButton_clicked()
 	if (IsListEmpty())
 		return;
 	if (BasicMsgBox::ShowMsgBox(this, QTStr("ClearAllContent"), QTStr("OK"), QTStr("Cancel"),
-				    QString(), 4) != 1)
+				    QString(), MsgBoxConfirmBlue) != 1)
 		return;
 	if (host)
 		host->RemoveMediaItem();

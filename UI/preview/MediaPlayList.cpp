@@ -3,23 +3,24 @@
 
 #include <QFileInfo>
 
-MediaPlayList::PlayMode MediaPlayList::ModeOf(long long value)
+MediaPlayMode MediaPlayList::ModeOf(long long value)
 {
 	switch (value) {
-	case Repeat:
-		return Repeat;
-	case Order:
-		return Order;
-	case Circle:
-		return Circle;
+	case PlayModeRepeat:
+		return PlayModeRepeat;
+	case PlayModeOrder:
+		return PlayModeOrder;
+	case PlayModeCircle:
+		return PlayModeCircle;
 	default:
-		return Single;
+		return PlayModeSingle;
 	}
 }
 
-MediaPlayList::PlayMode MediaPlayList::NextMode(int value)
+MediaPlayMode MediaPlayList::NextMode(int value)
 {
-	return value >= Single && value < Circle ? ModeOf(value + 1) : Single;
+	return value >= PlayModeSingle && value < PlayModeCircle ? ModeOf(value + 1)
+								 : PlayModeSingle;
 }
 
 void MediaPlayList::Load(const std::string &path)
@@ -28,7 +29,7 @@ void MediaPlayList::Load(const std::string &path)
 	data = path.empty() ? nullptr : LoadMediaPlayList(path, &fileIsGood);
 	scene.clear();
 	Clear();
-	mode = Single;
+	mode = PlayModeSingle;
 }
 
 bool MediaPlayList::Save(QString *error)
@@ -45,7 +46,7 @@ void MediaPlayList::SelectScene(const std::string &name)
 {
 	scene = name;
 	Clear();
-	mode = Single;
+	mode = PlayModeSingle;
 	OBSDataAutoRelease lists =
 	    data && !scene.empty() ? obs_data_get_obj(data, scene.c_str()) : nullptr;
 	if (!lists)
@@ -174,12 +175,12 @@ bool MediaPlayList::CheckPlayable(int row)
 
 int MediaPlayList::Next(std::vector<int> *missing)
 {
-	if (current < 0 || (mode != Order && mode != Circle))
+	if (current < 0 || (mode != PlayModeOrder && mode != PlayModeCircle))
 		return -1;
 	const int count = Count();
 	// Order: the rows after the current one. Circle: one pass round the list, the
 	// current row last.
-	const int steps = mode == Order ? count - 1 - current : count;
+	const int steps = mode == PlayModeOrder ? count - 1 - current : count;
 	for (int step = 1; step <= steps; ++step) {
 		const int row = (current + step) % count;
 		// A row known to be missing is passed quietly; one found missing now is news.

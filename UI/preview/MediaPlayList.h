@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MediaManagerHost.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,21 +18,12 @@
 class MediaPlayList
 {
 public:
-	// What happens when a file has played to its end.
-	enum PlayMode {
-		// Nothing more plays.
-		Single = 0,
-		// The media source plays the file again itself.
-		Repeat = 1,
-		// The next row whose file is there plays; after the last row nothing.
-		Order = 2,
-		// As Order, going on from the last row to the first.
-		Circle = 3,
-	};
-	// A stored or asked-for mode; any value that is none of the four is Single.
-	static PlayMode ModeOf(long long value);
-	// The mode a click on the mode button goes to: the next one, Single after Circle.
-	static PlayMode NextMode(int mode);
+	// A stored or asked-for mode (MediaPlayMode); any value that is none of the four is
+	// PlayModeSingle.
+	static MediaPlayMode ModeOf(long long value);
+	// The mode a click on the mode button goes to: the next one, PlayModeSingle after
+	// PlayModeCircle.
+	static MediaPlayMode NextMode(int mode);
 
 	struct Row {
 		QString path;
@@ -71,7 +64,7 @@ public:
 	void Clear();
 	void MarkMissing(int row);
 
-	PlayMode Mode() const { return mode; }
+	MediaPlayMode Mode() const { return mode; }
 	void SetMode(long long value) { mode = ModeOf(value); }
 
 	// The row the scene's media item plays (or paused at); -1 for none.
@@ -97,7 +90,7 @@ private:
 	std::string scene;
 	std::vector<Row> rows;
 	QSet<QString> paths;
-	PlayMode mode = Single;
+	MediaPlayMode mode = PlayModeSingle;
 	int current = -1;
 	bool playing = false;
 };

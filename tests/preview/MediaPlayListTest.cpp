@@ -76,20 +76,20 @@ protected:
 TEST_F(MediaPlayListTest, NextFollowsTheModeAndSkipsFilesGoneThenOrSince)
 {
 	struct Case {
-		MediaPlayList::PlayMode mode;
+		MediaPlayMode mode;
 		int current;
 		int next;
 		std::vector<int> foundMissing;
 	} cases[] = {
-	    {MediaPlayList::Single, 0, -1, {}},
-	    {MediaPlayList::Repeat, 0, -1, {}},
+	    {PlayModeSingle, 0, -1, {}},
+	    {PlayModeRepeat, 0, -1, {}},
 	    // Row 1 was missing when it was added: skipped, not news.
-	    {MediaPlayList::Order, 0, 2, {}},
+	    {PlayModeOrder, 0, 2, {}},
 	    // Row 3's file went after it was added: found now, marked and skipped.
-	    {MediaPlayList::Order, 2, 4, {3}},
-	    {MediaPlayList::Order, 4, -1, {}},
-	    {MediaPlayList::Circle, 4, 0, {}},
-	    {MediaPlayList::Circle, 2, 4, {3}},
+	    {PlayModeOrder, 2, 4, {3}},
+	    {PlayModeOrder, 4, -1, {}},
+	    {PlayModeCircle, 4, 0, {}},
+	    {PlayModeCircle, 2, 4, {3}},
 	    // Mode values of no mode count as single.
 	    {MediaPlayList::ModeOf(7), 0, -1, {}},
 	};
@@ -117,14 +117,14 @@ TEST_F(MediaPlayListTest, NextFollowsTheModeAndSkipsFilesGoneThenOrSince)
 TEST_F(MediaPlayListTest, CircleComesBackToTheCurrentRowLastAndEndsAfterOnePass)
 {
 	MediaPlayList list;
-	list.SetMode(MediaPlayList::Circle);
+	list.SetMode(PlayModeCircle);
 	list.Append(File("only.mp4"));
 	list.Append(Gone("gone.mp4"));
 	list.SetCurrent(0, true);
 	EXPECT_EQ(list.Next(), 0) << "a single playable row plays again";
 
 	MediaPlayList gone;
-	gone.SetMode(MediaPlayList::Circle);
+	gone.SetMode(PlayModeCircle);
 	gone.Append(Gone("one.mp4"));
 	gone.Append(Gone("two.mp4"));
 	gone.SetCurrent(0, true);
@@ -180,7 +180,7 @@ TEST_F(MediaPlayListTest, AStoredListWithOddModesDuplicatesAndTenThousandRowsLoa
 	MediaPlayList list;
 	list.Load(ListPath());
 	list.SelectScene("Scene");
-	EXPECT_EQ(list.Mode(), MediaPlayList::Single);
+	EXPECT_EQ(list.Mode(), PlayModeSingle);
 	// The same file listed 5,000 times is one row.
 	ASSERT_EQ(list.Count(), 5001);
 	EXPECT_TRUE(list.Exists(0));

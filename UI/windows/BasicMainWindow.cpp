@@ -1,6 +1,7 @@
 #include "BasicMainWindow.h"
 #include "BaicWindowCaptrue.h"
 #include "BasicMsgBox.h"
+#include "BasicSystemSetting.h"
 #include "BasicTips.h"
 #include "EngineEventObserve.h"
 #include "EngineStart.h"
@@ -619,7 +620,8 @@ void BasicMainWindow::OnDeviceSettings()
 
 void BasicMainWindow::OnSystemSettings()
 {
-	// The system settings dialog runs here once it exists.
+	QPointer<BasicSystemSetting> dialog = new BasicSystemSetting(this);
+	dialog->exec();
 }
 
 void BasicMainWindow::OnShareWatch()

@@ -1,0 +1,26 @@
+#include "ProfileServices.h"
+#include "OBSApp.h"
+
+#include <enginekit/LiveCoreEngine.h>
+
+#include <util/config-file.h>
+
+#include <cstring>
+
+bool IsPortraitOrientation()
+{
+	config_t *profile = LiveCoreEngine::GetEngine()->Config();
+	if (!profile)
+		return false;
+	const char *orientation = config_get_string(profile, "Video", "Orientation");
+	return orientation && std::strcmp(orientation, "Portrait") == 0;
+}
+
+void SaveAllConfigs()
+{
+	// A failed save keeps the previous file whole; nothing is reported.
+	if (config_t *profile = LiveCoreEngine::GetEngine()->Config())
+		config_save_safe(profile, "tmp", nullptr);
+	if (config_t *global = App()->GetGlobalConfig())
+		config_save_safe(global, "tmp", nullptr);
+}

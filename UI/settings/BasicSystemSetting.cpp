@@ -20,6 +20,7 @@ BasicSystemSetting::BasicSystemSetting(QWidget *parent)
 	setAttribute(Qt::WA_MacAlwaysShowToolWindow);
 	setAttribute(Qt::WA_DeleteOnClose);
 	ui->titleBar->SetTitle(this, QTStr("SystemSettings"));
+	setFixedSize(800, 540);
 
 	videoPage = new VideoSettingsPage(store, ui->stackWidget);
 	recordPage = new RecordSettingsPage(store, ui->stackWidget);

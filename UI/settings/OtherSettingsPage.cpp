@@ -100,12 +100,11 @@ void OtherSettingsPage::ApplyVisibility(const SettingsContext &context)
 void OtherSettingsPage::LoadValues(const SettingsContext &context)
 {
 	int64_t layout = store.Int("Output", "MixLayout");
-	if (layout < int64_t(MixLayoutMode::MainOnly) ||
-	    layout > int64_t(MixLayoutMode::MainWithStrip))
+	if (layout < int64_t(MixStreamChoice::Single) || layout > int64_t(MixStreamChoice::Master))
 		layout = store.DefaultInt("Output", "MixLayout");
-	ui->singleMixBtn->setChecked(layout == int64_t(MixLayoutMode::MainOnly));
-	ui->multiMixBtn->setChecked(layout == int64_t(MixLayoutMode::Grid));
-	ui->masterMixBtn->setChecked(layout == int64_t(MixLayoutMode::MainWithStrip));
+	ui->singleMixBtn->setChecked(layout == int64_t(MixStreamChoice::Single));
+	ui->multiMixBtn->setChecked(layout == int64_t(MixStreamChoice::Multiple));
+	ui->masterMixBtn->setChecked(layout == int64_t(MixStreamChoice::Master));
 
 	const bool mono = store.String("Audio", "ChannelSetup") == "Mono";
 	ui->monoRadio->setChecked(mono);
@@ -149,17 +148,17 @@ void OtherSettingsPage::LoadStartupChoices()
 
 void OtherSettingsPage::on_singleMixBtn_clicked()
 {
-	SetMixLayout(int(MixLayoutMode::MainOnly));
+	SetMixLayout(int(MixStreamChoice::Single));
 }
 
 void OtherSettingsPage::on_multiMixBtn_clicked()
 {
-	SetMixLayout(int(MixLayoutMode::Grid));
+	SetMixLayout(int(MixStreamChoice::Multiple));
 }
 
 void OtherSettingsPage::on_masterMixBtn_clicked()
 {
-	SetMixLayout(int(MixLayoutMode::MainWithStrip));
+	SetMixLayout(int(MixStreamChoice::Master));
 }
 
 void OtherSettingsPage::SetMixLayout(int mode)

@@ -22,6 +22,7 @@
 
 #include <media-io/video-io.h>
 #include <obs.h>
+#include <obs.hpp>
 
 // The record page's folder and format, a recording made with them, and the version page's
 // check, idle and while recording.
@@ -150,6 +151,13 @@ TEST_F(RecordAndVersionTest, RecordingAfterChoosingMp4IsAnMp4)
 				 "flvRadio", "mp4Radio", "recordButton"})
 		EXPECT_FALSE(Child<QWidget>(name)->isEnabled()) << name;
 	EXPECT_TRUE(Child<QWidget>("bitrateCombo")->isEnabled());
+	// A new bitrate reaches the running encoder at once.
+	Choose("bitrateCombo", 5);
+	EXPECT_EQ(Saved("SimpleOutput", "VBitrate"), "800");
+	{
+		OBSDataAutoRelease settings = obs_output_get_settings(EngineProbe::Output());
+		EXPECT_EQ(obs_data_get_int(settings, "bitrate"), 800);
+	}
 	SetLatestVersion("9.9.9");
 	EXPECT_EQ(BoxOf(Child<QPushButton>("checkUpdate")), QTStr("Basic.MsgBox.UpdateWarning"));
 	CloseDialog();

@@ -6,6 +6,8 @@
 #include "SettingsStore.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QUrl>
 
@@ -24,6 +26,11 @@ RecordSettingsPage::~RecordSettingsPage()
 void RecordSettingsPage::Load(const SettingsContext &context)
 {
 	const QString folder = QString::fromStdString(store.String("SimpleOutput", "FilePath"));
+	// The default folder (the user's Videos) is made when it is missing; a folder the host
+	// chose is not made again: the page says it is gone.
+	if (!folder.isEmpty() && !store.Stored("SimpleOutput", "FilePath") &&
+	    !QFileInfo::exists(folder))
+		QDir().mkpath(folder);
 	ui->savePathEdit->setText(folder);
 	ShowFolderProblem(folder);
 	// "mp4" exactly; any other value records FLV.

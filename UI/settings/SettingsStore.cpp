@@ -21,6 +21,11 @@ SettingsStore::SettingsStore(int outputMode)
 {
 }
 
+bool SettingsStore::Stored(const char *section, const char *key) const
+{
+	return profile && config_has_user_value(profile, section, key);
+}
+
 uint64_t SettingsStore::UInt(const char *section, const char *key) const
 {
 	return profile ? config_get_uint(profile, section, key) : 0;

@@ -23,7 +23,8 @@ public:
 	bool HasProfile() const { return profile != nullptr; }
 	const char *VideoSection() const { return videoSection; }
 
-	// The engine profile.
+	// The engine profile. Stored: the profile holds a value of its own (not its default).
+	bool Stored(const char *section, const char *key) const;
 	uint64_t UInt(const char *section, const char *key) const;
 	uint64_t DefaultUInt(const char *section, const char *key) const;
 	int64_t Int(const char *section, const char *key) const;

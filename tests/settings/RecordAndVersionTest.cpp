@@ -111,6 +111,8 @@ TEST_F(RecordAndVersionTest, FolderThatTakesNoFilesIsRefusedWithItsReason)
 	EXPECT_EQ(path->text(), missing);
 	ASSERT_TRUE(Shown("savePathProblem"));
 	EXPECT_EQ(problem->text(), QTStr("RecordFolderMissing").arg(QString(missing)));
+	// A folder the host chose is not made again behind their back.
+	EXPECT_FALSE(QFileInfo::exists(missing));
 
 	// No file can be made in /proc, whoever asks.
 	ChangeFolder("/proc");
@@ -126,6 +128,22 @@ TEST_F(RecordAndVersionTest, FolderThatTakesNoFilesIsRefusedWithItsReason)
 	// The check leaves nothing behind.
 	EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden |
 						QDir::NoDotAndDotDot));
+}
+
+TEST_F(RecordAndVersionTest, DefaultFolderIsMadeWhenMissing)
+{
+	ASSERT_NO_FATAL_FAILURE(Start(OutputModeRecord));
+	const QString videos = DefaultRecordFolder();
+	ASSERT_FALSE(QFileInfo::exists(videos));
+	const QByteArray profile = ProfileBytes();
+	Open();
+	EXPECT_TRUE(QFileInfo(videos).isDir());
+	EXPECT_EQ(Child<QLineEdit>("savePathEdit")->text(), videos);
+	EXPECT_FALSE(Shown("savePathProblem"));
+	CloseDialog();
+	// The default stays the profile's default: nothing is written.
+	EXPECT_EQ(ProfileBytes(), profile);
+	EXPECT_EQ(Saved("SimpleOutput", "FilePath"), "");
 }
 
 TEST_F(RecordAndVersionTest, RecordingAfterChoosingMp4IsAnMp4)

@@ -4,7 +4,9 @@
 #include "EventLoopWait.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
@@ -40,8 +42,10 @@ void SettingsFixture::Start(int outputMode, const QJsonObject &reply,
 		ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 		file.write(profileText);
 	}
-	ASSERT_TRUE(engine->InitEngine(EngineEventObserve::Instance(),
-				       TestStartParams("RevaVeruvoviz.ini", "settings-room")));
+	EngineInitParams params = TestStartParams("RevaVeruvoviz.ini", "settings-room");
+	// The user's Videos folder, not made yet.
+	params.videoPath = DefaultRecordFolder().toStdString();
+	ASSERT_TRUE(engine->InitEngine(EngineEventObserve::Instance(), params));
 	EngineProbe::ClearCalls();
 	recorder->clear();
 }
@@ -77,6 +81,11 @@ bool SettingsFixture::Shown(const char *name) const
 	while (page->parentWidget() && !qobject_cast<QStackedWidget *>(page->parentWidget()))
 		page = page->parentWidget();
 	return widget->isVisibleTo(page);
+}
+
+QString SettingsFixture::DefaultRecordFolder() const
+{
+	return roots->dataRoot() + "/Videos";
 }
 
 QString SettingsFixture::ProfilePath() const

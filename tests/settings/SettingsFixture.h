@@ -37,6 +37,8 @@ protected:
 
 	template <typename T> T *Child(const char *name) const;
 	bool Shown(const char *name) const;
+	// The engine's default record folder (the profile's "FilePath" when none is stored).
+	QString DefaultRecordFolder() const;
 	QString ProfilePath() const;
 	QByteArray ProfileBytes() const;
 	// The value in the saved profile file (not the engine's copy in memory).

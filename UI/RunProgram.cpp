@@ -3,6 +3,7 @@
 #include "InitialConfig.h"
 #include "OBSApp.h"
 #include "OBSTranslator.h"
+#include "ProcessServices.h"
 #include "WebEngineSetup.h"
 
 #include <QCoreApplication>
@@ -115,6 +116,10 @@ int run_program(std::fstream &logStream, int argc, char *argv[])
 			blog(LOG_ERROR, "%s", error);
 			result = -1;
 		}
+		// The last window is gone; what it left to be deleted goes now, then the services,
+		// while libobs still runs.
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		ProcessServices::Stop();
 		translator.reset();
 		app.reset();
 	}

@@ -8,6 +8,7 @@
 #include "DataFiles.h"
 #include "LaunchUrl.h"
 #include "MainWindowFactory.h"
+#include "ProcessServices.h"
 #include "RoomManager.h"
 #include "SingleInstanceLock.h"
 #include "UpdateCheck.h"
@@ -126,6 +127,8 @@ bool OBSApp::OBSInit()
 
 	if (!StartLibobs(locale, profilerStrings))
 		return false;
+	// The hub, the engine and the room client, until the last window is gone (run_program).
+	ProcessServices::Start();
 
 	if (!LaunchUrl.empty()) {
 		ApplyLaunchUrlCredentials(globalConfig, LaunchUrl);
@@ -142,6 +145,8 @@ bool OBSApp::OBSInit()
 		return false;
 
 	RoomManager *room = RoomManager::GetInstance();
+	if (!room)
+		return false;
 	const int liveScene = room->GetLiveScene();
 	BasicMainWindow *window = CreateMainWindow(liveScene);
 	mainWindow = window;

@@ -4,6 +4,8 @@
 #include "PanelWindowCalls.h"
 #include "PropertyPanelHelpers.h"
 #include "RoomClient.h"
+#include "SourcePanelHost.h"
+#include "ThreadCalls.h"
 #include "ToolButton.h"
 #include "PageListModel.h"
 #include "PageListView.h"
@@ -56,7 +58,10 @@ DrawProperties::DrawProperties(QWidget *parent, OBSSceneItem item_)
 	BuildWidgets();
 	tools->Connect(this, &DrawProperties::OnToolClicked, &DrawProperties::OnColourClicked);
 	connect(selectDocument, &QAbstractButton::clicked, this,
-		[]() { InvokeMainWindow("OnOpenDocument", Qt::QueuedConnection); });
+		[]() {
+			CallPanelHostLater(PanelMainWindow(),
+					   [](SourcePanelHost &host) { host.OnOpenDocument(); });
+		});
 	QMetaObject::connectSlotsByName(this);
 	openDrawBtn->setChecked(obs_sceneitem_locked(item));
 
@@ -64,7 +69,7 @@ DrawProperties::DrawProperties(QWidget *parent, OBSSceneItem item_)
 	tools->ToolButtonFor(obs_data_get_int(settings, "shape"))->setChecked(true);
 	tools->ColourButtonFor(obs_data_get_int(settings, "color"))->setChecked(true);
 
-	if (RoomClient::Instance()->GetLiveScene() == LiveSceneTopClass) {
+	if (RoomClient::LiveScene() == LiveSceneTopClass) {
 		obs_sceneitem_set_locked(item, true);
 		openDrawBtn->hide();
 	}
@@ -202,7 +207,7 @@ void DrawProperties::UpdateDocumentList(int docType)
 					       : QTStr("Basic.DrawProperties.AddDocument"));
 	}
 
-	if (RoomClient::Instance()->GetLiveScene() == LiveSceneAlone && DrawOnScene()) {
+	if (RoomClient::LiveScene() == LiveSceneAlone && DrawOnScene()) {
 		openDrawBtn->hide();
 		drawFrame->hide();
 		if (obs_data_get_int(settings, "shape") != 0)
@@ -223,8 +228,8 @@ void DrawProperties::ShowCurrentPage(long long index)
 
 void DrawProperties::UpdateCallback(void *data, calldata_t *)
 {
-	QMetaObject::invokeMethod(static_cast<DrawProperties *>(data), "OnSwitchDocFile",
-				  Qt::QueuedConnection);
+	auto *panel = static_cast<DrawProperties *>(data);
+	CallLater(panel, [panel] { panel->OnSwitchDocFile(); });
 }
 
 void DrawProperties::ItemLockedCallback(void *data, calldata_t *params)
@@ -232,15 +237,16 @@ void DrawProperties::ItemLockedCallback(void *data, calldata_t *params)
 	auto *panel = static_cast<DrawProperties *>(data);
 	if (calldata_ptr(params, "item") != panel->item.Get())
 		return;
-	QMetaObject::invokeMethod(panel, "OnLocked", Qt::QueuedConnection,
-				  Q_ARG(bool, calldata_bool(params, "locked")));
+	const bool locked = calldata_bool(params, "locked");
+	CallLater(panel, [panel, locked] { panel->OnLocked(locked); });
 }
 
 void DrawProperties::OnSwitchDocFile()
 {
 	UpdateDocumentList(tabDocBar->currentIndex());
 	tabDocBar->setEnabled(true);
-	InvokeMainWindow("OnUpdateDocumentTip", Qt::QueuedConnection);
+	CallPanelHostLater(PanelMainWindow(),
+			   [](SourcePanelHost &host) { host.OnUpdateDocumentTip(); });
 }
 
 void DrawProperties::on_tabDocBar_currentChanged(int index)

@@ -50,7 +50,7 @@ MediaPlayerWidget::MediaPlayerWidget(QWidget *parent, OBSSceneItem item_)
 	setAttribute(Qt::WA_StyledBackground);
 	procedures = obs_source_get_proc_handler(source);
 	playSignal.Connect(obs_source_get_signal_handler(source), "play_changed",
-			   MediaPlayChangedToWidget, static_cast<QObject *>(this));
+			   MediaPlayChangedToWidget<MediaPlayerWidget>, this);
 	BuildWidgets();
 	muteAudioBtn->setChecked(obs_source_get_monitoring_type(source) !=
 				 OBS_MONITORING_TYPE_MONITOR_AND_OUTPUT);
@@ -208,7 +208,7 @@ void MediaPlayerWidget::PlayMediaProgress()
 void MediaPlayerWidget::on_playMediaBtn_clicked()
 {
 	const bool play = playMediaBtn->isChecked();
-	InvokeNamed(mainWindow, "OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, play));
+	CallPanelHost(mainWindow, [play](SourcePanelHost &host) { host.OnMediaPlayStatus(play); });
 	MediaPlay(procedures, play);
 }
 
@@ -220,7 +220,7 @@ void MediaPlayerWidget::on_startPlayBtn_clicked()
 
 void MediaPlayerWidget::on_closeMediaBtn_clicked()
 {
-	InvokeNamed(mainWindow, "OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, false));
+	CallPanelHost(mainWindow, [](SourcePanelHost &host) { host.OnMediaPlayStatus(false); });
 	obs_sceneitem_remove(item);
 }
 

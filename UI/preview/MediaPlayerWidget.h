@@ -2,6 +2,7 @@
 
 #include "EngineMetaTypes.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -57,7 +58,7 @@ private:
 	// Shows the position without seeking.
 	void SetProgress(long long ms);
 
-	QWidget *mainWindow;
+	QPointer<QWidget> mainWindow;
 	OBSSignal playSignal;
 	QPushButton *startPlayBtn = nullptr;
 	QFrame *controlFrame = nullptr;

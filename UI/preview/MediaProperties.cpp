@@ -56,7 +56,7 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 	// Only the media source declares "play_changed".
 	if (IsSourceKind(source, EngineSourceIds::Media))
 		playSignal.Connect(obs_source_get_signal_handler(source), "play_changed",
-				   MediaPlayChangedToWidget, static_cast<QObject *>(this));
+				   MediaPlayChangedToWidget<MediaProperties>, this);
 
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	filePath = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
@@ -71,10 +71,13 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 	connect(progressTimer, &QTimer::timeout, this, &MediaProperties::PlayMediaProgress);
 	InitMediaState();
 	connect(selectMediaBtn, &QAbstractButton::clicked, this,
-		[]() { InvokeMainWindow("OnOpenMediaManager", Qt::QueuedConnection); });
+		[]() {
+			CallPanelHostLater(PanelMainWindow(),
+					   [](SourcePanelHost &host) { host.OnOpenMediaManager(); });
+		});
 	QMetaObject::connectSlotsByName(this);
 
-	if (RoomClient::Instance()->GetLiveScene() == LiveSceneTopClass)
+	if (RoomClient::LiveScene() == LiveSceneTopClass)
 		obs_sceneitem_set_locked(item, true);
 }
 
@@ -219,7 +222,8 @@ void MediaProperties::ReadFile()
 void MediaProperties::on_playMediaBtn_clicked()
 {
 	const bool play = playMediaBtn->isChecked();
-	InvokeMainWindow("OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, play));
+	if (SourcePanelHost *host = GetSourcePanelHost())
+		host->OnMediaPlayStatus(play);
 	MediaPlay(procedures, play);
 	if (play) {
 		endHandedOver = false;

@@ -439,7 +439,7 @@ void UsersListModel::OnConnectingFrame()
 
 void UsersListModel::OnClientLogin()
 {
-	AddUser(RoomClient::Instance()->GetLocalUser());
+	AddUser(RoomClient::LocalUser());
 }
 
 void UsersListModel::OnAddLiveUser(const SharedUserPtr &liveUser)
@@ -459,12 +459,12 @@ void UsersListModel::OnConnectStatusChanged(const SharedUserPtr &liveUser, int)
 
 void UsersListModel::OnLocalMasterAccess(int)
 {
-	RefreshUser(RoomClient::Instance()->GetLocalUser());
+	RefreshUser(RoomClient::LocalUser());
 }
 
 void UsersListModel::OnLocalDrawAccess(int)
 {
-	RefreshUser(RoomClient::Instance()->GetLocalUser());
+	RefreshUser(RoomClient::LocalUser());
 }
 
 void UsersListModel::OnRemoteMasterAccess(const SharedUserPtr &liveUser, int)

@@ -33,7 +33,7 @@ UsersListView::~UsersListView() = default;
 
 int UsersListView::LocalRole()
 {
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	return local ? local->GetUserRole() : RoleUnknown;
 }
 
@@ -64,12 +64,12 @@ void UsersListView::OnConnectStatusChanged(const SharedUserPtr &liveUser, int)
 
 void UsersListView::OnLocalMasterAccess(int)
 {
-	RefreshUserRow(RoomClient::Instance()->GetLocalUser());
+	RefreshUserRow(RoomClient::LocalUser());
 }
 
 void UsersListView::OnLocalDrawAccess(int)
 {
-	RefreshUserRow(RoomClient::Instance()->GetLocalUser());
+	RefreshUserRow(RoomClient::LocalUser());
 }
 
 void UsersListView::OnRemoteMasterAccess(const SharedUserPtr &liveUser, int)

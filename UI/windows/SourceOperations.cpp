@@ -1,15 +1,12 @@
 #include "SourceOperations.h"
-#include "BasicMainWindow.h"
 #include "BasicTips.h"
 #include "MediaSourceCalls.h"
-#include "OBSApp.h"
+#include "PreviewHost.h"
 #include "RoomClient.h"
 #include "SourceControlWidget.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
-#include <QStackedWidget>
 
 #include <enginekit/EngineSourceIds.h>
 #include <enginekit/LiveCoreEngine.h>
@@ -30,7 +27,10 @@ QString ItemLocalFile(obs_sceneitem_t *item)
 
 } // namespace
 
-SourceOperations::SourceOperations(BasicMainWindow *window) : QObject(window), window(window) {}
+SourceOperations::SourceOperations(PreviewHost *scenes, SourceControlWidget *panel, QObject *parent)
+    : QObject(parent), scenes(scenes), panel(panel)
+{
+}
 
 QString SourceOperations::SourceTypeName(const char *id)
 {
@@ -68,23 +68,18 @@ OBSDataAutoRelease SourceOperations::WindowCaptureSettings(const QString &window
 	return settings;
 }
 
-void SourceOperations::Toast(const char *textKey, int level) const
-{
-	BasicTips::ShowTips(window->MainWidget(), QTStr(textKey), level);
-}
-
 OBSSource SourceOperations::AddToCurrentScene(const char *id, const QString &name,
 					      obs_data_t *settings)
 {
-	OBSScene scene = window->GetCurrentScene();
+	OBSScene scene = scenes->GetCurrentScene();
 	if (!scene) {
-		Toast("Basic.MsgBox.NoScene", TipError);
+		emit ToastWanted("Basic.MsgBox.NoScene", TipError);
 		return nullptr;
 	}
 	OBSSourceAutoRelease source = LiveCoreEngine::GetEngine()->AddSource(
 	    scene, id, name.toUtf8().constData(), settings, true);
 	if (!source) {
-		Toast("Basic.MsgBox.SourceUnavailable", TipError);
+		emit ToastWanted("Basic.MsgBox.SourceUnavailable", TipError);
 		return nullptr;
 	}
 	return source.Get();
@@ -92,7 +87,6 @@ OBSSource SourceOperations::AddToCurrentScene(const char *id, const QString &nam
 
 OBSSceneItem SourceOperations::MediaItem() const
 {
-	SourceControlWidget *panel = window->SourceControl();
 	return panel ? panel->FindSceneItemByKind(EngineSourceIds::Media, false) : nullptr;
 }
 
@@ -102,8 +96,8 @@ void SourceOperations::AddLocalMedia(const QString &path)
 	obs_data_set_string(settings, "local_file", path.toUtf8().constData());
 	AddToCurrentScene(EngineSourceIds::Media,
 			  UniqueSourceName(SourceTypeName(EngineSourceIds::Media)), settings);
-	if (RoomClient::Instance()->GetLiveScene() == LiveScenePpt)
-		QMetaObject::invokeMethod(window, "OnVideoToCenterView", Qt::QueuedConnection);
+	if (RoomClient::LiveScene() == LiveScenePpt)
+		emit CenterViewWanted();
 }
 
 void SourceOperations::PlayMedia(const QString &path, bool play)
@@ -145,10 +139,10 @@ void SourceOperations::RemoveMediaItem()
 
 void SourceOperations::AddMonitorCapture()
 {
-	OBSScene scene = window->GetCurrentScene();
+	OBSScene scene = scenes->GetCurrentScene();
 	if (scene &&
 	    LiveCoreEngine::GetEngine()->IsExistSources(scene, EngineSourceIds::MonitorCapture)) {
-		Toast("Basic.MsgBox.ExistSource", TipWarning);
+		emit ToastWanted("Basic.MsgBox.ExistSource", TipWarning);
 		return;
 	}
 	AddToCurrentScene(EngineSourceIds::MonitorCapture,
@@ -206,7 +200,6 @@ void SourceOperations::LoadDocument(const QString &announcement)
 	obs_data_set_int(settings, "doc_type", 1);
 	obs_data_set_int(settings, "doc_count", document.value("totalPages").toInt());
 
-	SourceControlWidget *panel = window->SourceControl();
 	OBSSceneItem item =
 	    panel ? panel->FindSceneItemByKind(EngineSourceIds::Document, false) : nullptr;
 	if (item) {

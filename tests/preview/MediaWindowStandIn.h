@@ -52,7 +52,7 @@ public:
 	int nextMediaCalls = 0;
 
 public slots:
-	void OnMediaPlayStatus(bool playing);
+	void OnMediaPlayStatus(bool playing) override;
 	void OnAddSceneItem(OBSSceneItem item);
 	void OnRemoveSceneItem(OBSSceneItem item);
 	void OnMediaPlayChanged(bool playing);

@@ -43,8 +43,8 @@ MediaManagerDialog::MediaManagerDialog(QWidget *parent, const std::string &accou
 {
 	ui->setupUi(this);
 	resize(642, 455);
-	ui->titleBar->SetTitle(this, QTStr("MediaPlayListTitle"));
-	setWindowTitle(QTStr("MediaPlayListTitle"));
+	ui->titleBar->SetTitle(this, QTStr("Media"));
+	setWindowTitle(QTStr("Media"));
 	ui->addButton->setText(QTStr("AddMediaFile"));
 	ui->clearButton->setText(QTStr("ClearAllMedia"));
 	ui->clearButton->SetIcons(":/res/images/common/media_delete_normal.svg",

@@ -15,11 +15,14 @@
 #include "WidgetHelpers.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <enginekit/LiveCoreEngine.h>
+
+#include <utility>
 
 namespace
 {
@@ -60,6 +63,20 @@ const char *MainWindowReactions::StopCodeText(int code)
 	default:
 		return "Basic.MsgBox.Record.Error";
 	}
+}
+
+QString MainWindowReactions::StopMessage(int code)
+{
+	const char *key = StopCodeText(code);
+	if (!key)
+		return QString();
+	QString text = QTStr(key);
+	config_t *profile = LiveCoreEngine::GetEngine()->Config();
+	const char *folder = profile ? config_get_string(profile, "SimpleOutput", "FilePath")
+				     : nullptr;
+	if (code == -1 && folder && *folder)
+		text += "\n" + QString::fromUtf8(folder);
+	return text;
 }
 
 void MainWindowReactions::MuteLocalVideo(bool mute)
@@ -126,6 +143,10 @@ void MainWindowReactions::OnRoomStart(qint64 startTime)
 {
 	window->outputControl->OnLiveStart(startTime);
 	window->titleBar->OnLiveBegin();
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	recordFile = engine->GetOutputMode() == OutputModeRecord
+			     ? QString::fromStdString(engine->GetRecordFilePath())
+			     : QString();
 	if (RoomClient::Instance()->IsManualMicTeacher())
 		window->callButton->setEnabled(true);
 }
@@ -143,8 +164,13 @@ void MainWindowReactions::OnRoomStop(int code)
 		if (inviteBox)
 			inviteBox->reject();
 	}
-	if (const char *text = StopCodeText(code))
-		BasicMsgBox::ShowInfo(window, QTStr(text), QString());
+	// Where the recording went, while the host can still look it up.
+	const QString file = std::exchange(recordFile, QString());
+	if (code == 0 && !file.isEmpty() && QFileInfo::exists(file))
+		BasicTips::ShowTipsEx(window->MainWidget(), QTStr("RecordSavedTo").arg(file),
+				      TipSuccess, 0, 8, true, true, false);
+	if (StopCodeText(code))
+		BasicMsgBox::ShowInfo(window, StopMessage(code), QString());
 }
 
 void MainWindowReactions::OnLocalMuteVideo(bool muted)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 class BasicMainWindow;
 class BasicMsgBox;
@@ -55,6 +56,8 @@ public:
 
 	// The stop message of an output stop code; null for a normal stop (0).
 	static const char *StopCodeText(int code);
+	// The stop message with what it concerns: a folder that cannot be written is named.
+	static QString StopMessage(int code);
 
 private:
 	void OnMuteNoticeTimeout();
@@ -66,4 +69,6 @@ private:
 	QPointer<BasicMsgBox> cdnFailedBox;
 	bool videoMuted = false;
 	bool audioMuted = false;
+	// The file of the recording running since the live started; empty when none.
+	QString recordFile;
 };

@@ -130,8 +130,9 @@ TEST_F(MainViewSwapTest, TheMainAreaStaysFilledThroughSwapsResizesAndTheGuestLea
 	EXPECT_TRUE(IsTile(Preview())) << "the preview shows as " << SizeOf(Preview());
 	// The SDK draws the guest there: its number in white over the main area.
 	const QRect mainRect(guest->mapTo(window, QPoint(0, 0)), mainArea);
-	EXPECT_EQ(shots.TakeShowing(window, "main-view-guest",
-				    {{qRgb(255, 255, 255), 0.01, "the guest's picture", mainRect}})
+	EXPECT_EQ(shots
+		      .TakeShowing(window, "main-view-guest",
+				   {{qRgb(255, 255, 255), 0.01, "the guest's picture", mainRect}})
 		      .toStdString(),
 		  "");
 
@@ -140,8 +141,8 @@ TEST_F(MainViewSwapTest, TheMainAreaStaysFilledThroughSwapsResizesAndTheGuestLea
 	EXPECT_TRUE(Fills(Preview())) << "the preview shows as " << SizeOf(Preview());
 	EXPECT_TRUE(IsTile(guest)) << "the guest shows as " << SizeOf(guest);
 	const QRect wholePreview(QPoint(0, 0), Preview()->size());
-	EXPECT_TRUE(ProcessEventsUntil([&] { return ShowsColourBars(GrabPreview(), wholePreview); },
-				       10000))
+	EXPECT_TRUE(
+	    ProcessEventsUntil([&] { return ShowsColourBars(GrabPreview(), wholePreview); }, 10000))
 	    << "the preview does not show the camera";
 	shots.Take(window, "main-view-back");
 
@@ -165,8 +166,7 @@ TEST_F(MainViewSwapTest, TheMainAreaStaysFilledThroughSwapsResizesAndTheGuestLea
 	EXPECT_TRUE(ProcessEventsUntil([&] { return guest.isNull(); }, 15000))
 	    << "the guest's tile stays";
 	EXPECT_TRUE(ProcessEventsUntil(
-	    [&] { return Preview()->isVisible() && Preview()->width() >= mainArea.width(); },
-	    5000))
+	    [&] { return Preview()->isVisible() && Preview()->width() >= mainArea.width(); }, 5000))
 	    << "after the guest left the preview shows as " << SizeOf(Preview());
 
 	Button()->click();

@@ -22,6 +22,8 @@ const int kFileErrorCode = 3100100;
 
 std::mutex caBundleMutex;
 std::string caBundlePath;
+// "Accept-Language: <language>", or empty; under caBundleMutex too.
+std::string acceptLanguage;
 
 std::string ProgramFolder()
 {
@@ -80,6 +82,12 @@ void HttpTask::SetCaBundlePath(const std::string &path)
 {
 	std::lock_guard<std::mutex> lock(caBundleMutex);
 	caBundlePath = path;
+}
+
+void HttpTask::SetLanguage(const std::string &language)
+{
+	std::lock_guard<std::mutex> lock(caBundleMutex);
+	acceptLanguage = language.empty() ? std::string() : "Accept-Language: " + language;
 }
 
 std::string HttpTask::CaBundlePath()
@@ -158,6 +166,11 @@ bool HttpTask::PerformOnce()
 	}
 	for (const std::string &line : headers)
 		headerList = curl_slist_append(headerList, line.c_str());
+	{
+		std::lock_guard<std::mutex> lock(caBundleMutex);
+		if (!acceptLanguage.empty())
+			headerList = curl_slist_append(headerList, acceptLanguage.c_str());
+	}
 
 	SetCommonOptions(headerList);
 

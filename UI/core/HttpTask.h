@@ -56,6 +56,9 @@ public:
 	// program. Set it before any task runs.
 	static void SetCaBundlePath(const std::string &path);
 	static std::string CaBundlePath();
+	// The user's language ("en-US", "zh-CN"), sent as Accept-Language so the service
+	// answers in it; none is sent while it is empty.
+	static void SetLanguage(const std::string &language);
 
 	// Set by the caller before the task runs.
 	std::vector<std::string> headers;

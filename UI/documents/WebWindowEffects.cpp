@@ -15,8 +15,15 @@ void ShakeWindow(QWidget *window)
 		return;
 	static const int offsets[][2] = {{-2, -2}, {2, 2},   {-2, 2}, {2, -2}, {-2, -2}, {2, 2},
 					 {-2, 2},  {2, -2}, {-2, -2}, {2, 2},  {-2, -2}};
+	const QString name = QStringLiteral("shakeAnimation");
+	for (auto *running :
+	     window->findChildren<QPropertyAnimation *>(name, Qt::FindDirectChildrenOnly)) {
+		if (running->state() == QAbstractAnimation::Running)
+			return;
+	}
 	const QPoint origin = window->geometry().topLeft();
 	auto *animation = new QPropertyAnimation(window, "pos", window);
+	animation->setObjectName(name);
 	animation->setDuration(300);
 	animation->setLoopCount(1);
 	for (int i = 0; i <= 10; ++i) {
@@ -35,7 +42,13 @@ void FlashMainWindow()
 
 void ShowOverMainWindow(QWidget *dialog)
 {
-	QWidget *mainWindow = App()->GetMainWindow();
+	ShowOverWindow(dialog, App()->GetMainWindow());
+}
+
+void ShowOverWindow(QWidget *dialog, QWidget *mainWindow)
+{
+	// The main windows place floating pages themselves; their class lies above this
+	// library, so the placement is asked for by name.
 	if (mainWindow &&
 	    QMetaObject::invokeMethod(mainWindow, "LayoutWebView", Qt::DirectConnection,
 				      Q_ARG(QWidget *, dialog)))

@@ -18,6 +18,7 @@
 #include "SourceOperations.h"
 #include "TitleBar.h"
 #include "UsersTabWidget.h"
+#include "WebInteractManager.h"
 #include "WidgetHelpers.h"
 #include "WindowHelper.h"
 
@@ -273,6 +274,7 @@ void BasicMainWindow::ClearPreview()
 	// The output control, the document, stage-connection and interaction dialogs go here
 	// too once they are part of the window. The play-list is written as it goes.
 	delete mediaManagerDialog;
+	delete interactManager;
 	mediaPlaySignal.Disconnect();
 	watchedMedia = nullptr;
 	CloseChildDialogs();
@@ -601,7 +603,9 @@ void BasicMainWindow::OnAddAVConnectClicked()
 
 void BasicMainWindow::OnAddInteractClicked()
 {
-	// The interaction modules' list opens here once it exists.
+	if (!interactManager)
+		interactManager = new WebInteractManager(this, mainWidget);
+	interactManager->ShowInteractList();
 }
 
 // Title bar.

@@ -17,6 +17,7 @@
 
 class MainWindowReactions;
 class MediaManagerDialog;
+class WebInteractManager;
 class BasicPreview;
 class OutputControlWidget;
 class QFrame;
@@ -231,6 +232,8 @@ private:
 	bool engineStarted = false;
 	// The play-list, made on its first opening and kept for the window's life.
 	QPointer<MediaManagerDialog> mediaManagerDialog;
+	// The interaction modules' grid and pages, made on the first press of the button.
+	QPointer<WebInteractManager> interactManager;
 	OBSSignal mediaPlaySignal;
 	OBSWeakSource watchedMedia;
 };

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "FloatingPageHost.h"
 #include "OBSApp.h"
 
 void ShakeWindow(QWidget *window)
@@ -47,12 +48,10 @@ void ShowOverMainWindow(QWidget *dialog)
 
 void ShowOverWindow(QWidget *dialog, QWidget *mainWindow)
 {
-	// The main windows place floating pages themselves; their class lies above this
-	// library, so the placement is asked for by name.
-	if (mainWindow &&
-	    QMetaObject::invokeMethod(mainWindow, "LayoutWebView", Qt::DirectConnection,
-				      Q_ARG(QWidget *, dialog)))
+	if (auto *host = dynamic_cast<FloatingPageHost *>(mainWindow)) {
+		host->LayoutWebView(dialog);
 		return;
+	}
 
 	QScreen *screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
 	if (screen) {

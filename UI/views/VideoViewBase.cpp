@@ -1,4 +1,5 @@
 #include "VideoViewBase.h"
+#include "ThreadCalls.h"
 
 #include "OverlayMask.h"
 #include "RemoteViewBinding.h"
@@ -98,7 +99,7 @@ void VideoViewBase::CreateFloatWidgets()
 	if (isSelf) {
 		controlWidget = new ViewControlWidget(this);
 		controlWidget->CreateSelfButtons(user);
-	} else if (SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	} else if (SharedUserPtr local = RoomClient::LocalUser();
 		   user && local && local->GetUserRole() == RoleMaster) {
 		controlWidget = new ViewControlWidget(this);
 		const int role = user->GetUserRole();
@@ -110,8 +111,10 @@ void VideoViewBase::CreateFloatWidgets()
 	if (controlWidget)
 		overlayStack->addWidget(controlWidget);
 
-	static_cast<QStackedLayout *>(overlayStack->layout())
-	    ->setStackingMode(QStackedLayout::StackAll);
+	auto *stackLayout = static_cast<QStackedLayout *>(overlayStack->layout());
+	stackLayout->setStackingMode(QStackedLayout::StackAll);
+	// The stack takes the view's size (OnUpdateControl), whatever its pages asked before.
+	stackLayout->setSizeConstraint(QLayout::SetNoConstraint);
 	overlayStack->setCurrentIndex(1);
 	ScheduleUpdateControl();
 }
@@ -137,29 +140,31 @@ void VideoViewBase::ScheduleUpdateControl()
 	if (updatePending)
 		return;
 	updatePending = true;
-	QMetaObject::invokeMethod(this, "OnUpdateControl", Qt::QueuedConnection);
+	CallLater(this, [this] { OnUpdateControl(); });
 }
 
 void VideoViewBase::OnUpdateControl()
 {
 	updatePending = false;
-	const QPoint origin = mapToGlobal(QPoint(0, 0));
-	if (overlayStack) {
-		const QSize before = overlayStack->size();
-		overlayStack->move(origin);
-		overlayStack->setFixedSize(size());
-		if (user && infoWidget && overlayStack->size() != before) {
-			infoWidget->setFixedSize(size());
-			infoWidget->SetNickName(QString::fromStdString(user->UserNickName()));
-		}
-		// With no window manager the window shown last lies on top: the stack goes above
-		// the window it was shown with.
-		if (raisePending && overlayStack->isVisible())
-			overlayStack->raise();
-		raisePending = false;
-	}
 	if (controlWidget)
 		controlWidget->setFixedSize(size());
+	if (!overlayStack)
+		return;
+	const QRect place(mapToGlobal(QPoint(0, 0)), size());
+	if (user && infoWidget && overlayStack->size() != place.size()) {
+		infoWidget->setFixedSize(size());
+		infoWidget->SetNickName(QString::fromStdString(user->UserNickName()));
+	}
+	// One change of the window's geometry, and none when it is in place: each costs the
+	// X server's answers (the geometry, the size hints, the frame), and a grid lays out
+	// hundreds of tiles at once.
+	if (overlayStack->geometry() != place)
+		overlayStack->setGeometry(place);
+	// With no window manager the window shown last lies on top: the stack goes above
+	// the window it was shown with.
+	if (raisePending && overlayStack->isVisible())
+		overlayStack->raise();
+	raisePending = false;
 }
 
 void VideoViewBase::ShowOverlayStack()
@@ -211,7 +216,8 @@ void VideoViewBase::SetVideoMuted(bool muted)
 {
 	if (infoWidget && infoWidget->videoMuted != muted) {
 		infoWidget->videoMuted = muted;
-		QMetaObject::invokeMethod(infoWidget, "OnVideoMuted", Qt::QueuedConnection);
+		ViewInfoWidget *info = infoWidget;
+		CallLater(info, [info] { info->OnVideoMuted(); });
 	}
 	if (controlWidget)
 		controlWidget->UpdateMuteVideo(muted);
@@ -225,7 +231,8 @@ void VideoViewBase::SetAudioMuted(bool muted)
 {
 	if (infoWidget && infoWidget->audioMuted != muted) {
 		infoWidget->audioMuted = muted;
-		QMetaObject::invokeMethod(infoWidget, "OnAudioMuted", Qt::QueuedConnection);
+		ViewInfoWidget *info = infoWidget;
+		CallLater(info, [info] { info->OnAudioMuted(); });
 	}
 	if (controlWidget)
 		controlWidget->UpdateMuteAudio(muted);
@@ -252,9 +259,14 @@ void VideoViewBase::SetNickName(const QString &name)
 
 void VideoViewBase::ShowControlIfHovered()
 {
+	ShowControlIfHovered(QCursor::pos());
+}
+
+void VideoViewBase::ShowControlIfHovered(const QPoint &cursor)
+{
 	if (!topWindow || topWindow->isMinimized() || !topWindow->isVisible() || !isVisible())
 		return;
 	if (!controlWidget || !overlayStack || overlayStack->count() != 2)
 		return;
-	controlWidget->setVisible(rect().contains(mapFromGlobal(QCursor::pos())));
+	controlWidget->setVisible(rect().contains(mapFromGlobal(cursor)));
 }

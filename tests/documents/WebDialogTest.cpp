@@ -1,5 +1,6 @@
 #include "BasicWebInteract.h"
 #include "CustomWebView.h"
+#include "FloatingPageHost.h"
 #include "LocalService.h"
 #include "LogCapture.h"
 #include "OBSApp.h"
@@ -33,13 +34,13 @@ public slots:
 };
 
 // A main window as far as the web dialogs use it: the placement of floating pages.
-class MainWindowProbe : public QWidget {
+class MainWindowProbe : public QWidget, public FloatingPageHost {
 	Q_OBJECT
 
 public:
 	QList<QWidget *> placed;
 
-	Q_INVOKABLE void LayoutWebView(QWidget *window)
+	void LayoutWebView(QWidget *window) override
 	{
 		placed << window;
 		window->move(40, 30);
@@ -111,9 +112,11 @@ TEST_F(WebDialogTest, DialogTakesThePagesSizeAndShowsOverTheMainWindow)
 	EXPECT_GE(plain->width(), 800);
 	EXPECT_GE(plain->height(), 550);
 	EXPECT_EQ(mainWindow.placed.size(), 5);
-	plain->raise();
-	QTest::qWait(500);
-	SaveScreenshot(plain.get(), "web_dialog");
+	// On top of the main window, with its page drawn: the background and the buttons.
+	EXPECT_EQ(TakeScreenshot(plain.get(), "web_dialog",
+				 {{kPageBackground, 0.4, "the page's background"},
+				  {kPageAccent, 0.005, "its buttons"}}),
+		  "");
 }
 
 TEST_F(WebDialogTest, WithoutAMainWindowTheDialogShowsAnyway)

@@ -1,6 +1,7 @@
 #include "BasicTips.h"
 #include "BasicWebInteract.h"
 #include "CustomWebView.h"
+#include "FloatingPageHost.h"
 #include "InteractListDialog.h"
 #include "InteractionsManager.h"
 #include "OBSApp.h"
@@ -39,12 +40,12 @@ public slots:
 };
 
 // A main window as far as the interaction dialogs use it: the placement of floating pages.
-class MainWindowProbe : public QWidget
+class MainWindowProbe : public QWidget, public FloatingPageHost
 {
 	Q_OBJECT
 
 public:
-	Q_INVOKABLE void LayoutWebView(QWidget *window)
+	void LayoutWebView(QWidget *window) override
 	{
 		window->show();
 		window->move(geometry().center() - window->rect().center());

@@ -66,6 +66,8 @@ public:
 	std::vector<std::pair<std::string, std::string>> formFields;
 	int32_t timeoutSeconds = 30;
 	int32_t attempts = 1;
+	// A download that grows beyond this many bytes fails; 0 takes any size.
+	int64_t maxDownloadBytes = 0;
 
 private:
 	bool PerformOnce();
@@ -85,6 +87,8 @@ private:
 	std::string response;
 	std::string downloadPath;
 	FILE *file = nullptr;
+	int64_t downloaded = 0;
+	bool overLimit = false;
 	HttpProgressCallback progressCallback = nullptr;
 	void *progressUser = nullptr;
 	CURL *curl = nullptr;

@@ -50,7 +50,17 @@ WebViewWidget::WebViewWidget(QWidget *parent) : QWidget(parent)
 	loadingPage->setObjectName(QStringLiteral("loadingPage"));
 	auto *loadingLayout = new QHBoxLayout(loadingPage);
 	loadingLayout->addStretch();
-	loadingLayout->addWidget(loadingLabel);
+	auto *loadingColumn = new QVBoxLayout();
+	loadingColumn->addStretch();
+	loadingColumn->addWidget(loadingLabel, 0, Qt::AlignHCenter);
+	failureLabel = new QLabel(loadingPage);
+	failureLabel->setObjectName(QStringLiteral("loadFailedLabel"));
+	failureLabel->setAlignment(Qt::AlignCenter);
+	failureLabel->setWordWrap(true);
+	failureLabel->hide();
+	loadingColumn->addWidget(failureLabel, 0, Qt::AlignHCenter);
+	loadingColumn->addStretch();
+	loadingLayout->addLayout(loadingColumn);
 	loadingLayout->addStretch();
 
 	view = new CustomWebView(stack);
@@ -103,6 +113,21 @@ void WebViewWidget::RunJsFunction(const QString &name)
 	view->page()->runJavaScript(name + QStringLiteral("();"));
 }
 
+void WebViewWidget::SetFailureText(const QString &text)
+{
+	failureLabel->setText(text);
+}
+
+bool WebViewWidget::IsFailureShown() const
+{
+	return !failureLabel->isHidden();
+}
+
+void WebViewWidget::ShowFailure(bool failed)
+{
+	failureLabel->setVisible(failed && !failureLabel->text().isEmpty());
+}
+
 void WebViewWidget::InitWebChannel()
 {
 	if (bridge)
@@ -131,6 +156,7 @@ void WebViewWidget::LoadFinished(bool ok)
 		return;
 
 	stack->setCurrentIndex(ok ? 1 : 0);
+	ShowFailure(!ok);
 	if (!ok) {
 		ShowLoadingPage();
 		return;
@@ -147,6 +173,7 @@ void WebViewWidget::OnRenderReopen()
 	profile->clearAllVisitedLinks();
 	profile->clearHttpCache();
 	profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+	ShowFailure(true);
 	ShowLoadingPage();
 	blog(LOG_INFO, "[webview] web render terminal");
 }

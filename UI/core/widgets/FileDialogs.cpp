@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace
 {
@@ -17,6 +18,12 @@ QString &LastMediaPath()
 {
 	static QString path = QDir::rootPath();
 	return path;
+}
+
+QString &LastDocumentFolder()
+{
+	static QString folder = QDir::rootPath();
+	return folder;
 }
 
 } // namespace
@@ -43,5 +50,19 @@ QStringList OpenMediaFilesDialog(QWidget *parent)
 	    QFileDialog::getOpenFileNames(parent, QTStr("MediaFiles"), LastMediaPath(), filter);
 	if (!paths.isEmpty())
 		LastMediaPath() = paths.first();
+	return paths;
+}
+
+QStringList OpenDocumentFilesDialog(QWidget *parent, const QString &documentFilter,
+				    const QString &imageFilter)
+{
+	const QString filter =
+	    QTStr("DocumentFiles") + documentFilter + QTStr("ImageFiles") + imageFilter;
+	const QStringList paths = QFileDialog::getOpenFileNames(parent, QTStr("DocumentFiles"),
+								LastDocumentFolder(), filter);
+	for (const QString &path : paths) {
+		if (!path.isEmpty())
+			LastDocumentFolder() = QFileInfo(path).absolutePath();
+	}
 	return paths;
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QListWidget>
+#include <QStringList>
+
+// The strip of page thumbnails under the document player: one numbered page widget per
+// page, drawn by the preview's page delegate. Arrow keys that follow the last one let
+// through by less than 500 ms are swallowed, so holding a key pages at a pace the player
+// page can follow; the time is one for the whole program. GUI thread.
+class DocumentPageList : public QListWidget
+{
+	Q_OBJECT
+
+public:
+	explicit DocumentPageList(QWidget *parent = nullptr);
+
+	// Replaces the pages with one per picture path (an empty path is a white page); the
+	// list's signals are blocked meanwhile.
+	void SetPages(const QStringList &picturePaths);
+	// The picture of each thumbnail of a document's pages: "<folder>/<file>_%04d_s.jpeg"
+	// in the document's page-image folder; empty paths for the whiteboard (no file id).
+	static QStringList ThumbnailPaths(const QString &fileId, int pageCount);
+
+	static constexpr int ArrowKeyIntervalMs = 500;
+
+protected:
+	bool eventFilter(QObject *watched, QEvent *event) override;
+};

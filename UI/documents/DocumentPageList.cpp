@@ -1,8 +1,7 @@
 #include "DocumentPageList.h"
 
 #include "DocumentPageFiles.h"
-#include "PreviewItemDelegate.h"
-#include "previewItemWidget.h"
+#include "PageThumbnailDelegate.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -38,7 +37,8 @@ DocumentPageList::DocumentPageList(QWidget *parent) : QListWidget(parent)
 	setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	setAttribute(Qt::WA_MacShowFocusRect, false);
 	setSpacing(3);
-	setItemDelegate(new PreviewItemDelegate(this));
+	thumbnails = new PageThumbnailDelegate(this);
+	setItemDelegate(thumbnails);
 	installEventFilter(this);
 	hide();
 }
@@ -47,11 +47,19 @@ void DocumentPageList::SetPages(const QStringList &picturePaths)
 {
 	QSignalBlocker block(this);
 	clear();
+	thumbnails->Clear();
 	for (const QString &path : picturePaths) {
 		auto *item = new QListWidgetItem(this);
 		item->setSizeHint(kItemSize);
-		setItemWidget(item, new previewItemWidget(path));
+		item->setData(PageThumbnailDelegate::PathRole, path);
 	}
+}
+
+QString DocumentPageList::PicturePath(int row) const
+{
+	const QListWidgetItem *page = item(row);
+	return page ? page->data(PageThumbnailDelegate::PathRole).toString()
+		    : QStringLiteral("<none>");
 }
 
 QStringList DocumentPageList::ThumbnailPaths(const QString &fileId, int pageCount)

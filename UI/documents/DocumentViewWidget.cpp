@@ -383,11 +383,12 @@ void DocumentViewWidget::on_tabDocBarRudorEruza_currentChanged(int index)
 
 void DocumentViewWidget::on_previewDocList_currentRowChanged(int index)
 {
+	// The page hears of it before the widgets change.
+	SendDirect(RoomClient::Instance()->MakeChangeSlideMessage(index));
 	SetZoomText(100);
 	UpdatePageInfo();
 	if (current)
 		current->pageId = index;
-	SendDirect(RoomClient::Instance()->MakeChangeSlideMessage(index));
 	statusTimer->start(kStatusDelayMs);
 }
 

@@ -37,21 +37,27 @@ protected:
 		return false;
 	}
 
-	// Pixels of the widget on screen as light as the page picture's text.
+	// Pixels of the area of the image as light as the page picture's text.
+	static int LightPixels(const QImage &image, const QRect &area)
+	{
+		int light = 0;
+		const QRect inside = area.intersected(image.rect());
+		for (int y = inside.top(); y <= inside.bottom(); y += 2) {
+			for (int x = inside.left(); x <= inside.right(); x += 2) {
+				const QRgb pixel = image.pixel(x, y);
+				light += qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
+			}
+		}
+		return light;
+	}
+	// The same of the widget as the screen shows it.
 	static int LightPixels(QWidget *widget)
 	{
 		const QPoint at = widget->mapToGlobal(QPoint(0, 0));
 		const QImage image = widget->screen()
 					 ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
 					 .toImage();
-		int light = 0;
-		for (int y = 0; y < image.height(); y += 2) {
-			for (int x = 0; x < image.width(); x += 2) {
-				const QRgb pixel = image.pixel(x, y);
-				light += qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
-			}
-		}
-		return light;
+		return LightPixels(image, image.rect());
 	}
 
 	ScreenshotFolder shots;
@@ -71,11 +77,16 @@ TEST_F(DocumentScreenshotsTest, ThePlayerWithItsTabsAndPageThumbnails)
 	}));
 	// The page picture is on screen once the page has drawn it.
 
-	// The web engine's frame reaches the screen a little after the page drew it.
+	// The web engine's frame reaches the screen a little after the page drew it, and may
+	// be drawn again while the window repaints: the picture is taken once it shows the page.
 	QWidget *web = view->findChild<QWidget *>("webContainer");
-	ASSERT_TRUE(WaitFor([&] { return LightPixels(web) > 200; }));
-	const QImage image = shots.Take(view.get(), "document-player");
+	QImage image;
+	for (int attempt = 0; attempt < 5 && LightPixels(image, web->geometry()) <= 200; attempt++) {
+		ASSERT_TRUE(WaitFor([&] { return LightPixels(web) > 200; }));
+		image = shots.Take(view.get(), "document-player");
+	}
 	ASSERT_FALSE(image.isNull());
+	EXPECT_GT(LightPixels(image, web->geometry()), 200);
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(image));
 	const QRect bar = view->findChild<QWidget *>("controlWidget")->geometry();
 	EXPECT_TRUE(ScreenshotFolder::IsDark(image, QPoint(bar.center().x(), bar.center().y())));

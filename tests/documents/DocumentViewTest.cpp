@@ -1,12 +1,13 @@
 #include "BasicMsgBox.h"
 #include "QStringPrinter.h"
 #include "BasicTips.h"
+#include "DocumentPageList.h"
+#include "PageThumbnailDelegate.h"
 #include "DocumentViewFixture.h"
 #include "DocumentViewWidget.h"
 #include "EngineEventObserve.h"
 #include "WebTestSupport.h"
 #include "WebViewWidget.h"
-#include "previewItemWidget.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -38,8 +39,12 @@ protected:
 	QLineEdit *PageField() const { return Child<QLineEdit>("pageInfoEdit"); }
 	QString PicturePath(int row) const
 	{
-		auto *page = qobject_cast<previewItemWidget *>(Pages()->itemWidget(Pages()->item(row)));
-		return page ? page->ImagePath() : QStringLiteral("<none>");
+		return static_cast<DocumentPageList *>(Pages())->PicturePath(row);
+	}
+	// How many page pictures the strip has read.
+	int PicturesRead() const
+	{
+		return static_cast<DocumentPageList *>(Pages())->Thumbnails()->PicturesRead();
 	}
 	void TypePage(const QString &text)
 	{
@@ -331,6 +336,19 @@ TEST_F(DocumentViewTest, ALongDocumentIsCutToThePageFieldsLimit)
 	// The name is shortened on its tab, and whole in its tooltip.
 	EXPECT_LT(Tabs()->tabText(1).size(), 300);
 	EXPECT_EQ(Tabs()->tabToolTip(1), QString(300, QChar('n')) + ".pdf");
+
+	EXPECT_TRUE(PicturePath(0).endsWith("/huge/huge_0000_s.jpeg"));
+	EXPECT_TRUE(PicturePath(998).endsWith("/huge/huge_0998_s.jpeg"));
+	// Pages read their pictures as they come into view.
+	Child<QPushButton>("hideListBtn")->click();
+	ASSERT_TRUE(Pages()->isVisible());
+	ASSERT_TRUE(WaitFor([&] { return PicturesRead() > 0; }));
+	const int seen = PicturesRead();
+	EXPECT_LT(seen, 20);
+	ASSERT_NO_FATAL_FAILURE(TypePage("999"));
+	EXPECT_EQ(Pages()->currentRow(), 998);
+	EXPECT_TRUE(WaitFor([&] { return PicturesRead() > seen; }));
+	EXPECT_LT(PicturesRead(), 40);
 
 	EngineEventObserve::Instance()->PostLoadDocument(
 	    Announcement(602, "none", "Empty.pdf", -5).toStdString());

@@ -2,6 +2,7 @@
 // the same 100 MiB file to the same local service, GetFileMd5 against md5sum on that
 // file, and the upload progress events a second. Medians of 3 alternating runs. Starts a
 // local service of its own.
+#include "BenchDocumentView.h"
 #include "DocumentStore.h"
 #include "EngineEventObserve.h"
 #include "HttpTask.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -119,6 +121,8 @@ double Timed(const std::function<bool()> &work)
 
 int main(int argc, char *argv[])
 {
+	if (argc > 1 && std::strcmp(argv[1], kDocumentViewArgument) == 0)
+		return DocumentViewBenchmarksMain(argc, argv);
 	QTemporaryDir state;
 	QTemporaryDir files;
 	const QString tools = QStringLiteral(KORVO_SOURCE_PATH "/tools/local-service");
@@ -185,6 +189,9 @@ int main(int argc, char *argv[])
 		EngineEventObserve::Release();
 	}
 	QProcess::execute(tools + "/stop.sh", {state.path()});
+	// The document player's goals, in a process of their own.
+	if (RunDocumentViewBenchmarks(argv[0]) != 0)
+		result = 1;
 	return result;
 }
 

@@ -55,16 +55,25 @@
 
 	function strokeKey() { return state.autoId + ':' + state.pageId; }
 
-	function drawInk() {
+	// The page's strokes on the canvas; a page without strokes leaves a clear canvas alone.
+	var inkShown = '';
+	function drawInk(resized) {
+		var key = strokeKey();
+		var list = strokes[key] || [];
+		if (!resized && !list.length && inkShown === '')
+			return;
+		inkShown = list.length ? key : '';
 		var ratio = window.devicePixelRatio || 1;
-		ink.width = Math.round(ink.clientWidth * ratio);
-		ink.height = Math.round(ink.clientHeight * ratio);
+		if (resized) {
+			ink.width = Math.round(sheet.clientWidth * ratio);
+			ink.height = Math.round(sheet.clientHeight * ratio);
+		}
 		var g = ink.getContext('2d');
 		g.clearRect(0, 0, ink.width, ink.height);
 		g.lineWidth = 3 * ratio;
 		g.lineCap = 'round';
 		g.strokeStyle = '#e5484d';
-		(strokes[strokeKey()] || []).forEach(function (stroke) {
+		list.forEach(function (stroke) {
 			g.beginPath();
 			stroke.line.forEach(function (point, i) {
 				var x = point[0] * ink.width, y = point[1] * ink.height;
@@ -84,7 +93,9 @@
 
 	function render() {
 		var doc = documents[state.autoId];
-		sheet.style.transform = 'scale(' + state.zoom / 100 + ')';
+		var transform = 'scale(' + state.zoom / 100 + ')';
+		if (sheet.style.transform !== transform)
+			sheet.style.transform = transform;
 		sheet.classList.toggle('drawing', canDraw());
 		if (state.autoId === 0) {
 			picture.hidden = true;
@@ -106,7 +117,7 @@
 		showNotice(state.missing ? 'This document is no longer available.' : '');
 		caption.textContent = state.name + ' \u00b7 ' + (state.pageId + 1) + ' / ' +
 				      state.pageCount + (state.step ? ' \u00b7 step ' + state.step : '');
-		drawInk();
+		drawInk(false);
 		report();
 	}
 
@@ -133,12 +144,12 @@
 			});
 	}
 
-	// The page changes here, as the user or the program asked: the room and the program
-	// hear of it.
+	// The page changes here, as the user or the program asked: the program hears of it
+	// first, then the room.
 	function turnTo(index) {
+		toProgram({slideEvent: 'slideChange', slideIndex: Math.max(index || 0, 0)});
 		show(state.autoId, index, 0);
 		toRoom('onSliceControl', position());
-		toProgram({slideEvent: 'slideChange', slideIndex: state.pageId});
 	}
 
 	function nextStep() {
@@ -167,7 +178,7 @@
 			return;
 		list.push(stroke);
 		if (key === strokeKey())
-			drawInk();
+			drawInk(false);
 	}
 
 	// A document message of the room: another client turned a page, opened a document or drew.
@@ -256,7 +267,7 @@
 		var width = Math.min(window.innerWidth * 0.9, window.innerHeight * 0.88 * 16 / 9);
 		sheet.style.width = Math.round(width) + 'px';
 		sheet.style.height = Math.round(width * 9 / 16) + 'px';
-		drawInk();
+		drawInk(true);
 	}
 	window.addEventListener('resize', layout);
 	// Reported once the picture has been on screen for a frame.

@@ -8,6 +8,8 @@
 
 #include <obs.hpp>
 
+#include <enginekit/EngineSourceIds.h>
+
 BaicWindowCaptrue::BaicWindowCaptrue(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint), ui(new Ui::BaicWindowCaptrue),
       mainWindow(parent)
@@ -45,7 +47,7 @@ QListWidget *BaicWindowCaptrue::WindowList() const
 
 void BaicWindowCaptrue::FillWindowList()
 {
-	obs_properties_t *props = obs_get_source_properties("window_capture");
+	obs_properties_t *props = obs_get_source_properties(EngineSourceIds::WindowCapture);
 	if (!props)
 		return;
 	obs_property_t *windows = obs_properties_get(props, "window");

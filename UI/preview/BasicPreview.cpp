@@ -220,7 +220,7 @@ void BasicPreview::MoveEditing(QMouseEvent *event)
 		editState.SetHoverItem(ItemUnderPoint(CurrentScene(), p, true, LiveScene()));
 		return;
 	}
-	if (LiveScene() != 2)
+	if (LiveScene() != LiveScenePpt)
 		PassMoveToDocument(p);
 	editState.SetHoverItem(nullptr);
 
@@ -247,12 +247,12 @@ void BasicPreview::MoveEditing(QMouseEvent *event)
 void BasicPreview::ReleaseEditing(QMouseEvent *event)
 {
 	if (buttonHeld) {
-		if (LiveScene() != 2)
+		if (LiveScene() != LiveScenePpt)
 			PassClickToDocument(true);
 		vec2 p;
 		const bool placed = CanvasPosFromEvent(event, p);
 		OBSScene scene = CurrentScene();
-		if (placed && LiveScene() == 0 && !dragged)
+		if (placed && LiveScene() == LiveSceneAlone && !dragged)
 			SelectOnlyAt(scene, p, 0);
 		grab.Release();
 		buttonHeld = false;

@@ -139,7 +139,7 @@ void CameraDevicesWidget::DrawCallback(void *data, uint32_t cx, uint32_t cy)
 
 void CameraDevicesWidget::SetBackgroundItem(OBSSceneItem imageItem)
 {
-	if (RoomClient::Instance()->GetLiveScene() != 2 || !imageItem)
+	if (RoomClient::Instance()->GetLiveScene() != LiveScenePpt || !imageItem)
 		return;
 	if (propertiesDialog && propertiesDialog->ChromaPanel())
 		propertiesDialog->ChromaPanel()->SetBackgroundItem(imageItem);

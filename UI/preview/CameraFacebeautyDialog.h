@@ -6,6 +6,8 @@
 
 #include <obs.hpp>
 
+#include <enginekit/EngineSourceIds.h>
+
 class QButtonGroup;
 class QLabel;
 class QSlider;
@@ -63,7 +65,7 @@ private:
 	void ApplyPreset(int id);
 	const Level *FindLevel(const QObject *slider) const;
 
-	const char *filterId = "glowskin_filter";
+	const char *filterId = EngineSourceIds::FaceBeautyFilter;
 	OBSSource source;
 	OBSSource filter;
 	OBSSignal addSignal;

@@ -6,6 +6,8 @@
 
 #include <obs.hpp>
 
+#include <enginekit/EngineSourceIds.h>
+
 class CameraImageWidget;
 class QComboBox;
 class QGridLayout;
@@ -65,7 +67,7 @@ private:
 	OBSSource filter;
 	OBSSignal addSignal;
 	OBSSignal removeSignal;
-	QString filterId = "chroma_key_filter";
+	QString filterId = EngineSourceIds::ChromaKeyFilter;
 	QComboBox *colorList = nullptr;
 	QSlider *smoothSlider = nullptr;
 	QLabel *smoothValue = nullptr;

@@ -3,7 +3,7 @@
 #include "OBSApp.h"
 #include "PanelWindowCalls.h"
 #include "PropertyPanelHelpers.h"
-#include "RoomManager.h"
+#include "RoomClient.h"
 #include "ToolButton.h"
 #include "previewItemWidget.h"
 #include "PreviewItemDelegate.h"
@@ -56,7 +56,7 @@ DrawProperties::DrawProperties(QWidget *parent, OBSSceneItem item_)
 	tools->ToolButtonFor(obs_data_get_int(settings, "shape"))->setChecked(true);
 	tools->ColourButtonFor(obs_data_get_int(settings, "color"))->setChecked(true);
 
-	if (RoomManager::GetInstance()->GetLiveScene() == 1) {
+	if (RoomClient::Instance()->GetLiveScene() == LiveSceneTopClass) {
 		obs_sceneitem_set_locked(item, true);
 		openDrawBtn->hide();
 	}
@@ -193,7 +193,7 @@ void DrawProperties::UpdateDocumentList(int docType)
 					       : QTStr("Basic.DrawProperties.AddDocument"));
 	}
 
-	if (RoomManager::GetInstance()->GetLiveScene() == 0 && DrawOnScene()) {
+	if (RoomClient::Instance()->GetLiveScene() == LiveSceneAlone && DrawOnScene()) {
 		openDrawBtn->hide();
 		drawFrame->hide();
 		if (obs_data_get_int(settings, "shape") != 0)

@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <enginekit/EngineSourceIds.h>
+
 ImageProperties::ImageProperties(QWidget *parent, OBSSceneItem item)
     : QWidget(parent), source(obs_sceneitem_get_source(item))
 {
@@ -59,7 +61,7 @@ ImageProperties::~ImageProperties()
 
 void ImageProperties::InitFilter(OBSSource filter)
 {
-	if (!IsSourceKind(filter, "color_filter"))
+	if (!IsSourceKind(filter, EngineSourceIds::ColorFilter))
 		return;
 	colorFilter = filter;
 	BindOpacitySlider(filter, opaqueSlider, percentLabel);

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include <enginekit/EngineSourceIds.h>
+
 namespace
 {
 
@@ -130,7 +132,7 @@ void MediaManagerDialog::LoadSceneMedia()
 
 void MediaManagerDialog::SetPlayMode(int mode)
 {
-	playMode = mode >= 0 && mode <= 3 ? mode : 0;
+	playMode = mode >= PlayModeSingle && mode <= PlayModeCircle ? mode : PlayModeSingle;
 }
 
 void MediaManagerDialog::AddItem(const QString &path, bool probe)
@@ -206,7 +208,7 @@ void MediaManagerDialog::MakeRowWidgets(int row)
 
 bool MediaManagerDialog::ProbeMedia(const QString &path)
 {
-	obs_properties_t *props = obs_get_source_properties("ffmpeg_source");
+	obs_properties_t *props = obs_get_source_properties(EngineSourceIds::Media);
 	obs_property_t *list = props ? obs_properties_get(props, "media_info") : nullptr;
 	bool suitable = true;
 	if (list) {
@@ -265,7 +267,7 @@ void MediaManagerDialog::on_clearButton_clicked()
 	if (IsListEmpty())
 		return;
 	if (BasicMsgBox::ShowMsgBox(this, QTStr("ClearAllContent"), QTStr("OK"), QTStr("Cancel"),
-				    QString(), 4) != 1)
+				    QString(), MsgBoxConfirmBlue) != 1)
 		return;
 	if (host)
 		host->RemoveMediaItem();
@@ -375,10 +377,10 @@ void MediaManagerDialog::PlayNext()
 	const int current = CurrentRow();
 	const int count = ui->mediaTable->rowCount();
 	int next = -1;
-	if (playMode == 2) {
+	if (playMode == PlayModeOrder) {
 		for (int row = current + 1; row < count && next < 0; ++row)
 			next = RowFileExists(row) ? row : -1;
-	} else if (playMode == 3) {
+	} else if (playMode == PlayModeCircle) {
 		// One pass round the list, the current row last.
 		for (int step = 1; step <= count && next < 0; ++step)
 			next =

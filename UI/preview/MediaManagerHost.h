@@ -4,6 +4,14 @@
 
 class QString;
 
+// The play-list's modes: what follows when a file ends.
+enum MediaPlayMode {
+	PlayModeSingle = 0, // nothing
+	PlayModeRepeat = 1, // the same file again
+	PlayModeOrder = 2,  // the next row, until the last
+	PlayModeCircle = 3, // the next row, round the list
+};
+
 // What the media play-list dialog asks of the main window that owns it: the current
 // scene, and the media item of that scene (one "ffmpeg_source" item per scene), which the
 // window plays, replaces and removes. The mode main window implements it beside

@@ -4,7 +4,7 @@
 #include "OBSApp.h"
 #include "PanelWindowCalls.h"
 #include "PropertyPanelHelpers.h"
-#include "RoomManager.h"
+#include "RoomClient.h"
 #include "SliderAbsoluteSetStyle.h"
 #include "SourcePanelHost.h"
 #include "ToolButton.h"
@@ -18,6 +18,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <enginekit/EngineSourceIds.h>
 
 namespace
 {
@@ -52,7 +54,7 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 	setObjectName("MediaProperties");
 	procedures = obs_source_get_proc_handler(source);
 	// Only the media source declares "play_changed".
-	if (IsSourceKind(source, "ffmpeg_source"))
+	if (IsSourceKind(source, EngineSourceIds::Media))
 		playSignal.Connect(obs_source_get_signal_handler(source), "play_changed",
 				   MediaPlayChangedToWidget, static_cast<QObject *>(this));
 
@@ -72,7 +74,7 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 		[]() { InvokeMainWindow("OnOpenMediaManager", Qt::QueuedConnection); });
 	QMetaObject::connectSlotsByName(this);
 
-	if (RoomManager::GetInstance()->GetLiveScene() == 1)
+	if (RoomClient::Instance()->GetLiveScene() == LiveSceneTopClass)
 		obs_sceneitem_set_locked(item, true);
 }
 

@@ -1,4 +1,5 @@
 #include "PlayModeButton.h"
+#include "MediaManagerHost.h"
 #include "MediaSourceCalls.h"
 #include "OBSApp.h"
 #include "SourcePanelHost.h"
@@ -26,8 +27,8 @@ const PlayModeLook kModeLooks[] = {
 
 void ShowPlayMode(QWidget *button, int mode)
 {
-	if (mode < 0 || mode > 3)
-		mode = 0;
+	if (mode < PlayModeSingle || mode > PlayModeCircle)
+		mode = PlayModeSingle;
 	button->setProperty("mode", mode);
 	button->setToolTip(QTStr(kModeLooks[mode].tip));
 	RepolishWidget(button);
@@ -37,8 +38,8 @@ void ShowPlayMode(QWidget *button, int mode)
 void StepPlayMode(QWidget *button, proc_handler_t *procedures)
 {
 	int mode = button->property("mode").toInt() + 1;
-	if (mode > 3)
-		mode = 0;
+	if (mode > PlayModeCircle)
+		mode = PlayModeSingle;
 	ShowPlayMode(button, mode);
 	if (SourcePanelHost *host = GetSourcePanelHost())
 		host->SetMediaPlayMode(mode);

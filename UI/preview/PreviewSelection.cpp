@@ -1,4 +1,5 @@
 #include "PreviewSelection.h"
+#include "LoginData.h"
 #include "SceneItemMath.h"
 
 namespace
@@ -118,7 +119,7 @@ obs_sceneitem_t *ItemUnderPoint(obs_scene_t *scene, const vec2 &pos, bool prefer
 {
 	if (!scene)
 		return nullptr;
-	PointSearch search{pos, preferBelow, liveScene == 1};
+	PointSearch search{pos, preferBelow, liveScene == LiveSceneTopClass};
 	obs_scene_enum_items(scene, PointSearch::Visit, &search);
 	return search.answer;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <enginekit/EngineSourceIds.h>
+
 namespace
 {
 
@@ -66,7 +68,8 @@ OBSSceneItem SourceControlWidget::GetVisibleDocumentItem() const
 {
 	for (int i = 0; i < sourceList->count(); ++i) {
 		OBSSceneItem item = ItemOfRow(sourceList->item(i));
-		if (item && obs_sceneitem_visible(item) && SourceIdIs(item, "document_source"))
+		if (item && obs_sceneitem_visible(item) &&
+		    SourceIdIs(item, EngineSourceIds::Document))
 			return item;
 	}
 	return nullptr;
@@ -107,9 +110,9 @@ OBSSceneItem SourceControlWidget::FindSceneItemByKind(const char *sourceId, bool
 			continue;
 		if (select && !obs_sceneitem_selected(item)) {
 			const bool raise =
-			    SourceIdIs(item, "dshow_input") ||
-			    SourceIdIs(item, "document_source") ||
-			    (SourceIdIs(item, "ffmpeg_source") && HasLocalFile(item));
+			    SourceIdIs(item, EngineSourceIds::Camera) ||
+			    SourceIdIs(item, EngineSourceIds::Document) ||
+			    (SourceIdIs(item, EngineSourceIds::Media) && HasLocalFile(item));
 			if (raise)
 				MoveItemToTop(item);
 			// Making the row current selects its item in the scene.
@@ -165,7 +168,7 @@ void SourceControlWidget::SoloSceneItem(OBSSceneItem item, bool visible)
 			continue;
 		if (other == item)
 			obs_sceneitem_set_visible(other, visible);
-		else if (SourceIdIs(other, "dshow_input"))
+		else if (SourceIdIs(other, EngineSourceIds::Camera))
 			obs_sceneitem_set_order(other, OBS_ORDER_MOVE_TOP);
 		else
 			obs_sceneitem_set_visible(other, false);
@@ -186,7 +189,7 @@ void SourceControlWidget::ShowSceneItem(OBSSceneItem item)
 			obs_sceneitem_set_visible(other, true);
 		else if (SourceNameIs(other, "camera_image"))
 			obs_sceneitem_set_visible(other, SettingsBool(other, "filter"));
-		else if (SourceNameIs(other, "ffmpeg_source"))
+		else if (SourceNameIs(other, EngineSourceIds::Media))
 			obs_sceneitem_set_order(other, OBS_ORDER_MOVE_TOP);
 	}
 	if (OBSScene scene = GetCurrentScene())
@@ -222,10 +225,11 @@ void SourceControlWidget::SaveProject()
 		obs_data_array_push_back(order, entry);
 	}
 	std::vector<std::string> skipIds;
-	if (RoomClient::Instance()->GetLiveScene() == 2)
-		skipIds = {"ffmpeg_source", "monitor_capture", "window_capture"};
+	if (RoomClient::Instance()->GetLiveScene() == LiveScenePpt)
+		skipIds = {EngineSourceIds::Media, EngineSourceIds::MonitorCapture,
+			   EngineSourceIds::WindowCapture};
 	else
-		skipIds = {"monitor_capture"};
+		skipIds = {EngineSourceIds::MonitorCapture};
 	LiveCoreEngine::GetEngine()->SaveAllSources(GetCurrentScene(), order, skipIds);
 }
 

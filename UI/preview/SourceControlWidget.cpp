@@ -412,7 +412,7 @@ void SourceControlWidget::on_clearSources_clicked()
 		return;
 	if (BasicMsgBox::ShowMsgBox(this, QTStr("Basic.MsgBox.ClearSources"),
 				    QTStr("Basic.MsgBox.ConfirmClear"), QString(), QString(),
-				    3) != 1)
+				    MsgBoxConfirmRed) != 1)
 		return;
 	OBSScene scene = GetCurrentScene();
 	if (!scene)

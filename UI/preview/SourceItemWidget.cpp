@@ -15,6 +15,8 @@
 
 #include "enginekit/ItemGeometry.h"
 
+#include <enginekit/EngineSourceIds.h>
+
 namespace
 {
 
@@ -409,7 +411,7 @@ void SourceItemWidget::OnRemoveItem()
 	OBSSceneItem removed = item;
 	if (!removed)
 		return;
-	if (IsSourceId(source, "ffmpeg_source"))
+	if (IsSourceId(source, EngineSourceIds::Media))
 		InvokeMainWindow("OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, false));
 	obs_sceneitem_remove(removed);
 }

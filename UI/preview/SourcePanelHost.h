@@ -15,7 +15,7 @@ class SourcePanelHost
 public:
 	virtual OBSSource GetCurrentSceneSource() = 0;
 
-	// The play-list's mode: 0 single, 1 repeat, 2 order, 3 circle; 0 without a play-list.
+	// The play-list's mode (MediaPlayMode); PlayModeSingle without a play-list.
 	virtual int GetMediaPlayMode() = 0;
 	virtual void SetMediaPlayMode(int mode) = 0;
 	// The media item of the current scene has come to its end (or was stopped): the

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include <enginekit/EngineSourceIds.h>
+
 namespace
 {
 
@@ -25,12 +27,12 @@ template <typename Handle> Handle HandleOfRow(const QListWidgetItem *row)
 
 bool FitsWhenNew(obs_source_t *source)
 {
-	for (const char *id :
-	     {"ffmpeg_source", "monitor_capture", "window_capture", "document_source"}) {
+	for (const char *id : {EngineSourceIds::Media, EngineSourceIds::MonitorCapture,
+			       EngineSourceIds::WindowCapture, EngineSourceIds::Document}) {
 		if (IsSourceId(source, id))
 			return true;
 	}
-	if (!IsSourceId(source, "image_source"))
+	if (!IsSourceId(source, EngineSourceIds::Image))
 		return false;
 	obs_video_info ovi = {};
 	if (!obs_get_video_info(&ovi))
@@ -78,8 +80,8 @@ void FitNewItem(obs_sceneitem_t *item)
 	obs_source_t *source = obs_sceneitem_get_source(item);
 	if (!source)
 		return;
-	if (RoomClient::Instance()->GetLiveScene() == 2) {
-		if (IsSourceId(source, "dshow_input"))
+	if (RoomClient::Instance()->GetLiveScene() == LiveScenePpt) {
+		if (IsSourceId(source, EngineSourceIds::Camera))
 			StretchToScreen(item, OBS_BOUNDS_SCALE_INNER);
 		return;
 	}
@@ -179,11 +181,11 @@ QString SourceItemTitle(const char *sourceId, const char *sourceName, const char
 {
 	const QString id = QString::fromUtf8(sourceId ? sourceId : "");
 	const QString name = QString::fromUtf8(sourceName ? sourceName : "");
-	if (id == "ffmpeg_source") {
+	if (id == EngineSourceIds::Media) {
 		const QString file = QString::fromUtf8(localFile ? localFile : "");
 		return file.mid(file.lastIndexOf('/') + 1);
 	}
-	if (id == "window_capture")
+	if (id == EngineSourceIds::WindowCapture)
 		return name.mid(name.lastIndexOf(':') + 1);
 	return name;
 }

@@ -23,6 +23,8 @@
 
 #include <cstring>
 
+#include <enginekit/EngineSourceIds.h>
+
 namespace
 {
 
@@ -238,7 +240,7 @@ void TextProperties::LoadTextSettings()
 
 void TextProperties::InitFilter(OBSSource filter)
 {
-	if (IsSourceKind(filter, "scroll_filter")) {
+	if (IsSourceKind(filter, EngineSourceIds::ScrollFilter)) {
 		scrollFilter = filter;
 		OBSDataAutoRelease settings = obs_source_get_settings(filter);
 		const double speedX = obs_data_get_double(settings, "speed_x");
@@ -253,7 +255,7 @@ void TextProperties::InitFilter(OBSSource filter)
 			rollspeedComboBox->addItem(QTStr(row.key), row.speed);
 		}
 		rollspeedComboBox->setCurrentIndex(current);
-	} else if (IsSourceKind(filter, "color_filter")) {
+	} else if (IsSourceKind(filter, EngineSourceIds::ColorFilter)) {
 		colorFilter = filter;
 		BindOpacitySlider(filter, opacitySlider, opacityLabel);
 	}

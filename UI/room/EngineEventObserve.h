@@ -8,6 +8,14 @@
 #include "EngineMetaTypes.h"
 #include "EventSubscriberTable.h"
 
+// The hub's slot of one event; the engine's operations override IEngineEventHandler's.
+#define KORVO_HUB_OVERRIDE_ENGINE override
+#define KORVO_HUB_OVERRIDE_POST
+#define KORVO_HUB_OVERRIDE_HUB
+#define KORVO_HUB_EVENT_SLOT(raise, name, n, ...)                                                  \
+	void On##name(KORVO_EVENT_PARAMS##n(KORVO_SLOT_TYPE_, __VA_ARGS__))                        \
+	    KORVO_HUB_OVERRIDE_##raise;
+
 // The process-wide event hub. Widgets subscribe by event name; every event reaches the
 // subscribers of its name, in subscription order, through their slot of the same name.
 // Receivers on the fan-out's thread are called directly, others get a queued call;
@@ -50,76 +58,7 @@ private:
 	int deliveryDepth = 0;
 
 private slots:
-	void OnLoginResult(int code, const QString &message);
-	void OnAddSource(OBSSource source) override;
-	void OnRemoveSource(OBSSource source) override;
-	void OnActivateAudioSource(OBSSource source) override;
-	void OnDeactivateAudioSource(OBSSource source) override;
-	void OnAddSceneItem(OBSSceneItem item) override;
-	void OnRemoveSceneItem(OBSSceneItem item) override;
-	void OnSelectSceneItem(OBSScene scene, OBSSceneItem item, bool select) override;
-	void OnSetCurrentScene(OBSSource scene) override;
-	void OnStreamingStart() override;
-	void OnStreamingStop(int code) override;
-	void OnStreamStoping() override;
-	void OnEngineMainView(const QString &rtcUid);
-	void OnRoomCenterView(int status);
-	void OnLocalAudioVolume(unsigned int volume);
-	void OnRemoteAudioVolume(const SharedUserPtr &rtcUser, unsigned int volume);
-	void OnRtcActiveSpeaker(const SharedUserPtr &rtcUser);
-	void OnRemoteMuteAudio(const SharedUserPtr &rtcUser, bool muted);
-	void OnRemoteMuteVideo(const SharedUserPtr &rtcUser, bool muted);
-	void OnLocalMuteVideo(bool muted);
-	void OnLocalMuteAudio(bool muted);
-	void OnPlaybackMuted(bool muted);
-	void OnRTCNeworkQuality(int quality);
-	void OnRTCConnectStatus(int status);
-	void OnCDNStreamStats(double bandWidth, double dropedFrames, bool IsHighResouce,
-			      int Congestion) override;
-	void OnRtmpConnectStatus(int status) override;
-	void OnOutputModeChanged(int mode);
-	void OnClientLogin();
-	void OnClientFailed(const QString &message);
-	void OnClientReconnect(const QString &message);
-	void OnClientDisconnect(const QString &message);
-	void OnMessage(const QString &message);
-	void OnCustomMessage(const QString &message);
-	void OnJoinRequest(const SharedUserPtr &user);
-	void OnJoinLeave(const SharedUserPtr &user);
-	void OnRoomStart(bool success, qint64 startTime);
-	void OnRoomStop(int code);
-	void OnAddLiveUser(const SharedUserPtr &liveUser);
-	void OnRemoveLiveUser(const SharedUserPtr &liveUser);
-	void OnAddRtcUser(const SharedUserPtr &user);
-	void OnRemoveRtcUser(const SharedUserPtr &user);
-	void OnClearRtcUsers();
-	void OnLocalConnectResponse();
-	void OnLocalConnectFailed();
-	void OnLocalInviteRequest();
-	void OnRemoteInviteAnswer(const SharedUserPtr &user, bool accept);
-	void OnConnectStatusChanged(const SharedUserPtr &liveUser, int status);
-	void OnNicknameChanged(const SharedUserPtr &liveUser, const QString &nickName);
-	void OnUserActive(const SharedUserPtr &liveUser, const QString &event);
-	void OnForbitSpeak(const SharedUserPtr &liveUser, bool forbit);
-	void OnLocalRtcRole(int role);
-	void OnLocalMasterAccess(int level);
-	void OnLocalDrawAccess(int level);
-	void OnRemoteMasterAccess(const SharedUserPtr &liveUser, int level);
-	void OnRemoteDrawAccess(const SharedUserPtr &liveUser, int level);
-	void OnSwitchDocPage(int page);
-	void OnRoomExit(int code);
-	void OnUpdateListComplete(int code, const QString &content);
-	void OnAddDocument(const QString &fileName, const QString &fileId, const QString &docType,
-			   bool waitConvert);
-	void OnRemoveDocument(const QString &fileId);
-	void OnUploadProcess(const QString &fileId, qint64 transferred, qint64 total);
-	void OnUploadComplete(const QString &fileId, int code, const QString &content);
-	void OnTranfromComplete(const QString &fileId, int code, const QString &content);
-	void OnDownloadProcess(const QString &fileId, int index, int total);
-	void OnLoadDocument(const QString &content);
-	void OnRecvDocSockMsg(const QString &content);
-	void OnDrawDocView(const QString &content);
-	void OnOpenRoomConnect(bool open);
-	void OnAVConnectMode(int mode);
-	void OnSearchUser();
+	// The catalogue's 70 events, in its order (EngineEvents.def): each only fans its event
+	// out; the engine's operations first move to the hub's thread.
+	KORVO_ENGINE_EVENTS(KORVO_HUB_EVENT_SLOT)
 };

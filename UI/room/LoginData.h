@@ -3,11 +3,18 @@
 #include <cstdint>
 #include <string>
 
+// The room's mode, from the sign-in reply's "liveScene" text; each has its own main window.
+enum LiveScene : int32_t {
+	LiveSceneAlone = 0,    // "alone": the broadcasting helper
+	LiveSceneTopClass = 1, // "topclass": the class with the teacher's picture
+	LiveScenePpt = 2,      // "ppt": the cloud class
+};
+
 // What the room client keeps of the service's sign-in reply, and the RTC credentials
 // fetched after it. Texts are UTF-8 as received. Written only by the sign-in parse and the
 // credential parse, on the GUI thread.
 struct LoginData {
-	int32_t liveSceneKind = 0; // 0 "alone", 1 "topclass", 2 "ppt"
+	int32_t liveSceneKind = LiveSceneAlone;
 	std::string appId;
 	std::string appSecret;
 	std::string liveScene;

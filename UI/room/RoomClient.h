@@ -12,6 +12,10 @@
 #include <vector>
 
 class InteractionsManager;
+struct obs_data_array;
+typedef struct obs_data_array obs_data_array_t;
+// The engine's call with the saved scene order while the scenes load (LiveCoreEngine.h).
+typedef void (*SceneOrderCallback)(obs_data_array_t *order, void *param);
 
 // What widgets and dialogs call on the room client, by the names they know. They include
 // this header, not RoomManager.h, so the room client's internals can change without
@@ -35,6 +39,11 @@ public:
 	virtual const LoginData &GetLoginData() const = 0;
 	virtual int32_t GetLiveScene() const = 0;
 	virtual SharedUserPtr GetLocalUser() const = 0;
+
+	// The room's start, once the engine stands: sources, RTC configuration, the connection.
+	virtual void InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoadParam) = 0;
+	// The RTC output's configuration for the engine's current output mode.
+	virtual void ApplyRtcConfig() = 0;
 
 	// Participants.
 	virtual void GetUsers(std::vector<SharedUserPtr> &users, std::string &mainView) const = 0;

@@ -112,7 +112,7 @@ void RoomLive::OnNotifyStreamComplete(bool success, const QString &result)
 	blog(LOG_INFO, "NotifyStreamStart:success:%d, result:%s", success ? 1 : 0, text.c_str());
 	if (success)
 		s.sessionId = text;
-	if (s.loginData.liveSceneKind == 2 && !success) {
+	if (s.loginData.liveSceneKind == LiveScenePpt && !success) {
 		if (s.eventHandler)
 			s.eventHandler->PostRoomStop(0);
 		return;
@@ -162,8 +162,8 @@ void RoomLive::StartRtcStage(int role)
 			if (user->GetUserRole() != RoleGuest)
 				continue;
 			user->SetGuestWait(false);
-			user->SetConnectStaus(1);
-			s.eventHandler->PostConnectStatusChanged(user, 1);
+			user->SetConnectStaus(ConnectWaiting);
+			s.eventHandler->PostConnectStatusChanged(user, ConnectWaiting);
 		}
 		return;
 	}
@@ -205,15 +205,15 @@ void RoomLive::StopRtcStage(int role)
 		if (s.localUser)
 			s.localUser->SetMasterAccess(true);
 		for (const SharedUserPtr &user : users) {
-			if (user->UserConnectStatus() == 4)
+			if (user->UserConnectStatus() == ConnectOnStage)
 				room.CloseConnect(user);
 			if (user->IsAudioMute())
 				room.MuteUserAudio(user, false);
 			if (user->IsVideoMute())
 				room.MuteUserVideo(user, false);
-			if (user->UserConnectStatus() != 0) {
-				user->SetConnectStaus(0);
-				s.eventHandler->PostConnectStatusChanged(user, 0);
+			if (user->UserConnectStatus() != ConnectNone) {
+				user->SetConnectStaus(ConnectNone);
+				s.eventHandler->PostConnectStatusChanged(user, ConnectNone);
 			}
 		}
 		s.connectMediaType = 1;
@@ -225,16 +225,16 @@ void RoomLive::StopRtcStage(int role)
 	room.MuteLocalVideo(false);
 	room.ApplyMasterAccess(s.localUser, false);
 	for (const SharedUserPtr &user : users) {
-		if (user->UserConnectStatus() != 0) {
-			user->SetConnectStaus(0);
-			s.eventHandler->PostConnectStatusChanged(user, 0);
+		if (user->UserConnectStatus() != ConnectNone) {
+			user->SetConnectStaus(ConnectNone);
+			s.eventHandler->PostConnectStatusChanged(user, ConnectNone);
 		}
 	}
 	SharedUserPtr local = s.localUser;
 	if (!s.loginData.colinMicAuto && role == RoleGuest && local) {
-		if (local->GuestWait() && local->UserConnectStatus() == 1)
+		if (local->GuestWait() && local->UserConnectStatus() == ConnectWaiting)
 			room.RequestConnect(local, false);
-		else if (local->UserConnectStatus() == 4)
+		else if (local->UserConnectStatus() == ConnectOnStage)
 			room.HangupConnect(local);
 	}
 }

@@ -124,7 +124,7 @@ void RoomManager::InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoad
 
 	QTimer *timer = new QTimer(this);
 	usersTimer = timer;
-	connect(timer, SIGNAL(timeout()), this, SLOT(OnUpdateUsersStatus()));
+	connect(timer, &QTimer::timeout, this, &RoomManager::OnUpdateUsersStatus);
 	timer->start(1000);
 
 	interactionsManager = std::make_unique<InteractionsManager>();

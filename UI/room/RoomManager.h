@@ -31,7 +31,7 @@ public:
 	// Lifetime and the room start, GUI thread.
 	static RoomManager *GetInstance();
 	static void DestroyInstance();
-	void InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoadParam);
+	void InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoadParam) override;
 	bool IsRoomStarted() const { return !usersTimer.isNull(); }
 
 	EngineEventObserve *GetEventHandler() const;
@@ -56,7 +56,7 @@ public:
 	void RequestRtcToken(const char *slotName);
 	void RequestRtcToken();
 	bool ParseRtcToken(const std::string &text);
-	void ApplyRtcConfig();
+	void ApplyRtcConfig() override;
 	static void OnRtcOutputCallback(void *context, calldata_t *data); // RTC output's thread
 	// The run's log to the service; at the room client's end.
 	void UploadLog();

@@ -184,11 +184,11 @@ int RoomSignIn::ParseLoginData(const std::string &text, std::string &message)
 	}
 
 	if (d.liveScene == "alone")
-		d.liveSceneKind = 0;
+		d.liveSceneKind = LiveSceneAlone;
 	else if (d.liveScene == "topclass")
-		d.liveSceneKind = 1;
+		d.liveSceneKind = LiveSceneTopClass;
 	else if (d.liveScene == "ppt")
-		d.liveSceneKind = 2;
+		d.liveSceneKind = LiveScenePpt;
 
 	d.rtcOutputId = "brisk_link";
 	if (rtcType == "urtc")
@@ -246,7 +246,7 @@ int RoomSignIn::ParseLoginData(const std::string &text, std::string &message)
 
 	bool pureRtc = d.pureRtcEnabled && d.rtcOutputId == "zephyr_link";
 	int role = s.localUser->GetUserRole();
-	bool mayPublishRtc = role == 1 || role == 2 || role == 3;
+	bool mayPublishRtc = role == RoleMaster || role == RoleGuest || role == RoleSpeaker;
 	LiveCoreEngine::GetEngine()->ResetOutputMode(
 	    (d.InteractNumLimit >= 1 || pureRtc) && mayPublishRtc ? OutputModeRTC : OutputModeCDN);
 	return 0;

@@ -190,7 +190,7 @@ void FullScreenWidget::OnLocalMuteVideo(bool muted)
 		return;
 	localVideoMuted = muted;
 	BasicTips::ShowTips(classView, QTStr(muted ? "CaptureVideoMuted" : "CaptureVideoOpend"),
-			    muted ? 1 : 2);
+			    muted ? TipInfo : TipSuccess);
 }
 
 void FullScreenWidget::OnLocalMuteAudio(bool muted)
@@ -199,7 +199,7 @@ void FullScreenWidget::OnLocalMuteAudio(bool muted)
 		return;
 	localAudioMuted = muted;
 	BasicTips::ShowTips(classView, QTStr(muted ? "RecordAudioMuted" : "RecordAudioOpend"),
-			    muted ? 1 : 2);
+			    muted ? TipInfo : TipSuccess);
 }
 
 void FullScreenWidget::OnLocalMasterAccess(int level)

@@ -165,5 +165,5 @@ void LocalVideoView::OnLocalRtcRole(int role)
 	ViewInfoWidget *info = GetInfoWidget();
 	if (!info || !GetUser() || GetUser()->GetUserRole() != RoleGuest)
 		return;
-	info->SetConnectText(role == 1 ? QString() : QTStr("WaitConnect"));
+	info->SetConnectText(role == ClientBroadcaster ? QString() : QTStr("WaitConnect"));
 }

@@ -34,9 +34,9 @@ void OutputVolumeControl::OnMutedClicked(bool checked)
 {
 	RoomClient::Instance()->MuteLocalPlayback(checked);
 	if (checked)
-		ShowViewTip(this, QTStr("LoopbackRecordMuted"), 1);
+		ShowViewTip(this, QTStr("LoopbackRecordMuted"), TipInfo);
 	else
-		ShowViewTip(this, QTStr("LoopbackRecordOpend"), 2);
+		ShowViewTip(this, QTStr("LoopbackRecordOpend"), TipSuccess);
 }
 
 void OutputVolumeControl::OnPlaybackMuted(bool muted)

@@ -61,7 +61,7 @@ void PlaybackVolumeControl::OnPlaybackMuted(bool muted)
 		return;
 	button->setChecked(muted);
 	if (muted)
-		ShowViewTip(this, QTStr("PlaybackMuted"), 1);
+		ShowViewTip(this, QTStr("PlaybackMuted"), TipInfo);
 	else
-		ShowViewTip(this, QTStr("PlaybackOpend"), 2);
+		ShowViewTip(this, QTStr("PlaybackOpend"), TipSuccess);
 }

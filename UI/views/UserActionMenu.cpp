@@ -48,7 +48,7 @@ QMenu *UserActionMenu::Build(const SharedUserPtr &user)
 	SharedUserPtr local = Room()->GetLocalUser();
 	int localRole = local ? local->GetUserRole() : RoleUnknown;
 	int role = user ? user->GetUserRole() : RoleUnknown;
-	if (localRole != RoleMaster || role == RoleUnknown || role == 6) {
+	if (localRole != RoleMaster || role == RoleUnknown || role == RoleObserver) {
 		// Entries of an earlier build would act with rights the host may have lost.
 		if (actionMenu)
 			actionMenu->clear();

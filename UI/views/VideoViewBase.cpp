@@ -102,7 +102,7 @@ void VideoViewBase::CreateFloatWidgets()
 		   user && local && local->GetUserRole() == RoleMaster) {
 		controlWidget = new ViewControlWidget(this);
 		const int role = user->GetUserRole();
-		if (role == 2 || role == 3)
+		if (role == RoleGuest || role == RoleSpeaker)
 			controlWidget->CreateAccessButtons(user);
 		else
 			controlWidget->CreateMuteButtons(user);

@@ -33,6 +33,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <enginekit/EngineSourceIds.h>
 #include <enginekit/LiveCoreEngine.h>
 
 #include <util/config-file.h>
@@ -48,13 +49,13 @@ struct SourceKind {
 	const char *fallbackKey;
 };
 
-const SourceKind sourceKinds[] = {{"dshow_input", "Camera"},
-				  {"document_source", "Document"},
-				  {"monitor_capture", "MonitorCapture"},
-				  {"window_capture", "WindowCapture"},
-				  {"ffmpeg_source", "Media"},
-				  {"image_source", "Image"},
-				  {"text_gdiplus", "Text"}};
+const SourceKind sourceKinds[] = {{EngineSourceIds::Camera, "Camera"},
+				  {EngineSourceIds::Document, "Document"},
+				  {EngineSourceIds::MonitorCapture, "MonitorCapture"},
+				  {EngineSourceIds::WindowCapture, "WindowCapture"},
+				  {EngineSourceIds::Media, "Media"},
+				  {EngineSourceIds::Image, "Image"},
+				  {EngineSourceIds::Text, "Text"}};
 
 QString KindText(const SourceKind &kind)
 {
@@ -182,7 +183,7 @@ bool BasicLiveHelper::CanStartLive()
 {
 	if (sourceControl && sourceControl->SourceCount() > 0)
 		return true;
-	BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.NoSource"), 3);
+	BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.NoSource"), TipWarning);
 	return false;
 }
 
@@ -216,17 +217,17 @@ void BasicLiveHelper::OnSelectSceneItem(OBSSceneItem item, bool)
 	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
 	const char *id = source ? obs_source_get_id(source) : "";
 	QWidget *panel = nullptr;
-	if (std::strcmp(id, "monitor_capture") == 0)
+	if (std::strcmp(id, EngineSourceIds::MonitorCapture) == 0)
 		panel = new MonitorProperties(this, item);
-	else if (std::strcmp(id, "image_source") == 0)
+	else if (std::strcmp(id, EngineSourceIds::Image) == 0)
 		panel = new ImageProperties(this, item);
-	else if (std::strcmp(id, "document_source") == 0)
+	else if (std::strcmp(id, EngineSourceIds::Document) == 0)
 		panel = new DrawProperties(this, item);
-	else if (std::strcmp(id, "ffmpeg_source") == 0)
+	else if (std::strcmp(id, EngineSourceIds::Media) == 0)
 		panel = new MediaProperties(this, item);
-	else if (std::strcmp(id, "dshow_input") == 0)
+	else if (std::strcmp(id, EngineSourceIds::Camera) == 0)
 		panel = new CameraProperties(this, item);
-	else if (std::strcmp(id, "text_gdiplus") == 0)
+	else if (std::strcmp(id, EngineSourceIds::Text) == 0)
 		panel = new TextProperties(this, OBSSource(source));
 	if (panel) {
 		propertyLayout->insertWidget(0, panel);
@@ -300,12 +301,12 @@ void BasicLiveHelper::OnOutputModeChanged(int mode)
 void BasicLiveHelper::OnAddCameraClicked()
 {
 	usersTab->SelectTab(UsersTabWidget::SourcesTab);
-	AddSourceById("dshow_input");
+	AddSourceById(EngineSourceIds::Camera);
 }
 
 void BasicLiveHelper::OnAddDocumentClicked()
 {
-	AddSourceById("document_source");
+	AddSourceById(EngineSourceIds::Document);
 }
 
 void BasicLiveHelper::OnAddMediaClicked()
@@ -322,9 +323,9 @@ void BasicLiveHelper::OnAddMonitorClicked()
 	// Sharing needs its toolbar; without one the entry stays but cannot be chosen.
 	share->setEnabled(ScreenShareSwitch::HasFactory());
 	menu.addAction(QTStr("MonitorCapture"), this, &BasicLiveHelper::OnAddMonitorCapture)
-	    ->setData(QStringLiteral("monitor_capture"));
+	    ->setData(QString(EngineSourceIds::MonitorCapture));
 	menu.addAction(QTStr("WindowCapture"), this, &BasicLiveHelper::OnAddMonitorCapture)
-	    ->setData(QStringLiteral("window_capture"));
+	    ->setData(QString(EngineSourceIds::WindowCapture));
 	const QPoint corner = monitorButton->mapToGlobal(monitorButton->rect().topRight());
 	menu.exec(corner + QPoint(2, -30));
 }
@@ -366,25 +367,25 @@ void BasicLiveHelper::OnLoadDocument(QString content)
 void BasicLiveHelper::AddSourceById(const QString &id)
 {
 	if (!sourceControl || sourceControl->SceneCount() < 1) {
-		BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.NoScene"), 4);
+		BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.NoScene"), TipError);
 		return;
 	}
 	const QByteArray kind = id.toUtf8();
 	OBSScene scene = GetCurrentScene();
-	if ((id == "monitor_capture" || id == "ffmpeg_source") && scene &&
+	if ((id == EngineSourceIds::MonitorCapture || id == EngineSourceIds::Media) && scene &&
 	    LiveCoreEngine::GetEngine()->IsExistSources(scene, kind.constData())) {
-		BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.ExistSource"), 3);
+		BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.ExistSource"), TipWarning);
 		return;
 	}
-	if (id == "dshow_input")
+	if (id == EngineSourceIds::Camera)
 		ExecCameraDialog();
-	else if (id == "window_capture")
+	else if (id == EngineSourceIds::WindowCapture)
 		ExecWindowCapturePicker();
-	else if (id == "document_source")
+	else if (id == EngineSourceIds::Document)
 		OpenDocManager();
-	else if (id == "ffmpeg_source")
+	else if (id == EngineSourceIds::Media)
 		OnOpenMediaManager();
-	else if (id == "image_source")
+	else if (id == EngineSourceIds::Image)
 		AddImageSource();
 	else
 		Sources()->AddNamedSource(kind.constData());
@@ -424,7 +425,7 @@ void BasicLiveHelper::closeEvent(QCloseEvent *event)
 			     QTStr("Basic.MsgBox.AskCloseLive"));
 		if (BasicMsgBox::ShowMsgBox(this, text, QTStr("Basic.MsgBox.Live.ConfirmFinish"),
 					    QTStr("Basic.MsgBox.Live.ContinueLive"), QString(),
-					    3) != 1) {
+					    MsgBoxConfirmRed) != 1) {
 			event->ignore();
 			return;
 		}

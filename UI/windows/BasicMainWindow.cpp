@@ -32,9 +32,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <enginekit/EngineSourceIds.h>
 #include <enginekit/LiveCoreEngine.h>
 
 #include <util/config-file.h>
+
+#include "linux-sources/SceneDrawing.h"
 
 #include <cstring>
 
@@ -143,7 +146,7 @@ OBSSceneItem BasicMainWindow::GetVisibleDocumentItem()
 
 void BasicMainWindow::InitEngine()
 {
-	RoomManager *room = RoomManager::GetInstance();
+	RoomClient *room = RoomClient::Instance();
 	const EngineInitParams params =
 	    MakeEngineInitParams(room->GetLiveScene(), room->GetLoginData());
 	IEngineEventHandler *handler = EngineEventObserve::Instance();
@@ -254,11 +257,12 @@ void BasicMainWindow::OnResizeVideo()
 		QMetaObject::invokeMethod(this, "OnResizePreview", Qt::AutoConnection,
 					  Q_ARG(uint, cx), Q_ARG(uint, cy));
 	const int liveScene = RoomClient::Instance()->GetLiveScene();
-	if ((liveScene == 1 || liveScene == 2) && sourceControl)
+	if ((liveScene == LiveSceneTopClass || liveScene == LiveScenePpt) && sourceControl)
 		sourceControl->FitAllItemsToScreen();
+	// The scene and its drawing hear that the canvas was reset.
 	if (OBSSource scene = GetCurrentSceneSource()) {
 		obs_mouse_event event = {};
-		obs_source_send_mouse_click(scene, &event, 4, false, 0);
+		SendSceneMouseClick(scene, &event, SceneDrawCanvasReset, false, 0);
 	}
 }
 
@@ -359,9 +363,9 @@ void BasicMainWindow::OnAddMonitorCapture()
 {
 	auto *action = qobject_cast<QAction *>(sender());
 	const QString id = action ? action->data().toString() : QString();
-	if (id == "monitor_capture")
+	if (id == EngineSourceIds::MonitorCapture)
 		sources->AddMonitorCapture();
-	else if (id == "window_capture")
+	else if (id == EngineSourceIds::WindowCapture)
 		ExecWindowCapturePicker();
 }
 
@@ -386,7 +390,7 @@ void BasicMainWindow::OnOpenMediaManager()
 	}
 	// A media item loaded with the scenes plays before any was added here.
 	if (sourceControl)
-		WatchMediaPlay(sourceControl->FindSceneItemByKind("ffmpeg_source", false));
+		WatchMediaPlay(sourceControl->FindSceneItemByKind(EngineSourceIds::Media, false));
 	mediaManagerDialog->LoadSceneMedia();
 	mediaManagerDialog->exec();
 }
@@ -400,7 +404,7 @@ void BasicMainWindow::OnMediaPlayStatus(bool playing)
 bool BasicMainWindow::IsMediaItem(obs_sceneitem_t *item)
 {
 	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
-	return source && std::strcmp(obs_source_get_id(source), "ffmpeg_source") == 0;
+	return source && std::strcmp(obs_source_get_id(source), EngineSourceIds::Media) == 0;
 }
 
 void BasicMainWindow::OnAddSceneItem(OBSSceneItem item)
@@ -634,9 +638,9 @@ void BasicMainWindow::OnShowMaxRestore(bool maximized)
 void BasicMainWindow::OnOpenHelper()
 {
 	const int liveScene = RoomClient::Instance()->GetLiveScene();
-	const char *key = liveScene == 1   ? "ZovodaridudHelper"
-			  : liveScene == 2 ? "RudoreruzaHelper"
-					   : "AssistantHelper";
+	const char *key = liveScene == LiveSceneTopClass ? "ZovodaridudHelper"
+			  : liveScene == LiveScenePpt    ? "RudoreruzaHelper"
+							 : "AssistantHelper";
 	const char *url = config_get_string(App()->GetGlobalConfig(), "URL", key);
 	if (url && *url)
 		QDesktopServices::openUrl(QUrl(QString::fromUtf8(url)));

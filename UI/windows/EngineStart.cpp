@@ -11,9 +11,9 @@
 
 std::string GetRoomConfigName(int liveScene, const std::string &account)
 {
-	if (liveScene == 2)
+	if (liveScene == LiveScenePpt)
 		return "rudoreruza-" + account;
-	if (liveScene == 0)
+	if (liveScene == LiveSceneAlone)
 		return "revaveruvoviz-" + account;
 	return std::string();
 }
@@ -21,9 +21,9 @@ std::string GetRoomConfigName(int liveScene, const std::string &account)
 EngineInitParams MakeEngineInitParams(int liveScene, const LoginData &login)
 {
 	EngineInitParams params;
-	if (liveScene == 1)
+	if (liveScene == LiveSceneTopClass)
 		params.profileName = "ZovodaRidud.ini";
-	else if (liveScene == 2)
+	else if (liveScene == LiveScenePpt)
 		params.profileName = "RudorEruza.ini";
 	else
 		params.profileName = "RevaVeruvoviz.ini";

@@ -34,6 +34,16 @@ void MainWindowFrame::BuildTitleBar(BasicMainWindow &w)
 	w.titleBar->setMinimumHeight(44);
 	w.titleBar->InitConnections(&w, QString::fromStdString(login.nickname),
 				    QString::fromStdString(login.account));
+	TitleBar *bar = w.titleBar;
+	QObject::connect(bar, &TitleBar::SelectModeClicked, &w, &BasicMainWindow::OnSelectMode);
+	QObject::connect(bar, &TitleBar::DeviceSettingsClicked, &w,
+			 &BasicMainWindow::OnDeviceSettings);
+	QObject::connect(bar, &TitleBar::HelperClicked, &w, &BasicMainWindow::OnOpenHelper);
+	QObject::connect(bar, &TitleBar::SystemSettingsClicked, &w,
+			 &BasicMainWindow::OnSystemSettings);
+	QObject::connect(bar, &TitleBar::ShareWatchClicked, &w, &BasicMainWindow::OnShareWatch);
+	QObject::connect(bar, &TitleBar::AlwaysOnTopClicked, &w, &BasicMainWindow::OnAlwaysOnTop);
+	QObject::connect(bar, &TitleBar::MaximizeToggled, &w, &BasicMainWindow::OnShowMaxRestore);
 	w.gridLayout->addWidget(w.titleBar, 0, 0, 1, 3);
 	// The share tip (with its QR code) is made here when sharing is enabled, once it
 	// exists; until then the title bar's share button has nothing to show.
@@ -64,8 +74,8 @@ void MainWindowFrame::BuildLeftColumn(BasicMainWindow &w)
 			   ":res/images/web/icon_interact_active.svg");
 	w.addInteract->setObjectName("addInteract");
 	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
-	const int role = local ? local->GetUserRole() : 0;
-	w.addInteract->setVisible(role == 1 || role == 2);
+	const int role = local ? local->GetUserRole() : RoleUnknown;
+	w.addInteract->setVisible(role == RoleMaster || role == RoleGuest);
 	QObject::connect(w.addInteract, &QToolButton::clicked, &w,
 			 &BasicMainWindow::OnAddInteractClicked);
 
@@ -83,7 +93,8 @@ void MainWindowFrame::BuildLeftColumn(BasicMainWindow &w)
 	w.callButton->SetDisabledIcon(":res/images/connect/call_disabled.svg");
 	w.callButton->setEnabled(false);
 	w.callButton->hide();
-	QObject::connect(w.callButton, SIGNAL(clicked()), &w, SLOT(OnAddCallClicked()));
+	QObject::connect(w.callButton, &QToolButton::clicked, &w,
+			 &BasicMainWindow::OnAddCallClicked);
 
 	w.leftLayout = new QVBoxLayout(w.leftFrame);
 	w.leftLayout->setContentsMargins(0, 0, 0, 0);

@@ -75,7 +75,7 @@ void MainWindowReactions::MuteLocalVideo(bool mute)
 		return;
 	}
 	if (muteNoticeTimer && !muteNoticeTimer->isActive()) {
-		BasicTips::ShowTips(window->MainWidget(), QTStr("CaptureVideoMuteing"), 1);
+		BasicTips::ShowTips(window->MainWidget(), QTStr("CaptureVideoMuteing"), TipInfo);
 		muteNoticeTimer->start(muteNoticeDelayMs);
 	}
 }
@@ -102,17 +102,18 @@ void MainWindowReactions::UpdateUserControls(int mode)
 	audioMuted = local && local->IsAudioMute();
 	window->titleBar->UpdateForMode(mode);
 
-	const int role = local ? local->GetUserRole() : 0;
-	window->openAVConnect->setVisible(role == 1 && mode == 1);
-	window->addInteract->setVisible((role == 1 || role == 2) && mode != 2);
+	const int role = local ? local->GetUserRole() : RoleUnknown;
+	window->openAVConnect->setVisible(role == RoleMaster && mode == OutputModeRTC);
+	window->addInteract->setVisible((role == RoleMaster || role == RoleGuest) &&
+					mode != OutputModeRecord);
 
 	QVBoxLayout *volumes = window->volumeLayout;
 	RemoveLayoutWidgets(volumes);
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (mode == 1) {
+	if (mode == OutputModeRTC) {
 		engine->EnableDesktopRecord(false);
 		volumes->insertWidget(0, new PlaybackVolumeControl(window), 0, Qt::AlignHCenter);
-		window->usersList->UpdateMuteAllVisible(1);
+		window->usersList->UpdateMuteAllVisible(OutputModeRTC);
 	} else {
 		engine->EnableDesktopRecord(true);
 		volumes->insertWidget(0, new OutputVolumeControl(window), 0, Qt::AlignHCenter);
@@ -153,7 +154,7 @@ void MainWindowReactions::OnLocalMuteVideo(bool muted)
 	videoMuted = muted;
 	BasicTips::ShowTips(window->MainWidget(),
 			    QTStr(muted ? "CaptureVideoMuted" : "CaptureVideoOpend"),
-			    muted ? 1 : 2);
+			    muted ? TipInfo : TipSuccess);
 }
 
 void MainWindowReactions::OnLocalMuteAudio(bool muted)
@@ -162,7 +163,8 @@ void MainWindowReactions::OnLocalMuteAudio(bool muted)
 		return;
 	audioMuted = muted;
 	BasicTips::ShowTips(window->MainWidget(),
-			    QTStr(muted ? "RecordAudioMuted" : "RecordAudioOpend"), muted ? 1 : 2);
+			    QTStr(muted ? "RecordAudioMuted" : "RecordAudioOpend"),
+			    muted ? TipInfo : TipSuccess);
 }
 
 void MainWindowReactions::OnRoomExit(int code)
@@ -173,7 +175,7 @@ void MainWindowReactions::OnRoomExit(int code)
 
 void MainWindowReactions::ShowTrouble(const char *textKey)
 {
-	BasicTips::ShowTips(window->MainWidget(), QTStr(textKey), 4);
+	BasicTips::ShowTips(window->MainWidget(), QTStr(textKey), TipError);
 }
 
 void MainWindowReactions::OnOpenRoomConnect(bool open)
@@ -196,11 +198,11 @@ void MainWindowReactions::OnOpenRoomConnect(bool open)
 void MainWindowReactions::OnRTCConnectStatus(int status)
 {
 	if (status == 1)
-		BasicTips::ShowTipsEx(window->MainWidget(), QTStr("RtcConnectLost"), 4, 0, 5, false,
-				      false, false);
-	else if (status == 0)
-		BasicTips::ShowTipsEx(window->MainWidget(), QTStr("RtcConnectSuccess"), 2, 0, 1,
+		BasicTips::ShowTipsEx(window->MainWidget(), QTStr("RtcConnectLost"), TipError, 0, 5,
 				      false, false, false);
+	else if (status == 0)
+		BasicTips::ShowTipsEx(window->MainWidget(), QTStr("RtcConnectSuccess"), TipSuccess,
+				      0, 1, false, false, false);
 }
 
 void MainWindowReactions::OnRtmpConnectStatus(int status)
@@ -214,7 +216,7 @@ void MainWindowReactions::OnRtmpConnectStatus(int status)
 		return;
 	QPointer<BasicMsgBox> box =
 	    new BasicMsgBox(window, QTStr("Basic.MsgBox.CDNStreamFailed"), QTStr("LiveEnd"),
-			    QTStr("Retry"), QTStr("Basic.MsgBox.Title"), 5, 0);
+			    QTStr("Retry"), QTStr("Basic.MsgBox.Title"), MsgBoxCancelFirstRed, 0);
 	cdnFailedBox = box;
 	const int result = box->exec();
 	if (result == QDialog::Accepted && engine->IsActive())
@@ -236,9 +238,9 @@ void MainWindowReactions::OnAddCallClicked()
 	if (!local)
 		return;
 	const int status = local->UserConnectStatus();
-	if (status == 1 && local->GuestWait())
+	if (status == ConnectWaiting && local->GuestWait())
 		room->RequestConnect(local, false);
-	else if (status == 4)
+	else if (status == ConnectOnStage)
 		room->HangupConnect(local);
 	else
 		room->RequestConnect(local, true);
@@ -250,7 +252,7 @@ void MainWindowReactions::OnLocalInviteRequest()
 		return;
 	QPointer<BasicMsgBox> box =
 	    new BasicMsgBox(window, QTStr("Basic.MsgBox.CallInvite"), QTStr("Accept"),
-			    QTStr("Reject"), QTStr("Basic.MsgBox.Title"), 5, 30);
+			    QTStr("Reject"), QTStr("Basic.MsgBox.Title"), MsgBoxCancelFirstRed, 30);
 	inviteBox = box;
 	const bool accepted = box->exec() == QDialog::Accepted;
 	delete box;
@@ -275,10 +277,10 @@ void MainWindowReactions::OnConnectStatusChanged(const SharedUserPtr &user)
 	if (!room->IsManualMicTeacher() || !user || user != local)
 		return;
 	const int status = local->UserConnectStatus();
-	if (status == 1 && local->GuestWait())
+	if (status == ConnectWaiting && local->GuestWait())
 		SetCallButton("CancelConnect", ":res/images/connect/call_cancel_normal.svg",
 			      ":res/images/connect/call_cancel_active.svg");
-	else if (status == 4)
+	else if (status == ConnectOnStage)
 		SetCallButton("LeaveConnect", ":res/images/connect/call_hangup_normal.svg",
 			      ":res/images/connect/call_hangup_active.svg");
 	else

@@ -1,7 +1,7 @@
 #include "OutputSelectDialog.h"
 #include "ui_OutputSelectDialog.h"
 #include "OBSApp.h"
-#include "RoomManager.h"
+#include "RoomClient.h"
 
 #include <QCloseEvent>
 
@@ -67,7 +67,7 @@ void OutputSelectDialog::ShowAllowedModes()
 	      static_cast<QWidget *>(ui->rtcLabel)})
 		widget->setVisible(rtc);
 	ui->rtcTips->setVisible(pureRtc);
-	const bool record = room->GetLiveScene() == 0;
+	const bool record = room->GetLiveScene() == LiveSceneAlone;
 	for (QWidget *widget :
 	     {static_cast<QWidget *>(ui->recButton), static_cast<QWidget *>(ui->recRadioBtn),
 	      static_cast<QWidget *>(ui->recLabel)})
@@ -105,7 +105,7 @@ void OutputSelectDialog::ApplyChoice()
 	if (chosen < 0 || chosen == current)
 		return;
 	engine->ResetOutputMode(chosen);
-	RoomManager::GetInstance()->ApplyRtcConfig();
+	RoomClient::Instance()->ApplyRtcConfig();
 	const bool cdnRecordSwap = (current == OutputModeCDN && chosen == OutputModeRecord) ||
 				   (current == OutputModeRecord && chosen == OutputModeCDN);
 	if (!cdnRecordSwap) {

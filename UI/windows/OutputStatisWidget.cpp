@@ -143,7 +143,8 @@ void OutputStatisWidget::OnCDNStreamStats(double, double dropedFrames, bool IsHi
 {
 	if (IsHighResouce) {
 		if (auto *window = qobject_cast<BasicMainWindow *>(App()->GetMainWindow()))
-			BasicTips::ShowTips(window->MainWidget(), QTStr("HighResourceUsage"), 3);
+			BasicTips::ShowTips(window->MainWidget(), QTStr("HighResourceUsage"),
+					    TipWarning);
 		blog(LOG_INFO, "[Status]:HightResourceUsage");
 	}
 	const char *textKey = nullptr;

@@ -69,7 +69,7 @@ void ScreenShareSwitch::Enter()
 		return;
 
 	UsersTabWidget *tabs = window->UsersTab();
-	if (RoomClient::Instance()->GetLiveScene() == 0) {
+	if (RoomClient::Instance()->GetLiveScene() == LiveSceneAlone) {
 		tabs->SetTabVisible(UsersTabWidget::SourcesTab, false);
 		tabs->SelectTab(UsersTabWidget::ChatTab);
 	}
@@ -97,7 +97,7 @@ void ScreenShareSwitch::Leave()
 	// Without any scene there is nothing to go back to; the window still comes back, so
 	// the user is never left without it.
 	if (panel && panel->SceneCount() >= 1) {
-		if (RoomClient::Instance()->GetLiveScene() == 0)
+		if (RoomClient::Instance()->GetLiveScene() == LiveSceneAlone)
 			tabs->SetTabVisible(UsersTabWidget::SourcesTab, true);
 		if (sceneBeforeShare) {
 			OBSSourceAutoRelease scene = obs_weak_source_get_source(sceneBeforeShare);

@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <enginekit/EngineSourceIds.h>
 #include <enginekit/LiveCoreEngine.h>
 
 #include <cstring>
@@ -19,9 +20,6 @@
 namespace
 {
 
-const char mediaId[] = "ffmpeg_source";
-const char monitorId[] = "monitor_capture";
-const char windowId[] = "window_capture";
 const int mediaReaddDelayMs = 2000;
 
 QString ItemLocalFile(obs_sceneitem_t *item)
@@ -82,13 +80,13 @@ OBSSource SourceOperations::AddToCurrentScene(const char *id, const QString &nam
 {
 	OBSScene scene = window->GetCurrentScene();
 	if (!scene) {
-		Toast("Basic.MsgBox.NoScene", 4);
+		Toast("Basic.MsgBox.NoScene", TipError);
 		return nullptr;
 	}
 	OBSSourceAutoRelease source = LiveCoreEngine::GetEngine()->AddSource(
 	    scene, id, name.toUtf8().constData(), settings, true);
 	if (!source) {
-		Toast("Basic.MsgBox.SourceUnavailable", 4);
+		Toast("Basic.MsgBox.SourceUnavailable", TipError);
 		return nullptr;
 	}
 	return source.Get();
@@ -97,15 +95,16 @@ OBSSource SourceOperations::AddToCurrentScene(const char *id, const QString &nam
 OBSSceneItem SourceOperations::MediaItem() const
 {
 	SourceControlWidget *panel = window->SourceControl();
-	return panel ? panel->FindSceneItemByKind(mediaId, false) : nullptr;
+	return panel ? panel->FindSceneItemByKind(EngineSourceIds::Media, false) : nullptr;
 }
 
 void SourceOperations::AddLocalMedia(const QString &path)
 {
 	OBSDataAutoRelease settings = obs_data_create();
 	obs_data_set_string(settings, "local_file", path.toUtf8().constData());
-	AddToCurrentScene(mediaId, UniqueSourceName(SourceTypeName(mediaId)), settings);
-	if (RoomClient::Instance()->GetLiveScene() == 2)
+	AddToCurrentScene(EngineSourceIds::Media,
+			  UniqueSourceName(SourceTypeName(EngineSourceIds::Media)), settings);
+	if (RoomClient::Instance()->GetLiveScene() == LiveScenePpt)
 		QMetaObject::invokeMethod(window, "OnVideoToCenterView", Qt::QueuedConnection);
 }
 
@@ -158,19 +157,24 @@ void SourceOperations::RemoveMediaItem()
 void SourceOperations::AddMonitorCapture()
 {
 	OBSScene scene = window->GetCurrentScene();
-	if (scene && LiveCoreEngine::GetEngine()->IsExistSources(scene, monitorId)) {
-		Toast("Basic.MsgBox.ExistSource", 3);
+	if (scene &&
+	    LiveCoreEngine::GetEngine()->IsExistSources(scene, EngineSourceIds::MonitorCapture)) {
+		Toast("Basic.MsgBox.ExistSource", TipWarning);
 		return;
 	}
-	AddToCurrentScene(monitorId, UniqueSourceName(SourceTypeName(monitorId)), nullptr);
+	AddToCurrentScene(EngineSourceIds::MonitorCapture,
+			  UniqueSourceName(SourceTypeName(EngineSourceIds::MonitorCapture)),
+			  nullptr);
 }
 
 void SourceOperations::AddWindowCapture(const QString &windowName, const QString &windowIdText)
 {
 	OBSDataAutoRelease settings = WindowCaptureSettings(windowName, windowIdText);
 	// Two captures of one window are two sources: each gets a name of its own.
-	const QString base = windowName.trimmed().isEmpty() ? SourceTypeName(windowId) : windowName;
-	AddToCurrentScene(windowId, UniqueSourceName(base), settings);
+	const QString base = windowName.trimmed().isEmpty()
+				 ? SourceTypeName(EngineSourceIds::WindowCapture)
+				 : windowName;
+	AddToCurrentScene(EngineSourceIds::WindowCapture, UniqueSourceName(base), settings);
 }
 
 void SourceOperations::AddImage(const QString &path)
@@ -179,23 +183,24 @@ void SourceOperations::AddImage(const QString &path)
 	obs_data_set_string(settings, "file", path.toUtf8().constData());
 	// Two pictures of one file name are two sources, each with a name of its own.
 	const QString fileName = path.mid(path.lastIndexOf('/') + 1);
-	OBSSource image = AddToCurrentScene("image_source", UniqueSourceName(fileName), settings);
+	OBSSource image =
+	    AddToCurrentScene(EngineSourceIds::Image, UniqueSourceName(fileName), settings);
 	if (!image)
 		return;
-	OBSSourceAutoRelease filter =
-	    LiveCoreEngine::GetEngine()->AddSourceFilter(image, "color_filter", nullptr, false);
+	OBSSourceAutoRelease filter = LiveCoreEngine::GetEngine()->AddSourceFilter(
+	    image, EngineSourceIds::ColorFilter, nullptr, false);
 }
 
 void SourceOperations::AddNamedSource(const char *id)
 {
 	OBSSource source = AddToCurrentScene(id, UniqueSourceName(SourceTypeName(id)), nullptr);
-	if (!source || std::strcmp(id, "text_gdiplus") != 0)
+	if (!source || std::strcmp(id, EngineSourceIds::Text) != 0)
 		return;
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
 	OBSSourceAutoRelease scroll =
-	    engine->AddSourceFilter(source, "scroll_filter", nullptr, false);
+	    engine->AddSourceFilter(source, EngineSourceIds::ScrollFilter, nullptr, false);
 	OBSSourceAutoRelease color =
-	    engine->AddSourceFilter(source, "color_filter", nullptr, false);
+	    engine->AddSourceFilter(source, EngineSourceIds::ColorFilter, nullptr, false);
 }
 
 void SourceOperations::LoadDocument(const QString &announcement)
@@ -213,12 +218,13 @@ void SourceOperations::LoadDocument(const QString &announcement)
 	obs_data_set_int(settings, "doc_count", document.value("totalPages").toInt());
 
 	SourceControlWidget *panel = window->SourceControl();
-	OBSSceneItem item = panel ? panel->FindSceneItemByKind("document_source", false) : nullptr;
+	OBSSceneItem item =
+	    panel ? panel->FindSceneItemByKind(EngineSourceIds::Document, false) : nullptr;
 	if (item) {
 		obs_source_update(obs_sceneitem_get_source(item), settings);
 		obs_sceneitem_select(item, true);
 		return;
 	}
-	AddToCurrentScene("document_source", UniqueSourceName(SourceTypeName("document_source")),
-			  settings);
+	AddToCurrentScene(EngineSourceIds::Document,
+			  UniqueSourceName(SourceTypeName(EngineSourceIds::Document)), settings);
 }

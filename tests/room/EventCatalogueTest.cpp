@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "EngineEventCatalogue.h"
 #include "EngineEventObserve.h"
 #include "EventRecorder.h"
 
@@ -276,9 +277,13 @@ TEST_F(EventCatalogueTest, TheHubDeclaresTheCatalogueInOrder)
 	for (const CatalogueRow &row : CatalogueRows(fixture))
 		rows.append(row.event);
 
+	// The catalogue as the hub, the recorder and this test's table have it.
+	const QList<QByteArray> catalogue{KORVO_ENGINE_EVENTS(KORVO_EVENT_NAME_ENTRY)};
+	EXPECT_EQ(catalogue.size(), 70);
 	EXPECT_EQ(rows.size(), 70);
-	EXPECT_EQ(HubEventSlots(), rows);
-	EXPECT_EQ(EventRecorder::CatalogueNames(), rows);
+	EXPECT_EQ(rows, catalogue);
+	EXPECT_EQ(HubEventSlots(), catalogue);
+	EXPECT_EQ(EventRecorder::CatalogueNames(), catalogue);
 }
 
 // Each event, raised once on the GUI thread and once on a worker thread, reaches the

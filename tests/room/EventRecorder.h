@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "EngineEventCatalogue.h"
 #include "EngineMetaTypes.h"
 
 class EngineEventObserve;
@@ -56,78 +57,8 @@ public:
 	static QString Describe(const OBSSceneItem &value);
 
 public slots:
-	void OnLoginResult(int code, const QString &message);
-	void OnAddSource(OBSSource source);
-	void OnRemoveSource(OBSSource source);
-	void OnActivateAudioSource(OBSSource source);
-	void OnDeactivateAudioSource(OBSSource source);
-	void OnAddSceneItem(OBSSceneItem item);
-	void OnRemoveSceneItem(OBSSceneItem item);
-	void OnSelectSceneItem(OBSScene scene, OBSSceneItem item, bool select);
-	void OnSetCurrentScene(OBSSource scene);
-	void OnStreamingStart();
-	void OnStreamingStop(int code);
-	void OnStreamStoping();
-	void OnEngineMainView(const QString &rtcUid);
-	void OnRoomCenterView(int status);
-	void OnLocalAudioVolume(uint volume);
-	void OnRemoteAudioVolume(const SharedUserPtr &rtcUser, uint volume);
-	void OnRtcActiveSpeaker(const SharedUserPtr &rtcUser);
-	void OnRemoteMuteAudio(const SharedUserPtr &rtcUser, bool muted);
-	void OnRemoteMuteVideo(const SharedUserPtr &rtcUser, bool muted);
-	void OnLocalMuteVideo(bool muted);
-	void OnLocalMuteAudio(bool muted);
-	void OnPlaybackMuted(bool muted);
-	void OnRTCNeworkQuality(int quality);
-	void OnRTCConnectStatus(int status);
-	void OnCDNStreamStats(double bandWidth, double dropedFrames, bool IsHighResouce,
-			      int Congestion);
-	void OnRtmpConnectStatus(int status);
-	void OnOutputModeChanged(int mode);
-	void OnClientLogin();
-	void OnClientFailed(const QString &message);
-	void OnClientReconnect(const QString &message);
-	void OnClientDisconnect(const QString &message);
-	void OnMessage(const QString &message);
-	void OnCustomMessage(const QString &message);
-	void OnJoinRequest(const SharedUserPtr &user);
-	void OnJoinLeave(const SharedUserPtr &user);
-	void OnRoomStart(bool success, qlonglong startTime);
-	void OnRoomStop(int code);
-	void OnAddLiveUser(const SharedUserPtr &liveUser);
-	void OnRemoveLiveUser(const SharedUserPtr &liveUser);
-	void OnAddRtcUser(const SharedUserPtr &user);
-	void OnRemoveRtcUser(const SharedUserPtr &user);
-	void OnClearRtcUsers();
-	void OnLocalConnectResponse();
-	void OnLocalConnectFailed();
-	void OnLocalInviteRequest();
-	void OnRemoteInviteAnswer(const SharedUserPtr &user, bool accept);
-	void OnConnectStatusChanged(const SharedUserPtr &liveUser, int status);
-	void OnNicknameChanged(const SharedUserPtr &liveUser, const QString &nickName);
-	void OnUserActive(const SharedUserPtr &liveUser, const QString &event);
-	void OnForbitSpeak(const SharedUserPtr &liveUser, bool forbit);
-	void OnLocalRtcRole(int role);
-	void OnLocalMasterAccess(int level);
-	void OnLocalDrawAccess(int level);
-	void OnRemoteMasterAccess(const SharedUserPtr &liveUser, int level);
-	void OnRemoteDrawAccess(const SharedUserPtr &liveUser, int level);
-	void OnSwitchDocPage(int page);
-	void OnRoomExit(int code);
-	void OnUpdateListComplete(int code, const QString &content);
-	void OnAddDocument(const QString &fileName, const QString &fileId, const QString &docType,
-			   bool waitConvert);
-	void OnRemoveDocument(const QString &fileId);
-	void OnUploadProcess(const QString &fileId, qlonglong transferred, qlonglong total);
-	void OnUploadComplete(const QString &fileId, int code, const QString &content);
-	void OnTranfromComplete(const QString &fileId, int code, const QString &content);
-	void OnDownloadProcess(const QString &fileId, int index, int total);
-	void OnLoadDocument(const QString &content);
-	void OnRecvDocSockMsg(const QString &content);
-	void OnDrawDocView(const QString &content);
-	void OnOpenRoomConnect(bool open);
-	void OnAVConnectMode(int mode);
-	void OnSearchUser();
+	// Every catalogue event's slot (EngineEvents.def), each recording its call.
+	KORVO_ENGINE_EVENTS(KORVO_DECLARE_EVENT_SLOT)
 
 private:
 	template <typename... Args> void Record(const char *event, const Args &...args)

@@ -2,7 +2,7 @@
 #include "ui_BasicLogin.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
-#include "RoomManager.h"
+#include "RoomClient.h"
 #include "WidgetHelpers.h"
 
 #include <QCloseEvent>
@@ -161,8 +161,8 @@ void BasicLogin::StartSignIn(const QString &channel, const QString &password,
 	pending.password = password;
 	pending.nickname = nickname;
 	pending.remember = ui->remberCode->isChecked();
-	RoomManager::GetInstance()->RequestTeacherLogin(pending.channel, password.toStdString(),
-							nickname.toUtf8().toStdString());
+	RoomClient::Instance()->RequestTeacherLogin(pending.channel, password.toStdString(),
+						    nickname.toUtf8().toStdString());
 }
 
 void BasicLogin::on_loginButton_clicked()
@@ -186,7 +186,7 @@ void BasicLogin::on_cancelButton_clicked()
 {
 	if (pending.active) {
 		pending.active = false;
-		RoomManager::GetInstance()->CancelPendingRequests();
+		RoomClient::Instance()->CancelPendingRequests();
 	}
 	ShowPage(inputPage);
 }
@@ -211,7 +211,7 @@ void BasicLogin::OnLoginResult(int code, const QString &message)
 		return;
 	}
 	if (!pending.nickname.isEmpty()) {
-		if (SharedUserPtr user = RoomManager::GetInstance()->GetLocalUser())
+		if (SharedUserPtr user = RoomClient::Instance()->GetLocalUser())
 			user->SetNickName(pending.nickname.toUtf8().toStdString());
 	}
 	SaveLoginHistory();
@@ -282,7 +282,7 @@ bool BasicLogin::Login(const std::string &channel, const std::string &password)
 
 	if (timedOut && pending.active) {
 		pending.active = false;
-		RoomManager::GetInstance()->CancelPendingRequests();
+		RoomClient::Instance()->CancelPendingRequests();
 	}
 	if (autoLoginCode == 0 && !timedOut)
 		return true;
@@ -320,7 +320,7 @@ void BasicLogin::closeEvent(QCloseEvent *event)
 {
 	if (pending.active) {
 		pending.active = false;
-		RoomManager::GetInstance()->CancelPendingRequests();
+		RoomClient::Instance()->CancelPendingRequests();
 	}
 	QDialog::closeEvent(event);
 }

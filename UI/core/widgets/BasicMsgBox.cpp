@@ -124,17 +124,17 @@ int BasicMsgBox::ShowMsgBox(QWidget *parent, const QString &text, const QString 
 
 int BasicMsgBox::ShowInfo(QWidget *parent, const QString &text, const QString &okText)
 {
-	return ShowMsgBox(parent, text, okText, QString(), QString(), 2);
+	return ShowMsgBox(parent, text, okText, QString(), QString(), MsgBoxNoticeBlue);
 }
 
 int BasicMsgBox::ShowConfirm(QWidget *parent, const QString &text, const QString &okText,
 			     const QString &cancelText)
 {
-	return ShowMsgBox(parent, text, okText, cancelText, QString(), 4);
+	return ShowMsgBox(parent, text, okText, cancelText, QString(), MsgBoxConfirmBlue);
 }
 
 int BasicMsgBox::ShowWarning(QWidget *parent, const QString &text, const QString &okText,
 			     const QString &cancelText)
 {
-	return ShowMsgBox(parent, text, okText, cancelText, QString(), 6);
+	return ShowMsgBox(parent, text, okText, cancelText, QString(), MsgBoxCancelFirstBlue);
 }

@@ -7,11 +7,20 @@ namespace Ui
 class BasicMsgBox;
 }
 
+// The kinds of message box: which buttons it has, which is the default, and their look.
+enum MsgBoxType {
+	MsgBoxNotice = 0,          // OK
+	MsgBoxNoticeRed = 1,       // OK red
+	MsgBoxNoticeBlue = 2,      // OK blue
+	MsgBoxConfirmRed = 3,      // OK red + Cancel
+	MsgBoxConfirmBlue = 4,     // OK blue + Cancel
+	MsgBoxCancelFirstRed = 5,  // OK + Cancel red, Cancel default
+	MsgBoxCancelFirstBlue = 6, // OK + Cancel blue, Cancel default
+};
+
 // The program's one modal message box: a frameless dialog with a title strip, a centred
-// message and one or two buttons whose look follows the type:
-// 0 OK; 1 OK red; 2 OK blue; 3 OK red + Cancel; 4 OK blue + Cancel;
-// 5 OK + Cancel red, Cancel default; 6 OK + Cancel blue, Cancel default.
-// With a countdown it presses its default button by itself after that many seconds.
+// message and one or two buttons whose look follows the type (MsgBoxType). With a countdown
+// it presses its default button by itself after that many seconds.
 class BasicMsgBox : public QDialog
 {
 	Q_OBJECT
@@ -19,7 +28,7 @@ class BasicMsgBox : public QDialog
 public:
 	BasicMsgBox(QWidget *parent, const QString &text, const QString &okText = QString(),
 		    const QString &cancelText = QString(), const QString &title = QString(),
-		    int type = 0, unsigned countdownSeconds = 0);
+		    int type = MsgBoxNotice, unsigned countdownSeconds = 0);
 	~BasicMsgBox() override;
 
 	// Each runs a box modally and returns 1 when it ended accepted, else 0.

@@ -86,7 +86,7 @@ BasicTips::~BasicTips()
 
 BasicTips *BasicTips::ShowDefaultTips(QWidget *parent, const QString &text)
 {
-	return ShowTipsEx(parent, text, 1, 0, 1, false, false, false);
+	return ShowTipsEx(parent, text, TipInfo, 0, 1, false, false, false);
 }
 
 BasicTips *BasicTips::ShowTips(QWidget *parent, const QString &text, int level)

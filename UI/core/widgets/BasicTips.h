@@ -8,10 +8,19 @@
 class QPropertyAnimation;
 class QTimer;
 
+// A tip's look in the theme: its colours and icon.
+enum TipLevel {
+	TipPlain = 0, // no icon
+	TipInfo = 1,
+	TipSuccess = 2,
+	TipWarning = 3,
+	TipError = 4,
+};
+
 // A toast over a parent widget: optional icon, one line of text, optional close button,
 // placed at the top (0), bottom (1) or centre (2) of the parent. With a duration it stays
-// a second, then fades out over that duration, closes and deletes itself. The level (1 to
-// 4, 0 without icon) chooses its look in the theme.
+// a second, then fades out over that duration, closes and deletes itself. The level
+// (TipLevel) chooses its look in the theme.
 class BasicTips : public QWidget
 {
 	Q_OBJECT

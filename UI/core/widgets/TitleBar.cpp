@@ -1,6 +1,6 @@
 #include "TitleBar.h"
 #include "OBSApp.h"
-#include "RoomManager.h"
+#include "RoomClient.h"
 #include "WidgetHelpers.h"
 
 #include <QFrame>
@@ -86,7 +86,7 @@ TitleBar::TitleBar(QWidget *parent) : QWidget(parent)
 	BuildButtons(row);
 
 	UpdateSelectModeVisible();
-	shareWatchBtn->setVisible(RoomManager::GetInstance()->GetLoginData().pushSharingEnabled);
+	shareWatchBtn->setVisible(RoomClient::Instance()->GetLoginData().pushSharingEnabled);
 }
 
 void TitleBar::BuildButtons(QHBoxLayout *row)
@@ -117,6 +117,14 @@ void TitleBar::BuildButtons(QHBoxLayout *row)
 	closeBtn = IconButton(background, "close", "Close");
 	closeBtn->setAutoDefault(false);
 
+	connect(selectModeBtn, &QPushButton::clicked, this, &TitleBar::SelectModeClicked);
+	connect(devicesBtn, &QPushButton::clicked, this, &TitleBar::DeviceSettingsClicked);
+	connect(helperBtn, &QPushButton::clicked, this, &TitleBar::HelperClicked);
+	connect(settingsBtn, &QPushButton::clicked, this, &TitleBar::SystemSettingsClicked);
+	connect(shareWatchBtn, &QPushButton::clicked, this, &TitleBar::ShareWatchClicked);
+	connect(alwaysOnTopBtn, &QPushButton::clicked, this, &TitleBar::AlwaysOnTopClicked);
+	connect(maximizeBtn, &QPushButton::toggled, this, &TitleBar::MaximizeToggled);
+
 	for (QWidget *widget :
 	     {static_cast<QWidget *>(recordLabel), static_cast<QWidget *>(selectModeBtn),
 	      static_cast<QWidget *>(devicesBtn), static_cast<QWidget *>(helperBtn),
@@ -142,31 +150,25 @@ void TitleBar::InitConnections(QWidget *newOwner, const QString &title, const QS
 	channelLabel->setText(QTStr("ChannelTitle").arg(channelNumber));
 	ElideChannelTitle();
 
-	// By name: the slots belong to the main window.
-	connect(selectModeBtn, SIGNAL(clicked()), owner, SLOT(OnSelectMode()));
-	connect(devicesBtn, SIGNAL(clicked()), owner, SLOT(OnDeviceSettings()));
-	connect(helperBtn, SIGNAL(clicked()), owner, SLOT(OnOpenHelper()));
-	connect(settingsBtn, SIGNAL(clicked()), owner, SLOT(OnSystemSettings()));
-	connect(shareWatchBtn, SIGNAL(clicked()), owner, SLOT(OnShareWatch()));
-	connect(alwaysOnTopBtn, SIGNAL(clicked(bool)), owner, SLOT(OnAlwaysOnTop(bool)));
-	connect(minimizeBtn, SIGNAL(clicked()), owner, SLOT(showMinimized()));
-	connect(maximizeBtn, SIGNAL(toggled(bool)), owner, SLOT(OnShowMaxRestore(bool)));
-	connect(closeBtn, SIGNAL(clicked()), owner, SLOT(close()));
+	// Minimize and close act on the owner itself; what the other buttons mean is the
+	// owner's, which hears them through the bar's signals.
+	connect(minimizeBtn, &QPushButton::clicked, owner, &QWidget::showMinimized);
+	connect(closeBtn, &QPushButton::clicked, owner, &QWidget::close);
 }
 
 void TitleBar::UpdateSelectModeVisible()
 {
-	RoomManager *room = RoomManager::GetInstance();
+	RoomClient *room = RoomClient::Instance();
 	SharedUserPtr local = room->GetLocalUser();
-	int role = local ? local->GetUserRole() : 0;
+	int role = local ? local->GetUserRole() : RoleUnknown;
 	int scene = room->GetLiveScene();
 	const LoginData &login = room->GetLoginData();
 	bool pureRtcZephyr = login.pureRtcEnabled && login.rtcOutputId == "zephyr_link";
 
 	bool visible;
-	if (role != 1)
+	if (role != RoleMaster)
 		visible = false;
-	else if (scene != 1 && scene != 2)
+	else if (scene != LiveSceneTopClass && scene != LiveScenePpt)
 		visible = true;
 	else
 		visible = login.InteractNumLimit != 0 && !pureRtcZephyr;
@@ -215,9 +217,14 @@ void TitleBar::OnLiveStop()
 	recordLabel->hide();
 }
 
+QWidget *TitleBar::ShareButton() const
+{
+	return shareWatchBtn;
+}
+
 void TitleBar::UpdateForMode(int value)
 {
-	liveLabel->setVisible(value != 2);
+	liveLabel->setVisible(value != OutputModeRecord);
 }
 
 void TitleBar::resizeEvent(QResizeEvent *event)

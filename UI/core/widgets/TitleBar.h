@@ -9,9 +9,10 @@ class QPushButton;
 
 // The title bar of the main windows: version, channel, the channel's title (elided), the
 // live and local-recording labels, and the buttons of the window (output mode, devices,
-// help, settings, share, always on top, minimize, maximize, close), each wired by name to
-// a slot of the owner. Dragging it moves the owner; a double click maximizes or restores.
-// What shows depends on the room client's login data.
+// help, settings, share, always on top, minimize, maximize, close). Minimize and close act
+// on the owner; the others are told by the bar's signals, which the owner connects to what
+// they mean. Dragging it moves the owner; a double click maximizes or restores. What shows
+// depends on the room client's login data.
 class TitleBar : public QWidget
 {
 	Q_OBJECT
@@ -24,11 +25,24 @@ public:
 	void OnLiveBegin();
 	void OnLiveStop();
 	void UpdateForMode(int value);
+	// Where the share pop-up opens: under this button.
+	QWidget *ShareButton() const;
 
 	// The width that everything but the title needs.
 	static const int reservedWidth = 725;
 	// The widest an elided title gets.
 	static const int maxElidedWidth = 276;
+
+signals:
+	void SelectModeClicked();
+	void DeviceSettingsClicked();
+	void HelperClicked();
+	void SystemSettingsClicked();
+	void ShareWatchClicked();
+	// With the button's new check state.
+	void AlwaysOnTopClicked(bool checked);
+	// The maximize button toggled (by a click or a double click on the bar).
+	void MaximizeToggled(bool maximized);
 
 protected:
 	void resizeEvent(QResizeEvent *event) override;

@@ -38,6 +38,20 @@ public slots:
 	void OnShareWatch() { calls << "OnShareWatch"; }
 	void OnAlwaysOnTop(bool on) { calls << QString("OnAlwaysOnTop(%1)").arg(on); }
 	void OnShowMaxRestore(bool max) { calls << QString("OnShowMaxRestore(%1)").arg(max); }
+
+	// Connects the bar's buttons as the main window does.
+	void Hear(TitleBar *bar)
+	{
+		connect(bar, &TitleBar::SelectModeClicked, this, &FakeMainWindow::OnSelectMode);
+		connect(bar, &TitleBar::DeviceSettingsClicked, this,
+			&FakeMainWindow::OnDeviceSettings);
+		connect(bar, &TitleBar::HelperClicked, this, &FakeMainWindow::OnOpenHelper);
+		connect(bar, &TitleBar::SystemSettingsClicked, this,
+			&FakeMainWindow::OnSystemSettings);
+		connect(bar, &TitleBar::ShareWatchClicked, this, &FakeMainWindow::OnShareWatch);
+		connect(bar, &TitleBar::AlwaysOnTopClicked, this, &FakeMainWindow::OnAlwaysOnTop);
+		connect(bar, &TitleBar::MaximizeToggled, this, &FakeMainWindow::OnShowMaxRestore);
+	}
 };
 
 class TitleBarTest : public ::testing::Test
@@ -232,6 +246,7 @@ TEST_F(TitleBarTest, ButtonsReachTheOwner)
 	column->addWidget(bar);
 	owner.show();
 	bar->InitConnections(&owner, "Demo", "100001");
+	owner.Hear(bar);
 
 	for (const char *name : {"selectModeBtn", "devices", "helper", "settings", "shareWatch",
 				 "alwaysOnTop", "alwaysOnTop", "maximize"})

@@ -7,9 +7,14 @@
 // Room roles as the engine derives them from a participant's user type text.
 enum UserRole {
 	RoleUnknown = 0,
-	RoleMaster = 1,    // "teacher": the room's host
-	RoleGuest = 2,     // "guest": may ask to join the stage
+	RoleMaster = 1, // "teacher": the room's host
+	RoleGuest = 2,  // "guest": may ask to join the stage
+	// The service's user types give the next three to no one yet; the client still treats
+	// them as the room's messages number them.
+	RoleSpeaker = 3,   // publishes in RTC, takes draw and master rights, may be kicked
 	RoleAudience = 4,  // "student": falls back to connect status 0 off stage
+	RoleListener = 5,  // may only be kicked or forbidden to speak
+	RoleObserver = 6,  // nothing is done to it from the participant list
 	RoleAssistant = 7, // "assistant": may publish to the CDN
 };
 

@@ -66,7 +66,8 @@ DocManagerDialog::DocManagerDialog(QWidget *parent)
 	on_moreButton_clicked(false);
 
 	RoomClient *room = RoomClient::Instance();
-	const bool animation = room->GetLiveScene() == 2 && room->GetLoginData().pptAnimationEnabled;
+	const bool animation =
+	    room->GetLiveScene() == LiveScenePpt && room->GetLoginData().pptAnimationEnabled;
 	ui->animationBtn->setVisible(animation);
 	if (!animation)
 		ui->animationBtn->setChecked(false);
@@ -84,8 +85,10 @@ DocManagerDialog::DocManagerDialog(QWidget *parent)
 			       QString::fromStdString(docType), waitConvert ? Convert : Succeed,
 			       false);
 	});
-	for (const char *event : kEvents)
-		EngineEventObserve::Instance()->Subscribe(event, this);
+	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
+		for (const char *event : kEvents)
+			hub->Subscribe(event, this);
+	}
 
 	refreshTimer = new QTimer(this);
 	refreshTimer->setSingleShot(true);
@@ -93,11 +96,10 @@ DocManagerDialog::DocManagerDialog(QWidget *parent)
 	room->RequestDocumentList(-1, -1, -1);
 }
 
+// The hub forgets a receiver that is destroyed.
 DocManagerDialog::~DocManagerDialog()
 {
 	ClearTable(false);
-	for (const char *event : kEvents)
-		EngineEventObserve::Instance()->Unsubscribe(event, this);
 	delete ui;
 }
 
@@ -126,7 +128,7 @@ void DocManagerDialog::SetConversionTimeoutMs(int ms)
 	ConversionWatch::SetTimeoutMs(ms);
 }
 
-void DocManagerDialog::ShowTip(const char *key, int level)
+void DocManagerDialog::ShowTip(const char *key, TipLevel level)
 {
 	BasicTips::ShowTips(ui->mainWidget, QTStr(key), level);
 }
@@ -138,11 +140,11 @@ void DocManagerDialog::AddDocumentFile(const QString &path)
 		return;
 	if (!IsDocumentSuffix(file.suffix().toStdString())) {
 		blog(LOG_WARNING, "no this filter file");
-		ShowTip("NoSupportDocument", 3);
+		ShowTip("NoSupportDocument", TipWarning);
 		return;
 	}
 	if (file.size() == 0) {
-		ShowTip("EmptyDocument", 3);
+		ShowTip("EmptyDocument", TipWarning);
 		return;
 	}
 	md5Worker->Queue(path, ui->animationBtn->isChecked() ? kAnimatedType : kPlainType);
@@ -163,12 +165,12 @@ void DocManagerDialog::UpdateBusy()
 void DocManagerDialog::OnFileRead(const QString &path, const QString &type, const QString &md5)
 {
 	if (md5.isEmpty()) {
-		ShowTip("DocFileUnreadable", 3);
+		ShowTip("DocFileUnreadable", TipWarning);
 	} else {
 		const QString channel = QString::fromStdString(RoomClient::Instance()->GetLoginData().account);
 		const QString fileId = md5 + channel + type;
 		if (HasRow(fileId)) {
-			ShowTip("ExistDocument", 3);
+			ShowTip("ExistDocument", TipWarning);
 		} else {
 			AddDocumentRow(fileId, path, type, Upload, true);
 			RoomClient::Instance()->UploadDocument(path.toStdString(), fileId.toStdString(),
@@ -194,7 +196,7 @@ void DocManagerDialog::AddDocumentRow(const QString &fileId, const QString &path
 {
 	if (HasRow(fileId)) {
 		if (warn)
-			ShowTip("ExistDocument", 3);
+			ShowTip("ExistDocument", TipWarning);
 		return;
 	}
 	QTableWidget *table = ui->docTable;
@@ -360,11 +362,12 @@ void DocManagerDialog::OnUpdateListComplete(int code, QString)
 			record->deleting = false;
 			record->deleteButton->setEnabled(true);
 		}
-		ShowTip("DocDeleteFailed", 3);
+		ShowTip("DocDeleteFailed", TipWarning);
 		return;
 	}
 	refreshTimer->stop();
-	ShowTip(code == 0 ? "DocRefreshSuccess" : "DocRefreshFailed", code == 0 ? 2 : 3);
+	ShowTip(code == 0 ? "DocRefreshSuccess" : "DocRefreshFailed",
+		code == 0 ? TipSuccess : TipWarning);
 }
 
 void DocManagerDialog::OnAddDocument(QString fileName, QString fileId, QString docType,

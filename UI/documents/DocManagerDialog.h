@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BasicTips.h"
+
 #include <QDialog>
 #include <QMap>
 #include <QString>
@@ -71,7 +73,7 @@ private:
 	bool HasRow(const QString &fileId) const;
 	DocRowRecord *Find(const QString &fileId) const;
 	void ClearTable(bool showEmpty);
-	void ShowTip(const char *key, int level);
+	void ShowTip(const char *key, TipLevel level);
 	void OnFileRead(const QString &path, const QString &type, const QString &md5);
 	void UpdateBusy();
 	void StartApply(const QString &fileId);

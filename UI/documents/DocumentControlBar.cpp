@@ -46,13 +46,15 @@ DocumentControlBar::DocumentControlBar(QWidget *parent) : QWidget(parent)
 	auto *zoom = new QHBoxLayout();
 	zoom->setSpacing(4);
 	zoom->setContentsMargins(0, 0, 0, 0);
-	zoom->addWidget(MakeButton("scaleDownBtn", "PageScaleDown"));
+	scaleDownBtn = MakeButton("scaleDownBtn", "PageScaleDown");
+	zoom->addWidget(scaleDownBtn);
 	scaleInfoBtn = new QPushButton(QStringLiteral("100%"), this);
 	scaleInfoBtn->setObjectName(QStringLiteral("scaleInfoBtn"));
 	scaleInfoBtn->setCursor(Qt::PointingHandCursor);
 	scaleInfoBtn->setFixedHeight(24);
 	zoom->addWidget(scaleInfoBtn);
-	zoom->addWidget(MakeButton("scaleUpBtn", "PageScaleUp"));
+	scaleUpBtn = MakeButton("scaleUpBtn", "PageScaleUp");
+	zoom->addWidget(scaleUpBtn);
 
 	hideListBtn = new StatusButton(this, QStringLiteral("hideListBtn"), QTStr("ShowDocList"),
 				       QTStr("HideDocList"), QSize(kBarHeight, kBarHeight));
@@ -65,8 +67,10 @@ DocumentControlBar::DocumentControlBar(QWidget *parent) : QWidget(parent)
 	layout->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 	layout->addWidget(MakePageField());
 	layout->addLayout(zoom);
-	layout->addWidget(MakeButton("fullModeBtn", "FullScreen"));
-	layout->addWidget(MakeButton("switchViewBtn", "SwitchView"));
+	fullModeBtn = MakeButton("fullModeBtn", "FullScreen");
+	switchViewBtn = MakeButton("switchViewBtn", "SwitchView");
+	layout->addWidget(fullModeBtn);
+	layout->addWidget(switchViewBtn);
 	layout->addWidget(hideListBtn);
 	hide();
 }

@@ -23,7 +23,11 @@ public:
 	QTabBar *Tabs() const { return tabs; }
 	QLabel *DocLabel() const { return docLabel; }
 	QLineEdit *PageField() const { return pageField; }
+	QPushButton *ZoomOut() const { return scaleDownBtn; }
 	QPushButton *ZoomInfo() const { return scaleInfoBtn; }
+	QPushButton *ZoomIn() const { return scaleUpBtn; }
+	QPushButton *FullScreen() const { return fullModeBtn; }
+	QPushButton *SwitchView() const { return switchViewBtn; }
 	StatusButton *ListToggle() const { return hideListBtn; }
 
 	// Inserts a document's tab at index: its name elided at the right to 240 pixels (the
@@ -55,6 +59,10 @@ private:
 	QLabel *docLabel = nullptr;
 	QLineEdit *pageField = nullptr;
 	QLabel *pageLabel = nullptr;
+	QPushButton *scaleDownBtn = nullptr;
 	QPushButton *scaleInfoBtn = nullptr;
+	QPushButton *scaleUpBtn = nullptr;
+	QPushButton *fullModeBtn = nullptr;
+	QPushButton *switchViewBtn = nullptr;
 	StatusButton *hideListBtn = nullptr;
 };

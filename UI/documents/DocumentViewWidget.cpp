@@ -17,6 +17,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMetaObject>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -31,22 +33,25 @@
 namespace
 {
 
-// The hub events the view follows, in the order it subscribes and unsubscribes.
+// The hub events the view follows, in the order it subscribes.
 const char *const kEvents[] = {"OnClientLogin",	      "OnLoadDocument",	     "OnRecvDocSockMsg",
 			       "OnRoomStart",	      "OnRoomStop",	     "OnLocalMasterAccess",
 			       "OnLocalDrawAccess",   "OnSwitchDocPage"};
 
 const int kStatusDelayMs = 500;
 const int kWhiteboardPages = 50;
-const int kMasterRole = 1;
-const int kSpeakerLevel = 3;
+// The local user's access levels (LiveEngineUser::UserAccessLevel): the master right lets
+// the user page and switch documents, the draw right draw.
+const int kMasterAccess = 3;
+const int kDrawAccess = 1;
 
 QString FromUtf8(const std::string &text)
 {
 	return QString::fromUtf8(text.data(), int(text.size()));
 }
 
-// The program's main window, asked by name: the class window answers these.
+// The program's main window, asked by name: its type is the class window's, which this
+// view cannot know; that window answers "OnFullScreen" and "OnSwitchCenterView".
 void InvokeMainWindow(const char *slot)
 {
 	if (QWidget *window = App()->GetMainWindow())
@@ -74,23 +79,23 @@ DocumentViewWidget::DocumentViewWidget(QWidget *parent) : QWidget(parent)
 	layout->addWidget(webContainer);
 	layout->addWidget(controlBar);
 	layout->addWidget(pageList);
-	QMetaObject::connectSlotsByName(this);
 	webContainer->installEventFilter(this);
+	ConnectControls();
 
 	connect(webView, &WebViewWidget::LoadCompleteSignal, this,
 		&DocumentViewWidget::OnDocViewComplete);
 	connect(webView, &WebViewWidget::WebMsgSignal, this, &DocumentViewWidget::OnRecvWebMsg);
 	connect(webView, &WebViewWidget::WebSocketMsgSignal, this,
 		&DocumentViewWidget::OnRecvWebSocketMsg);
-	connect(controlBar->PageField(), &QLineEdit::returnPressed, this,
-		&DocumentViewWidget::OnEditPage);
-	connect(controlBar, &DocumentControlBar::PageFieldLeft, this,
-		&DocumentViewWidget::UpdatePageInfo);
-	connect(controlBar, &DocumentControlBar::CloseTabClicked, this,
-		&DocumentViewWidget::CloseDocumentTab);
+	statusTimer = new QTimer(this);
+	statusTimer->setSingleShot(true);
+	connect(statusTimer, &QTimer::timeout, this,
+		[this] { webView->RunJsFunction(QStringLiteral("getPPTStatus")); });
 
-	for (const char *event : kEvents)
-		EngineEventObserve::Instance()->Subscribe(event, this);
+	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
+		for (const char *event : kEvents)
+			hub->Subscribe(event, this);
+	}
 
 	OnLoadDocument(FromUtf8(MakeDocumentAnnouncement({0, 0, 0, true}, std::string(),
 							 QTStr("WHBoard").toStdString(),
@@ -98,19 +103,35 @@ DocumentViewWidget::DocumentViewWidget(QWidget *parent) : QWidget(parent)
 	UpdateEditRights();
 	UpdatePageInfo();
 	SetZoomText(100);
-	statusTimer = new QTimer(this);
-	statusTimer->setSingleShot(true);
-	connect(statusTimer, &QTimer::timeout, this,
-		[this] { webView->RunJsFunction(QStringLiteral("getPPTStatus")); });
 }
 
-DocumentViewWidget::~DocumentViewWidget()
+void DocumentViewWidget::ConnectControls()
 {
-	for (const char *event : kEvents)
-		EngineEventObserve::Instance()->Unsubscribe(event, this);
-	documents.clear();
-	current.reset();
+	DocumentControlBar *bar = controlBar;
+	connect(bar->Tabs(), &QTabBar::currentChanged, this,
+		&DocumentViewWidget::on_tabDocBarRudorEruza_currentChanged);
+	connect(pageList, &QListWidget::currentRowChanged, this,
+		&DocumentViewWidget::on_previewDocList_currentRowChanged);
+	connect(bar->ListToggle(), &QPushButton::clicked, this,
+		&DocumentViewWidget::on_hideListBtn_clicked);
+	connect(bar->FullScreen(), &QPushButton::clicked, this,
+		&DocumentViewWidget::on_fullModeBtn_clicked);
+	connect(bar->SwitchView(), &QPushButton::clicked, this,
+		&DocumentViewWidget::on_switchViewBtn_clicked);
+	connect(bar->ZoomOut(), &QPushButton::clicked, this,
+		&DocumentViewWidget::on_scaleDownBtn_clicked);
+	connect(bar->ZoomIn(), &QPushButton::clicked, this,
+		&DocumentViewWidget::on_scaleUpBtn_clicked);
+	connect(bar->ZoomInfo(), &QPushButton::clicked, this,
+		&DocumentViewWidget::on_scaleInfoBtn_clicked);
+	connect(bar->PageField(), &QLineEdit::returnPressed, this, &DocumentViewWidget::OnEditPage);
+	connect(bar, &DocumentControlBar::PageFieldLeft, this, &DocumentViewWidget::UpdatePageInfo);
+	connect(bar, &DocumentControlBar::CloseTabClicked, this,
+		&DocumentViewWidget::CloseDocumentTab);
 }
+
+// The hub forgets a receiver that is destroyed.
+DocumentViewWidget::~DocumentViewWidget() = default;
 
 bool DocumentViewWidget::IsWebPageShown() const
 {
@@ -153,11 +174,11 @@ void DocumentViewWidget::ShowDocument(int autoId, int page, int step)
 
 void DocumentViewWidget::UpdateEditRights()
 {
-	if (LocalRole() == kMasterRole)
+	if (LocalRole() == RoleMaster)
 		return;
 	QLineEdit *field = controlBar->PageField();
 	StatusButton *toggle = controlBar->ListToggle();
-	if (rightsLevel == kSpeakerLevel) {
+	if (rightsLevel == kMasterAccess) {
 		toggle->show();
 		controlBar->Tabs()->show();
 		controlBar->DocLabel()->hide();
@@ -218,7 +239,7 @@ void DocumentViewWidget::OnLocalMasterAccess(int level)
 	if (level == rightsLevel)
 		return;
 	rightsLevel = level;
-	Queue(RoomClient::Instance()->MakeAllowSpeakerMessage(level == kSpeakerLevel));
+	Queue(RoomClient::Instance()->MakeAllowSpeakerMessage(level == kMasterAccess));
 	UpdateEditRights();
 }
 
@@ -227,13 +248,13 @@ void DocumentViewWidget::OnLocalDrawAccess(int level)
 	if (level == rightsLevel)
 		return;
 	rightsLevel = level;
-	Queue(RoomClient::Instance()->MakeAllowPaintMessage(level == 1));
+	Queue(RoomClient::Instance()->MakeAllowPaintMessage(level == kDrawAccess));
 	UpdateEditRights();
 }
 
 void DocumentViewWidget::OnRoomStart(bool success, qlonglong)
 {
-	if (!success || !current || LocalRole() != kMasterRole)
+	if (!success || !current || LocalRole() != RoleMaster)
 		return;
 	RoomClient *room = RoomClient::Instance();
 	room->SendSliceStart(current->autoId, current->pageId, current->stepId);
@@ -243,7 +264,7 @@ void DocumentViewWidget::OnRoomStart(bool success, qlonglong)
 
 void DocumentViewWidget::OnRoomStop(int)
 {
-	if (LocalRole() == kMasterRole)
+	if (LocalRole() == RoleMaster)
 		return;
 	CloseDocumentTabs();
 	ShowDocument(0, 0, 0);
@@ -323,7 +344,8 @@ void DocumentViewWidget::OnRecvWebMsg(const QString &message)
 		OnOpenPop(QString::fromUtf8(JsonGetString(object, "id")),
 			  QString::fromUtf8(JsonGetString(object, "content")));
 	} else if (event == "openToast") {
-		BasicTips::ShowTips(this, QString::fromUtf8(JsonGetString(object, "content")), 1);
+		BasicTips::ShowTips(this, QString::fromUtf8(JsonGetString(object, "content")),
+				    TipInfo);
 	} else if (event == "pptStatus" || event == "animationChange") {
 		OnPagePosition(int(JsonGetInt(object, "autoId")), int(JsonGetInt(object, "pageId")),
 			       int(JsonGetInt(object, "step")));
@@ -427,7 +449,7 @@ void DocumentViewWidget::OnEditPage()
 	field->clearFocus();
 	const int count = pageList->count();
 	if (!text.isEmpty() && count > 0 &&
-	    (LocalRole() == kMasterRole || rightsLevel == kSpeakerLevel)) {
+	    (LocalRole() == RoleMaster || rightsLevel == kMasterAccess)) {
 		const int page = std::clamp(text.toInt(), 1, count);
 		if (page - 1 != pageList->currentRow())
 			SetZoomText(100);

@@ -78,6 +78,7 @@ protected:
 	bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+	void ConnectControls();
 	// Sends at once, also while the page loads.
 	void SendDirect(const std::string &text);
 	void Queue(const std::string &text);

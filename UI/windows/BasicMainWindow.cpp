@@ -2,6 +2,7 @@
 #include "BaicWindowCaptrue.h"
 #include "BasicMsgBox.h"
 #include "BasicTips.h"
+#include "DocManagerDialog.h"
 #include "EngineEventObserve.h"
 #include "EngineStart.h"
 #include "MainWindowFrame.h"
@@ -270,9 +271,10 @@ void BasicMainWindow::ClearPreview()
 {
 	reactions->StopTimers();
 	screenShare->DeleteToolbar();
-	// The output control, the document, stage-connection and interaction dialogs go here
-	// too once they are part of the window. The play-list is written as it goes.
+	// The output control, the stage-connection and interaction dialogs go here too once
+	// they are part of the window. The play-list is written as it goes.
 	delete mediaManagerDialog;
+	delete docManagerDialog;
 	mediaPlaySignal.Disconnect();
 	watchedMedia = nullptr;
 	CloseChildDialogs();
@@ -441,8 +443,9 @@ void BasicMainWindow::MediaPlayChanged(void *data, calldata_t *params)
 
 int BasicMainWindow::OpenDocManager()
 {
-	// The document manager dialog runs here once it exists; until then nothing opens.
-	return QDialog::Rejected;
+	if (!docManagerDialog)
+		docManagerDialog = new DocManagerDialog(this);
+	return docManagerDialog->exec();
 }
 
 bool BasicMainWindow::IsPreviewInteractive()

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class DocManagerDialog;
 class MainWindowReactions;
 class MediaManagerDialog;
 class BasicPreview;
@@ -40,10 +41,10 @@ class WindowHelper;
 // panel with the users tab (chat page, scene and source panel, participants). It starts the
 // engine and the room, draws the canvas into the mode's preview, puts sources into the
 // current scene for the user, hears eighteen hub events, and shuts everything down in order
-// when the mode window closes. Pieces that later work brings (the output control, the share
-// tip, the stage-connection, screen-share, document, media and interaction dialogs, the
-// settings) have their places here and are simply absent until then. It owns the media
-// play-list dialog and plays the scene's media item for it (MediaManagerHost). GUI thread.
+// when the mode window closes. Pieces that later work brings (the share tip, the
+// stage-connection, screen-share and interaction dialogs, the settings) have their places
+// here and are simply absent until then. It owns the media play-list dialog and plays the
+// scene's media item for it (MediaManagerHost), and the document manager. GUI thread.
 class BasicMainWindow : public QMainWindow,
 			public PreviewHost,
 			public SourcePanelHost,
@@ -101,6 +102,7 @@ public:
 
 	// Invoked by name by the web dialogs: shows a floating page over the window.
 	Q_INVOKABLE void LayoutWebView(QWidget *view);
+	// Runs the document manager modally, made on first use; its result.
 	int OpenDocManager();
 	// What the source property panels ask (SourcePanelHost): the play-list, and the
 	// preview's interaction mode for drawing on the scene.
@@ -231,6 +233,8 @@ private:
 	bool engineStarted = false;
 	// The play-list, made on its first opening and kept for the window's life.
 	QPointer<MediaManagerDialog> mediaManagerDialog;
+	// The document manager, made on its first opening and kept for the window's life.
+	QPointer<DocManagerDialog> docManagerDialog;
 	OBSSignal mediaPlaySignal;
 	OBSWeakSource watchedMedia;
 };

@@ -177,15 +177,28 @@ TEST_F(DocManagerDialogTest, TheTableShowsTheChannelsDocumentsAndRefreshesAtMost
 	EXPECT_EQ(ListRequests(), before + 1);
 
 	// A document added at the service comes in with the next list, converting or done.
+	const QString longName = QString(300, QChar(0x6587)) + ".pdf";
 	service.Admin("POST", "/admin/documents/settings", QJsonObject{{"convert_delay_ms", 600000}});
 	service.Admin("POST", "/admin/documents",
-		      QJsonObject{{"channelId", "c100002"}, {"fileId", "later"}, {"name", "Later.pdf"},
+		      QJsonObject{{"channelId", "c100002"}, {"fileId", "later"}, {"name", longName},
 				  {"status", "waitConvert"}});
 	room->RequestDocumentList(-1, -1, -1);
 	ASSERT_TRUE(WaitFor([&] { return Row("later") != nullptr; }));
 	EXPECT_EQ(Status("later"), "Converting");
 	EXPECT_EQ(Offered("later"), "delete");
 	EXPECT_EQ(table->rowCount(), 2);
+	// A long name is shortened in the middle, and whole in its tooltip.
+	auto *name = table->cellWidget(0, 0)->findChild<QLabel *>("docLabel");
+	ASSERT_NE(name, nullptr);
+	EXPECT_LT(name->text().size(), 300);
+	EXPECT_TRUE(name->text().endsWith(".pdf"));
+	EXPECT_EQ(name->toolTip(), longName);
+
+	// A document deleted at the service leaves with the next list.
+	service.Admin("DELETE", "/admin/documents/demo-topclass-lesson");
+	room->RequestDocumentList(-1, -1, -1);
+	EXPECT_TRUE(WaitFor([&] { return Row("demo-topclass-lesson") == nullptr; }));
+	EXPECT_EQ(table->rowCount(), 1);
 }
 
 TEST_F(DocManagerDialogTest, ADroppedFileIsUploadedConvertedAndAppliedThenTheDialogHides)
@@ -384,6 +397,35 @@ TEST_F(DocManagerDialogTest, FailedUploadsConversionsAndPagesOfferRetry)
 	Row(FileId(second))->retryButton->click();
 	ASSERT_TRUE(WaitFor([&] { return !dialog->isVisible(); }, 20000));
 	EXPECT_EQ(Status(FileId(second)), "Pages loaded");
+}
+
+TEST_F(DocManagerDialogTest, AnUploadCutOffMidWayGoesOnFromWhereItStopped)
+{
+	ASSERT_NO_FATAL_FAILURE(StartRoom());
+	ASSERT_NO_FATAL_FAILURE(OpenDialog());
+	// Three parts of 1 MiB; the second is cut off on each of the first tries.
+	const QString path = WriteFile("long.pdf", "%PDF-1.4\n" + QByteArray(3 << 20, 'x'));
+	service.AddRule({{"listener", "storage"}, {"path_regex", ".*"}, {"method", "PUT"},
+			 {"query", QJsonObject{{"partNumber", "2"}}}, {"action", "reset"},
+			 {"times", 4}});
+	dialog->AddDocumentFile(path);
+	const QString fileId = FileId(path);
+	ASSERT_TRUE(WaitStatus(fileId, "Upload failed", 30000));
+	EXPECT_EQ(Offered(fileId), "retry delete");
+
+	service.Admin("DELETE", "/admin/requests");
+	Row(fileId)->retryButton->click();
+	ASSERT_TRUE(WaitStatus(fileId, "Ready", 30000));
+	QStringList parts;
+	for (const QJsonValue &record :
+	     service.Admin("GET", "/admin/requests?listener=storage&path_prefix=/").toArray()) {
+		for (const QJsonValue &pair : record["query"].toArray()) {
+			if (pair[0] == "partNumber" && record["status"].toInt() == 200)
+				parts << pair[1].toString();
+		}
+	}
+	EXPECT_FALSE(parts.contains("1")) << parts.join(',').toStdString();
+	EXPECT_TRUE(parts.contains("2")) << parts.join(',').toStdString();
 }
 
 TEST_F(DocManagerDialogTest, AConversionThatDoesNotEndOffersRetry)

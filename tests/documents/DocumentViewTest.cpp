@@ -7,6 +7,7 @@
 #include "DocumentViewWidget.h"
 #include "EngineEventObserve.h"
 #include "WebTestSupport.h"
+#include "OBSApp.h"
 #include "WebViewWidget.h"
 
 #include <QApplication>
@@ -24,6 +25,21 @@
 
 namespace
 {
+
+// The class window as the view sees it: a main window that answers the view's two calls
+// by name.
+class ClassWindowCalls : public QWidget
+{
+	Q_OBJECT
+
+public:
+	int fullScreen = 0;
+	int switchView = 0;
+
+public slots:
+	void OnFullScreen() { ++fullScreen; }
+	void OnSwitchCenterView() { ++switchView; }
+};
 
 class DocumentViewTest : public DocumentViewFixture
 {
@@ -358,6 +374,20 @@ TEST_F(DocumentViewTest, ALongDocumentIsCutToThePageFieldsLimit)
 	EXPECT_EQ(Pages()->count(), 0);
 }
 
+TEST_F(DocumentViewTest, TheFullScreenAndSwitchButtonsAskTheMainWindow)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	ClassWindowCalls window;
+	App()->SetMainWindow(&window);
+	QTest::mouseClick(Child<QPushButton>("fullModeBtn"), Qt::LeftButton);
+	QTest::mouseClick(Child<QPushButton>("switchViewBtn"), Qt::LeftButton);
+	QTest::mouseClick(Child<QPushButton>("switchViewBtn"), Qt::LeftButton);
+	// The calls are queued.
+	EXPECT_EQ(window.fullScreen, 0);
+	EXPECT_TRUE(WaitFor([&] { return window.fullScreen == 1 && window.switchView == 2; }));
+	App()->SetMainWindow(nullptr);
+}
+
 TEST_F(DocumentViewTest, ArrowKeysInQuickSuccessionTurnOnePage)
 {
 	ASSERT_NO_FATAL_FAILURE(OpenView());
@@ -415,3 +445,5 @@ TEST_F(DocumentViewTest, ADocumentDeletedAtTheServiceShowsANoticeInThePlayer)
 }
 
 } // namespace
+
+#include "DocumentViewTest.moc"

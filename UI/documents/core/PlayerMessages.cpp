@@ -3,6 +3,8 @@
 #include "DocumentJson.h"
 #include "JsonRef.h"
 
+#include <enginekit/LiveEngineUser.h>
+
 namespace
 {
 
@@ -26,7 +28,7 @@ std::string MakePlayerPageUrl(const std::string &host, int role, const std::stri
 			      long long timeStampMs)
 {
 	return "https://" + host + "/resp/ppt-h5/latest/page/pptForClient.html?canEditPaint=" +
-	       (role == 1 ? "1" : "2") + "&version=" + version + "&ts=" +
+	       (role == RoleMaster ? "1" : "2") + "&version=" + version + "&ts=" +
 	       std::to_string(timeStampMs);
 }
 

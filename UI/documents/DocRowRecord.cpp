@@ -25,6 +25,18 @@ void Repolish(QWidget *widget)
 	widget->style()->polish(widget);
 }
 
+// A cell of a row: a transparent panel of the column's width with a row of widgets.
+QHBoxLayout *MakePanel(QWidget *&panel, int width, int leftMargin)
+{
+	panel = new QWidget();
+	panel->setObjectName(QStringLiteral("docPanel"));
+	panel->setFixedSize(width, DocRowRecord::RowHeight);
+	auto *layout = new QHBoxLayout(panel);
+	layout->setContentsMargins(leftMargin, 0, 0, 0);
+	layout->setSpacing(6);
+	return layout;
+}
+
 QPushButton *MakeButton(QWidget *parent, const char *name, const char *textKey)
 {
 	auto *button = new QPushButton(QTStr(textKey), parent);
@@ -64,12 +76,8 @@ void DocRowRecord::SetUpTable(QTableWidget *table, int operationColumnWidth)
 
 QWidget *DocRowRecord::MakeNameCell(const QString &fileName, bool animated)
 {
-	auto *panel = new QWidget();
-	panel->setObjectName(QStringLiteral("docPanel"));
-	panel->setFixedSize(NameColumnWidth, RowHeight);
-	auto *layout = new QHBoxLayout(panel);
-	layout->setContentsMargins(16, 0, 0, 0);
-	layout->setSpacing(6);
+	QWidget *panel = nullptr;
+	QHBoxLayout *layout = MakePanel(panel, NameColumnWidth, 16);
 	auto *label = new QLabel(panel);
 	label->setObjectName(QStringLiteral("docLabel"));
 	label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -96,12 +104,8 @@ QWidget *DocRowRecord::MakeNameCell(const QString &fileName, bool animated)
 
 QWidget *DocRowRecord::MakeStatusCell()
 {
-	auto *panel = new QWidget();
-	panel->setObjectName(QStringLiteral("docPanel"));
-	panel->setFixedSize(StatusColumnWidth, RowHeight);
-	auto *layout = new QHBoxLayout(panel);
-	layout->setContentsMargins(0, 0, 0, 0);
-	layout->setSpacing(6);
+	QWidget *panel = nullptr;
+	QHBoxLayout *layout = MakePanel(panel, StatusColumnWidth, 0);
 	statusIcon = new QLabel(panel);
 	statusIcon->setObjectName(QStringLiteral("docStatusIcon"));
 	statusIcon->setFixedSize(16, 16);

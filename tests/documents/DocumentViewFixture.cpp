@@ -120,6 +120,15 @@ void DocumentViewFixture::OpenDemoDocument()
 	ASSERT_TRUE(WaitFor([&] { return Count("OnLoadDocument") > 0; }, 15000));
 }
 
+void DocumentViewFixture::OpenDemoInALiveClass()
+{
+	ASSERT_NO_FATAL_FAILURE(StartRoom());
+	ASSERT_NO_FATAL_FAILURE(JoinGuest());
+	GoLive();
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	ASSERT_NO_FATAL_FAILURE(OpenDemoDocument());
+}
+
 int DocumentViewFixture::DemoAutoId() const
 {
 	std::shared_ptr<DocumentFile> document = room->FindDocument(kDemoFileId);

@@ -44,6 +44,9 @@ protected:
 	void PageCommand(const QJsonObject &command) const;
 	// The demo document's open announcement, as the page worker posts it.
 	void OpenDemoDocument();
+	// The room started and live with the guest in it, the view on its page and the demo
+	// document open in it.
+	void OpenDemoInALiveClass();
 	int DemoAutoId() const;
 
 	std::unique_ptr<DocumentViewWidget> view;

@@ -189,11 +189,7 @@ TEST_F(DocumentViewTest, RightsThatDoNotChangeSendNothing)
 
 TEST_F(DocumentViewTest, AnOpenedDocumentShowsItsPagesAndASecondClientSeesThePageTurn)
 {
-	ASSERT_NO_FATAL_FAILURE(StartRoom());
-	ASSERT_NO_FATAL_FAILURE(JoinGuest());
-	GoLive();
-	ASSERT_NO_FATAL_FAILURE(OpenView());
-	ASSERT_NO_FATAL_FAILURE(OpenDemoDocument());
+	ASSERT_NO_FATAL_FAILURE(OpenDemoInALiveClass());
 	const int autoId = DemoAutoId();
 
 	ASSERT_EQ(Tabs()->count(), 2);
@@ -236,12 +232,8 @@ TEST_F(DocumentViewTest, AnOpenedDocumentShowsItsPagesAndASecondClientSeesThePag
 
 TEST_F(DocumentViewTest, TheRoomsPageTurnsMoveThePlayerAndTheThumbnailsFollow)
 {
-	ASSERT_NO_FATAL_FAILURE(StartRoom());
-	ASSERT_NO_FATAL_FAILURE(JoinGuest());
 	// The room's document messages are followed while the class is live.
-	GoLive();
-	ASSERT_NO_FATAL_FAILURE(OpenView());
-	ASSERT_NO_FATAL_FAILURE(OpenDemoDocument());
+	ASSERT_NO_FATAL_FAILURE(OpenDemoInALiveClass());
 	const int autoId = DemoAutoId();
 	const QString control = QString("{\"EVENT\": \"onSliceControl\", \"emitMode\": 1, \"data\": "
 					"{\"autoId\": %1, \"pageId\": 2, \"step\": 1}}")

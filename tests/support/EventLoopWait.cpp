@@ -16,3 +16,12 @@ bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 	}
 	return true;
 }
+
+bool SpinEventsUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+	QElapsedTimer clock;
+	clock.start();
+	while (!condition() && clock.elapsed() < timeoutMs)
+		QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+	return condition();
+}

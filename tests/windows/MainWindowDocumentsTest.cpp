@@ -3,18 +3,15 @@
 #include "DocumentViewWidget.h"
 #include "EventLoopWait.h"
 #include "MainWindowTest.h"
+#include "PointerDrag.h"
 #include "SourceControlWidget.h"
 #include "ToolButton.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTabBar>
-#include <QUrl>
 
 #include <enginekit/EngineHelpers.h>
 #include <enginekit/EngineSourceIds.h>
@@ -39,16 +36,6 @@ protected:
 		file.write(pdf + "%%EOF\n");
 		return path;
 	}
-	static void Drop(QWidget *target, const QString &path)
-	{
-		QMimeData data;
-		data.setUrls({QUrl::fromLocalFile(path)});
-		const QPoint at(target->width() / 2, 200);
-		QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-		QApplication::sendEvent(target, &enter);
-		QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-		QApplication::sendEvent(target, &drop);
-	}
 };
 
 TEST_F(MainWindowDocumentsTest, ADroppedDocumentIsUploadedAndAppliedIntoThePreviewAndThePlayer)
@@ -62,7 +49,7 @@ TEST_F(MainWindowDocumentsTest, ADroppedDocumentIsUploadedAndAppliedIntoThePrevi
 
 	QString status;
 	WhenShown<DocManagerDialog>([&](DocManagerDialog *dialog) {
-		Drop(dialog, path);
+		DropLocalFiles(dialog, {path}, QPoint(dialog->width() / 2, 200));
 		const bool ready = ProcessEventsUntil(
 		    [&] {
 			    const DocRowRecord *row = dialog->Row(fileId);

@@ -1,5 +1,8 @@
 #include "BenchDocumentView.h"
 
+#include "ChildTiming.h"
+#include "EventLoopWait.h"
+
 #include "DocumentPageFiles.h"
 #include "DocumentPageList.h"
 #include "DocumentViewWidget.h"
@@ -19,7 +22,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,21 +37,6 @@ const int kPages = 50;
 const int kThumbnailRuns = 41;
 const int kPageChanges = 300;
 const QString kFileId = QStringLiteral("bench-thumbnails");
-
-double Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	return values[values.size() / 2];
-}
-
-bool Spin(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-	QElapsedTimer clock;
-	clock.start();
-	while (!done() && clock.elapsed() < timeoutMs)
-		QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-	return done();
-}
 
 // Thumbnails as the service draws them (192 x 108 JPEG), where the page list looks for them.
 QStringList WriteThumbnails()
@@ -120,7 +107,7 @@ bool PageChange(DocumentViewWidget &view, QListWidget *pages, const int &answers
 	QElapsedTimer clock;
 	clock.start();
 	pages->setCurrentRow(row);
-	if (!Spin([&] { return answers >= expected; }))
+	if (!SpinEventsUntil([&] { return answers >= expected; }))
 		return false;
 	ms = clock.nsecsElapsed() / 1e6;
 	return true;
@@ -132,7 +119,7 @@ bool BridgeRoundTrip(WebViewWidget &bridge, const int &echoes, double &ms)
 	QElapsedTimer clock;
 	clock.start();
 	bridge.SendWebMessage(QStringLiteral("{\"slideEvent\":\"changeSlide\",\"index\":3,\"toSend\":true}"));
-	if (!Spin([&] { return echoes >= expected; }))
+	if (!SpinEventsUntil([&] { return echoes >= expected; }))
 		return false;
 	ms = clock.nsecsElapsed() / 1e6;
 	return true;
@@ -144,7 +131,7 @@ bool LoadPage(WebViewWidget &widget, const std::string &url)
 	QMetaObject::Connection done = QObject::connect(&widget, &WebViewWidget::LoadCompleteSignal,
 							&widget, [&loaded] { loaded = true; });
 	widget.LoadUrl(url);
-	const bool ok = Spin([&] { return loaded; }, 20000);
+	const bool ok = SpinEventsUntil([&] { return loaded; }, 20000);
 	QObject::disconnect(done);
 	return ok;
 }
@@ -225,37 +212,28 @@ int RunDocumentViewBenchmarks(const char *program)
 
 int DocumentViewBenchmarksMain(int argc, char *argv[])
 {
-	QTemporaryDir state;
 	qputenv("KORVO_WEB_CHANNEL_SCRIPT", KORVO_WEB_CHANNEL_SCRIPT_PATH);
-	const QString tools = QStringLiteral(KORVO_SOURCE_PATH "/tools/local-service");
-	if (QProcess::execute(tools + "/start.sh", {state.path()}) != 0) {
+	OwnLocalService own(QStringLiteral(KORVO_SOURCE_PATH));
+	if (!own.IsRunning()) {
 		std::fprintf(stderr, "the local service did not start\n");
 		return 1;
 	}
-	qputenv("KORVO_LOCAL_SERVICE_DIR", state.path().toUtf8());
-	qputenv("KORVOLIVE_ENDPOINTS", (state.path() + "/endpoints.ini").toUtf8());
-	int result = 1;
-	{
-		ScopedXdgRoots roots;
-		LocalService service;
-		WebTrustHome home(state.path());
-		PrepareWebEngineProcess();
-		// The program's own graphics back end when nothing else is configured.
-		QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
-		OBSApp app(argc, argv, nullptr);
-		app.AppInit();
-		double thumbnails = 0, pageChange = 0;
-		if (!ThumbnailRatio(thumbnails) || !PageChangeRatio(service, pageChange)) {
-			std::fprintf(stderr, "a document view run failed\n");
-		} else {
-			std::printf("ratio 50 page thumbnails to QImage decoding: %.3f (goal <= 1.5)\n",
-				    thumbnails);
-			std::printf("ratio page change to bare bridge round trip: %.3f (goal <= 2)\n",
-				    pageChange);
-			result = 0;
-		}
-		RoomManager::DestroyInstance();
+	ScopedXdgRoots roots;
+	LocalService service;
+	WebTrustHome home(own.StateDir());
+	PrepareWebEngineProcess();
+	// The program's own graphics back end when nothing else is configured.
+	QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+	OBSApp app(argc, argv, nullptr);
+	app.AppInit();
+	double thumbnails = 0, pageChange = 0;
+	const bool measured = ThumbnailRatio(thumbnails) && PageChangeRatio(service, pageChange);
+	RoomManager::DestroyInstance();
+	if (!measured) {
+		std::fprintf(stderr, "a document view run failed\n");
+		return 1;
 	}
-	QProcess::execute(tools + "/stop.sh", {state.path()});
-	return result;
+	std::printf("ratio 50 page thumbnails to QImage decoding: %.3f (goal <= 1.5)\n", thumbnails);
+	std::printf("ratio page change to bare bridge round trip: %.3f (goal <= 2)\n", pageChange);
+	return 0;
 }

@@ -29,6 +29,7 @@ import os
 from aiohttp import web
 
 from ..admin import json_object_body as _body
+from . import pages
 
 PAGES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "pages",
                      "player")
@@ -90,11 +91,7 @@ def setup(service):
 
     @routes.get(ROOT + "/js/qwebchannel.js")
     async def web_channel_script(request):
-        path = os.environ.get("KORVO_WEB_CHANNEL_SCRIPT", "")
-        if not path or not os.path.isfile(path):
-            raise web.HTTPNotFound(text="KORVO_WEB_CHANNEL_SCRIPT names no file")
-        with open(path, encoding="utf-8") as source:
-            return web.Response(text=source.read(), content_type="application/javascript")
+        return pages.web_channel_script_response()
 
     @routes.get(ROOT + "/api/slides")
     async def slides(request):

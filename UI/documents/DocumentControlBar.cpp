@@ -163,8 +163,11 @@ void DocumentControlBar::ShowPageInfo(int page, int pageCount)
 {
 	if (pageField->hasFocus())
 		return;
-	pageField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 	const QString text = QStringLiteral("%1/%2").arg(page).arg(pageCount);
+	// Paging calls this for every page: an unchanged field is left alone.
+	if (text == pageField->text() && pageField->alignment() != Qt::AlignCenter)
+		return;
+	pageField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 	pageField->setText(text);
 	const QMargins margins = pageField->textMargins();
 	pageField->setFixedWidth(margins.right() - margins.left() + 18 +
@@ -173,7 +176,9 @@ void DocumentControlBar::ShowPageInfo(int page, int pageCount)
 
 void DocumentControlBar::SetZoomText(int percent)
 {
-	scaleInfoBtn->setText(QStringLiteral("%1%").arg(percent));
+	const QString text = QStringLiteral("%1%").arg(percent);
+	if (text != scaleInfoBtn->text())
+		scaleInfoBtn->setText(text);
 }
 
 bool DocumentControlBar::eventFilter(QObject *watched, QEvent *event)

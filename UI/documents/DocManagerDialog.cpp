@@ -66,8 +66,8 @@ DocManagerDialog::DocManagerDialog(QWidget *parent)
 	on_moreButton_clicked(false);
 
 	RoomClient *room = RoomClient::Instance();
-	const bool animation =
-	    room->GetLiveScene() == LiveScenePpt && room->GetLoginData().pptAnimationEnabled;
+	const bool animation = room && room->GetLiveScene() == LiveScenePpt &&
+			       room->GetLoginData().pptAnimationEnabled;
 	ui->animationBtn->setVisible(animation);
 	if (!animation)
 		ui->animationBtn->setChecked(false);
@@ -79,12 +79,15 @@ DocManagerDialog::DocManagerDialog(QWidget *parent)
 		&DocManagerDialog::OnConversionTimedOut);
 
 	ClearTable(true);
-	room->ForEachDocument([this](const std::string &fileId, const std::string &fileName,
-				     const std::string &docType, bool waitConvert) {
-		AddDocumentRow(QString::fromStdString(fileId), QString::fromStdString(fileName),
-			       QString::fromStdString(docType), waitConvert ? Convert : Succeed,
-			       false);
-	});
+	if (room) {
+		room->ForEachDocument([this](const std::string &fileId, const std::string &fileName,
+					     const std::string &docType, bool waitConvert) {
+			AddDocumentRow(QString::fromStdString(fileId),
+				       QString::fromStdString(fileName),
+				       QString::fromStdString(docType),
+				       waitConvert ? Convert : Succeed, false);
+		});
+	}
 	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
 		for (const char *event : kEvents)
 			hub->Subscribe(event, this);
@@ -93,7 +96,8 @@ DocManagerDialog::DocManagerDialog(QWidget *parent)
 	refreshTimer = new QTimer(this);
 	refreshTimer->setSingleShot(true);
 	refreshTimer->start(kRefreshGuardMs);
-	room->RequestDocumentList(-1, -1, -1);
+	if (room)
+		room->RequestDocumentList(-1, -1, -1);
 }
 
 // The hub forgets a receiver that is destroyed.
@@ -164,17 +168,18 @@ void DocManagerDialog::UpdateBusy()
 
 void DocManagerDialog::OnFileRead(const QString &path, const QString &type, const QString &md5)
 {
+	RoomClient *room = RoomClient::Instance();
 	if (md5.isEmpty()) {
 		ShowTip("DocFileUnreadable", TipWarning);
-	} else {
-		const QString channel = QString::fromStdString(RoomClient::Instance()->GetLoginData().account);
+	} else if (room) {
+		const QString channel = QString::fromStdString(room->GetLoginData().account);
 		const QString fileId = md5 + channel + type;
 		if (HasRow(fileId)) {
 			ShowTip("ExistDocument", TipWarning);
 		} else {
 			AddDocumentRow(fileId, path, type, Upload, true);
-			RoomClient::Instance()->UploadDocument(path.toStdString(), fileId.toStdString(),
-							       type.toUtf8().constData());
+			room->UploadDocument(path.toStdString(), fileId.toStdString(),
+					     type.toUtf8().constData());
 		}
 	}
 	UpdateBusy();
@@ -270,6 +275,8 @@ void DocManagerDialog::OnApply(const QString &fileId)
 void DocManagerDialog::StartApply(const QString &fileId)
 {
 	RoomClient *room = RoomClient::Instance();
+	if (!room)
+		return;
 	if (DocRowRecord *previous = appliedFileId.isEmpty() ? nullptr : Find(appliedFileId)) {
 		room->StopPageDownload(appliedFileId.toStdString());
 		previous->Show(Succeed, QString());
@@ -307,20 +314,24 @@ void DocManagerDialog::OnRetry(const QString &fileId)
 		StartApply(fileId);
 		return;
 	}
+	RoomClient *room = RoomClient::Instance();
+	if (!room)
+		return;
 	record->Show(Upload, QString());
-	RoomClient::Instance()->UploadDocument(record->path.toStdString(), fileId.toStdString(),
-					       record->conversionType.toUtf8().constData());
+	room->UploadDocument(record->path.toStdString(), fileId.toStdString(),
+			     record->conversionType.toUtf8().constData());
 }
 
 void DocManagerDialog::OnDeleteConfirmed(const QString &fileId)
 {
 	DocRowRecord *record = Find(fileId);
-	if (!record)
+	RoomClient *room = RoomClient::Instance();
+	if (!record || !room)
 		return;
 	record->deleting = true;
 	record->operationStack->setCurrentWidget(record->operationPage0);
 	record->deleteButton->setEnabled(false);
-	RoomClient::Instance()->RequestDeleteDoc(fileId.toStdString());
+	room->RequestDeleteDoc(fileId.toStdString());
 }
 
 void DocManagerDialog::on_addButton_clicked()
@@ -336,7 +347,8 @@ void DocManagerDialog::on_refreshButton_clicked()
 	if (refreshTimer->isActive())
 		return;
 	refreshTimer->start(kRefreshGuardMs);
-	RoomClient::Instance()->RequestDocumentList(-1, -1, -1);
+	if (RoomClient *room = RoomClient::Instance())
+		room->RequestDocumentList(-1, -1, -1);
 }
 
 void DocManagerDialog::on_moreButton_clicked(bool checked)

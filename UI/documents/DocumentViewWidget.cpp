@@ -69,7 +69,8 @@ DocumentViewWidget::DocumentViewWidget(QWidget *parent) : QWidget(parent)
 	webView->SetFailureText(QTStr("PlayerPageRetry"));
 	webView->InitWebChannel();
 	webView->SetHoverNotify(true);
-	webView->LoadUrl(RoomClient::Instance()->GetPptPlayerUrl());
+	if (RoomClient *room = RoomClient::Instance())
+		webView->LoadUrl(room->GetPptPlayerUrl());
 
 	controlBar = new DocumentControlBar(this);
 	pageList = new DocumentPageList(this);
@@ -153,6 +154,12 @@ void DocumentViewWidget::SendDirect(const std::string &text)
 	webView->SendWebMessage(FromUtf8(text));
 }
 
+void DocumentViewWidget::SendZoom(const char *type)
+{
+	if (RoomClient *room = RoomClient::Instance())
+		SendDirect(room->MakeZoomPPTMessage(type));
+}
+
 void DocumentViewWidget::Queue(const std::string &text)
 {
 	SendToWeb(FromUtf8(text));
@@ -160,7 +167,8 @@ void DocumentViewWidget::Queue(const std::string &text)
 
 int DocumentViewWidget::LocalRole() const
 {
-	SharedUserPtr user = RoomClient::Instance()->GetLocalUser();
+	RoomClient *room = RoomClient::Instance();
+	SharedUserPtr user = room ? room->GetLocalUser() : nullptr;
 	return user ? user->GetUserRole() : 0;
 }
 
@@ -168,8 +176,11 @@ void DocumentViewWidget::ShowDocument(int autoId, int page, int step)
 {
 	if (!current)
 		return;
-	Queue(RoomClient::Instance()->MakeChangePPTMessage(autoId, page, step));
-	RoomClient::Instance()->SendSliceOpen(autoId, page, step);
+	RoomClient *room = RoomClient::Instance();
+	if (!room)
+		return;
+	Queue(room->MakeChangePPTMessage(autoId, page, step));
+	room->SendSliceOpen(autoId, page, step);
 }
 
 void DocumentViewWidget::UpdateEditRights()
@@ -231,7 +242,8 @@ void DocumentViewWidget::UpdateShownAutoId()
 
 void DocumentViewWidget::OnClientLogin()
 {
-	Queue(RoomClient::Instance()->MakeChangeUserMessage());
+	if (RoomClient *room = RoomClient::Instance())
+		Queue(room->MakeChangeUserMessage());
 }
 
 void DocumentViewWidget::OnLocalMasterAccess(int level)
@@ -239,7 +251,8 @@ void DocumentViewWidget::OnLocalMasterAccess(int level)
 	if (level == rightsLevel)
 		return;
 	rightsLevel = level;
-	Queue(RoomClient::Instance()->MakeAllowSpeakerMessage(level == kMasterAccess));
+	if (RoomClient *room = RoomClient::Instance())
+		Queue(room->MakeAllowSpeakerMessage(level == kMasterAccess));
 	UpdateEditRights();
 }
 
@@ -248,7 +261,8 @@ void DocumentViewWidget::OnLocalDrawAccess(int level)
 	if (level == rightsLevel)
 		return;
 	rightsLevel = level;
-	Queue(RoomClient::Instance()->MakeAllowPaintMessage(level == kDrawAccess));
+	if (RoomClient *room = RoomClient::Instance())
+		Queue(room->MakeAllowPaintMessage(level == kDrawAccess));
 	UpdateEditRights();
 }
 
@@ -257,6 +271,8 @@ void DocumentViewWidget::OnRoomStart(bool success, qlonglong)
 	if (!success || !current || LocalRole() != RoleMaster)
 		return;
 	RoomClient *room = RoomClient::Instance();
+	if (!room)
+		return;
 	room->SendSliceStart(current->autoId, current->pageId, current->stepId);
 	SendDirect(room->MakeSliceStartMessage(current->autoId, current->pageId, current->stepId));
 	SendDirect(room->MakeSetSessionIdMessage());
@@ -379,13 +395,15 @@ void DocumentViewWidget::OnOpenPop(const QString &id, const QString &content)
 
 void DocumentViewWidget::OnRecvWebSocketMsg(const QString &message)
 {
-	RoomClient::Instance()->SendSliceControl(message);
+	if (RoomClient *room = RoomClient::Instance())
+		room->SendSliceControl(message);
 }
 
 void DocumentViewWidget::OnSwitchDocPage(int page)
 {
-	if (shownAutoId != 0)
-		SendDirect(RoomClient::Instance()->MakeChangeSlideMessage(page));
+	RoomClient *room = RoomClient::Instance();
+	if (shownAutoId != 0 && room)
+		SendDirect(room->MakeChangeSlideMessage(page));
 }
 
 void DocumentViewWidget::on_tabDocBarRudorEruza_currentChanged(int index)
@@ -406,7 +424,8 @@ void DocumentViewWidget::on_tabDocBarRudorEruza_currentChanged(int index)
 void DocumentViewWidget::on_previewDocList_currentRowChanged(int index)
 {
 	// The page hears of it before the widgets change.
-	SendDirect(RoomClient::Instance()->MakeChangeSlideMessage(index));
+	if (RoomClient *room = RoomClient::Instance())
+		SendDirect(room->MakeChangeSlideMessage(index));
 	SetZoomText(100);
 	UpdatePageInfo();
 	if (current)
@@ -460,17 +479,17 @@ void DocumentViewWidget::OnEditPage()
 
 void DocumentViewWidget::on_scaleDownBtn_clicked()
 {
-	SendDirect(RoomClient::Instance()->MakeZoomPPTMessage("small"));
+	SendZoom("small");
 }
 
 void DocumentViewWidget::on_scaleUpBtn_clicked()
 {
-	SendDirect(RoomClient::Instance()->MakeZoomPPTMessage("large"));
+	SendZoom("large");
 }
 
 void DocumentViewWidget::on_scaleInfoBtn_clicked()
 {
-	SendDirect(RoomClient::Instance()->MakeZoomPPTMessage("back-size"));
+	SendZoom("back-size");
 	SetZoomText(100);
 }
 

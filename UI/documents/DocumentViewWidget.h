@@ -82,6 +82,7 @@ private:
 	// Sends at once, also while the page loads.
 	void SendDirect(const std::string &text);
 	void Queue(const std::string &text);
+	void SendZoom(const char *type);
 	int LocalRole() const;
 	void CloseDocumentTab(int index);
 	void CloseDocumentTabs();

@@ -1,6 +1,7 @@
 #include "BasicTips.h"
 #include "DocManagerDialog.h"
 #include "DocRowRecord.h"
+#include "FileDialogPick.h"
 #include "PointerDrag.h"
 #include "QStringPrinter.h"
 #include "RoomFixture.h"
@@ -290,20 +291,7 @@ TEST_F(DocManagerDialogTest, TheAddButtonPicksDocumentsWithAFileDialog)
 	ASSERT_NO_FATAL_FAILURE(OpenDialog());
 	const QString picked = WritePdf("one.pdf");
 	QStringList filters;
-	// The dialog lists its folder in the background: the file is picked again until the
-	// dialog takes it.
-	QTimer answer;
-	QObject::connect(&answer, &QTimer::timeout, [&] {
-		for (QWidget *window : QApplication::topLevelWidgets()) {
-			auto *files = qobject_cast<QFileDialog *>(window);
-			if (!files || !files->isVisible())
-				continue;
-			filters = files->nameFilters();
-			files->selectFile(picked);
-			QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-		}
-	});
-	answer.start(50);
+	PickInNextFileDialog(picked, &filters);
 	dialog->findChild<QPushButton *>("addButton")->click();
 	ASSERT_EQ(filters.size(), 2);
 	EXPECT_EQ(filters[0], "Documents (*.ppt *.pptx *.doc *.docx *.pdf *.xls *.xlsx)");
@@ -393,16 +381,16 @@ TEST_F(DocManagerDialogTest, AnUploadCutOffMidWayGoesOnFromWhereItStopped)
 {
 	ASSERT_NO_FATAL_FAILURE(StartRoom());
 	ASSERT_NO_FATAL_FAILURE(OpenDialog());
-	// Three parts of 1 MiB; the second is cut off on each of the first tries.
+	// Three parts of 1 MiB; the second is cut off until the line is back.
 	const QString path = WriteFile("long.pdf", "%PDF-1.4\n" + QByteArray(3 << 20, 'x'));
 	service.AddRule({{"listener", "storage"}, {"path_regex", ".*"}, {"method", "PUT"},
-			 {"query", QJsonObject{{"partNumber", "2"}}}, {"action", "reset"},
-			 {"times", 4}});
+			 {"query", QJsonObject{{"partNumber", "2"}}}, {"action", "reset"}});
 	dialog->AddDocumentFile(path);
 	const QString fileId = FileId(path);
 	ASSERT_TRUE(WaitStatus(fileId, "Upload failed", 30000));
 	EXPECT_EQ(Offered(fileId), "retry delete");
 
+	service.ClearRules();
 	service.Admin("DELETE", "/admin/requests");
 	Row(fileId)->retryButton->click();
 	ASSERT_TRUE(WaitStatus(fileId, "Ready", 30000));

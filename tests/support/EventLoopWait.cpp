@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -17,11 +18,14 @@ bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 	return true;
 }
 
-bool SpinEventsUntil(const std::function<bool()> &condition, int timeoutMs)
+bool WaitInEventLoop(const std::function<bool()> &condition, int timeoutMs)
 {
-	QElapsedTimer clock;
-	clock.start();
-	while (!condition() && clock.elapsed() < timeoutMs)
-		QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+	// processEvents with a time limit ignores WaitForMoreEvents and spins; without one it
+	// sleeps until an event comes, and the deadline's own timer event ends the wait.
+	QTimer deadline;
+	deadline.setSingleShot(true);
+	deadline.start(timeoutMs);
+	while (!condition() && deadline.isActive())
+		QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 	return condition();
 }

@@ -6,6 +6,8 @@
 // does not once timeoutMs has passed.
 bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
 
-// The same for timings: the loop sleeps only until the next event comes, so the condition
-// is seen as soon as an event makes it hold.
-bool SpinEventsUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+// The same for timings: sleeps in the event loop between events instead of polling, so
+// the waiting thread takes no processor from the work it waits for and sees the event
+// that makes the condition true at once. The condition must turn true in an event
+// handler of this thread.
+bool WaitInEventLoop(const std::function<bool()> &condition, int timeoutMs = 10000);

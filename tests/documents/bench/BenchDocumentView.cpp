@@ -107,7 +107,7 @@ bool PageChange(DocumentViewWidget &view, QListWidget *pages, const int &answers
 	QElapsedTimer clock;
 	clock.start();
 	pages->setCurrentRow(row);
-	if (!SpinEventsUntil([&] { return answers >= expected; }))
+	if (!WaitInEventLoop([&] { return answers >= expected; }))
 		return false;
 	ms = clock.nsecsElapsed() / 1e6;
 	return true;
@@ -119,7 +119,7 @@ bool BridgeRoundTrip(WebViewWidget &bridge, const int &echoes, double &ms)
 	QElapsedTimer clock;
 	clock.start();
 	bridge.SendWebMessage(QStringLiteral("{\"slideEvent\":\"changeSlide\",\"index\":3,\"toSend\":true}"));
-	if (!SpinEventsUntil([&] { return echoes >= expected; }))
+	if (!WaitInEventLoop([&] { return echoes >= expected; }))
 		return false;
 	ms = clock.nsecsElapsed() / 1e6;
 	return true;
@@ -131,7 +131,7 @@ bool LoadPage(WebViewWidget &widget, const std::string &url)
 	QMetaObject::Connection done = QObject::connect(&widget, &WebViewWidget::LoadCompleteSignal,
 							&widget, [&loaded] { loaded = true; });
 	widget.LoadUrl(url);
-	const bool ok = SpinEventsUntil([&] { return loaded; }, 20000);
+	const bool ok = WaitInEventLoop([&] { return loaded; }, 20000);
 	QObject::disconnect(done);
 	return ok;
 }

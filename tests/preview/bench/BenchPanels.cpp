@@ -1,9 +1,11 @@
 // Two goals of the source property panels, each against its baseline in the same run:
 // (1) painting 50 page thumbnail rows (decoded once and cached) against 50 rows of the same
 //     size that draw a bare pixmap held in memory, both painted the way a list paints them;
-// (2) from a keystroke in the text panel to the text source's next rendered frame, against
-//     the same change of "text" set directly on the source. Each try starts right after a
-//     frame, so both wait for the video thread alike.
+// (2) from a keystroke in the text panel to the end of the first frame that shows the new
+//     text, against the same change of "text" set directly on the source, in time, with the
+//     video at 60 frames a second. The tries start at phases spread over the frame interval,
+//     the same phases on both sides, so time the panel adds shows as the frames it misses
+//     rather than vanishing in the wait for the next frame; the means are compared.
 // Run under an X display: bin/bench_panels (prints one ratio line per goal).
 #include "BenchApplication.h"
 #include "EngineTestSupport.h"
@@ -105,6 +107,14 @@ void BenchThumbnails()
 	qApp->setStyleSheet(theme);
 }
 
+double Mean(const std::vector<double> &values)
+{
+	double sum = 0;
+	for (double value : values)
+		sum += value;
+	return values.empty() ? 0 : sum / double(values.size());
+}
+
 long long RenderCount(obs_source_t *text)
 {
 	return ProcInt(text, "get_render_count", "count");
@@ -117,10 +127,13 @@ void WaitForNextFrame()
 		std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-// Seconds from the change to the first frame rendered after the source drew the new text.
-double TimeToFrame(obs_source_t *text, const std::function<void()> &change)
+// Nanoseconds from the change, made phase into a frame interval, to the end of the first
+// frame in which the source drew the new text.
+double TimeToFrame(obs_source_t *text, std::chrono::microseconds phase,
+		   const std::function<void()> &change)
 {
 	WaitForNextFrame();
+	std::this_thread::sleep_for(phase);
 	const long long drawn = RenderCount(text);
 	QElapsedTimer timer;
 	timer.start();
@@ -132,6 +145,21 @@ double TimeToFrame(obs_source_t *text, const std::function<void()> &change)
 	}
 	WaitForNextFrame();
 	return double(timer.nsecsElapsed());
+}
+
+// The engine's profiles stop at 30 frames a second; the video is reset past them.
+bool SetFrameRate(uint32_t fps)
+{
+	obs_video_info video = {};
+	if (!obs_get_video_info(&video))
+		return false;
+	video.fps_num = fps;
+	video.fps_den = 1;
+	if (obs_reset_video(&video) != OBS_VIDEO_SUCCESS) {
+		std::fprintf(stderr, "bench_panels: the video did not run at %u fps\n", fps);
+		return false;
+	}
+	return true;
 }
 
 // (2)
@@ -153,15 +181,19 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 	auto *edit = panel->findChild<QPlainTextEdit *>("textPlain");
 	edit->setFocus();
 
+	const double interval = double(obs_get_frame_interval_ns());
 	std::vector<double> typed, direct;
 	QString shown;
 	for (int i = 0; i < keystrokes; ++i) {
+		// Spread over the interval in a fixed order, the same for both sides.
+		const auto phase = std::chrono::microseconds(
+		    int64_t(interval / 1000 * ((i * 17) % keystrokes) / keystrokes));
 		const QChar key = QChar('a' + i % 26);
 		const double viaPanel =
-		    TimeToFrame(text, [&]() { QTest::keyClick(edit, key.toLatin1()); });
+		    TimeToFrame(text, phase, [&]() { QTest::keyClick(edit, key.toLatin1()); });
 		shown += key;
 		const QByteArray next = (shown + "!").toUtf8();
-		const double onSource = TimeToFrame(text, [&]() {
+		const double onSource = TimeToFrame(text, phase, [&]() {
 			OBSDataAutoRelease settings = obs_data_create();
 			obs_data_set_string(settings, "text", next.constData());
 			obs_source_update(text, settings);
@@ -171,12 +203,12 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 		typed.push_back(viaPanel);
 		direct.push_back(onSource);
 	}
-	std::printf("keystroke to the text's next frame: through the panel %.2f ms, "
-		    "set on the source %.2f ms\n",
-		    Median(typed) / 1e6, Median(direct) / 1e6);
+	std::printf("keystroke to the frame that shows it at %.0f fps, mean: through the panel "
+		    "%.2f ms, set on the source %.2f ms\n",
+		    1e9 / interval, Mean(typed) / 1e6, Mean(direct) / 1e6);
 	std::printf("ratio text panel keystroke to rendered frame (panel / direct): %.3f "
 		    "(goal <= 1.5)\n",
-		    Median(typed) / Median(direct));
+		    Mean(typed) / Mean(direct));
 	return true;
 }
 
@@ -194,7 +226,7 @@ int main(int argc, char **argv)
 	if (!runtime || !StartBenchEngine("bench_panels", "RevaVeruvoviz.ini", "bench-panels"))
 		return 1;
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	const bool measured = BenchTextKeystroke(engine);
+	const bool measured = SetFrameRate(60) && BenchTextKeystroke(engine);
 	engine->CloseEngine();
 	DrainEvents();
 	runtime.reset();

@@ -99,11 +99,12 @@ bool ThumbnailRatio(double &ratio)
 	return true;
 }
 
-// One page change: a thumbnail is chosen, the player page turns and answers.
+// One page change: a thumbnail in view is chosen (the second and the third in turn), the
+// player page turns and answers.
 bool PageChange(DocumentViewWidget &view, QListWidget *pages, const int &answers, double &ms)
 {
 	const int expected = answers + 1;
-	const int row = (pages->currentRow() + 1) % pages->count();
+	const int row = pages->currentRow() == 1 ? 2 : 1;
 	QElapsedTimer clock;
 	clock.start();
 	pages->setCurrentRow(row);

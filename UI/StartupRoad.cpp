@@ -22,6 +22,7 @@
 #include <enginekit/EnginePaths.h>
 
 #include <obs-nix-platform.h>
+#include <X11/Xlib.h>
 #include <obs.h>
 #include <util/profiler.hpp>
 
@@ -32,10 +33,22 @@ namespace
 
 const int instanceLockWaitMs = 3000;
 
+// libobs draws through EGL on the X display that Qt uses, over a connection of its own:
+// its graphics thread sends every frame of every display to the X server, and on Qt's
+// connection the GUI thread's requests would wait behind each of those (a window being
+// resized stalled for a tenth of a second and more). Open for the rest of the process.
+Display *OpenLibobsDisplay()
+{
+	Display *qtDisplay = QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+	if (!qtDisplay)
+		return nullptr;
+	static Display *own = XOpenDisplay(DisplayString(qtDisplay));
+	return own ? own : qtDisplay;
+}
+
 bool StartLibobs(const std::string &locale, profiler_name_store_t *profilerStrings)
 {
-	// libobs draws through EGL on the X display that Qt uses.
-	Display *display = QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+	Display *display = OpenLibobsDisplay();
 	if (!display) {
 		blog(LOG_ERROR, "[startup]:the media core needs an X display; this session has none");
 		return false;

@@ -135,6 +135,7 @@ void RoomLive::OnStreamingStart()
 		return;
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
 	engine->UpdateInputAudioSource();
+	streamStarted = true;
 	const uint64_t began = os_gettime_ns();
 	s.liveStartTime = obs_initialized() ? obs_get_video_frame_time() : 0;
 
@@ -181,13 +182,20 @@ void RoomLive::OnStreamingStop(int code)
 	if (IsNullParameter(s.eventHandler, "OnStreamingStop"))
 		return;
 	const int role = LocalRole();
-	if (role == RoleMaster) {
+	// A stream that never started (refused, or its output failed to join) ends no class
+	// and no live: the room and the service never heard of it.
+	const bool started = streamStarted;
+	streamStarted = false;
+	if (role == RoleMaster && started) {
 		room.ResetAccess();
 		room.SendFinishClass();
 		room.NotifyStreamEnd();
+	} else if (role == RoleMaster) {
+		blog(LOG_INFO, "OnStreamingStop: the stream never started (code %d), the class goes on",
+		     code);
 	}
 	const uint64_t began = os_gettime_ns();
-	if (LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC)
+	if (started && LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC)
 		StopRtcStage(role);
 	s.eventHandler->PostRoomStop(code);
 	blog(LOG_INFO, "OnStreamingStop:%lld", (long long)MsSince(began));

@@ -46,6 +46,8 @@ private:
 	RoomManager &room;
 	RoomShared &s;
 	RoomParticipants &participants;
+	// Between the engine's report of the stream's start and of its stop.
+	bool streamStarted = false;
 	uint32_t notifyStartTask = 0;
 	uint32_t docStatusTask = 0;
 };

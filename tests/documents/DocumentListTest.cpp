@@ -293,10 +293,12 @@ TEST_F(DocumentListTest, StoppingADownloadThatWaitsReturnsAtOnce)
 	service.Admin("POST", "/admin/documents/missing-pages",
 		      QJsonObject{{"fileId", kLesson}, {"pages", QJsonArray{0}}});
 	store->OpenLocalDocument(kLesson);
-	ASSERT_TRUE(WaitFor([&] { return !service.Requests("/documents/pages/demo-ppt-lesson/"
-							   "demo-ppt-lesson_0000.jpeg")
-						 .isEmpty(); }));
-	QThread::msleep(200);
+	const QString firstPage = "/documents/pages/demo-ppt-lesson/demo-ppt-lesson_0000.jpeg";
+	// The first try was answered: the worker waits before the next one.
+	ASSERT_TRUE(WaitFor([&] {
+		const QJsonArray tries = service.Requests(firstPage);
+		return !tries.isEmpty() && tries[0].toObject()["outcome"].toString() == "replied";
+	}));
 	QElapsedTimer timer;
 	timer.start();
 	store->StopPageDownload(kLesson);
@@ -307,7 +309,15 @@ TEST_F(DocumentListTest, StoppingADownloadThatWaitsReturnsAtOnce)
 		      QJsonObject{{"fileId", kLesson}, {"pages", QJsonArray()}});
 	service.AddRule({{"path_regex", "/documents/pages/.*"}, {"action", "pass"}, {"delay_ms", 3000}});
 	store->OpenLocalDocument(kLesson);
-	QThread::msleep(300);
+	ASSERT_TRUE(WaitFor([&] {
+		for (const QJsonValue &request : service.Requests()) {
+			const QJsonObject record = request.toObject();
+			if (record["path"].toString().startsWith("/documents/pages/") &&
+			    record["outcome"].toString() == "pending")
+				return true;
+		}
+		return false;
+	})) << "no page download in flight";
 	timer.restart();
 	store->StopPageDownload(kLesson);
 	EXPECT_LT(timer.elapsed(), 500);

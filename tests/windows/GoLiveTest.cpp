@@ -163,6 +163,7 @@ TEST_F(GoLiveTest, RecordModeClockMatchesTheFile)
 	    QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toDouble(&read);
 	ASSERT_TRUE(read);
 	EXPECT_NEAR(seconds, clock, 1.0);
+	EXPECT_EQ(UnfinishedContainer(folder.filePath(files[0]).toStdString(), clock, 1.0), "");
 }
 
 TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)
@@ -176,23 +177,26 @@ TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)
 	ASSERT_EQ(notified.size(), 1);
 	EXPECT_EQ(notified[0].toObject()["sign"].toString(), "ok");
 	EXPECT_FALSE(Helpers(*RoomManager::GetInstance()).shared.sessionId.empty());
-	MediaProbe live = ProbeMedia(streamUrl, false);
-	ASSERT_TRUE(live.ok) << live.error;
-	EXPECT_TRUE(live.Find("video"));
+	ASSERT_TRUE(WaitForStreamPastItsStart(streamUrl));
 
 	// The server goes away: the push fails and the window asks (in the question's own
-	// loop); the server's return closes the question and the live goes on.
+	// loop); the server's return closes the question and the live goes on. Any other
+	// message (the live's end, when the stream is not retried) is closed at once.
 	QString asked;
 	bool closedByItself = false;
 	WhenShown<BasicMsgBox>([&](BasicMsgBox *box) {
 		asked = box->findChild<QLabel *>("label")->text();
+		if (asked != QTStr("Basic.MsgBox.CDNStreamFailed")) {
+			box->reject();
+			return;
+		}
 		QPointer<BasicMsgBox> question = box;
 		ASSERT_TRUE(server->Start());
 		closedByItself = ProcessEventsUntil([&] { return question.isNull(); }, 30000);
 	});
 	ASSERT_TRUE(server->Stop());
-	EXPECT_TRUE(ProcessEventsUntil([&] { return !asked.isEmpty(); }, 20000));
-	EXPECT_EQ(asked, QTStr("Basic.MsgBox.CDNStreamFailed"));
+	ASSERT_TRUE(ProcessEventsUntil([&] { return !asked.isEmpty(); }, 20000));
+	ASSERT_EQ(asked.toStdString(), QTStr("Basic.MsgBox.CDNStreamFailed").toStdString());
 	EXPECT_TRUE(closedByItself);
 	EXPECT_TRUE(LiveCoreEngine::GetEngine()->StreamingActive());
 	EXPECT_TRUE(Events("OnRoomStop").isEmpty());
@@ -212,17 +216,21 @@ TEST_F(GoLiveTest, EndingTheLiveFromThePushQuestionStopsIt)
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
 	// The stream flows before the server goes.
-	ASSERT_TRUE(ProbeMedia(streamUrl, false).ok);
+	ASSERT_TRUE(WaitForStreamPastItsStart(streamUrl));
 	QString asked;
 	WhenShown<BasicMsgBox>([&](BasicMsgBox *box) {
 		asked = box->findChild<QLabel *>("label")->text();
+		if (asked != QTStr("Basic.MsgBox.CDNStreamFailed")) {
+			box->reject();
+			return;
+		}
 		box->findChild<QDialogButtonBox *>("buttonBox")
 		    ->button(QDialogButtonBox::Ok)
 		    ->click();
 	});
 	ASSERT_TRUE(server->Stop());
 	EXPECT_TRUE(WaitForEvent("OnRoomStop", 20000));
-	EXPECT_EQ(asked, QTStr("Basic.MsgBox.CDNStreamFailed"));
+	EXPECT_EQ(asked.toStdString(), QTStr("Basic.MsgBox.CDNStreamFailed").toStdString());
 	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
 	EXPECT_TRUE(Button()->isEnabled());
 }
@@ -425,7 +433,8 @@ TEST_F(GoLiveRtcTest, GuestFollowsTheTeachersLiveStatus)
 	ASSERT_TRUE(WaitForEvent("OnRoomStart", 20000));
 	EXPECT_EQ(Button()->text().section('\n', 0, 0), QTStr("SlaveStop"));
 	EXPECT_FALSE(Button()->isEnabled());
-	EXPECT_GE(service.Requests("/front/getPPTStatus").size(), 1);
+	// The query's request may be recorded a moment after its answer started the output.
+	EXPECT_FALSE(service.WaitForRequest("/front/getPPTStatus", 5000).isEmpty());
 
 	service.Admin("POST", "/admin/stream/status",
 		      QJsonObject{{"stream", "s100003"}, {"number", "100003"}, {"status", "end"}});

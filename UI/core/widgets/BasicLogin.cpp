@@ -232,6 +232,9 @@ void BasicLogin::ShowFailure(int code, const QString &message)
 	case 5:
 		text = QTStr("RtcTokenError");
 		break;
+	case 6:
+		text = QTStr("RtcVendorUnknown").arg(message);
+		break;
 	default:
 		text = QTStr("LoginFailed");
 		break;

@@ -8,6 +8,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bin/bench_startup
 // Prints the medians of 10 runs each and the ratio (goal <= 1.3).
 #include "BasicLogin.h"
+#include "BenchProgramEnvironment.h"
 #include "ChildTiming.h"
 #include "OBSApp.h"
 #include "ProgramChild.h"
@@ -77,20 +78,10 @@ int RunBenchmark(int argc, char **argv)
 		std::fprintf(stderr, "bench_startup needs an X display (xvfb-run)\n");
 		return 1;
 	}
-	const QString tools = QString(KORVO_SOURCE_DIR) + "/tools/local-service";
-	QTemporaryDir state;
-	if (QProcess::execute(tools + "/start.sh", {state.path()}) != 0) {
-		std::fprintf(stderr, "the local service did not start\n");
+	BenchProgramEnvironment programs;
+	if (!programs.Started())
 		return 1;
-	}
-
-	// One user whose folders exist after the first run, as on every start but the first.
-	RoadUser user;
-	user.WriteGlobalIni("[General]\nLanguage=en-US\nVersion=4.3.1\n");
-	QProcessEnvironment environment = user.Environment();
-	environment.insert("KORVO_LOCAL_SERVICE_DIR", state.path());
-	environment.insert("KORVOLIVE_ENDPOINTS", state.filePath("endpoints.ini"));
-	environment.insert("QT_QPA_PLATFORM", "xcb");
+	const QProcessEnvironment environment = programs.Environment();
 
 	// One untimed run of each warms the file cache for all alike.
 	TimeChild({launchUrl}, environment);
@@ -115,7 +106,6 @@ int RunBenchmark(int argc, char **argv)
 		floor.push_back(b);
 		signIn.push_back(c);
 	}
-	QProcess::execute(tools + "/stop.sh", {state.path()});
 	if (result != 0)
 		return result;
 

@@ -152,12 +152,9 @@ PutObjectOutcome ResumableUploader::UploadParts(int file, uint64_t size, int64_t
 
 	const size_t threadCount =
 	    std::min<size_t>(std::max<uint32_t>(request.ThreadNum(), 1), pending.size());
-	// The first worker goes on on the connection that began the upload, which waits idle
-	// until the workers are done: one handshake fewer.
 	std::vector<std::thread> workers;
 	for (size_t i = 0; i < threadCount; i++)
-		workers.emplace_back(&ResumableUploader::SendParts, this, file, &checkpoint,
-				     i == 0 ? &connection : nullptr);
+		workers.emplace_back(&ResumableUploader::SendParts, this, file, &checkpoint);
 	for (std::thread &worker : workers)
 		worker.join();
 	if (failed)
@@ -217,12 +214,9 @@ bool ResumableUploader::ListServerParts(OssConnection &connection, const std::st
 	}
 }
 
-void ResumableUploader::SendParts(int file, UploadCheckpoint *checkpoint, OssConnection *shared)
+void ResumableUploader::SendParts(int file, UploadCheckpoint *checkpoint)
 {
-	std::unique_ptr<OssConnection> own;
-	if (!shared)
-		own = std::make_unique<OssConnection>(settings, gate);
-	OssConnection &connection = shared ? *shared : *own;
+	OssConnection connection(settings, gate);
 	for (;;) {
 		int number = 0;
 		{

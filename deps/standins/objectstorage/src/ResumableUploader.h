@@ -41,9 +41,8 @@ private:
 	bool ListServerParts(OssConnection &connection, const std::string &uploadId,
 			     std::map<int, CheckpointPart> &listed, OssError &error);
 	PutObjectOutcome Complete(OssConnection &connection, UploadCheckpoint &checkpoint);
-	// A worker thread: sends parts until none is left or one failed, on the shared
-	// connection when given (no other thread uses it meanwhile), else on one of its own.
-	void SendParts(int file, UploadCheckpoint *checkpoint, OssConnection *shared);
+	// A worker thread: sends parts until none is left or one failed.
+	void SendParts(int file, UploadCheckpoint *checkpoint);
 	// Retries network failures and server errors with growing pauses. progress: the
 	// request's body counts towards the upload's progress.
 	OssResponse SendWithRetries(OssConnection &connection, const OssRequest &request,

@@ -67,7 +67,9 @@ void DocumentViewFixture::OpenView(bool wait, const QSize &size)
 
 bool DocumentViewFixture::WaitLoaded()
 {
-	return WaitFor([this] { return view->IsWebPageShown(); }, 20000) &&
+	// The first page of a process starts the web engine's renderer, which takes long on a
+	// busy machine with software GL.
+	return WaitFor([this] { return view->IsWebPageShown(); }, 60000) &&
 	       WaitLogged("[webview]:page player bridge ready");
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -81,12 +82,17 @@ TEST_F(MainWindowDocumentsTest, ADroppedDocumentIsUploadedAndAppliedIntoThePrevi
 	OBSDataAutoRelease settings = obs_source_get_settings(obs_sceneitem_get_source(item));
 	EXPECT_EQ(QString::fromUtf8(obs_data_get_string(settings, "file_id")), fileId);
 	EXPECT_EQ(obs_data_get_int(settings, "doc_count"), 2);
+	// Its first page picture is drawn, not the white board that stands in while it is missing.
+	obs_source_t *document = obs_sceneitem_get_source(item);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return obs_source_get_width(document) == 960; }))
+	    << obs_source_get_width(document);
 
 	// So does the player, in a tab of its own.
 	auto *tabs = player.findChild<QTabBar *>("tabDocBarRudorEruza");
 	ASSERT_EQ(tabs->count(), 2);
 	EXPECT_EQ(tabs->tabText(1), "Lesson plan.pdf");
 	EXPECT_EQ(tabs->currentIndex(), 1);
+	EXPECT_EQ(player.findChild<QListWidget *>("previewDocList")->count(), 2);
 }
 
 TEST_F(MainWindowDocumentsTest, TheAddMenusDocumentEntryOpensTheSameDialog)

@@ -1,7 +1,9 @@
 #include "RunProgram.h"
+#include "FileNoticeBox.h"
 #include "InitialConfig.h"
 #include "OBSApp.h"
 #include "OBSTranslator.h"
+#include "ProcessServices.h"
 #include "WebEngineSetup.h"
 
 #include <QCoreApplication>
@@ -97,6 +99,9 @@ int run_program(std::fstream &logStream, int argc, char *argv[])
 			SetEngineLogFile(logStream, 50);
 			if (!webEngineNote.empty())
 				blog(LOG_INFO, "%s", webEngineNote.c_str());
+			// A file that cannot be saved or read, global.ini among them, is told of
+			// once the first window runs.
+			FileNoticeBox::Install();
 			app->AppInit();
 			translator = InstallTranslator(*app);
 
@@ -111,6 +116,10 @@ int run_program(std::fstream &logStream, int argc, char *argv[])
 			blog(LOG_ERROR, "%s", error);
 			result = -1;
 		}
+		// The last window is gone; what it left to be deleted goes now, then the services,
+		// while libobs still runs.
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		ProcessServices::Stop();
 		translator.reset();
 		app.reset();
 	}

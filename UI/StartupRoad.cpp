@@ -8,6 +8,7 @@
 #include "DataFiles.h"
 #include "LaunchUrl.h"
 #include "MainWindowFactory.h"
+#include "ProcessServices.h"
 #include "RoomManager.h"
 #include "SingleInstanceLock.h"
 #include "UpdateCheck.h"
@@ -20,6 +21,7 @@
 
 #include <dump.h>
 #include <enginekit/EnginePaths.h>
+#include <safefile/SafeConfig.h>
 
 #include <obs-nix-platform.h>
 #include <X11/Xlib.h>
@@ -61,17 +63,18 @@ bool StartLibobs(const std::string &locale, profiler_name_store_t *profilerStrin
 	return obs_startup(locale.c_str(), path, profilerStrings);
 }
 
-// The first start of this version: the saved sources go, and the user agreement, when
-// the program ships one, must be accepted. False when it is declined; then nothing is
-// saved, so the next start asks again.
+// The first start of this version: the user agreement, when the program ships one, must
+// be accepted, and then the sources saved by another version go. False when it is
+// declined; then nothing is deleted or saved, so the next start asks again.
 bool ConfirmNewVersion(config_t *config)
 {
 	const char *version = config_get_string(config, "General", "Version");
 	if (version && std::strcmp(version, ClientVersion) == 0)
 		return true;
-
-	DeleteFilesInFolder("korvolive-studio/sources");
-	config_set_string(config, "General", "Version", ClientVersion);
+	// Only a version recorded by an earlier start is another version: a global.ini that
+	// is new, or that could not be read and was set aside, tells of none, and the scene
+	// collections stay.
+	const bool otherVersion = version && *version;
 
 	const QString agreement = QCoreApplication::applicationDirPath() + "/ua.html";
 	if (QFileInfo(agreement).isFile()) {
@@ -82,7 +85,10 @@ bool ConfirmNewVersion(config_t *config)
 		if (result == QDialog::Rejected)
 			return false;
 	}
-	config_save_safe(config, "tmp", nullptr);
+	if (otherVersion)
+		DeleteFilesInFolder("korvolive-studio/sources");
+	config_set_string(config, "General", "Version", ClientVersion);
+	SaveConfigSafely(config);
 	return true;
 }
 
@@ -121,6 +127,8 @@ bool OBSApp::OBSInit()
 
 	if (!StartLibobs(locale, profilerStrings))
 		return false;
+	// The hub, the engine and the room client, until the last window is gone (run_program).
+	ProcessServices::Start();
 
 	if (!LaunchUrl.empty()) {
 		ApplyLaunchUrlCredentials(globalConfig, LaunchUrl);
@@ -137,6 +145,8 @@ bool OBSApp::OBSInit()
 		return false;
 
 	RoomManager *room = RoomManager::GetInstance();
+	if (!room)
+		return false;
 	const int liveScene = room->GetLiveScene();
 	BasicMainWindow *window = CreateMainWindow(liveScene);
 	mainWindow = window;

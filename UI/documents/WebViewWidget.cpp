@@ -3,6 +3,7 @@
 #include "CustomWebView.h"
 #include "WebScriptText.h"
 #include "WebTransContext.h"
+#include "OBSApp.h"
 
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -48,6 +49,11 @@ WebViewWidget::WebViewWidget(QWidget *parent) : QWidget(parent)
 	stack = new QStackedWidget(this);
 	auto *loadingPage = new QWidget(stack);
 	loadingPage->setObjectName(QStringLiteral("loadingPage"));
+	problemLabel = new QLabel(loadingPage);
+	problemLabel->setObjectName(QStringLiteral("problemLabel"));
+	problemLabel->setWordWrap(true);
+	problemLabel->setAlignment(Qt::AlignCenter);
+	problemLabel->hide();
 	auto *loadingLayout = new QHBoxLayout(loadingPage);
 	loadingLayout->addStretch();
 	auto *loadingColumn = new QVBoxLayout();
@@ -61,6 +67,7 @@ WebViewWidget::WebViewWidget(QWidget *parent) : QWidget(parent)
 	loadingColumn->addWidget(failureLabel, 0, Qt::AlignHCenter);
 	loadingColumn->addStretch();
 	loadingLayout->addLayout(loadingColumn);
+	loadingLayout->addWidget(problemLabel, 1);
 	loadingLayout->addStretch();
 
 	view = new CustomWebView(stack);
@@ -125,7 +132,8 @@ bool WebViewWidget::IsFailureShown() const
 
 void WebViewWidget::ShowFailure(bool failed)
 {
-	failureLabel->setVisible(failed && !failureLabel->text().isEmpty());
+	// A certificate problem says more than the owner's general text.
+	failureLabel->setVisible(failed && !failureLabel->text().isEmpty() && problem.isEmpty());
 }
 
 void WebViewWidget::InitWebChannel()
@@ -142,7 +150,15 @@ void WebViewWidget::InitWebChannel()
 
 void WebViewWidget::ShowLoadingPage()
 {
-	loadingMovie->start();
+	// The page is still tried again: a certificate mended on the server shows the page.
+	const bool troubled = !problem.isEmpty();
+	problemLabel->setText(problem);
+	problemLabel->setVisible(troubled);
+	loadingLabel->setVisible(!troubled);
+	if (troubled)
+		loadingMovie->stop();
+	else
+		loadingMovie->start();
 	stack->setCurrentIndex(0);
 	reloadTimer->start(retryIntervalMs);
 }
@@ -156,11 +172,18 @@ void WebViewWidget::LoadFinished(bool ok)
 		return;
 
 	stack->setCurrentIndex(ok ? 1 : 0);
+	if (!ok) {
+		const QString certificate = page ? page->CertificateProblem() : QString();
+		problem = certificate.isEmpty()
+				  ? QString()
+				  : QTStr("Basic.Web.CertificateError").arg(certificate);
+	}
 	ShowFailure(!ok);
 	if (!ok) {
 		ShowLoadingPage();
 		return;
 	}
+	problem.clear();
 	reloadTimer->stop();
 	loadingMovie->stop();
 	emit LoadCompleteSignal();

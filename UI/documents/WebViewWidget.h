@@ -61,6 +61,9 @@ private:
 
 	QLabel *loadingLabel = nullptr;
 	QLabel *failureLabel = nullptr;
+	// Takes the spinner's place while the page fails for a reason waiting does not mend.
+	QLabel *problemLabel = nullptr;
+	QString problem;
 	QMovie *loadingMovie = nullptr;
 	QTimer *reloadTimer = nullptr;
 	QStackedWidget *stack = nullptr;

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "FloatingPageHost.h"
 #include "OBSApp.h"
 
 void ShakeWindow(QWidget *window)
@@ -36,10 +37,10 @@ void FlashMainWindow()
 void ShowOverMainWindow(QWidget *dialog)
 {
 	QWidget *mainWindow = App()->GetMainWindow();
-	if (mainWindow &&
-	    QMetaObject::invokeMethod(mainWindow, "LayoutWebView", Qt::DirectConnection,
-				      Q_ARG(QWidget *, dialog)))
+	if (auto *host = dynamic_cast<FloatingPageHost *>(mainWindow)) {
+		host->LayoutWebView(dialog);
 		return;
+	}
 
 	QScreen *screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
 	if (screen) {

@@ -1,4 +1,5 @@
 #include "BaicWindowCaptrue.h"
+#include "SourcePanelHost.h"
 #include "ui_BaicWindowCaptrue.h"
 #include "OBSApp.h"
 #include "PanelWindowCalls.h"
@@ -75,8 +76,9 @@ void BaicWindowCaptrue::on_buttonBox_clicked(QAbstractButton *button)
 		// The id as the source listed it, up to its first NUL, in UTF-8.
 		const QByteArray id = row->data(Qt::UserRole).toByteArray();
 		const QString windowId = QString::fromUtf8(id.constData());
-		InvokeNamed(mainWindow, "OnAddWindowCaptrue", Qt::QueuedConnection,
-			    Q_ARG(QString, windowName), Q_ARG(QString, windowId));
+		CallPanelHostLater(mainWindow, [windowName, windowId](SourcePanelHost &host) {
+			host.OnAddWindowCaptrue(windowName, windowId);
+		});
 	}
 	accept();
 }

@@ -31,16 +31,13 @@ BasicPreview::BasicPreview(SharedUserPtr user, QWidget *parent, Qt::WindowFlags 
 {
 	vec2_zero(&pressPos);
 	vec2_zero(&appliedOffset);
-	EngineEventObserve::Instance()->Subscribe("OnSetCurrentScene", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnSetCurrentScene"});
 	// The overlay draws the window's current scene from the first frame, even when the
 	// scene was chosen before the preview existed and the pointer has not come by yet.
 	connect(this, &LocalVideoView::DisplayCreated, this, [this]() { CurrentScene(); });
 }
 
-BasicPreview::~BasicPreview()
-{
-	EngineEventObserve::Instance()->Unsubscribe("OnSetCurrentScene", this);
-}
+BasicPreview::~BasicPreview() = default;
 
 void BasicPreview::SetInteractive(bool on)
 {
@@ -102,7 +99,7 @@ OBSScene BasicPreview::CurrentScene()
 
 int BasicPreview::LiveScene()
 {
-	return RoomClient::Instance()->GetLiveScene();
+	return RoomClient::LiveScene();
 }
 
 void BasicPreview::OnSetCurrentScene(OBSSource scene)

@@ -1,4 +1,5 @@
 #include "CameraCaptureDialog.h"
+#include "ThreadCalls.h"
 #include "ui_CameraCaptureDialog.h"
 #include "BasicMsgBox.h"
 #include "HotkeyEventFilter.h"
@@ -40,7 +41,7 @@ CameraCaptureDialog::CameraCaptureDialog(QWidget *parent, OBSScene cameraScene, 
 	installEventFilter(hotkeys);
 
 	// Filled from the event loop once exec() runs.
-	QMetaObject::invokeMethod(this, "OnInitDevicesList", Qt::QueuedConnection);
+	CallLater(this, [this] { OnInitDevicesList(); });
 }
 
 CameraCaptureDialog::~CameraCaptureDialog()

@@ -50,7 +50,7 @@ CameraDevicesWidget::CameraDevicesWidget(QWidget *parent, OBSSceneItem cameraIte
 	vfilpButton = MakeToolButton(this, "vfilpButton", "VerticalFlip");
 	advanceBtn = MakeToolButton(this, "advanceBtn", "CameraParamSetting");
 	facebeautyButton = MakeToolButton(this, "facebeautyButton", "FaceBeauty");
-	facebeautyButton->setVisible(RoomClient::Instance()->GetLoginData().beautyEnabled);
+	facebeautyButton->setVisible(RoomClient::Login().beautyEnabled);
 
 	facebeautyDialog = new CameraFacebeautyDialog(this, item);
 	facebeautyDialog->hide();
@@ -139,7 +139,7 @@ void CameraDevicesWidget::DrawCallback(void *data, uint32_t cx, uint32_t cy)
 
 void CameraDevicesWidget::SetBackgroundItem(OBSSceneItem imageItem)
 {
-	if (RoomClient::Instance()->GetLiveScene() != LiveScenePpt || !imageItem)
+	if (RoomClient::LiveScene() != LiveScenePpt || !imageItem)
 		return;
 	if (propertiesDialog && propertiesDialog->ChromaPanel())
 		propertiesDialog->ChromaPanel()->SetBackgroundItem(imageItem);

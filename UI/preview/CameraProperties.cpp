@@ -39,7 +39,7 @@ CameraProperties::CameraProperties(QWidget *parent, OBSSceneItem cameraItem)
 	vfilpButton = MakeBarButton(controlFrame, "vfilpButton");
 	advanceBtn = MakeBarButton(controlFrame, "advanceBtn");
 	facebeautyButton = MakeBarButton(controlFrame, "facebeautyButton");
-	facebeautyButton->setVisible(RoomClient::Instance()->GetLoginData().beautyEnabled);
+	facebeautyButton->setVisible(RoomClient::Login().beautyEnabled);
 
 	auto *row = new QHBoxLayout(controlFrame);
 	row->setContentsMargins(0, 0, 0, 0);

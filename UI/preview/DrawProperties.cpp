@@ -4,8 +4,11 @@
 #include "PanelWindowCalls.h"
 #include "PropertyPanelHelpers.h"
 #include "RoomClient.h"
+#include "SourcePanelHost.h"
+#include "ThreadCalls.h"
 #include "ToolButton.h"
-#include "previewItemWidget.h"
+#include "PageListModel.h"
+#include "PageListView.h"
 #include "PreviewItemDelegate.h"
 
 #include <QButtonGroup>
@@ -13,10 +16,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <safefile/DocumentFolder.h>
 
 #include <algorithm>
 
@@ -24,6 +28,12 @@ namespace
 {
 
 const char *const kNoDocument = "empty";
+
+// A page count from the settings, within what a document can have.
+int PageCount(obs_data_t *settings, const char *key)
+{
+	return int(std::clamp<long long>(obs_data_get_int(settings, key), 0, maxDocumentPages));
+}
 
 QPushButton *PageButton(QFrame *frame, const char *name, const char *tip)
 {
@@ -48,7 +58,10 @@ DrawProperties::DrawProperties(QWidget *parent, OBSSceneItem item_)
 	BuildWidgets();
 	tools->Connect(this, &DrawProperties::OnToolClicked, &DrawProperties::OnColourClicked);
 	connect(selectDocument, &QAbstractButton::clicked, this,
-		[]() { InvokeMainWindow("OnOpenDocument", Qt::QueuedConnection); });
+		[]() {
+			CallPanelHostLater(PanelMainWindow(),
+					   [](SourcePanelHost &host) { host.OnOpenDocument(); });
+		});
 	QMetaObject::connectSlotsByName(this);
 	openDrawBtn->setChecked(obs_sceneitem_locked(item));
 
@@ -56,7 +69,7 @@ DrawProperties::DrawProperties(QWidget *parent, OBSSceneItem item_)
 	tools->ToolButtonFor(obs_data_get_int(settings, "shape"))->setChecked(true);
 	tools->ColourButtonFor(obs_data_get_int(settings, "color"))->setChecked(true);
 
-	if (RoomClient::Instance()->GetLiveScene() == LiveSceneTopClass) {
+	if (RoomClient::LiveScene() == LiveSceneTopClass) {
 		obs_sceneitem_set_locked(item, true);
 		openDrawBtn->hide();
 	}
@@ -109,16 +122,16 @@ void DrawProperties::BuildWidgets()
 
 	pageFrame = new QFrame(controlFrame);
 	pageFrame->setObjectName("pageFrame");
-	auto *pages = new QHBoxLayout(pageFrame);
-	pages->setSpacing(0);
-	pages->setContentsMargins(6, 0, 0, 0);
-	pages->addWidget(PageButton(pageFrame, "pageDownBtn", "Basic.DrawProperties.PageDown"));
+	auto *pageRow = new QHBoxLayout(pageFrame);
+	pageRow->setSpacing(0);
+	pageRow->setContentsMargins(6, 0, 0, 0);
+	pageRow->addWidget(PageButton(pageFrame, "pageDownBtn", "Basic.DrawProperties.PageDown"));
 	pageInfoLabel = new QLabel(pageFrame);
 	pageInfoLabel->setObjectName("pageInfoLabel");
 	pageInfoLabel->setAlignment(Qt::AlignCenter);
 	pageInfoLabel->setMinimumWidth(50);
-	pages->addWidget(pageInfoLabel);
-	pages->addWidget(PageButton(pageFrame, "pageUpBtn", "Basic.DrawProperties.PageUp"));
+	pageRow->addWidget(pageInfoLabel);
+	pageRow->addWidget(PageButton(pageFrame, "pageUpBtn", "Basic.DrawProperties.PageUp"));
 	controls->addWidget(pageFrame);
 
 	auto *documentRow = new QHBoxLayout();
@@ -134,8 +147,9 @@ void DrawProperties::BuildWidgets()
 				 ":/res/images/source/icon_select_document_active.svg");
 	documentRow->addWidget(selectDocument, 0, Qt::AlignLeft);
 
-	previewDocList = new QListWidget(this);
+	previewDocList = new PageListView(this);
 	previewDocList->setObjectName("previewDocList");
+	pages = previewDocList->Pages();
 	previewDocList->setFixedHeight(88);
 	previewDocList->setFlow(QListView::LeftToRight);
 	previewDocList->setResizeMode(QListView::Adjust);
@@ -167,11 +181,11 @@ void DrawProperties::UpdateDocumentList(int docType)
 	const bool chosen = !document || (!fileId.isEmpty() && fileId != kNoDocument);
 
 	if (!document) {
-		count = int(std::max<long long>(0, obs_data_get_int(settings, "wb_count")));
-		FillPages(count, QString(), QString());
+		count = PageCount(settings, "wb_count");
+		pages->SetPages(count, QString(), QString());
 		ShowCurrentPage(obs_data_get_int(settings, "wb_index"));
 	} else {
-		count = int(std::max<long long>(0, obs_data_get_int(settings, "doc_count")));
+		count = PageCount(settings, "doc_count");
 		documentName =
 		    FileNamePart(QString::fromUtf8(obs_data_get_string(settings, "local_file")));
 		// Named as the page download names the files, so an id from the service never
@@ -179,7 +193,7 @@ void DrawProperties::UpdateDocumentList(int docType)
 		const QString folder =
 		    chosen ? QString::fromStdString(DocumentImageFolder(fileId.toStdString()))
 			   : QString();
-		FillPages(count, folder, fileId);
+		pages->SetPages(count, folder, fileId);
 		ShowCurrentPage(obs_data_get_int(settings, "doc_index"));
 	}
 
@@ -193,31 +207,11 @@ void DrawProperties::UpdateDocumentList(int docType)
 					       : QTStr("Basic.DrawProperties.AddDocument"));
 	}
 
-	if (RoomClient::Instance()->GetLiveScene() == LiveSceneAlone && DrawOnScene()) {
+	if (RoomClient::LiveScene() == LiveSceneAlone && DrawOnScene()) {
 		openDrawBtn->hide();
 		drawFrame->hide();
 		if (obs_data_get_int(settings, "shape") != 0)
 			UpdateSourceInt(source, "shape", 0);
-	}
-}
-
-void DrawProperties::FillPages(int pageCount, const QString &folder, const QString &fileId)
-{
-	const QString pages = QString("%1|%2|%3").arg(pageCount).arg(folder, fileId);
-	if (pages == shownPages)
-		return;
-	shownPages = pages;
-	const QSignalBlocker blocker(previewDocList);
-	previewDocList->clear();
-	for (int i = 0; i < pageCount; ++i) {
-		QString path;
-		if (!folder.isEmpty())
-			path = folder + "/" +
-			       QString::fromStdString(
-				   PageImageName("", fileId.toStdString(), i, true));
-		auto *row = new QListWidgetItem(previewDocList);
-		row->setSizeHint(QSize(128, 72));
-		previewDocList->setItemWidget(row, new previewItemWidget(path));
 	}
 }
 
@@ -234,8 +228,8 @@ void DrawProperties::ShowCurrentPage(long long index)
 
 void DrawProperties::UpdateCallback(void *data, calldata_t *)
 {
-	QMetaObject::invokeMethod(static_cast<DrawProperties *>(data), "OnSwitchDocFile",
-				  Qt::QueuedConnection);
+	auto *panel = static_cast<DrawProperties *>(data);
+	CallLater(panel, [panel] { panel->OnSwitchDocFile(); });
 }
 
 void DrawProperties::ItemLockedCallback(void *data, calldata_t *params)
@@ -243,15 +237,16 @@ void DrawProperties::ItemLockedCallback(void *data, calldata_t *params)
 	auto *panel = static_cast<DrawProperties *>(data);
 	if (calldata_ptr(params, "item") != panel->item.Get())
 		return;
-	QMetaObject::invokeMethod(panel, "OnLocked", Qt::QueuedConnection,
-				  Q_ARG(bool, calldata_bool(params, "locked")));
+	const bool locked = calldata_bool(params, "locked");
+	CallLater(panel, [panel, locked] { panel->OnLocked(locked); });
 }
 
 void DrawProperties::OnSwitchDocFile()
 {
 	UpdateDocumentList(tabDocBar->currentIndex());
 	tabDocBar->setEnabled(true);
-	InvokeMainWindow("OnUpdateDocumentTip", Qt::QueuedConnection);
+	CallPanelHostLater(PanelMainWindow(),
+			   [](SourcePanelHost &host) { host.OnUpdateDocumentTip(); });
 }
 
 void DrawProperties::on_tabDocBar_currentChanged(int index)

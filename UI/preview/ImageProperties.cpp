@@ -15,8 +15,8 @@ ImageProperties::ImageProperties(QWidget *parent, OBSSceneItem item)
     : QWidget(parent), source(obs_sceneitem_get_source(item))
 {
 	setObjectName("ImageProperties");
-	filterSignal.Connect(obs_source_get_signal_handler(source), "filter_add", FilterAddCallback,
-			     this);
+	filterSignal.Connect(obs_source_get_signal_handler(source), "filter_add",
+			     FilterAddCallback<ImageProperties>, this);
 
 	auto *layout = new QVBoxLayout(this);
 	auto *name = new QLabel(QString::fromUtf8(obs_source_get_name(source)), this);

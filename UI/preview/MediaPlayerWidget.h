@@ -2,6 +2,7 @@
 
 #include "EngineMetaTypes.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -51,10 +52,13 @@ protected:
 private:
 	void BuildWidgets();
 	void InitProgress();
+	// The duration of the file the source holds, when it is another than the one shown
+	// (the play-list puts the next file into the same source) or was not known yet.
+	void ReadDuration();
 	// Shows the position without seeking.
 	void SetProgress(long long ms);
 
-	QWidget *mainWindow;
+	QPointer<QWidget> mainWindow;
 	OBSSignal playSignal;
 	QPushButton *startPlayBtn = nullptr;
 	QFrame *controlFrame = nullptr;
@@ -69,4 +73,5 @@ private:
 	OBSSource source;
 	OBSSceneItem item;
 	QString totalText;
+	QString shownFile;
 };

@@ -56,7 +56,7 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 	// Only the media source declares "play_changed".
 	if (IsSourceKind(source, EngineSourceIds::Media))
 		playSignal.Connect(obs_source_get_signal_handler(source), "play_changed",
-				   MediaPlayChangedToWidget, static_cast<QObject *>(this));
+				   MediaPlayChangedToWidget<MediaProperties>, this);
 
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	filePath = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
@@ -71,10 +71,13 @@ MediaProperties::MediaProperties(QWidget *parent, OBSSceneItem item)
 	connect(progressTimer, &QTimer::timeout, this, &MediaProperties::PlayMediaProgress);
 	InitMediaState();
 	connect(selectMediaBtn, &QAbstractButton::clicked, this,
-		[]() { InvokeMainWindow("OnOpenMediaManager", Qt::QueuedConnection); });
+		[]() {
+			CallPanelHostLater(PanelMainWindow(),
+					   [](SourcePanelHost &host) { host.OnOpenMediaManager(); });
+		});
 	QMetaObject::connectSlotsByName(this);
 
-	if (RoomClient::Instance()->GetLiveScene() == LiveSceneTopClass)
+	if (RoomClient::LiveScene() == LiveSceneTopClass)
 		obs_sceneitem_set_locked(item, true);
 }
 
@@ -194,16 +197,33 @@ void MediaProperties::OnPlayStatus(bool play)
 	stopMediaBtn->setVisible(play && !filePath.isEmpty());
 	if (play) {
 		endHandedOver = false;
+		ReadFile();
 		progressTimer->start(kProgressInterval);
 	} else {
 		progressTimer->stop();
 	}
 }
 
+void MediaProperties::ReadFile()
+{
+	OBSDataAutoRelease settings = obs_source_get_settings(source);
+	const QString file = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
+	if (file == filePath)
+		return;
+	filePath = file;
+	mediaNameLabel->setText(FileNamePart(file));
+	long long start = 0;
+	const long long duration = MediaDuration(procedures, start);
+	totalText = FormatMediaTime(duration);
+	const QSignalBlocker blocker(mediaSlider);
+	mediaSlider->setRange(int(start), int(duration));
+}
+
 void MediaProperties::on_playMediaBtn_clicked()
 {
 	const bool play = playMediaBtn->isChecked();
-	InvokeMainWindow("OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, play));
+	if (SourcePanelHost *host = GetSourcePanelHost())
+		host->OnMediaPlayStatus(play);
 	MediaPlay(procedures, play);
 	if (play) {
 		endHandedOver = false;

@@ -62,12 +62,6 @@ long long MediaDuration(proc_handler_t *procedures, long long &start)
 	return duration;
 }
 
-void MediaPlayChangedToWidget(void *widget, calldata_t *params)
-{
-	QMetaObject::invokeMethod(static_cast<QObject *>(widget), "OnPlayStatus",
-				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
-}
-
 void MediaSettingsState(obs_source_t *source, QString &path, bool &isPlay)
 {
 	obs_data_t *settings = obs_source_get_settings(source);

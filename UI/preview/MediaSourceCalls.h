@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThreadCalls.h"
+
 #include <QString>
 
 #include <obs.h>
@@ -21,7 +23,12 @@ long long MediaDuration(proc_handler_t *procedures, long long &start);
 // "isPlay").
 void MediaSettingsState(obs_source_t *source, QString &path, bool &isPlay);
 
-// The "play_changed" handler of a widget (connected with the widget as a QObject pointer),
-// on the thread that emits the signal: invokes the widget's slot OnPlayStatus(bool) with
-// the new state (queued onto the widget's thread).
-void MediaPlayChangedToWidget(void *widget, calldata_t *params);
+// The "play_changed" handler of a widget (connected with the widget as its data), on the
+// thread that emits the signal: calls the widget's OnPlayStatus(bool) with the new state
+// on the widget's thread.
+template <typename Widget> void MediaPlayChangedToWidget(void *data, calldata_t *params)
+{
+	auto *widget = static_cast<Widget *>(data);
+	const bool playing = calldata_bool(params, "status");
+	CallOnThreadOf(widget, [widget, playing] { widget->OnPlayStatus(playing); });
+}

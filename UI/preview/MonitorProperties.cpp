@@ -1,6 +1,7 @@
 #include "MonitorProperties.h"
 #include "OBSApp.h"
 #include "PropertyPanelHelpers.h"
+#include "ThreadCalls.h"
 #include "WidgetHelpers.h"
 
 #include <QComboBox>
@@ -25,7 +26,7 @@ MonitorProperties::MonitorProperties(QWidget *parent, OBSSceneItem item)
 	layout->addWidget(monitorList);
 	layout->addStretch();
 	QMetaObject::connectSlotsByName(this);
-	QMetaObject::invokeMethod(this, "OnSetMonitor", Qt::QueuedConnection);
+	CallLater(this, [this] { OnSetMonitor(); });
 }
 
 MonitorProperties::~MonitorProperties() = default;

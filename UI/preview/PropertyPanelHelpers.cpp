@@ -26,15 +26,6 @@ public:
 
 } // namespace
 
-void FilterAddCallback(void *panel, calldata_t *params)
-{
-	auto *filter = static_cast<obs_source_t *>(calldata_ptr(params, "filter"));
-	if (!filter)
-		return;
-	QMetaObject::invokeMethod(static_cast<QObject *>(panel), "InitFilter", Qt::AutoConnection,
-				  Q_ARG(OBSSource, OBSSource(filter)));
-}
-
 void UpdateSourceInt(obs_source_t *source, const char *key, long long value)
 {
 	OBSDataAutoRelease settings = obs_data_create();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "EngineMetaTypes.h"
+#include "ThreadCalls.h"
+
 #include <obs.hpp>
 
 #include <QString>
@@ -11,10 +14,18 @@ class QWidget;
 
 // What the source property panels share. GUI thread unless said.
 
-// libobs's "filter_add" of a panel's source, on whichever thread adds the filter: hands the
-// new filter to the panel's slot InitFilter(OBSSource) (queued when that thread is not the
-// panel's).
-void FilterAddCallback(void *panel, calldata_t *params);
+// libobs's "filter_add" of a panel's source (connected with the panel as its data), on
+// whichever thread adds the filter: hands the new filter to the panel's InitFilter(OBSSource)
+// on the panel's thread.
+template <typename Panel> void FilterAddCallback(void *data, calldata_t *params)
+{
+	auto *filter = static_cast<obs_source_t *>(calldata_ptr(params, "filter"));
+	if (!filter)
+		return;
+	auto *panel = static_cast<Panel *>(data);
+	OBSSource added(filter);
+	CallOnThreadOf(panel, [panel, added] { panel->InitFilter(added); });
+}
 
 // Writes settings into the source and has it apply them: only the keys given change, so a
 // panel writes one setting at a time and keeps no copy of what the source stores.

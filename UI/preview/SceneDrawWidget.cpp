@@ -33,13 +33,10 @@ SceneDrawWidget::SceneDrawWidget(QWidget *parent) : QWidget(parent)
 
 	tools->Connect(this, &SceneDrawWidget::OnToolClicked, &SceneDrawWidget::OnColourClicked);
 	QMetaObject::connectSlotsByName(this);
-	EngineEventObserve::Instance()->Subscribe("OnSetCurrentScene", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnSetCurrentScene"});
 }
 
-SceneDrawWidget::~SceneDrawWidget()
-{
-	EngineEventObserve::Instance()->Unsubscribe("OnSetCurrentScene", this);
-}
+SceneDrawWidget::~SceneDrawWidget() = default;
 
 void SceneDrawWidget::SendCommand(int button, uint32_t count)
 {

@@ -1,10 +1,10 @@
 #include "SceneOrderWatch.h"
+#include "ThreadCalls.h"
 
-#include <QMetaObject>
 #include <QObject>
 
-SceneOrderWatch::SceneOrderWatch(QObject *owner, const char *slotName)
-    : receiver(owner), slot(slotName)
+SceneOrderWatch::SceneOrderWatch(QObject *owner, std::function<void()> followOrder)
+    : receiver(owner), follow(std::move(followOrder))
 {
 }
 
@@ -32,5 +32,5 @@ void SceneOrderWatch::OnReorder(void *data, calldata_t *)
 	auto *watch = static_cast<SceneOrderWatch *>(data);
 	if (watch->queued.exchange(true))
 		return;
-	QMetaObject::invokeMethod(watch->receiver, watch->slot, Qt::QueuedConnection);
+	CallLater(watch->receiver, watch->follow);
 }

@@ -3,17 +3,19 @@
 #include <obs.hpp>
 
 #include <atomic>
+#include <functional>
 
 class QObject;
 
 // Follows the "reorder" signal of one scene, whoever changes its order (a drag, "move to
 // top", a solo, the preview's menu), and asks the receiver to bring its rows in step by a
-// queued call of the named slot: at most one call waits at a time, and the call never runs
-// while libobs holds the scene's locks. GUI thread, except the signal handler.
+// later call of `follow` on the receiver's thread: at most one call waits at a time, and
+// the call never runs while libobs holds the scene's locks. GUI thread, except the signal
+// handler.
 class SceneOrderWatch
 {
 public:
-	SceneOrderWatch(QObject *receiver, const char *slot);
+	SceneOrderWatch(QObject *receiver, std::function<void()> follow);
 	~SceneOrderWatch();
 	SceneOrderWatch(const SceneOrderWatch &) = delete;
 	SceneOrderWatch &operator=(const SceneOrderWatch &) = delete;
@@ -29,7 +31,7 @@ private:
 	static void OnReorder(void *data, calldata_t *);
 
 	QObject *receiver;
-	const char *slot;
+	std::function<void()> follow;
 	OBSSource watched;
 	std::atomic<bool> queued{false};
 };

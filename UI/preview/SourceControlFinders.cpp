@@ -225,7 +225,7 @@ void SourceControlWidget::SaveProject()
 		obs_data_array_push_back(order, entry);
 	}
 	std::vector<std::string> skipIds;
-	if (RoomClient::Instance()->GetLiveScene() == LiveScenePpt)
+	if (RoomClient::LiveScene() == LiveScenePpt)
 		skipIds = {EngineSourceIds::Media, EngineSourceIds::MonitorCapture,
 			   EngineSourceIds::WindowCapture};
 	else

@@ -7,7 +7,9 @@
 #include "SourceItemDelegate.h"
 #include "SourceItemWidget.h"
 #include "SourceListWidget.h"
+#include "SourcePanelHost.h"
 #include "SourceRows.h"
+#include "ThreadCalls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,7 +59,7 @@ SourceItemWidget *RowWidget(QListWidget *list, QListWidgetItem *row)
 } // namespace
 
 SourceControlWidget::SourceControlWidget(QWidget *parent)
-    : QWidget(parent), orderWatch(this, "FollowSceneOrder")
+    : QWidget(parent), orderWatch(this, [this] { FollowSceneOrder(); })
 {
 	setObjectName("sourceControlWidget");
 	setAttribute(Qt::WA_StyledBackground);
@@ -173,8 +175,10 @@ void SourceControlWidget::BuildLists()
 
 void SourceControlWidget::RegisterEvents()
 {
-	for (const char *event : panelEvents)
-		EngineEventObserve::Instance()->Subscribe(event, this);
+	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
+		for (const char *event : panelEvents)
+			hub->Subscribe(event, this);
+	}
 }
 
 void SourceControlWidget::ShowEmptyPage(bool empty)
@@ -183,7 +187,8 @@ void SourceControlWidget::ShowEmptyPage(bool empty)
 	if (emptyTold == int(empty))
 		return;
 	emptyTold = int(empty);
-	InvokeMainWindow("OnSceneIsEmpty", Qt::AutoConnection, Q_ARG(bool, empty));
+	if (SourcePanelHost *host = GetSourcePanelHost())
+		host->OnSceneIsEmpty(empty);
 }
 
 void SourceControlWidget::RequestSave()
@@ -191,13 +196,14 @@ void SourceControlWidget::RequestSave()
 	if (saveQueued)
 		return;
 	saveQueued = true;
-	QMetaObject::invokeMethod(this, "FlushSaveRequest", Qt::QueuedConnection);
+	CallLater(this, [this] { FlushSaveRequest(); });
 }
 
 void SourceControlWidget::FlushSaveRequest()
 {
 	saveQueued = false;
-	InvokeMainWindow("OnSaveProject", Qt::AutoConnection);
+	if (SourcePanelHost *host = GetSourcePanelHost())
+		host->OnSaveProject();
 }
 
 void SourceControlWidget::AddItemRow(obs_sceneitem_t *item, int index)
@@ -280,9 +286,9 @@ void SourceControlWidget::OnSelectSceneItem(OBSScene scene, OBSSceneItem item, b
 	if (selectionUpdates > 0) {
 		// Raised inside the panel's own locked update: the scene's locks hold the render
 		// and audio threads, so no widget work (nor the main window's panels) happens now.
-		QMetaObject::invokeMethod(this, "OnSelectSceneItem", Qt::QueuedConnection,
-					  Q_ARG(OBSScene, scene), Q_ARG(OBSSceneItem, item),
-					  Q_ARG(bool, select));
+		CallLater(this, [this, scene, item, select] {
+			OnSelectSceneItem(scene, item, select);
+		});
 		return;
 	}
 	OBSScene current = GetCurrentScene();
@@ -299,9 +305,9 @@ void SourceControlWidget::OnSelectSceneItem(OBSScene scene, OBSSceneItem item, b
 				row->setSelected(selected);
 		}
 	}
-	if (select && selected)
-		InvokeMainWindow("OnSelectSceneItem", Qt::AutoConnection, Q_ARG(OBSSceneItem, item),
-				 Q_ARG(bool, true));
+	SourcePanelHost *host = GetSourcePanelHost();
+	if (select && selected && host)
+		host->OnSelectSceneItem(item, true);
 }
 
 void SourceControlWidget::OnReorderSceneItem(obs_sceneitem_t *item, size_t idx)
@@ -346,7 +352,7 @@ void SourceControlWidget::OnRemoveSource(OBSSource source)
 		DeleteRowLater(sceneList, row);
 	}
 	if (sceneList->count() == 0)
-		QMetaObject::invokeMethod(this, "on_addScenes_clicked", Qt::QueuedConnection);
+		CallLater(this, [this] { on_addScenes_clicked(); });
 	blog(LOG_INFO, "[source]:User Remove Scene source '%s' ", SourceName(source));
 	RequestSave();
 }
@@ -403,7 +409,8 @@ void SourceControlWidget::on_clearScenes_clicked()
 void SourceControlWidget::on_addSources_clicked()
 {
 	const QPoint corner = addSources->mapToGlobal(addSources->rect().bottomRight());
-	InvokeMainWindow("OnAddSourcesMenu", Qt::QueuedConnection, Q_ARG(QPoint, corner));
+	CallPanelHostLater(PanelMainWindow(),
+			   [corner](SourcePanelHost &host) { host.OnAddSourcesMenu(corner); });
 }
 
 void SourceControlWidget::on_clearSources_clicked()

@@ -3,7 +3,9 @@
 #include "PanelIcons.h"
 #include "PanelWindowCalls.h"
 #include "SourceListWidget.h"
+#include "SourcePanelHost.h"
 #include "SourceRows.h"
+#include "ThreadCalls.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -373,8 +375,8 @@ void SourceItemWidget::OnItemVisible(void *data, calldata_t *params)
 	auto *row = static_cast<SourceItemWidget *>(data);
 	if (calldata_ptr(params, "item") != row->signalItem)
 		return;
-	QMetaObject::invokeMethod(row, "SourceEnabled", Qt::AutoConnection,
-				  Q_ARG(bool, calldata_bool(params, "visible")));
+	const bool visible = calldata_bool(params, "visible");
+	CallOnThreadOf(row, [row, visible] { row->SourceEnabled(visible); });
 }
 
 void SourceItemWidget::OnItemLocked(void *data, calldata_t *params)
@@ -382,8 +384,8 @@ void SourceItemWidget::OnItemLocked(void *data, calldata_t *params)
 	auto *row = static_cast<SourceItemWidget *>(data);
 	if (calldata_ptr(params, "item") != row->signalItem)
 		return;
-	QMetaObject::invokeMethod(row, "SourceLocked", Qt::AutoConnection,
-				  Q_ARG(bool, calldata_bool(params, "locked")));
+	const bool locked = calldata_bool(params, "locked");
+	CallOnThreadOf(row, [row, locked] { row->SourceLocked(locked); });
 }
 
 void SourceItemWidget::OnItemRemove(void *data, calldata_t *params)
@@ -411,8 +413,9 @@ void SourceItemWidget::OnRemoveItem()
 	OBSSceneItem removed = item;
 	if (!removed)
 		return;
-	if (IsSourceId(source, EngineSourceIds::Media))
-		InvokeMainWindow("OnMediaPlayStatus", Qt::AutoConnection, Q_ARG(bool, false));
+	SourcePanelHost *host = GetSourcePanelHost();
+	if (IsSourceId(source, EngineSourceIds::Media) && host)
+		host->OnMediaPlayStatus(false);
 	obs_sceneitem_remove(removed);
 }
 

@@ -80,7 +80,7 @@ void FitNewItem(obs_sceneitem_t *item)
 	obs_source_t *source = obs_sceneitem_get_source(item);
 	if (!source)
 		return;
-	if (RoomClient::Instance()->GetLiveScene() == LiveScenePpt) {
+	if (RoomClient::LiveScene() == LiveScenePpt) {
 		if (IsSourceId(source, EngineSourceIds::Camera))
 			StretchToScreen(item, OBS_BOUNDS_SCALE_INNER);
 		return;

@@ -119,8 +119,8 @@ TextProperties::TextProperties(QWidget *parent, OBSSource source_)
     : QWidget(parent), source(source_)
 {
 	setObjectName("TextProperties");
-	filterSignal.Connect(obs_source_get_signal_handler(source), "filter_add", FilterAddCallback,
-			     this);
+	filterSignal.Connect(obs_source_get_signal_handler(source), "filter_add",
+			     FilterAddCallback<TextProperties>, this);
 	BuildWidgets();
 	QMetaObject::connectSlotsByName(this);
 	opacityLabel->installEventFilter(this);

@@ -1,15 +1,21 @@
 #include "EngineEventObserve.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
 
+#include <obs.h>
+
 #include <cstring>
+#include <map>
 
 namespace
 {
 
 EngineEventObserve *instance = nullptr;
+// Set by Release: from then on the hub is not made again on demand.
+bool released = false;
 
 // These reach their receivers through the event loop even on the hub's own thread.
 bool AlwaysQueued(const char *event)
@@ -21,8 +27,20 @@ bool AlwaysQueued(const char *event)
 
 EngineEventObserve *EngineEventObserve::Instance()
 {
-	if (!instance)
+	if (!instance && released) {
+		blog(LOG_ERROR, "[services]: the event hub was asked for after its release");
+		return nullptr;
+	}
+	return instance ? instance : Create();
+}
+
+EngineEventObserve *EngineEventObserve::Create()
+{
+	if (!instance) {
 		instance = new EngineEventObserve();
+		released = false;
+		blog(LOG_INFO, "[services]: event hub created");
+	}
 	return instance;
 }
 
@@ -30,6 +48,10 @@ void EngineEventObserve::Release()
 {
 	EngineEventObserve *hub = instance;
 	instance = nullptr;
+	if (!hub)
+		return;
+	released = true;
+	blog(LOG_INFO, "[services]: event hub released");
 	// A slot may end the hub while the hub is still walking its receivers (the main
 	// window's last close step); then it goes once control is back in the event loop.
 	if (hub && hub->deliveryDepth > 0)
@@ -47,16 +69,63 @@ EngineEventObserve::EngineEventObserve()
 
 EngineEventObserve::~EngineEventObserve() = default;
 
+QByteArray EngineEventObserve::EventSignature(const std::string &name)
+{
+	// The hub declares one slot per catalogue event, with the types receivers declare.
+	static const std::map<std::string, QByteArray, std::less<>> signatures = [] {
+		std::map<std::string, QByteArray, std::less<>> map;
+		const QMetaObject &meta = staticMetaObject;
+		for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+			const QMetaMethod method = meta.method(i);
+			if (method.methodType() == QMetaMethod::Slot)
+				map[method.name().toStdString()] = method.methodSignature();
+		}
+		return map;
+	}();
+	auto found = signatures.find(name);
+	return found == signatures.end() ? QByteArray() : found->second;
+}
+
+bool EngineEventObserve::CanReceive(const QObject *receiver, const std::string &name)
+{
+	const QByteArray signature = EventSignature(name);
+	return receiver && !signature.isEmpty() &&
+	       receiver->metaObject()->indexOfMethod(signature.constData()) >= 0;
+}
+
+std::vector<std::pair<std::string, QObject *>> EngineEventObserve::Subscriptions() const
+{
+	return table.Entries();
+}
+
 void EngineEventObserve::Subscribe(const std::string &name, QObject *receiver)
 {
 	if (!receiver)
 		return;
+	// The event is delivered by name: a name that is no event, or a receiver without the
+	// slot of its signature, would hear nothing. Said once, at the subscription.
+	if (!CanReceive(receiver, name)) {
+		const QByteArray signature = EventSignature(name);
+		blog(LOG_ERROR, "[hub]: %s has no slot %s; it will not hear the event",
+		     receiver->metaObject()->className(),
+		     signature.isEmpty() ? (name + " (no such event)").c_str()
+					 : signature.constData());
+	}
 	if (table.Add(name, receiver) != EventSubscriberTable::AddResult::AddedFirstName)
 		return;
 	// Runs on the destroying thread; the connection ends with the hub.
 	connect(
 	    receiver, &QObject::destroyed, this, [this](QObject *object) { table.Forget(object); },
 	    Qt::DirectConnection);
+}
+
+void EngineEventObserve::SubscribeEvents(QObject *receiver,
+					 std::initializer_list<const char *> names)
+{
+	if (EngineEventObserve *hub = Instance()) {
+		for (const char *name : names)
+			hub->Subscribe(name, receiver);
+	}
 }
 
 void EngineEventObserve::Unsubscribe(const std::string &name, QObject *receiver)
@@ -71,6 +140,7 @@ bool EngineEventObserve::QueueToHubThread(const char *event, QGenericArgument a0
 	if (QThread::currentThread() == thread())
 		return false;
 	// The queued call copies the arguments, so handles stay referenced until it has run.
+	// By name: the event names one of the hub's own slots (all from EngineEvents.def).
 	QMetaObject::invokeMethod(this, event, Qt::QueuedConnection, a0, a1, a2, a3);
 	return true;
 }
@@ -92,7 +162,7 @@ void EngineEventObserve::CallSlot(QObject *receiver, Qt::ConnectionType type, co
 	const QMetaMethod slot = slotCache.Find(receiver->metaObject(), event, a0, a1, a2, a3);
 	if (slot.isValid())
 		slot.invoke(receiver, type, a0, a1, a2, a3);
-	else
+	else // By name: a slot the cache cannot match, left to Qt's own look-up.
 		QMetaObject::invokeMethod(receiver, event, type, a0, a1, a2, a3);
 }
 
@@ -117,12 +187,13 @@ void EngineEventObserve::Deliver(const char *event, QGenericArgument a0, QGeneri
 		table.WithLiveReceiver(receiver, [&](QObject *object) {
 			if (!queued && object->thread() == current)
 				directTarget = object;
-			else
+			else // By name: receivers are any QObjects (Subscribe checks the slot).
 				CallSlot(object, Qt::QueuedConnection, event, a0, a1, a2, a3);
 		});
 		// Outside the lock: the slot may subscribe, unsubscribe or destroy receivers.
 		// Only this thread can destroy an object that lives here, so it is still there.
 		if (directTarget) {
+			// By name: receivers are any QObjects (Subscribe checks the slot).
 			CallSlot(directTarget, Qt::DirectConnection, event, a0, a1, a2, a3);
 			if (!alive)
 				return;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QGenericArgument>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CoreEngineEvent.h"
 #include "EngineMetaTypes.h"
@@ -20,8 +24,10 @@
 // The process-wide event hub. Widgets subscribe by event name; every event reaches the
 // subscribers of its name, in subscription order, through their slot of the same name.
 // Receivers on the fan-out's thread are called directly, others get a queued call;
-// "OnAddDocument" and "OnRoomExit" are always queued. Instance, Release, Subscribe and
-// Unsubscribe are for the GUI thread, where the hub lives. Events posted or raised by the
+// "OnAddDocument" and "OnRoomExit" are always queued. A receiver that is destroyed leaves
+// every list by itself. Create, Instance, Release, Subscribe and Unsubscribe are for the
+// GUI thread, where the hub lives; the process's services own it (ProcessServices.h), and
+// once released it is not made again on demand. Events posted or raised by the
 // engine on another thread are queued to the hub and fanned out on the GUI thread, so no
 // receiver code runs on the raising thread and no receiver is touched there.
 class EngineEventObserve : public CoreEngineEvent
@@ -29,11 +35,26 @@ class EngineEventObserve : public CoreEngineEvent
 	Q_OBJECT
 
 public:
+	// The hub; made on the first call until it has been released once. After Release it
+	// is null (a logged programming error) until Create makes a new one.
 	static EngineEventObserve *Instance();
+	// The owner's calls: makes the hub when there is none, and deletes it.
+	static EngineEventObserve *Create();
 	static void Release();
 
 	void Subscribe(const std::string &name, QObject *receiver);
 	void Unsubscribe(const std::string &name, QObject *receiver);
+	// A receiver's subscription to each of the names, when it is built; nothing once the
+	// hub is gone. The receiver leaves the lists by itself when it is destroyed.
+	static void SubscribeEvents(QObject *receiver, std::initializer_list<const char *> names);
+
+	// The normalised signature a receiver's slot of the event has ("OnRoomStart(bool,
+	// qlonglong)"); empty for a name that is no event.
+	static QByteArray EventSignature(const std::string &name);
+	// Whether the receiver has the event's slot, so that the delivery by name finds it.
+	static bool CanReceive(const QObject *receiver, const std::string &name);
+	// Every (event, receiver) pair subscribed, in the table's order.
+	std::vector<std::pair<std::string, QObject *>> Subscriptions() const;
 
 private:
 	EngineEventObserve();

@@ -58,6 +58,16 @@ void EventSubscriberTable::Forget(QObject *receiver)
 	}
 }
 
+std::vector<std::pair<std::string, QObject *>> EventSubscriberTable::Entries() const
+{
+	QMutexLocker locker(&mutex);
+	std::vector<std::pair<std::string, QObject *>> entries;
+	for (const auto &entry : lists)
+		for (const ReceiverRef &receiver : entry.second)
+			entries.emplace_back(entry.first, receiver->object);
+	return entries;
+}
+
 EventSubscriberTable::ReceiverList EventSubscriberTable::Receivers(std::string_view name) const
 {
 	QMutexLocker locker(&mutex);

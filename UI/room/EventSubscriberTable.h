@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QObject;
 
@@ -34,6 +36,9 @@ public:
 	void Remove(const std::string &name, QObject *receiver);
 	// Drops the receiver from every list and marks it dead (it is being destroyed).
 	void Forget(QObject *receiver);
+
+	// Every (name, receiver) pair, by name and then in subscription order.
+	std::vector<std::pair<std::string, QObject *>> Entries() const;
 
 	// A copy of the name's list, taken under the lock; empty when the name is unknown.
 	// Shares its data with the table until the table changes, so it is cheap.

@@ -24,8 +24,14 @@ typedef void (*SceneOrderCallback)(obs_data_array_t *order, void *param);
 class RoomClient
 {
 public:
-	// The process-wide room client, created on first use.
+	// The process-wide room client, created on first use; null once it has been released
+	// at shutdown (callers check).
 	static RoomClient *Instance();
+	// What widgets read most, answered also without a room client: the live scene
+	// (LiveSceneAlone), the local user (null) and the login data (empty).
+	static int32_t LiveScene();
+	static SharedUserPtr LocalUser();
+	static const LoginData &Login();
 
 	// Sign-in (the sign-in dialog). Result codes: 0 signed in, 2 transport failure or
 	// update required, 3 reply not JSON, 4 refused by the service (message = its text),

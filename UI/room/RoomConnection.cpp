@@ -1,4 +1,5 @@
 #include "RoomConnection.h"
+#include "ThreadCalls.h"
 #include "EngineEventObserve.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
@@ -23,20 +24,20 @@ namespace
 
 struct RoomEventBinding {
 	const char *event;
-	const char *slot;
+	void (RoomManager::*slot)(const QString &);
 };
 
 // Room events and the slots that handle them; each slot takes the event's text.
 const RoomEventBinding roomEventBindings[] = {
-    {"joinRequest", "OnJoinRequest"},
-    {"joinLeave", "OnJoinLeave"},
-    {"joinResponse", "OnJoinResponse"},
-    {"joinAnswer", "OnJoinAnswer"},
-    {"assistantSliceControl", "OnSwitchPage"},
-    {"message", "OnMessage"},
-    {"switchView", "OnSwicthView"},
-    {"MuteUserMedia", "OnMuteUserMedia"},
-    {"customMessage", "OnCustomMessage"},
+    {"joinRequest", &RoomManager::OnJoinRequest},
+    {"joinLeave", &RoomManager::OnJoinLeave},
+    {"joinResponse", &RoomManager::OnJoinResponse},
+    {"joinAnswer", &RoomManager::OnJoinAnswer},
+    {"assistantSliceControl", &RoomManager::OnSwitchPage},
+    {"message", &RoomManager::OnMessage},
+    {"switchView", &RoomManager::OnSwicthView},
+    {"MuteUserMedia", &RoomManager::OnMuteUserMedia},
+    {"customMessage", &RoomManager::OnCustomMessage},
 };
 
 void LogSocketLine(const std::string &line)
@@ -150,7 +151,7 @@ void RoomConnection::OnSocketTokenComlete(bool success, const QString &result)
 	std::string token = JsonGetString(data, "token");
 	if (mistyped) {
 		blog(LOG_ERROR, "socket token faild-%s", "token is not a text");
-		ReportConnectFailure("chat token is not a text");
+		ReportConnectFailure(Failure::Token, "chat token is not a text");
 		ScheduleTokenRetry();
 		return;
 	}
@@ -174,13 +175,12 @@ void RoomConnection::ScheduleTokenRetry()
 	});
 }
 
-void RoomConnection::ReportConnectFailure(const std::string &why)
+void RoomConnection::ReportConnectFailure(Failure kind, const std::string &why)
 {
 	std::string line = FormatSocketLog(3090001, "client connect faild: " + why);
 	LogSocketLine(line);
-	if (failureReported || !s.eventHandler)
+	if (!s.eventHandler || !reportedFailures.insert(kind).second)
 		return;
-	failureReported = true;
 	s.eventHandler->PostClientFailed(line);
 }
 
@@ -260,13 +260,10 @@ void RoomConnection::JoinClientClosers(bool all)
 
 void RoomConnection::PostForClient(uint64_t generation, std::function<void()> fn)
 {
-	QMetaObject::invokeMethod(
-	    &room,
-	    [this, generation, fn = std::move(fn)] {
-		    if (generation == clientGeneration)
-			    fn();
-	    },
-	    Qt::QueuedConnection);
+	CallLater(&room, [this, generation, fn = std::move(fn)] {
+		if (generation == clientGeneration)
+			fn();
+	});
 }
 
 // The listeners run on the socket's network thread and only post to the GUI thread.
@@ -312,10 +309,13 @@ void RoomConnection::SetClientListeners()
 		    if (kind != sio::client::connect_error_certificate &&
 			kind != sio::client::connect_error_refused)
 			    return;
-		    PostForClient(generation, [this, why] {
+		    const Failure failure = kind == sio::client::connect_error_certificate
+						? Failure::Certificate
+						: Failure::Refused;
+		    PostForClient(generation, [this, failure, why] {
 			    connected = false;
 			    AbandonLoginLists();
-			    ReportConnectFailure(why);
+			    ReportConnectFailure(failure, why);
 		    });
 	    });
 	// A refusal of the namespace carries an object: it is logged as its JSON text.
@@ -335,7 +335,7 @@ void RoomConnection::BindRoomEvents()
 {
 	const uint64_t generation = clientGeneration;
 	for (const RoomEventBinding &binding : roomEventBindings) {
-		const char *slot = binding.slot;
+		const auto slot = binding.slot;
 		socketClient->socket("")->on(
 		    binding.event, [this, generation, slot](sio::event &ev) {
 			    const sio::message::ptr &datum = ev.get_message();
@@ -343,10 +343,8 @@ void RoomConnection::BindRoomEvents()
 			    if (datum && datum->get_flag() == sio::message::flag_string)
 				    text = datum->get_string();
 			    QString message = QString::fromUtf8(text.data(), int(text.size()));
-			    PostForClient(generation, [this, slot, message] {
-				    QMetaObject::invokeMethod(&room, slot, Qt::DirectConnection,
-							      Q_ARG(QString, message));
-			    });
+			    PostForClient(generation,
+					  [this, slot, message] { (room.*slot)(message); });
 		    });
 	}
 }
@@ -486,12 +484,9 @@ void RoomConnection::OnLoginListDone(bool ok, std::string text, void *user)
 	RoomConnection *connection = request.connection;
 	QString reply = QString::fromUtf8(text.data(), int(text.size()));
 	// The room client is the context: the call goes with it.
-	QMetaObject::invokeMethod(
-	    &connection->room,
-	    [connection, request, ok, reply] {
-		    connection->OnLoginListReply(request.round, request.which, ok, reply);
-	    },
-	    Qt::QueuedConnection);
+	CallLater(&connection->room, [connection, request, ok, reply] {
+		connection->OnLoginListReply(request.round, request.which, ok, reply);
+	});
 }
 
 void RoomConnection::OnLoginListReply(uint64_t round, int which, bool ok, const QString &text)
@@ -516,7 +511,7 @@ void RoomConnection::OnLoginSuccess(bool success1, const QString &userList, bool
 	if (IsNullParameter(s.eventHandler, "OnLoginSuccess"))
 		return;
 	connected = true;
-	failureReported = false;
+	reportedFailures.clear();
 	tokenRetries = 0;
 	room.OnUsersListComplete(success1, userList);
 	room.OnConnectListComplete(success2, connectList);

@@ -1,67 +1,84 @@
 #include "RoomHttpCompletions.h"
+#include "RoomManager.h"
+#include "ThreadCalls.h"
 
-#include <QMetaObject>
-#include <QObject>
 #include <QString>
 
 #include <obs.h>
 
+#include <cstring>
+
 // All of these run on HTTP worker threads.
 
-static void QueueResult(void *user, const char *slot, bool ok, const std::string &text)
+namespace
 {
-	QMetaObject::invokeMethod(static_cast<QObject *>(user), slot, Qt::QueuedConnection,
-				  Q_ARG(bool, ok), Q_ARG(QString, QString::fromStdString(text)));
+
+void QueueResult(void *user, RoomResultSlot slot, bool ok, const std::string &text)
+{
+	auto *room = static_cast<RoomManager *>(user);
+	const QString result = QString::fromStdString(text);
+	CallLater(room, [room, slot, ok, result] { (room->*slot)(ok, result); });
+}
+
+} // namespace
+
+RoomResultSlot RtcTokenResultSlot(const char *name)
+{
+	if (name && std::strcmp(name, "OnRTCTokenComplete") == 0)
+		return &RoomManager::OnRTCTokenComplete;
+	if (name && std::strcmp(name, "OnUpdateRTCToken") == 0)
+		return &RoomManager::OnUpdateRTCToken;
+	return nullptr;
 }
 
 void LoginCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, "OnLoginResult", ok, text);
+	QueueResult(user, &RoomManager::OnLoginResult, ok, text);
 }
 
 void UsersListCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, "OnUsersListComplete", ok, text);
+	QueueResult(user, &RoomManager::OnUsersListComplete, ok, text);
 }
 
 void StreamQueryCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, "OnQueryStreamComplete", ok, text);
+	QueueResult(user, &RoomManager::OnQueryStreamComplete, ok, text);
 }
 
 void DocStatusCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, "OnQueryDocStatusComplete", ok, text);
+	QueueResult(user, &RoomManager::OnQueryDocStatusComplete, ok, text);
 }
 
 void NotifyStreamCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, "OnNotifyStreamComplete", ok, text);
+	QueueResult(user, &RoomManager::OnNotifyStreamComplete, ok, text);
 }
 
 void ConnectListCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, "OnConnectListComplete", ok, text);
+	QueueResult(user, &RoomManager::OnConnectListComplete, ok, text);
 }
 
 void SearchUserCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, "OnSearchUserComplete", ok, text);
+	QueueResult(user, &RoomManager::OnSearchUserComplete, ok, text);
 }
 
 void ResetAccessCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, "OnResetAccessComplete", ok, text);
+	QueueResult(user, &RoomManager::OnResetAccessComplete, ok, text);
 }
 
 void SocketTokenCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, "OnSocketTokenComlete", ok, text);
+	QueueResult(user, &RoomManager::OnSocketTokenComlete, ok, text);
 }
 
 void ModuleListCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, "OnRequestInteractionsModuleListComplete", ok, text);
+	QueueResult(user, &RoomManager::OnRequestInteractionsModuleListComplete, ok, text);
 }
 
 void LiveStatusEndCompletion(bool ok, std::string text, void *user)
@@ -72,8 +89,9 @@ void LiveStatusEndCompletion(bool ok, std::string text, void *user)
 void PostHttpResult(bool ok, std::string text, void *user)
 {
 	auto *record = static_cast<PostHttpResultRecord *>(user);
-	std::string slot = record->slotName;
-	QObject *receiver = record->receiver;
+	const RoomResultSlot slot = record->slot;
+	RoomManager *receiver = record->receiver;
 	delete record;
-	QueueResult(receiver, slot.c_str(), ok, text);
+	if (slot)
+		QueueResult(receiver, slot, ok, text);
 }

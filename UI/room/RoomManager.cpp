@@ -20,6 +20,8 @@ namespace
 {
 
 RoomManager *instance = nullptr;
+// Set by DestroyInstance: from then on the room client is not made again on demand.
+bool instanceReleased = false;
 // Ticks since the program started; never reset, also not by a new room client.
 int32_t updateTick = 0;
 
@@ -42,24 +44,67 @@ RoomClient *RoomClient::Instance()
 	return RoomManager::GetInstance();
 }
 
+int32_t RoomClient::LiveScene()
+{
+	RoomClient *room = Instance();
+	return room ? room->GetLiveScene() : LiveSceneAlone;
+}
+
+SharedUserPtr RoomClient::LocalUser()
+{
+	RoomClient *room = Instance();
+	return room ? room->GetLocalUser() : nullptr;
+}
+
+const LoginData &RoomClient::Login()
+{
+	static const LoginData none;
+	RoomClient *room = Instance();
+	return room ? room->GetLoginData() : none;
+}
+
 RoomManager *RoomManager::GetInstance()
 {
-	if (!instance)
-		instance = new RoomManager();
+	if (!instance && instanceReleased) {
+		blog(LOG_ERROR, "[services]: the room client was asked for after its release");
+		return nullptr;
+	}
+	return instance ? instance : CreateInstance();
+}
+
+RoomManager *RoomManager::CreateInstance()
+{
+	if (instance)
+		return instance;
+	// The room client posts through the hub for its whole life: without one it cannot be.
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	if (!hub) {
+		blog(LOG_ERROR, "[services]: no room client without the event hub");
+		return nullptr;
+	}
+	instance = new RoomManager(hub);
+	instanceReleased = false;
+	blog(LOG_INFO, "[services]: room client created");
 	return instance;
 }
 
 void RoomManager::DestroyInstance()
 {
-	delete instance;
+	RoomManager *room = instance;
+	if (!room)
+		return;
+	// Set first: what the room client's end calls cannot reach a half-destroyed object.
 	instance = nullptr;
+	instanceReleased = true;
+	delete room;
+	blog(LOG_INFO, "[services]: room client released");
 }
 
-RoomManager::RoomManager() : helpers(std::make_unique<RoomHelpers>(*this))
+RoomManager::RoomManager(EngineEventObserve *hub) : helpers(std::make_unique<RoomHelpers>(*this))
 {
-	helpers->shared.eventHandler = EngineEventObserve::Instance();
-	helpers->shared.eventHandler->Subscribe("OnStreamingStart", this);
-	helpers->shared.eventHandler->Subscribe("OnStreamingStop", this);
+	helpers->shared.eventHandler = hub;
+	hub->Subscribe("OnStreamingStart", this);
+	hub->Subscribe("OnStreamingStop", this);
 	AlibabaCloud::OSS::InitializeSdk();
 }
 
@@ -89,7 +134,9 @@ RoomManager::~RoomManager()
 	}
 	engine->CloseEngine();
 	StopSendThread();
-	UploadLog();
+	// Without a sign-in there is no channel to send the run's log to.
+	if (!GetLoginData().channelId.empty())
+		UploadLog();
 	AlibabaCloud::OSS::ShutdownSdk();
 }
 

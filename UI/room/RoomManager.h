@@ -28,8 +28,11 @@ class RoomManager : public QObject, public RoomClient
 public:
 	using request = RoomRequest;
 	using AckFunction = RoomRequest::AckFunction;
-	// Lifetime and the room start, GUI thread.
+	// Lifetime and the room start, GUI thread. GetInstance makes the room client on the
+	// first call until it has been destroyed once; after DestroyInstance it is null (a
+	// logged programming error) until CreateInstance, the owner's call, makes a new one.
 	static RoomManager *GetInstance();
+	static RoomManager *CreateInstance();
 	static void DestroyInstance();
 	void InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoadParam) override;
 	bool IsRoomStarted() const { return !usersTimer.isNull(); }
@@ -199,7 +202,7 @@ public slots:
 	void OnSwitchPage(const QString &message);
 
 private:
-	RoomManager();
+	explicit RoomManager(EngineEventObserve *hub);
 	~RoomManager() override;
 
 	// The helpers (RoomHelpers.h), for the room layer and its tests.

@@ -1,4 +1,5 @@
 #include "RoomRequestAcks.h"
+#include "ThreadCalls.h"
 #include "EngineEventObserve.h"
 
 #include <QMetaObject>
@@ -54,8 +55,7 @@ RoomManager::AckFunction SendMainView(RoomManager *room, const std::string &rtcU
 	QString uid = Utf8(rtcUid);
 	return [room, uid](const std::string &text) {
 		blog(LOG_INFO, "[Socket.io.ack]:recv  user mainview ack-%s", text.c_str());
-		QMetaObject::invokeMethod(room, "OnSetMainView", Qt::QueuedConnection,
-					  Q_ARG(QString, uid));
+		CallLater(room, [room, uid] { room->OnSetMainView(uid); });
 	};
 }
 
@@ -64,8 +64,7 @@ RoomManager::AckFunction SetUserDrawAccess(RoomManager *room, const std::string 
 {
 	QString id = Utf8(uniqueId);
 	return [room, id, draw](const std::string &text) {
-		QMetaObject::invokeMethod(room, "OnSetDrawSuccess", Qt::QueuedConnection,
-					  Q_ARG(QString, id), Q_ARG(bool, draw));
+		CallLater(room, [room, id, draw] { room->OnSetDrawSuccess(id, draw); });
 		blog(LOG_INFO, "[Socket.io]: send user permisson ack-%s", text.c_str());
 	};
 }
@@ -75,8 +74,7 @@ RoomManager::AckFunction SetUserMasterAccess(RoomManager *room, const std::strin
 {
 	QString id = Utf8(uniqueId);
 	return [room, id, master](const std::string &text) {
-		QMetaObject::invokeMethod(room, "OnSetMasterSuccess", Qt::QueuedConnection,
-					  Q_ARG(QString, id), Q_ARG(bool, master));
+		CallLater(room, [room, id, master] { room->OnSetMasterSuccess(id, master); });
 		blog(LOG_INFO, "[Socket.io]: send master permisson ack-%s", text.c_str());
 	};
 }
@@ -85,8 +83,7 @@ RoomManager::AckFunction ForbitUser(RoomManager *room, const std::string &unique
 {
 	QString id = Utf8(uniqueId);
 	return [room, id, value](const std::string &text) {
-		QMetaObject::invokeMethod(room, "OnForbitUser", Qt::QueuedConnection,
-					  Q_ARG(QString, id), Q_ARG(bool, value));
+		CallLater(room, [room, id, value] { room->OnForbitUser(id, value); });
 		blog(LOG_INFO, "[Socket.io]:recv forbit user ack-%s", text.c_str());
 	};
 }
@@ -96,8 +93,7 @@ RoomManager::AckFunction KickUser(RoomManager *room, const std::string &uniqueId
 	QString id = Utf8(uniqueId);
 	return [room, id](const std::string &text) {
 		blog(LOG_INFO, "[Socket.io]:recv kick user sucess:%s", text.c_str());
-		QMetaObject::invokeMethod(room, "OnKickUser", Qt::QueuedConnection,
-					  Q_ARG(QString, id));
+		CallLater(room, [room, id] { room->OnKickUser(id); });
 	};
 }
 
@@ -115,16 +111,12 @@ RoomManager::AckFunction MuteRoomVideoAudio(RoomManager *room, int mode, bool mu
 {
 	return [room, mode, mute](const std::string &text) {
 		// connectMediaType belongs to the GUI thread; it is read there.
-		QMetaObject::invokeMethod(
-		    room,
-		    [room, mode, mute, text] {
-			    if (EngineEventObserve *hub = room->GetEventHandler())
-				    hub->PostAVConnectMode(mute ? mode
-								: room->GetConnectMediaType());
-			    blog(LOG_INFO, "[Socket.io]:send MuteRoomVideoAudio message-%s",
-				 text.c_str());
-		    },
-		    Qt::QueuedConnection);
+		CallLater(room, [room, mode, mute, text] {
+			if (EngineEventObserve *hub = room->GetEventHandler())
+				hub->PostAVConnectMode(mute ? mode : room->GetConnectMediaType());
+			blog(LOG_INFO, "[Socket.io]:send MuteRoomVideoAudio message-%s",
+			     text.c_str());
+		});
 	};
 }
 

@@ -1,4 +1,5 @@
 #include "RtcCredentials.h"
+#include "ThreadCalls.h"
 #include "EngineEventObserve.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
@@ -83,7 +84,13 @@ void RtcCredentials::RequestRtcToken(const char *slotName)
 	HttpManager *http = HttpManager::Instance();
 	if (!http->RemoveTask(rtcTokenTask, false))
 		return;
-	auto *record = new PostHttpResultRecord{slotName, &room};
+	const RoomResultSlot slot = RtcTokenResultSlot(slotName);
+	if (!slot) {
+		blog(LOG_ERROR, "[RTC]: no room client slot '%s' for the credentials",
+		     slotName ? slotName : "");
+		return;
+	}
+	auto *record = new PostHttpResultRecord{slot, &room};
 	rtcTokenTask =
 	    http->AddTask(new HttpTask(MakeRtcTokenUrl(), HttpMethod::Get), PostHttpResult, record);
 	signInResultDue = strcmp(slotName, "OnRTCTokenComplete") == 0;
@@ -187,7 +194,7 @@ void RtcCredentials::ApplyRtcConfig()
 					s.loginData.multiplexingEnabled);
 		config_set_default_string(profile, "RtcOutput", "RTCSupply",
 					  s.loginData.rtcOutputId.c_str());
-		config_save_safe(profile, "tmp", nullptr);
+		engine->SaveProfile();
 
 		engine->RemoveAudioFilter();
 		engine->ResetOutput(RtcCredentials::OnRtcOutputCallback, &room);
@@ -218,15 +225,16 @@ void RtcCredentials::OnRtcOutputCallback(void *context, calldata_t *data)
 
 	switch (code) {
 	case 0:
-		QMetaObject::invokeMethod(room, "OnClearRtcUsers");
+		CallOnThreadOf(room, [room] { room->OnClearRtcUsers(); });
 		break;
 	case 1:
 		hub->PostPlaybackMuted(calldata_bool(data, "param"));
 		break;
 	case 2:
-		QMetaObject::invokeMethod(
-		    room, calldata_bool(data, "param") ? "OnRtcUserLeave" : "OnRtcUserJoin",
-		    Q_ARG(QString, uid));
+		if (calldata_bool(data, "param"))
+			CallOnThreadOf(room, [room, uid] { room->OnRtcUserLeave(uid); });
+		else
+			CallOnThreadOf(room, [room, uid] { room->OnRtcUserJoin(uid); });
 		break;
 	case 4:
 		hub->PostRTCConnectStatus(int32_t(calldata_int(data, "param")));
@@ -239,17 +247,22 @@ void RtcCredentials::OnRtcOutputCallback(void *context, calldata_t *data)
 		hub->PostRTCNeworkQuality(int32_t(calldata_int(data, "param")));
 		break;
 	case 7:
-		QMetaObject::invokeMethod(
-		    room, "OnRtcAudioVolume", Q_ARG(QString, uid),
-		    Q_ARG(unsigned int, uint32_t(calldata_int(data, "param"))));
+		{
+			const unsigned int volume = uint32_t(calldata_int(data, "param"));
+			CallOnThreadOf(room, [room, uid, volume] { room->OnRtcAudioVolume(uid, volume); });
+		}
 		break;
 	case 9:
-		QMetaObject::invokeMethod(room, "OnRtcMuteAudio", Q_ARG(QString, uid),
-					  Q_ARG(bool, calldata_bool(data, "param")));
+		{
+			const bool muted = calldata_bool(data, "param");
+			CallOnThreadOf(room, [room, uid, muted] { room->OnRtcMuteAudio(uid, muted); });
+		}
 		break;
 	case 10:
-		QMetaObject::invokeMethod(room, "OnRtcMuteVideo", Q_ARG(QString, uid),
-					  Q_ARG(bool, calldata_bool(data, "param")));
+		{
+			const bool muted = calldata_bool(data, "param");
+			CallOnThreadOf(room, [room, uid, muted] { room->OnRtcMuteVideo(uid, muted); });
+		}
 		break;
 	default:
 		break; // 3, 8 and codes outside 0..10 carry nothing for the room

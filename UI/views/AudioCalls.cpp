@@ -19,8 +19,10 @@ void RequestMicrophoneMute(obs_source_t *source, bool mute)
 	if (!source)
 		return;
 	OBSSource microphone = GetOutputChannelSource(ChannelMicrophone);
-	if (source == microphone)
-		RoomClient::Instance()->MuteUserAudio(mute);
-	else
+	if (source == microphone) {
+		if (RoomClient *room = RoomClient::Instance())
+			room->MuteUserAudio(mute);
+	} else {
 		obs_source_set_muted(source, mute);
+	}
 }

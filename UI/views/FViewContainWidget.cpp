@@ -30,7 +30,6 @@ FViewContainWidget::~FViewContainWidget()
 {
 	ReturnMainView();
 	ClearViews();
-	UnsubscribeKind({"OnAddRtcUser", "OnRemoveRtcUser"});
 }
 
 int FViewContainWidget::ColumnsFor(int n)

@@ -19,6 +19,6 @@ public:
 public slots:
 	void OnAddRtcUser(const SharedUserPtr &liveUser);
 	void OnRemoveRtcUser(const SharedUserPtr &liveUser);
-	void OnClearRtcUsers();
+	void OnClearRtcUsers() override;
 	void OnUpdateFullTable();
 };

@@ -35,8 +35,8 @@ void MakeFloating(QWidget *button)
 
 void ShowControlBar(QWidget *classView, bool show)
 {
-	QMetaObject::invokeMethod(classView, "OnShowControl", Qt::AutoConnection,
-				  Q_ARG(bool, show));
+	if (auto *bar = dynamic_cast<ClassViewControlBar *>(classView))
+		bar->OnShowControl(show);
 }
 
 } // namespace
@@ -86,14 +86,15 @@ FullScreenWidget::FullScreenWidget(QBoxLayout *classViewLayout, QWidget *classVi
 	connect(hideViewBtn, &QPushButton::clicked, this, &FullScreenWidget::OnHideVideoView);
 	connect(exitFullBtn, &QPushButton::clicked, this, &FullScreenWidget::OnExitFull);
 
-	if (SharedUserPtr local = RoomClient::Instance()->GetLocalUser()) {
+	if (SharedUserPtr local = RoomClient::LocalUser()) {
 		localAccessLevel = local->UserAccessLevel();
 		localVideoMuted = local->IsVideoMute();
 		localAudioMuted = local->IsAudioMute();
 	}
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *name : localEvents)
-		hub->Subscribe(name, this);
+	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
+		for (const char *name : localEvents)
+			hub->Subscribe(name, this);
+	}
 }
 
 FullScreenWidget::~FullScreenWidget()
@@ -103,9 +104,6 @@ FullScreenWidget::~FullScreenWidget()
 	ClearLayoutWidgets(ownLayout);
 	classViewLayout->addWidget(classView);
 	ShowControlBar(classView, true);
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *name : localEvents)
-		hub->Unsubscribe(name, this);
 }
 
 void FullScreenWidget::PlacePanes(bool resizePanes)

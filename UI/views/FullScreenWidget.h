@@ -7,10 +7,22 @@ class QBoxLayout;
 class QHBoxLayout;
 class StatusButton;
 
+// A class view with a control bar of its own, which the full-screen view hides while it
+// holds the view and shows again when it gives it back.
+class ClassViewControlBar
+{
+public:
+	virtual void OnShowControl(bool show) = 0;
+
+protected:
+	~ClassViewControlBar() = default;
+};
+
 // The class in full screen: the window's class view on the left and a vertical strip of
 // video tiles on the right, with two floating buttons that hide the strip and leave full
 // screen. It borrows the class view, its layout and (through the strip) the main view
-// from the window and gives them back when it is destroyed. While open it toasts the
+// from the window and gives them back when it is destroyed; a class view with a control
+// bar (ClassViewControlBar) has it hidden meanwhile. While open it toasts the
 // local user's own mute and access changes over the class view.
 class FullScreenWidget : public QDialog
 {

@@ -72,7 +72,6 @@ HViewContainWidget::HViewContainWidget(QBoxLayout *hostLayout, VideoViewBase *ma
 HViewContainWidget::~HViewContainWidget()
 {
 	ClearStripViews();
-	UnsubscribeKind({"OnAddRtcUser", "OnRemoveRtcUser", "OnEngineMainView"});
 }
 
 void HViewContainWidget::ClearStripViews()

@@ -29,7 +29,7 @@ public:
 public slots:
 	void OnAddRtcUser(const SharedUserPtr &liveUser);
 	void OnRemoveRtcUser(const SharedUserPtr &liveUser);
-	void OnClearRtcUsers();
+	void OnClearRtcUsers() override;
 	void OnEngineMainView(const QString &mainView);
 	void OnUpdateHorTable();
 	void OnPageLeftChanged();

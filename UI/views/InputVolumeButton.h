@@ -31,7 +31,7 @@ public:
 	static int LevelIcon(float level);
 
 public slots:
-	void OnVolumeMuted(bool muted);
+	void OnVolumeMuted(bool muted) override;
 
 protected:
 	void paintEvent(QPaintEvent *event) override;

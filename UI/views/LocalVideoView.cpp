@@ -34,9 +34,10 @@ LocalVideoView::LocalVideoView(SharedUserPtr user, QWidget *parent, Qt::WindowFl
 {
 	connect(&host, &NativeDisplayHost::DisplayCreated, this,
 		[this]() { emit DisplayCreated(this); });
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *name : localEvents)
-		hub->Subscribe(name, this);
+	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
+		for (const char *name : localEvents)
+			hub->Subscribe(name, this);
+	}
 }
 
 LocalVideoView::~LocalVideoView()
@@ -45,9 +46,6 @@ LocalVideoView::~LocalVideoView()
 		stack->removeWidget(mediaPlayer);
 	delete mediaPlayer;
 	delete placeholder;
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *name : localEvents)
-		hub->Unsubscribe(name, this);
 	host.DestroyDisplay();
 }
 
@@ -130,7 +128,7 @@ void LocalVideoView::HideMediaPlayer(OBSSceneItem)
 
 bool LocalVideoView::IsLocalVideoMuted()
 {
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	return local && local->IsVideoMute();
 }
 

@@ -16,23 +16,23 @@ OutputVolumeControl::OutputVolumeControl(QWidget *parent)
 {
 	popup = AudioBarPopup::CreateFaderPopup(source, this);
 
-	SharedUserPtr localUser = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr localUser = RoomClient::LocalUser();
 	button = AudioBarPopup::CreateVolumeButton(this, localUser && localUser->IsPlaybackMuted());
 	connect(button, &QPushButton::clicked, this, &OutputVolumeControl::OnMutedClicked);
 
 	popupFilter = new AudioBarPopup(this, button, popup);
-	EngineEventObserve::Instance()->Subscribe("OnPlaybackMuted", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnPlaybackMuted"});
 }
 
 OutputVolumeControl::~OutputVolumeControl()
 {
-	EngineEventObserve::Instance()->Unsubscribe("OnPlaybackMuted", this);
 	delete popupFilter;
 }
 
 void OutputVolumeControl::OnMutedClicked(bool checked)
 {
-	RoomClient::Instance()->MuteLocalPlayback(checked);
+	if (RoomClient *room = RoomClient::Instance())
+		room->MuteLocalPlayback(checked);
 	if (checked)
 		ShowViewTip(this, QTStr("LoopbackRecordMuted"), TipInfo);
 	else

@@ -1,4 +1,5 @@
 #include "OverlayMask.h"
+#include "ThreadCalls.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -88,13 +89,10 @@ void OverlayMask::Schedule()
 	if (pending)
 		return;
 	pending = true;
-	QMetaObject::invokeMethod(
-	    this,
-	    [this]() {
-		    if (pending)
-			    Apply();
-	    },
-	    Qt::QueuedConnection);
+	CallLater(this, [this]() {
+		if (pending)
+			Apply();
+	});
 }
 
 void OverlayMask::Watch(QObject *object)

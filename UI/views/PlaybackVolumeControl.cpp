@@ -33,12 +33,11 @@ PlaybackVolumeControl::PlaybackVolumeControl(QWidget *parent) : QWidget(parent)
 	connect(button, &QPushButton::clicked, this, &PlaybackVolumeControl::OnMutedClicked);
 
 	popupFilter = new AudioBarPopup(this, button, popup);
-	EngineEventObserve::Instance()->Subscribe("OnPlaybackMuted", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnPlaybackMuted"});
 }
 
 PlaybackVolumeControl::~PlaybackVolumeControl()
 {
-	EngineEventObserve::Instance()->Unsubscribe("OnPlaybackMuted", this);
 	delete popupFilter;
 }
 
@@ -52,7 +51,8 @@ void PlaybackVolumeControl::OnSliderChanged()
 
 void PlaybackVolumeControl::OnMutedClicked(bool checked)
 {
-	RoomClient::Instance()->MuteLocalPlayback(checked);
+	if (RoomClient *room = RoomClient::Instance())
+		room->MuteLocalPlayback(checked);
 }
 
 void PlaybackVolumeControl::OnPlaybackMuted(bool muted)

@@ -1,4 +1,5 @@
 #include "UserActionMenu.h"
+#include "VideoViewHost.h"
 
 #include "BasicMsgBox.h"
 #include "OBSApp.h"
@@ -45,7 +46,7 @@ void UserActionMenu::AddDisabledEntry(const QString &text)
 
 QMenu *UserActionMenu::Build(const SharedUserPtr &user)
 {
-	SharedUserPtr local = Room()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	int localRole = local ? local->GetUserRole() : RoleUnknown;
 	int role = user ? user->GetUserRole() : RoleUnknown;
 	if (localRole != RoleMaster || role == RoleUnknown || role == RoleObserver) {
@@ -80,8 +81,10 @@ void UserActionMenu::AddKickAndForbid(const SharedUserPtr &user)
 {
 	AddMenuAction(QTStr("KickOff"), [user] { ConfirmKick(user); });
 	bool forbidden = user->IsUserForbit();
-	AddMenuAction(QTStr(forbidden ? "CancelForbit" : "ForbitSpeak"),
-		      [user, forbidden] { Room()->ForbitUser(user, !forbidden); });
+	AddMenuAction(QTStr(forbidden ? "CancelForbit" : "ForbitSpeak"), [user, forbidden] {
+		if (RoomClient *room = Room())
+			room->ForbitUser(user, !forbidden);
+	});
 }
 
 void UserActionMenu::AddCdnEntries(const SharedUserPtr &user)
@@ -94,21 +97,27 @@ void UserActionMenu::AddCdnEntries(const SharedUserPtr &user)
 void UserActionMenu::AddLocalEntries(const SharedUserPtr &user)
 {
 	if (LiveCoreEngine::GetEngine()->IsActive())
-		AddMenuAction(QTStr("SetMianView"), [user] { Room()->SendMainView(user); });
+		AddMenuAction(QTStr("SetMianView"), [user] {
+			if (RoomClient *room = Room())
+				room->SendMainView(user);
+		});
 
 	bool videoMuted = user->IsVideoMute();
 	AddMenuAction(QTStr(videoMuted ? "OpenVideo" : "CloseVideo"), [videoMuted] {
 		// The main window mutes the camera source and then tells the room.
-		if (QWidget *window = App()->GetMainWindow())
-			QMetaObject::invokeMethod(window, "MuteLocalVideo",
-						  Q_ARG(bool, !videoMuted));
+		if (VideoViewHost *host = GetVideoViewHost())
+			host->MuteLocalVideo(!videoMuted);
 	});
 	bool audioMuted = user->IsAudioMute();
-	AddMenuAction(QTStr(audioMuted ? "OpenAudio" : "CloseAudio"),
-		      [audioMuted] { Room()->MuteUserAudio(!audioMuted); });
+	AddMenuAction(QTStr(audioMuted ? "OpenAudio" : "CloseAudio"), [audioMuted] {
+		if (RoomClient *room = Room())
+			room->MuteUserAudio(!audioMuted);
+	});
 	bool playbackMuted = user->IsPlaybackMuted();
-	AddMenuAction(QTStr(playbackMuted ? "OpenDesktop" : "CloseDesktop"),
-		      [playbackMuted] { Room()->MuteLocalPlayback(!playbackMuted); });
+	AddMenuAction(QTStr(playbackMuted ? "OpenDesktop" : "CloseDesktop"), [playbackMuted] {
+		if (RoomClient *room = Room())
+			room->MuteLocalPlayback(!playbackMuted);
+	});
 }
 
 void UserActionMenu::AddRemoteEntries(const SharedUserPtr &user)
@@ -118,34 +127,51 @@ void UserActionMenu::AddRemoteEntries(const SharedUserPtr &user)
 		if (IsOneOf(role, {2, 3})) {
 			switch (user->UserAccessLevel()) {
 			case 1:
-				AddMenuAction(QTStr("MakeMaster"),
-					      [user] { Room()->SetUserMasterAccess(user, true); });
-				AddMenuAction(QTStr("CancelDraw"),
-					      [user] { Room()->SetUserDrawAccess(user, false); });
+				AddMenuAction(QTStr("MakeMaster"), [user] {
+					if (RoomClient *room = Room())
+						room->SetUserMasterAccess(user, true);
+				});
+				AddMenuAction(QTStr("CancelDraw"), [user] {
+					if (RoomClient *room = Room())
+						room->SetUserDrawAccess(user, false);
+				});
 				break;
 			case 3:
-				AddMenuAction(QTStr("CancelMaster"),
-					      [user] { Room()->SetUserMasterAccess(user, false); });
+				AddMenuAction(QTStr("CancelMaster"), [user] {
+					if (RoomClient *room = Room())
+						room->SetUserMasterAccess(user, false);
+				});
 				AddDisabledEntry(QTStr("CancelDraw"));
 				break;
 			default:
-				AddMenuAction(QTStr("MakeMaster"),
-					      [user] { Room()->SetUserMasterAccess(user, true); });
-				AddMenuAction(QTStr("MakeDraw"),
-					      [user] { Room()->SetUserDrawAccess(user, true); });
+				AddMenuAction(QTStr("MakeMaster"), [user] {
+					if (RoomClient *room = Room())
+						room->SetUserMasterAccess(user, true);
+				});
+				AddMenuAction(QTStr("MakeDraw"), [user] {
+					if (RoomClient *room = Room())
+						room->SetUserDrawAccess(user, true);
+				});
 				break;
 			}
 		}
 		if (IsOneOf(role, {2, 3, 4})) {
-			AddMenuAction(QTStr("SetMianView"), [user] { Room()->SendMainView(user); });
+			AddMenuAction(QTStr("SetMianView"), [user] {
+				if (RoomClient *room = Room())
+					room->SendMainView(user);
+			});
 			bool videoMuted = user->IsVideoMute();
-			AddMenuAction(
-			    QTStr(videoMuted ? "OpenVideo" : "CloseVideo"),
-			    [user, videoMuted] { Room()->MuteUserVideo(user, !videoMuted); });
+			AddMenuAction(QTStr(videoMuted ? "OpenVideo" : "CloseVideo"),
+				      [user, videoMuted] {
+					      if (RoomClient *room = Room())
+						      room->MuteUserVideo(user, !videoMuted);
+				      });
 			bool audioMuted = user->IsAudioMute();
-			AddMenuAction(
-			    QTStr(audioMuted ? "OpenAudio" : "CloseAudio"),
-			    [user, audioMuted] { Room()->MuteUserAudio(user, !audioMuted); });
+			AddMenuAction(QTStr(audioMuted ? "OpenAudio" : "CloseAudio"),
+				      [user, audioMuted] {
+					      if (RoomClient *room = Room())
+						      room->MuteUserAudio(user, !audioMuted);
+				      });
 		}
 	}
 	if (IsOneOf(role, {3, 4, 5}))
@@ -162,22 +188,28 @@ void UserActionMenu::Open(const SharedUserPtr &user, const QPoint &globalPos)
 void UserActionMenu::ConfirmKick(const SharedUserPtr &user)
 {
 	if (BasicMsgBox::ShowWarning(App()->GetMainWindow(), QTStr("MsgBox.KickConfirm"),
-				     QTStr("Ok"), QTStr("Cancel")) == 1)
-		Room()->KickUser(user);
+				     QTStr("Ok"), QTStr("Cancel")) != 1)
+		return;
+	// The room may have gone while the question was open.
+	if (RoomClient *room = Room())
+		room->KickUser(user);
 }
 
 bool UserActionMenu::ClickPermit(const SharedUserPtr &user, bool connected)
 {
+	RoomClient *room = Room();
+	if (!room)
+		return false;
 	if (connected) {
-		Room()->CloseConnect(user);
+		room->CloseConnect(user);
 		return true;
 	}
-	if (Room()->IsConnectLimitReached()) {
+	if (room->IsConnectLimitReached()) {
 		BasicMsgBox::ShowInfo(App()->GetMainWindow(), QTStr("ConnectNumLimit"), QString());
 		return false;
 	}
-	bool flag = !Room()->GetLoginData().colinMicAuto && user->GetUserRole() == RoleGuest &&
+	bool flag = !room->GetLoginData().colinMicAuto && user->GetUserRole() == RoleGuest &&
 		    !user->GuestWait();
-	Room()->SendConnect(user, flag);
+	room->SendConnect(user, flag);
 	return true;
 }

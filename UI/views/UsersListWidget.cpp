@@ -92,24 +92,20 @@ UsersListWidget::UsersListWidget(QWidget *parent) : QWidget(parent)
 	connect(pollTimer, &QTimer::timeout, this, &UsersListWidget::PollUsersCount);
 	pollTimer->start();
 
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	hub->Subscribe("OnSearchUser", this);
-	hub->Subscribe("OnAVConnectMode", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnSearchUser", "OnAVConnectMode"});
 }
 
 UsersListWidget::~UsersListWidget()
 {
 	delete pollTimer;
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	hub->Unsubscribe("OnSearchUser", this);
-	hub->Unsubscribe("OnAVConnectMode", this);
 }
 
 void UsersListWidget::on_searchButton_clicked()
 {
 	std::string text = searchEdit->text().trimmed().toStdString();
-	if (!text.empty())
-		RoomClient::Instance()->SearchUser(text);
+	RoomClient *room = RoomClient::Instance();
+	if (!text.empty() && room)
+		room->SearchUser(text);
 	cancelSearch->show();
 }
 
@@ -130,7 +126,8 @@ void UsersListWidget::on_cancelSearch_clicked()
 {
 	cancelSearch->hide();
 	usersList->SetSearchMode(false);
-	RoomClient::Instance()->ClearSearchMarks();
+	if (RoomClient *room = RoomClient::Instance())
+		room->ClearSearchMarks();
 }
 
 void UsersListWidget::on_muteAllAudio_clicked()
@@ -143,7 +140,8 @@ void UsersListWidget::on_muteAllAudio_clicked()
 		BasicTips::ShowDefaultTips(mainWidget ? mainWidget : window, QTStr("StreamFirst"));
 		return;
 	}
-	RoomClient::Instance()->MuteRoomVideoAudio(2, !allMuted);
+	if (RoomClient *room = RoomClient::Instance())
+		room->MuteRoomVideoAudio(2, !allMuted);
 }
 
 void UsersListWidget::OnAVConnectMode(int mode)
@@ -158,15 +156,18 @@ void UsersListWidget::UpdateMuteAllVisible(int outputMode)
 		muteAllAudio->hide();
 		return;
 	}
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	if (local && local->GetUserRole() == RoleMaster)
 		muteAllAudio->show();
 }
 
 void UsersListWidget::PollUsersCount()
 {
-	if (!tabWidget)
+	RoomClient *room = RoomClient::Instance();
+	if (!tabWidget || !room)
 		return;
-	int count = RoomClient::Instance()->GetRoomStatus();
+	int count = room->GetRoomStatus();
+	// By name: the count goes to whatever widget the panel was given (SetTabWidget), which
+	// need not be a users tab.
 	QMetaObject::invokeMethod(tabWidget, "OnUsersCount", Qt::AutoConnection, Q_ARG(int, count));
 }

@@ -73,13 +73,10 @@ UsersTabWidget::UsersTabWidget(QWidget *parent) : QWidget(parent, Qt::FramelessW
 	tabGroup->setExclusive(true);
 	connect(tabGroup, &QButtonGroup::idClicked, this, &UsersTabWidget::OnSelectTab);
 
-	EngineEventObserve::Instance()->Subscribe("OnUserActive", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnUserActive"});
 }
 
-UsersTabWidget::~UsersTabWidget()
-{
-	EngineEventObserve::Instance()->Unsubscribe("OnUserActive", this);
-}
+UsersTabWidget::~UsersTabWidget() = default;
 
 QPushButton *UsersTabWidget::TabButton(int id) const
 {

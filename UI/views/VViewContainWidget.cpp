@@ -35,7 +35,6 @@ VViewContainWidget::~VViewContainWidget()
 {
 	ReturnMainView();
 	ClearViews();
-	UnsubscribeKind({"OnAddRtcUser", "OnRemoveRtcUser"});
 }
 
 QWidget *VViewContainWidget::MakeStrip(QBoxLayout *hostLayout, QWidget *mainView, QWidget *parent)

@@ -26,7 +26,7 @@ public:
 public slots:
 	void OnAddRtcUser(const SharedUserPtr &liveUser);
 	void OnRemoveRtcUser(const SharedUserPtr &liveUser);
-	void OnClearRtcUsers();
+	void OnClearRtcUsers() override;
 	void OnUpdateVerTable();
 
 private:

@@ -1,4 +1,5 @@
 #include "VideoViewBase.h"
+#include "ThreadCalls.h"
 
 #include "OverlayMask.h"
 #include "RemoteViewBinding.h"
@@ -98,7 +99,7 @@ void VideoViewBase::CreateFloatWidgets()
 	if (isSelf) {
 		controlWidget = new ViewControlWidget(this);
 		controlWidget->CreateSelfButtons(user);
-	} else if (SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	} else if (SharedUserPtr local = RoomClient::LocalUser();
 		   user && local && local->GetUserRole() == RoleMaster) {
 		controlWidget = new ViewControlWidget(this);
 		const int role = user->GetUserRole();
@@ -139,7 +140,7 @@ void VideoViewBase::ScheduleUpdateControl()
 	if (updatePending)
 		return;
 	updatePending = true;
-	QMetaObject::invokeMethod(this, "OnUpdateControl", Qt::QueuedConnection);
+	CallLater(this, [this] { OnUpdateControl(); });
 }
 
 void VideoViewBase::OnUpdateControl()
@@ -215,7 +216,8 @@ void VideoViewBase::SetVideoMuted(bool muted)
 {
 	if (infoWidget && infoWidget->videoMuted != muted) {
 		infoWidget->videoMuted = muted;
-		QMetaObject::invokeMethod(infoWidget, "OnVideoMuted", Qt::QueuedConnection);
+		ViewInfoWidget *info = infoWidget;
+		CallLater(info, [info] { info->OnVideoMuted(); });
 	}
 	if (controlWidget)
 		controlWidget->UpdateMuteVideo(muted);
@@ -229,7 +231,8 @@ void VideoViewBase::SetAudioMuted(bool muted)
 {
 	if (infoWidget && infoWidget->audioMuted != muted) {
 		infoWidget->audioMuted = muted;
-		QMetaObject::invokeMethod(infoWidget, "OnAudioMuted", Qt::QueuedConnection);
+		ViewInfoWidget *info = infoWidget;
+		CallLater(info, [info] { info->OnAudioMuted(); });
 	}
 	if (controlWidget)
 		controlWidget->UpdateMuteAudio(muted);

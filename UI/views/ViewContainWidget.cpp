@@ -1,4 +1,5 @@
 #include "ViewContainWidget.h"
+#include "VideoViewHost.h"
 
 #include "EngineEventObserve.h"
 #include "RoomClient.h"
@@ -28,9 +29,10 @@ ViewContainWidget::ViewContainWidget(QWidget *parentWindow_)
 {
 	grid->setSpacing(1);
 	grid->setContentsMargins(0, 0, 0, 0);
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *name : baseEvents)
-		hub->Subscribe(name, this);
+	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
+		for (const char *name : baseEvents)
+			hub->Subscribe(name, this);
+	}
 
 	layoutTimer = new QTimer(this);
 	layoutTimer->setInterval(1000);
@@ -44,9 +46,6 @@ ViewContainWidget::~ViewContainWidget()
 {
 	delete layoutTimer;
 	delete controlTimer;
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *name : baseEvents)
-		hub->Unsubscribe(name, this);
 	// A grid that no kind installed has no owner.
 	if (!grid->parent())
 		delete grid;
@@ -59,22 +58,14 @@ void ViewContainWidget::Setup(int kind_, QBoxLayout *hostLayout_, VideoViewBase 
 	parentWindow = parentWidget();
 	hostLayout = hostLayout_;
 	mainView = mainView_;
-	RoomClient::Instance()->GetUsers(users, mainViewUid);
+	if (RoomClient *room = RoomClient::Instance())
+		room->GetUsers(users, mainViewUid);
 	users.erase(std::remove(users.begin(), users.end(), nullptr), users.end());
 }
 
 void ViewContainWidget::SubscribeKind(std::initializer_list<const char *> names)
 {
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *name : names)
-		hub->Subscribe(name, this);
-}
-
-void ViewContainWidget::UnsubscribeKind(std::initializer_list<const char *> names)
-{
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *name : names)
-		hub->Unsubscribe(name, this);
+	EngineEventObserve::SubscribeEvents(this, names);
 }
 
 size_t ViewContainWidget::FindView(const SharedUserPtr &user) const
@@ -157,9 +148,8 @@ void ViewContainWidget::HideViews(int from)
 
 void ViewContainWidget::NotifyViewChange()
 {
-	if (parentWindow &&
-	    parentWindow->metaObject()->indexOfMethod("OnVideoViewChange()") >= 0)
-		QMetaObject::invokeMethod(parentWindow, "OnVideoViewChange");
+	if (VideoViewHost *host = AsVideoViewHost(parentWindow))
+		host->OnVideoViewChange();
 }
 
 void ViewContainWidget::resizeEvent(QResizeEvent *event)

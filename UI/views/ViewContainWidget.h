@@ -61,6 +61,8 @@ public slots:
 	void OnRemoteMasterAccess(const SharedUserPtr &liveUser, int level);
 	void OnRemoteDrawAccess(const SharedUserPtr &liveUser, int level);
 	void OnNicknameChanged(const SharedUserPtr &liveUser, const QString &nickName);
+	// Each kind lets all its RTC tiles go.
+	virtual void OnClearRtcUsers() = 0;
 	void OnShowControlWidget();
 
 protected:
@@ -71,7 +73,6 @@ protected:
 	void Setup(int kind, QBoxLayout *hostLayout, VideoViewBase *mainView,
 		   std::vector<SharedUserPtr> &users, std::string &mainViewUid);
 	void SubscribeKind(std::initializer_list<const char *> names);
-	void UnsubscribeKind(std::initializer_list<const char *> names);
 
 	// The index of the user's view; the list's size when it has none.
 	size_t FindView(const SharedUserPtr &user) const;

@@ -1,4 +1,5 @@
 #include "ViewControlWidget.h"
+#include "VideoViewHost.h"
 
 #include "OBSApp.h"
 #include "RoomClient.h"
@@ -125,25 +126,26 @@ void ViewControlWidget::UpdateMutePlayback(bool muted)
 
 void ViewControlWidget::OnSendMasterClicked()
 {
-	if (user)
-		RoomClient::Instance()->SetUserMasterAccess(user, accessLevel != 3);
+	if (RoomClient *room = RoomClient::Instance(); room && user)
+		room->SetUserMasterAccess(user, accessLevel != 3);
 }
 
 void ViewControlWidget::OnSendDrawClicked()
 {
-	if (user)
-		RoomClient::Instance()->SetUserDrawAccess(user, accessLevel != 1);
+	if (RoomClient *room = RoomClient::Instance(); room && user)
+		room->SetUserDrawAccess(user, accessLevel != 1);
 }
 
 void ViewControlWidget::OnMuteAudioClicked()
 {
-	if (!user)
+	RoomClient *room = RoomClient::Instance();
+	if (!user || !room)
 		return;
 	const bool mute = !IsMuteShown(muteAudioBtn);
 	if (user->IsSelf())
-		RoomClient::Instance()->MuteUserAudio(mute);
+		room->MuteUserAudio(mute);
 	else
-		RoomClient::Instance()->MuteUserAudio(user, mute);
+		room->MuteUserAudio(user, mute);
 }
 
 void ViewControlWidget::OnMuteVideoClicked()
@@ -152,24 +154,25 @@ void ViewControlWidget::OnMuteVideoClicked()
 		return;
 	const bool mute = !IsMuteShown(muteVideoBtn);
 	if (!user->IsSelf()) {
-		RoomClient::Instance()->MuteUserVideo(user, mute);
+		if (RoomClient *room = RoomClient::Instance())
+			room->MuteUserVideo(user, mute);
 		return;
 	}
 	// The main window mutes the camera at once and tells the room a little later.
-	QWidget *mainWindow = App() ? App()->GetMainWindow() : nullptr;
-	if (mainWindow && mainWindow->metaObject()->indexOfMethod("MuteLocalVideo(bool)") >= 0)
-		QMetaObject::invokeMethod(mainWindow, "MuteLocalVideo", Q_ARG(bool, mute));
+	if (VideoViewHost *host = GetVideoViewHost())
+		host->MuteLocalVideo(mute);
 }
 
 void ViewControlWidget::OnMutePlaybackClicked()
 {
-	RoomClient::Instance()->MuteLocalPlayback(!IsMuteShown(mutePlaybackBtn));
+	if (RoomClient *room = RoomClient::Instance())
+		room->MuteLocalPlayback(!IsMuteShown(mutePlaybackBtn));
 }
 
 void ViewControlWidget::OnCloseConnectClicked()
 {
-	if (user)
-		RoomClient::Instance()->CloseConnect(user);
+	if (RoomClient *room = RoomClient::Instance(); room && user)
+		room->CloseConnect(user);
 }
 
 void ViewControlWidget::resizeEvent(QResizeEvent *event)

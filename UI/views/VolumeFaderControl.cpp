@@ -1,5 +1,6 @@
 #include "VolumeFaderControl.h"
 #include "SliderAbsoluteSetStyle.h"
+#include "ThreadCalls.h"
 
 #include <QHBoxLayout>
 #include <QMetaObject>
@@ -35,8 +36,8 @@ VolumeFaderControl::~VolumeFaderControl()
 
 void VolumeFaderControl::OnFaderChanged(void *data, float)
 {
-	QMetaObject::invokeMethod(static_cast<VolumeFaderControl *>(data), "OnVolumeChanged",
-				  Qt::QueuedConnection);
+	auto *control = static_cast<VolumeFaderControl *>(data);
+	CallLater(control, [control] { control->OnVolumeChanged(); });
 }
 
 void VolumeFaderControl::OnSliderChanged()

@@ -19,7 +19,7 @@ public:
 
 public slots:
 	// From the source's "mute" signal, and from the tile with the local user's mute state.
-	void OnVolumeMuted(bool muted);
+	void OnVolumeMuted(bool muted) override;
 
 protected:
 	void paintEvent(QPaintEvent *event) override;

@@ -1,4 +1,5 @@
 #include "VolumeMeter.h"
+#include "ThreadCalls.h"
 #include "VolumeMeterTimer.h"
 
 #include <QMetaObject>
@@ -44,9 +45,9 @@ int OutputChannelCount()
 // A libobs thread: hands the new state to the widget's slot on the GUI thread.
 void OnSourceMute(void *data, calldata_t *call)
 {
-	bool muted = calldata_bool(call, "muted");
-	QMetaObject::invokeMethod(static_cast<QObject *>(data), "OnVolumeMuted",
-				  Q_ARG(bool, muted));
+	const bool muted = calldata_bool(call, "muted");
+	auto *meter = static_cast<VolumeMeter *>(data);
+	CallOnThreadOf(meter, [meter, muted] { meter->OnVolumeMuted(muted); });
 }
 
 } // namespace

@@ -53,8 +53,11 @@ public:
 	// above. Any level, also -3.4e38, infinities and NaN, stays in range.
 	static int LitLength(float level, int width);
 
+	// Subclasses with a "muted" state take the source's new one here, on the GUI thread.
+	virtual void OnVolumeMuted(bool muted) { (void)muted; }
+
 protected:
-	// Subclasses with a "muted" state: the source's "mute" signal invokes their slot
+	// Subclasses with a "muted" state: the source's "mute" signal reaches their
 	// OnVolumeMuted(bool) on the GUI thread. Stop following in the subclass destructor.
 	void FollowSourceMute();
 	void StopFollowingMute();

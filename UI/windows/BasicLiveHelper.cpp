@@ -10,7 +10,6 @@
 #include "FViewContainWidget.h"
 #include "HViewContainWidget.h"
 #include "ImageProperties.h"
-#include "MainWindowFrame.h"
 #include "MediaProperties.h"
 #include "MonitorProperties.h"
 #include "OBSApp.h"
@@ -67,10 +66,7 @@ QString KindText(const SourceKind &kind)
 
 BasicLiveHelper::BasicLiveHelper(QWidget *parent) : BasicMainWindow(parent) {}
 
-BasicLiveHelper::~BasicLiveHelper()
-{
-	EngineEventObserve::Instance()->Unsubscribe("OnLoadDocument", this);
-}
+BasicLiveHelper::~BasicLiveHelper() = default;
 
 void BasicLiveHelper::InitWindow()
 {
@@ -79,7 +75,7 @@ void BasicLiveHelper::InitWindow()
 	OnAdjustVideoView(0);
 	InitEngine();
 	UpdateOrientationWidgets();
-	EngineEventObserve::Instance()->Subscribe("OnLoadDocument", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnLoadDocument"});
 }
 
 void BasicLiveHelper::BuildToolButtons()
@@ -104,24 +100,19 @@ void BasicLiveHelper::BuildToolButtons()
 	     ":res/images/source/icon_media_active.svg", &BasicLiveHelper::OnAddMediaClicked},
 	};
 	auto *group = new QButtonGroup(this);
-	int added = 0;
 	for (const ButtonEntry &entry : entries) {
-		ToolButton *button = MainWindowFrame::MakeToolButton(
-		    leftFrame, entry.textKey, entry.normalIcon, entry.hoverIcon);
-		button->setObjectName(entry.name);
+		ToolButton *button =
+		    AddModeButton(entry.name, entry.textKey, entry.normalIcon, entry.hoverIcon);
 		group->addButton(button);
-		leftTopLayout->addWidget(button, 0, Qt::AlignHCenter);
 		connect(button, &QToolButton::clicked, this, entry.clicked);
 		*entry.button = button;
-		if (++added == 3)
-			leftTopLayout->setContentsMargins(0, 0, 0, 0);
 	}
 	installEventFilter(this);
 }
 
 void BasicLiveHelper::BuildPreviewArea()
 {
-	preview = new BasicPreview(RoomClient::Instance()->GetLocalUser(), this);
+	preview = new BasicPreview(RoomClient::LocalUser(), this);
 	preview->setObjectName("preview");
 	preview->setMinimumSize(160, 90);
 	preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -130,7 +121,7 @@ void BasicLiveHelper::BuildPreviewArea()
 	if (config_get_default_bool(App()->GetGlobalConfig(), "General", "DrawScene")) {
 		auto *drawBar = new SceneDrawWidget(this);
 		drawBar->setFixedHeight(34);
-		centerLayout->addWidget(drawBar);
+		CenterLayout()->addWidget(drawBar);
 		sceneDrawWidget = drawBar;
 	}
 
@@ -141,36 +132,35 @@ void BasicLiveHelper::BuildPreviewArea()
 	propertyLayout = new QVBoxLayout(propertyFrame);
 	propertyLayout->setSpacing(0);
 	propertyLayout->setContentsMargins(0, 0, 0, 0);
-	centerLayout->addWidget(propertyFrame, 0, Qt::AlignBottom);
+	CenterLayout()->addWidget(propertyFrame, 0, Qt::AlignBottom);
 	// An empty frame would be a blank band under the preview: it shows with a panel.
 	propertyFrame->hide();
-	mainWidget->setCurrentIndex(0);
+	MainWidget()->setCurrentIndex(0);
 }
 
 OBSScene BasicLiveHelper::GetCurrentScene()
 {
-	return sourceControl ? sourceControl->GetCurrentScene() : nullptr;
+	return SourceControl()->GetCurrentScene();
 }
 
 OBSSource BasicLiveHelper::GetCurrentSceneSource()
 {
-	return sourceControl ? sourceControl->GetCurrentSceneSource() : nullptr;
+	return SourceControl()->GetCurrentSceneSource();
 }
 
 OBSSceneItem BasicLiveHelper::GetSelectedSceneItem()
 {
-	return sourceControl ? sourceControl->GetSelectedSceneItem() : nullptr;
+	return SourceControl()->GetSelectedSceneItem();
 }
 
 void BasicLiveHelper::SortScenesByNames(obs_data_array_t *order)
 {
-	if (sourceControl)
-		sourceControl->SortScenesByNames(order);
+	SourceControl()->SortScenesByNames(order);
 }
 
 OBSSceneItem BasicLiveHelper::GetVisibleDocumentItem()
 {
-	return sourceControl ? sourceControl->GetVisibleDocumentItem() : nullptr;
+	return SourceControl()->GetVisibleDocumentItem();
 }
 
 void BasicLiveHelper::UpdateOrientationWidgets()
@@ -181,9 +171,9 @@ void BasicLiveHelper::UpdateOrientationWidgets()
 
 bool BasicLiveHelper::CanStartLive()
 {
-	if (sourceControl && sourceControl->SourceCount() > 0)
+	if (SourceControl()->SourceCount() > 0)
 		return true;
-	BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.NoSource"), TipWarning);
+	ShowToast("Basic.MsgBox.NoSource", TipWarning);
 	return false;
 }
 
@@ -238,18 +228,18 @@ void BasicLiveHelper::OnSelectSceneItem(OBSSceneItem item, bool)
 void BasicLiveHelper::OnAdjustVideoView(int mode)
 {
 	if (viewContainer)
-		DetachLayoutWidgets(centerLayout, viewContainer);
+		DetachLayoutWidgets(CenterLayout(), viewContainer);
 	videoLayoutMode = mode;
 	// The container places the preview, its main view, in the page's inner layout (the
 	// strip) or among the tiles (the grid), and gives it back there when it goes.
 	if (mode == ViewContainWidget::HorizontalStrip)
-		viewContainer = new HViewContainWidget(centerInnerLayout, preview, this);
+		viewContainer = new HViewContainWidget(CenterInnerLayout(), preview, this);
 	else if (mode == ViewContainWidget::Grid)
-		viewContainer = new FViewContainWidget(centerInnerLayout, preview, this);
+		viewContainer = new FViewContainWidget(CenterInnerLayout(), preview, this);
 	if (viewContainer)
-		centerLayout->insertWidget(0, viewContainer);
-	else if (preview && centerInnerLayout->indexOf(preview) < 0)
-		centerInnerLayout->addWidget(preview);
+		CenterLayout()->insertWidget(0, viewContainer);
+	else if (preview && CenterInnerLayout()->indexOf(preview) < 0)
+		CenterInnerLayout()->addWidget(preview);
 	OnVideoViewChange();
 }
 
@@ -264,14 +254,14 @@ void BasicLiveHelper::OnVideoViewChange()
 		viewContainer->setFixedHeight(strip);
 		viewContainer->setVisible(strip > 0);
 	} else {
-		centerLayout->setStretchFactor(viewContainer, 1);
+		CenterLayout()->setStretchFactor(viewContainer, 1);
 	}
 }
 
 void BasicLiveHelper::OnCreateMonitorLive()
 {
 	if (viewContainer)
-		DetachLayoutWidgets(centerLayout, viewContainer);
+		DetachLayoutWidgets(CenterLayout(), viewContainer);
 	SwitchMonitorLive();
 }
 
@@ -287,20 +277,20 @@ void BasicLiveHelper::OnOutputModeChanged(int mode)
 	if (mode == OutputModeRecord) {
 		for (int tab : {UsersTabWidget::MembersTab, UsersTabWidget::ChatTab,
 				UsersTabWidget::QuestionTab, UsersTabWidget::AskTab})
-			usersTab->SetTabVisible(tab, false);
-		usersTab->SelectTab(UsersTabWidget::SourcesTab);
+			UsersTab()->SetTabVisible(tab, false);
+		UsersTab()->SelectTab(UsersTabWidget::SourcesTab);
 		return;
 	}
-	const LoginData &login = RoomClient::Instance()->GetLoginData();
-	usersTab->SetTabVisible(UsersTabWidget::MembersTab, true);
-	usersTab->SetTabVisible(UsersTabWidget::ChatTab, true);
-	usersTab->SetTabVisible(UsersTabWidget::QuestionTab, login.qaMenuEnabled);
-	usersTab->SetTabVisible(UsersTabWidget::AskTab, login.consultingMenuEnabled);
+	const LoginData &login = RoomClient::Login();
+	UsersTab()->SetTabVisible(UsersTabWidget::MembersTab, true);
+	UsersTab()->SetTabVisible(UsersTabWidget::ChatTab, true);
+	UsersTab()->SetTabVisible(UsersTabWidget::QuestionTab, login.qaMenuEnabled);
+	UsersTab()->SetTabVisible(UsersTabWidget::AskTab, login.consultingMenuEnabled);
 }
 
 void BasicLiveHelper::OnAddCameraClicked()
 {
-	usersTab->SelectTab(UsersTabWidget::SourcesTab);
+	UsersTab()->SelectTab(UsersTabWidget::SourcesTab);
 	AddSourceById(EngineSourceIds::Camera);
 }
 
@@ -366,15 +356,15 @@ void BasicLiveHelper::OnLoadDocument(QString content)
 
 void BasicLiveHelper::AddSourceById(const QString &id)
 {
-	if (!sourceControl || sourceControl->SceneCount() < 1) {
-		BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.NoScene"), TipError);
+	if (SourceControl()->SceneCount() < 1) {
+		ShowToast("Basic.MsgBox.NoScene", TipError);
 		return;
 	}
 	const QByteArray kind = id.toUtf8();
 	OBSScene scene = GetCurrentScene();
 	if ((id == EngineSourceIds::MonitorCapture || id == EngineSourceIds::Media) && scene &&
 	    LiveCoreEngine::GetEngine()->IsExistSources(scene, kind.constData())) {
-		BasicTips::ShowTips(mainWidget, QTStr("Basic.MsgBox.ExistSource"), TipWarning);
+		ShowToast("Basic.MsgBox.ExistSource", TipWarning);
 		return;
 	}
 	if (id == EngineSourceIds::Camera)
@@ -429,7 +419,8 @@ void BasicLiveHelper::closeEvent(QCloseEvent *event)
 			event->ignore();
 			return;
 		}
-		RoomClient::Instance()->FinishClass();
+		if (RoomClient *room = RoomClient::Instance())
+			room->FinishClass();
 	}
 	// A dialog that edits the scene finishes its own way before anything is saved.
 	CloseChildDialogs();
@@ -437,7 +428,7 @@ void BasicLiveHelper::closeEvent(QCloseEvent *event)
 	if (!event->isAccepted())
 		return;
 	if (viewContainer)
-		DetachLayoutWidgets(centerLayout, viewContainer);
+		DetachLayoutWidgets(CenterLayout(), viewContainer);
 	ClearPropertyPanel();
 	ClearPreview();
 }

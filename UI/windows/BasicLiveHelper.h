@@ -35,21 +35,21 @@ public:
 	void AddSourceById(const QString &id);
 
 public slots:
-	void OnSceneIsEmpty(bool empty);
-	void OnSelectSceneItem(OBSSceneItem item, bool select);
-	void OnCreateMonitorLive();
-	void OnCloseMonitorLive();
-	void OnOutputModeChanged(int mode);
-	void OnAdjustVideoView(int mode);
-	void OnVideoViewChange();
+	void OnSceneIsEmpty(bool empty) override;
+	void OnSelectSceneItem(OBSSceneItem item, bool select) override;
+	void OnCreateMonitorLive() override;
+	void OnCloseMonitorLive() override;
+	void OnOutputModeChanged(int mode) override;
+	void OnAdjustVideoView(int mode) override;
+	void OnVideoViewChange() override;
 	void OnAddCameraClicked();
 	void OnAddDocumentClicked();
 	void OnAddMediaClicked();
 	void OnAddMonitorClicked();
-	void OnAddSourcesMenu(QPoint point);
+	void OnAddSourcesMenu(QPoint point) override;
 	void OnAddSourcesFromAction();
 	void OnAddMonitorCapture() override;
-	void OnOpenDocument();
+	void OnOpenDocument() override;
 	void OnLoadDocument(QString content);
 
 protected:

@@ -1,6 +1,7 @@
 #include "BasicMainWindow.h"
 #include "BaicWindowCaptrue.h"
 #include "BasicMsgBox.h"
+#include "BasicPreview.h"
 #include "BasicTips.h"
 #include "DocManagerDialog.h"
 #include "EngineEventObserve.h"
@@ -12,11 +13,11 @@
 #include "OBSApp.h"
 #include "OutputSelectDialog.h"
 #include "PreviewItemMenu.h"
-#include "BasicPreview.h"
-#include "RoomManager.h"
+#include "RoomClient.h"
 #include "ScreenShareSwitch.h"
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
+#include "ThreadCalls.h"
 #include "TitleBar.h"
 #include "UsersTabWidget.h"
 #include "WidgetHelpers.h"
@@ -25,8 +26,8 @@
 #include <QAction>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QGridLayout>
 #include <QDialog>
+#include <QGridLayout>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QUrl>
@@ -44,14 +45,6 @@
 
 namespace
 {
-
-const char *const subscribedEvents[] = {
-    "OnRoomStart",           "OnRoomStop",           "OnOutputModeChanged",
-    "OnLocalMuteVideo",      "OnLocalMuteAudio",     "OnRoomExit",
-    "OnRtmpConnectStatus",   "OnRTCConnectStatus",   "OnOpenRoomConnect",
-    "OnClientFailed",        "OnClientDisconnect",   "OnLocalConnectResponse",
-    "OnLocalInviteRequest",  "OnLocalConnectFailed", "OnRemoteInviteAnswer",
-    "OnConnectStatusChanged"};
 
 // The engine hands the stored scene order to the window while the scenes load.
 void SortScenesCallback(obs_data_array_t *order, void *window)
@@ -77,7 +70,6 @@ BasicMainWindow::BasicMainWindow(QWidget *parent) : QMainWindow(parent)
 		       Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
 	setAttribute(Qt::WA_NativeWindow);
 	setObjectName("mainWindow");
-	videoStripHeight = 81;
 
 	RegisterMainWindowMetaTypes();
 	setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
@@ -89,13 +81,16 @@ BasicMainWindow::BasicMainWindow(QWidget *parent) : QMainWindow(parent)
 	gridLayout->setSpacing(0);
 	gridLayout->setContentsMargins(1, 1, 1, 1);
 
-	sources = new SourceOperations(this);
-	reactions = std::make_unique<MainWindowReactions>(this);
-	screenShare = std::make_unique<ScreenShareSwitch>(this);
-
-	MainWindowFrame::Build(*this);
+	// The parts, each hearing its own hub events in this order.
+	frame = new MainWindowFrame(this, gridLayout);
 	setCentralWidget(centralwidget);
-	MainWindowFrame::Place(*this);
+	const QSize screen = frame->Place(this);
+	screenWidth = screen.width();
+	screenHeight = screen.height();
+	reactions = new MainWindowReactions(this, frame->MainWidget());
+	sources = new SourceOperations(this, frame->SourceControl(), this);
+	screenShare = new ScreenShareSwitch(this);
+	ConnectParts();
 
 	const QString title = QTStr("RevaVeruvoviz") + "(window" + "64" + ")" + "4.3.1";
 	setWindowTitle(title);
@@ -118,16 +113,100 @@ BasicMainWindow::~BasicMainWindow()
 	// A window that never closed still draws into its preview: the callback goes before the
 	// renderer does.
 	DetachDrawCallback();
-	screenShare.reset();
+	delete screenShare;
+}
+
+void BasicMainWindow::ConnectParts()
+{
+	TitleBar *bar = frame->GetTitleBar();
+	connect(bar, &TitleBar::SelectModeClicked, this, &BasicMainWindow::OnSelectMode);
+	connect(bar, &TitleBar::DeviceSettingsClicked, this, &BasicMainWindow::OnDeviceSettings);
+	connect(bar, &TitleBar::HelperClicked, this, &BasicMainWindow::OnOpenHelper);
+	connect(bar, &TitleBar::SystemSettingsClicked, this, &BasicMainWindow::OnSystemSettings);
+	connect(bar, &TitleBar::ShareWatchClicked, this, &BasicMainWindow::OnShareWatch);
+	connect(bar, &TitleBar::AlwaysOnTopClicked, this, &BasicMainWindow::OnAlwaysOnTop);
+	connect(bar, &TitleBar::MaximizeToggled, this, &BasicMainWindow::OnShowMaxRestore);
+
+	connect(frame, &MainWindowFrame::InteractClicked, this,
+		&BasicMainWindow::OnAddInteractClicked);
+	connect(frame, &MainWindowFrame::AVConnectClicked, this,
+		&BasicMainWindow::OnAddAVConnectClicked);
+	connect(frame, &MainWindowFrame::CallClicked, this, &BasicMainWindow::OnAddCallClicked);
+	OutputControlWidget *control = frame->OutputControl();
+	control->SetHost(this);
+	connect(control, &OutputControlWidget::HighResourceUsage, this,
+		[this] { ShowToast("HighResourceUsage", TipWarning); });
+
+	connect(reactions, &MainWindowReactions::CloseRequested, this, &QWidget::close);
+	// The render thread reads the camera's mute from the renderer, never from the room.
+	connect(reactions, &MainWindowReactions::LocalVideoMuted, this,
+		[this](bool muted) { renderer.SetLocalVideoMuted(muted); });
+	connect(sources, &SourceOperations::ToastWanted, this, &BasicMainWindow::ShowToast);
+	// After the addition has reached the scene panel, as the cloud class expects it.
+	connect(sources, &SourceOperations::CenterViewWanted, this,
+		&BasicMainWindow::OnVideoToCenterView, Qt::QueuedConnection);
+	connect(screenShare, &ScreenShareSwitch::Entered, this, [this] {
+		hide();
+		frame->FloatUsersTab();
+	});
 }
 
 void BasicMainWindow::SubscribeEvents()
 {
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	for (const char *event : subscribedEvents)
-		hub->Subscribe(event, this);
-	hub->Subscribe("OnAddSceneItem", this);
-	hub->Subscribe("OnRemoveSceneItem", this);
+	// The window's own events; its parts hear theirs.
+	EngineEventObserve::SubscribeEvents(
+	    this, {"OnOutputModeChanged", "OnAddSceneItem", "OnRemoveSceneItem"});
+}
+
+QStackedWidget *BasicMainWindow::MainWidget() const
+{
+	return frame->MainWidget();
+}
+
+SourceControlWidget *BasicMainWindow::SourceControl() const
+{
+	return frame->SourceControl();
+}
+
+UsersTabWidget *BasicMainWindow::UsersTab() const
+{
+	return frame->UsersTab();
+}
+
+TitleBar *BasicMainWindow::GetTitleBar() const
+{
+	return frame->GetTitleBar();
+}
+
+OutputControlWidget *BasicMainWindow::OutputControl() const
+{
+	return frame->OutputControl();
+}
+
+QWidget *BasicMainWindow::CenterPage() const
+{
+	return frame->CenterPage();
+}
+
+QVBoxLayout *BasicMainWindow::CenterLayout() const
+{
+	return frame->CenterLayout();
+}
+
+QVBoxLayout *BasicMainWindow::CenterInnerLayout() const
+{
+	return frame->CenterInnerLayout();
+}
+
+ToolButton *BasicMainWindow::AddModeButton(const char *name, const char *textKey,
+					   const char *normalIcon, const char *hoverIcon)
+{
+	return frame->AddModeButton(name, textKey, normalIcon, hoverIcon);
+}
+
+void BasicMainWindow::ShowToast(const char *textKey, int level)
+{
+	BasicTips::ShowTips(MainWidget(), QTStr(textKey), level);
 }
 
 bool BasicMainWindow::CanStartLive()
@@ -148,10 +227,10 @@ OBSSceneItem BasicMainWindow::GetVisibleDocumentItem()
 void BasicMainWindow::InitEngine()
 {
 	RoomClient *room = RoomClient::Instance();
-	const EngineInitParams params =
-	    MakeEngineInitParams(room->GetLiveScene(), room->GetLoginData());
 	IEngineEventHandler *handler = EngineEventObserve::Instance();
-	if (!LiveCoreEngine::GetEngine()->InitEngine(handler, params)) {
+	const EngineInitParams params =
+	    MakeEngineInitParams(RoomClient::LiveScene(), RoomClient::Login());
+	if (!room || !handler || !LiveCoreEngine::GetEngine()->InitEngine(handler, params)) {
 		BasicMsgBox::ShowInfo(nullptr, QTStr("InitEngineFailed"), QString());
 		// Nothing starts; the window still shows, so the user can read its state and
 		// close it, which ends the program.
@@ -161,7 +240,7 @@ void BasicMainWindow::InitEngine()
 	engineStarted = true;
 	room->InitRoom(SortScenesCallback, this);
 	InitPreview();
-	if (auto *maximize = titleBar->findChild<QPushButton *>("maximize"))
+	if (auto *maximize = GetTitleBar()->findChild<QPushButton *>("maximize"))
 		maximize->setChecked(true);
 	if (!isVisible())
 		show();
@@ -173,6 +252,8 @@ void BasicMainWindow::InitPreview()
 	if (!preview)
 		return;
 	renderer.CreateBackdrop();
+	SharedUserPtr local = RoomClient::LocalUser();
+	renderer.SetLocalVideoMuted(local && local->IsVideoMute());
 	connect(preview, &BasicPreview::DisplayResized, this, [this]() {
 		uint32_t cx;
 		uint32_t cy;
@@ -255,11 +336,10 @@ void BasicMainWindow::OnResizeVideo()
 	uint32_t cx;
 	uint32_t cy;
 	if (VideoBaseSize(cx, cy))
-		QMetaObject::invokeMethod(this, "OnResizePreview", Qt::AutoConnection,
-					  Q_ARG(uint, cx), Q_ARG(uint, cy));
-	const int liveScene = RoomClient::Instance()->GetLiveScene();
-	if ((liveScene == LiveSceneTopClass || liveScene == LiveScenePpt) && sourceControl)
-		sourceControl->FitAllItemsToScreen();
+		OnResizePreview(cx, cy);
+	const int liveScene = RoomClient::LiveScene();
+	if (liveScene == LiveSceneTopClass || liveScene == LiveScenePpt)
+		SourceControl()->FitAllItemsToScreen();
 	// The scene and its drawing hear that the canvas was reset.
 	if (OBSSource scene = GetCurrentSceneSource()) {
 		obs_mouse_event event = {};
@@ -269,10 +349,15 @@ void BasicMainWindow::OnResizeVideo()
 
 void BasicMainWindow::ClearPreview()
 {
+	// The output control's clock asks the room client: it goes first.
+	frame->DeleteOutputControl();
 	reactions->StopTimers();
 	screenShare->DeleteToolbar();
-	// The output control, the stage-connection and interaction dialogs go here too once
-	// they are part of the window. The play-list is written as it goes.
+	// Closing while sharing: the floating users tab goes back into the window, so it goes
+	// with it.
+	frame->DockUsersTab(false);
+	// The stage-connection and interaction dialogs go here too once they are part of the
+	// window. The play-list is written as it goes.
 	delete mediaManagerDialog;
 	delete docManagerDialog;
 	mediaPlaySignal.Disconnect();
@@ -286,17 +371,15 @@ void BasicMainWindow::ClearPreview()
 	}
 	renderer.DestroyBackdrop();
 
-	if (!closing && engineStarted && sourceControl)
-		sourceControl->SaveProject();
+	if (!closing && engineStarted)
+		SourceControl()->SaveProject();
 	closing = true;
 
-	RemoveLayoutWidgets(volumeLayout);
-	if (sourceControl)
-		sourceControl->ClearLists();
+	frame->ClearAudioControls();
+	SourceControl()->ClearLists();
 	hide();
-
-	RoomManager::DestroyInstance();
-	EngineEventObserve::Release();
+	// The room client, the engine and the hub stay until the last window is gone; their
+	// owner releases them (ProcessServices).
 }
 
 void BasicMainWindow::CloseChildDialogs()
@@ -316,8 +399,8 @@ void BasicMainWindow::LayoutWebView(QWidget *view)
 		view->show();
 		return;
 	}
-	const QPoint position = FloatingPagePosition(geometry(), mainWidget->geometry(),
-						     view->size(), titleBar->height());
+	const QPoint position = FloatingPagePosition(geometry(), MainWidget()->geometry(),
+						     view->size(), GetTitleBar()->height());
 	view->show();
 	view->move(position);
 }
@@ -331,330 +414,4 @@ void BasicMainWindow::showEvent(QShowEvent *event)
 {
 	setAttribute(Qt::WA_Mapped);
 	QMainWindow::showEvent(event);
-}
-
-// Sources and media.
-
-void BasicMainWindow::AddLocalMedia(const QString &path)
-{
-	sources->AddLocalMedia(path);
-}
-
-void BasicMainWindow::PlayMedia(const QString &path, bool play)
-{
-	sources->PlayMedia(path, play);
-}
-
-void BasicMainWindow::GetMediaState(QString &path, bool &isPlay)
-{
-	sources->GetMediaState(path, isPlay);
-}
-
-void BasicMainWindow::RemoveMediaItem()
-{
-	sources->RemoveMediaItem();
-}
-
-OBSSceneItem BasicMainWindow::FindSceneItem(const QString &name)
-{
-	return sourceControl ? sourceControl->FindSceneItemByName(name.toUtf8().constData())
-			     : nullptr;
-}
-
-void BasicMainWindow::OnAddMonitorCapture()
-{
-	auto *action = qobject_cast<QAction *>(sender());
-	const QString id = action ? action->data().toString() : QString();
-	if (id == EngineSourceIds::MonitorCapture)
-		sources->AddMonitorCapture();
-	else if (id == EngineSourceIds::WindowCapture)
-		ExecWindowCapturePicker();
-}
-
-void BasicMainWindow::ExecWindowCapturePicker()
-{
-	// Its OK reaches OnAddWindowCaptrue, queued.
-	QPointer<BaicWindowCaptrue> picker = new BaicWindowCaptrue(this);
-	picker->exec();
-	delete picker;
-}
-
-void BasicMainWindow::OnAddWindowCaptrue(QString windowName, QString windowId)
-{
-	sources->AddWindowCapture(windowName, windowId);
-}
-
-void BasicMainWindow::OnOpenMediaManager()
-{
-	if (!mediaManagerDialog) {
-		const LoginData &login = RoomClient::Instance()->GetLoginData();
-		mediaManagerDialog = new MediaManagerDialog(this, login.account);
-	}
-	// A media item loaded with the scenes plays before any was added here.
-	if (sourceControl)
-		WatchMediaPlay(sourceControl->FindSceneItemByKind(EngineSourceIds::Media, false));
-	mediaManagerDialog->LoadSceneMedia();
-	mediaManagerDialog->exec();
-}
-
-void BasicMainWindow::OnMediaPlayStatus(bool playing)
-{
-	if (mediaManagerDialog)
-		mediaManagerDialog->SetPlayingStatus(playing);
-}
-
-bool BasicMainWindow::IsMediaItem(obs_sceneitem_t *item)
-{
-	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
-	return source && std::strcmp(obs_source_get_id(source), EngineSourceIds::Media) == 0;
-}
-
-void BasicMainWindow::OnAddSceneItem(OBSSceneItem item)
-{
-	if (IsMediaItem(item))
-		WatchMediaPlay(item);
-}
-
-void BasicMainWindow::OnRemoveSceneItem(OBSSceneItem item)
-{
-	if (IsMediaItem(item) &&
-	    obs_weak_source_references_source(watchedMedia, obs_sceneitem_get_source(item))) {
-		mediaPlaySignal.Disconnect();
-		watchedMedia = nullptr;
-	}
-}
-
-void BasicMainWindow::WatchMediaPlay(obs_sceneitem_t *item)
-{
-	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
-	if (!source || obs_weak_source_references_source(watchedMedia, source))
-		return;
-	mediaPlaySignal.Disconnect();
-	mediaPlaySignal.Connect(obs_source_get_signal_handler(source), "play_changed",
-				MediaPlayChanged, this);
-	watchedMedia = OBSGetWeakRef(source);
-}
-
-void BasicMainWindow::MediaPlayChanged(void *data, calldata_t *params)
-{
-	QMetaObject::invokeMethod(static_cast<BasicMainWindow *>(data), "OnMediaPlayStatus",
-				  Qt::AutoConnection, Q_ARG(bool, calldata_bool(params, "status")));
-}
-
-int BasicMainWindow::OpenDocManager()
-{
-	if (!docManagerDialog)
-		docManagerDialog = new DocManagerDialog(this);
-	return docManagerDialog->exec();
-}
-
-bool BasicMainWindow::IsPreviewInteractive()
-{
-	BasicPreview *preview = GetPreview();
-	return preview && preview->IsInteractive();
-}
-
-void BasicMainWindow::SetPreviewInteractive(bool interactive)
-{
-	if (BasicPreview *preview = GetPreview())
-		preview->SetInteractive(interactive);
-}
-
-int BasicMainWindow::GetMediaPlayMode()
-{
-	return mediaManagerDialog ? mediaManagerDialog->GetPlayMode() : 0;
-}
-
-void BasicMainWindow::SetMediaPlayMode(int mode)
-{
-	if (mediaManagerDialog)
-		mediaManagerDialog->SetPlayMode(mode);
-}
-
-void BasicMainWindow::PlayNextMedia()
-{
-	if (mediaManagerDialog)
-		mediaManagerDialog->PlayNext();
-}
-
-void BasicMainWindow::OnSaveProject()
-{
-	// After a failed start the engine holds no scenes: saving would empty the stored ones.
-	if (!closing && engineStarted && sourceControl)
-		sourceControl->SaveProject();
-}
-
-// Screen sharing.
-
-bool BasicMainWindow::IsSharingScreen() const
-{
-	return screenShare->IsSharing();
-}
-
-void BasicMainWindow::SwitchMonitorLive()
-{
-	screenShare->Enter();
-}
-
-void BasicMainWindow::SetCurrentScene()
-{
-	screenShare->Leave();
-}
-
-void BasicMainWindow::OnToggleUserTab()
-{
-	screenShare->ToggleUsersTab();
-}
-
-// The room and the engine.
-
-void BasicMainWindow::MuteLocalVideo(bool mute)
-{
-	reactions->MuteLocalVideo(mute);
-}
-
-void BasicMainWindow::UpdateUserControls(int mode)
-{
-	reactions->UpdateUserControls(mode);
-}
-
-void BasicMainWindow::OnRoomStart(bool, qlonglong startTime)
-{
-	reactions->OnRoomStart(startTime);
-}
-
-void BasicMainWindow::OnRoomStop(int code)
-{
-	reactions->OnRoomStop(code);
-}
-
-void BasicMainWindow::OnLocalMuteVideo(bool muted)
-{
-	reactions->OnLocalMuteVideo(muted);
-}
-
-void BasicMainWindow::OnLocalMuteAudio(bool muted)
-{
-	reactions->OnLocalMuteAudio(muted);
-}
-
-void BasicMainWindow::OnRtmpConnectStatus(int status)
-{
-	reactions->OnRtmpConnectStatus(status);
-}
-
-void BasicMainWindow::OnRTCConnectStatus(int status)
-{
-	reactions->OnRTCConnectStatus(status);
-}
-
-void BasicMainWindow::OnRoomExit(int code)
-{
-	reactions->OnRoomExit(code);
-}
-
-void BasicMainWindow::OnOpenRoomConnect(bool open)
-{
-	reactions->OnOpenRoomConnect(open);
-}
-
-void BasicMainWindow::OnClientFailed(QString)
-{
-	reactions->ShowTrouble("SocketConnectFaild");
-}
-
-void BasicMainWindow::OnClientDisconnect(QString)
-{
-	reactions->ShowTrouble("SocketReconnecting");
-}
-
-void BasicMainWindow::OnAddCallClicked()
-{
-	reactions->OnAddCallClicked();
-}
-
-void BasicMainWindow::OnLocalConnectResponse() {}
-
-void BasicMainWindow::OnLocalInviteRequest()
-{
-	reactions->OnLocalInviteRequest();
-}
-
-void BasicMainWindow::OnLocalConnectFailed()
-{
-	BasicTips::ShowDefaultTips(mainWidget, QTStr("Basic.MsgBox.CallTimeout"));
-}
-
-void BasicMainWindow::OnRemoteInviteAnswer(SharedUserPtr user, bool accept)
-{
-	reactions->OnRemoteInviteAnswer(user, accept);
-}
-
-void BasicMainWindow::OnConnectStatusChanged(SharedUserPtr user, int)
-{
-	reactions->OnConnectStatusChanged(user);
-}
-
-void BasicMainWindow::OnAddAVConnectClicked()
-{
-	// While live, the stage-connection dialog opens here once it exists.
-	if (!LiveCoreEngine::GetEngine()->IsActive())
-		BasicTips::ShowDefaultTips(mainWidget, QTStr("StreamFirst"));
-}
-
-void BasicMainWindow::OnAddInteractClicked()
-{
-	// The interaction modules' list opens here once it exists.
-}
-
-// Title bar.
-
-void BasicMainWindow::OnSelectMode()
-{
-	QPointer<OutputSelectDialog> dialog = new OutputSelectDialog(this);
-	dialog->exec();
-}
-
-void BasicMainWindow::OnDeviceSettings()
-{
-	// The device settings dialog runs here once it exists.
-}
-
-void BasicMainWindow::OnSystemSettings()
-{
-	// The system settings dialog runs here once it exists.
-}
-
-void BasicMainWindow::OnShareWatch()
-{
-	// Shows the share tip under the share button once the share tip exists.
-}
-
-void BasicMainWindow::OnShowMaxRestore(bool maximized)
-{
-	if (maximized)
-		showMaximized();
-	else
-		showNormal();
-}
-
-void BasicMainWindow::OnOpenHelper()
-{
-	const int liveScene = RoomClient::Instance()->GetLiveScene();
-	const char *key = liveScene == LiveSceneTopClass ? "ZovodaridudHelper"
-			  : liveScene == LiveScenePpt    ? "RudoreruzaHelper"
-							 : "AssistantHelper";
-	const char *url = config_get_string(App()->GetGlobalConfig(), "URL", key);
-	if (url && *url)
-		QDesktopServices::openUrl(QUrl(QString::fromUtf8(url)));
-}
-
-void BasicMainWindow::OnAlwaysOnTop(bool)
-{
-	CloseChildDialogs();
-	const bool onTop = !IsAlwaysOnTop(this);
-	SetAlwaysOnTop(this, onTop);
-	if (onTop)
-		BasicTips::ShowDefaultTips(mainWidget, QTStr("AlwaysOnTopTip"));
-	show();
 }

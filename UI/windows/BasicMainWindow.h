@@ -1,54 +1,54 @@
 #pragma once
 
 #include "EngineMetaTypes.h"
+#include "FloatingPageHost.h"
 #include "MainWindowGeometry.h"
 #include "MediaManagerHost.h"
+#include "OutputControlWidget.h"
 #include "PreviewHost.h"
 #include "PreviewRenderer.h"
 #include "SourcePanelHost.h"
+#include "VideoViewHost.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <obs.hpp>
 
-#include <functional>
-#include <memory>
-
+class BasicPreview;
 class DocManagerDialog;
+class MainWindowFrame;
 class MainWindowReactions;
 class MediaManagerDialog;
-class BasicPreview;
-class OutputControlWidget;
-class QFrame;
 class QGridLayout;
 class QStackedWidget;
-class QTimer;
 class QVBoxLayout;
 class ScreenShareSwitch;
 class SourceControlWidget;
 class SourceOperations;
 class TitleBar;
 class ToolButton;
-class UsersListWidget;
 class UsersTabWidget;
-class WebViewWidget;
 class WindowHelper;
 
-// The common base of the three mode main windows. It builds the frame they share: the
-// title bar, the left tool column (mode buttons, the stage and interaction buttons, the
-// audio controls, the output control's place), the centre page the mode fills and the right
-// panel with the users tab (chat page, scene and source panel, participants). It starts the
-// engine and the room, draws the canvas into the mode's preview, puts sources into the
-// current scene for the user, hears eighteen hub events, and shuts everything down in order
-// when the mode window closes. Pieces that later work brings (the share tip, the
-// stage-connection, screen-share and interaction dialogs, the settings) have their places
-// here and are simply absent until then. It owns the media play-list dialog and plays the
-// scene's media item for it (MediaManagerHost), and the document manager. GUI thread.
+// The common base of the three mode main windows. It composes its parts and connects them:
+// the frame (title bar, left tool column with the output control, the centre page the mode
+// fills, the right panel with the users tab; MainWindowFrame), the reactions to the room
+// that tell the user (MainWindowReactions), the sources it puts into the current scene
+// (SourceOperations), the switch into screen sharing (ScreenShareSwitch) and the drawing of
+// the canvas into the mode's preview (PreviewRenderer). Each part owns its widgets and
+// state and hears its own hub events; the window keeps the operations and slots other parts
+// call it by, most of them handing on to a part. It starts the engine and the room, owns
+// the media play-list dialog and the document manager, and shuts its parts down in order
+// when the mode window closes. Dialogs that later work brings (the stage connection,
+// interactions, settings) have their slots here. GUI thread.
 class BasicMainWindow : public QMainWindow,
 			public PreviewHost,
 			public SourcePanelHost,
-			public MediaManagerHost
+			public MediaManagerHost,
+			public VideoViewHost,
+			public FloatingPageHost,
+			public OutputControlHost
 {
 	Q_OBJECT
 	Q_PROPERTY(int previewOffsetX READ PreviewOffsetX)
@@ -69,8 +69,9 @@ public:
 	virtual void SortScenesByNames(obs_data_array_t *order) = 0;
 	virtual BasicPreview *GetPreview() = 0;
 	virtual void UpdateOrientationWidgets() = 0;
-	virtual bool CanStartLive();
-	virtual bool CanStopLive();
+	// Asked by the output control before a start or a stop; false vetoes it.
+	bool CanStartLive() override;
+	bool CanStopLive() override;
 	OBSSceneItem GetVisibleDocumentItem() override;
 
 	// Engine start (once, from InitWindow): the engine with the seven start strings, then
@@ -78,8 +79,9 @@ public:
 	void InitEngine();
 	bool IsEngineStarted() const { return engineStarted; }
 
-	// Invoked by name from the participant menu and the video views' mute buttons.
-	Q_INVOKABLE void MuteLocalVideo(bool mute);
+	// The camera's mute button and the participant menu (VideoViewHost): the camera source
+	// at once, the room three seconds later.
+	Q_INVOKABLE void MuteLocalVideo(bool mute) override;
 	void UpdateUserControls(int mode);
 
 	// Sources and media of the current scene (the media also for the play-list dialog).
@@ -89,19 +91,19 @@ public:
 	void RemoveMediaItem() override;
 	OBSSceneItem FindSceneItem(const QString &name);
 
-	// Screen sharing (ScreenShareSwitch): the toolbar invokes "OnCloseMonitorLive" by name
-	// when it closes.
+	// Screen sharing: the toolbar calls OnCloseMonitorLive when it closes.
 	void SwitchMonitorLive();
 	void SetCurrentScene();
 	bool IsSharingScreen() const;
 
-	// Shutdown, from the mode window's close handling: dialogs, preview, the collection saved
-	// once, the lists, then the room client and the hub.
+	// Shutdown, from the mode window's close handling: the parts and dialogs, the preview,
+	// the collection saved once, the lists. The process's services stay until the last
+	// window is gone.
 	void ClearPreview();
 	bool IsClosing() const { return closing; }
 
-	// Invoked by name by the web dialogs: shows a floating page over the window.
-	Q_INVOKABLE void LayoutWebView(QWidget *view);
+	// Shows a floating page over the window (the web dialogs, FloatingPageHost).
+	Q_INVOKABLE void LayoutWebView(QWidget *view) override;
 	// Runs the document manager modally, made on first use; its result.
 	int OpenDocManager();
 	// What the source property panels ask (SourcePanelHost): the play-list, and the
@@ -112,12 +114,13 @@ public:
 	bool IsPreviewInteractive() override;
 	void SetPreviewInteractive(bool interactive) override;
 
-	// What the helpers and the preview read.
-	QStackedWidget *MainWidget() const { return mainWidget; }
-	SourceControlWidget *SourceControl() const { return sourceControl; }
-	UsersTabWidget *UsersTab() const { return usersTab; }
-	TitleBar *GetTitleBar() const { return titleBar; }
-	OutputControlWidget *OutputControl() const { return outputControl; }
+	// What the mode windows, the tests and the preview read.
+	MainWindowFrame *Frame() const { return frame; }
+	QStackedWidget *MainWidget() const;
+	SourceControlWidget *SourceControl() const;
+	UsersTabWidget *UsersTab() const;
+	TitleBar *GetTitleBar() const;
+	OutputControlWidget *OutputControl() const;
 	SourceOperations *Sources() const { return sources; }
 	CanvasPlacement PreviewPlacement() const { return renderer.Placement(); }
 	int PreviewOffsetX() const { return renderer.Placement().offsetX; }
@@ -143,7 +146,7 @@ public slots:
 	void OnAddInteractClicked();
 	void OnResizePreview(uint cx, uint cy);
 	void OnResizeVideo();
-	void OnSaveProject();
+	void OnSaveProject() override;
 	void OnRoomStart(bool success, qlonglong startTime);
 	void OnRoomStop(int code);
 	void OnLocalMuteVideo(bool muted);
@@ -161,6 +164,16 @@ public slots:
 	void OnOpenRoomConnect(bool open);
 	void OnClientFailed(QString message);
 	void OnClientDisconnect(QString message);
+	// The cloud-class window brings the media item's view to the centre of its page when
+	// local media has been added; the other windows do nothing.
+	virtual void OnVideoToCenterView();
+	// What every mode window answers: the hub's "OnOutputModeChanged", entering and
+	// leaving screen sharing (the toolbar calls OnCloseMonitorLive when it closes), and the
+	// layout of the stage's tiles (0 strip, 2 grid; the stage-connection dialog's choice).
+	virtual void OnOutputModeChanged(int mode) = 0;
+	virtual void OnCreateMonitorLive() = 0;
+	virtual void OnCloseMonitorLive() = 0;
+	virtual void OnAdjustVideoView(int mode) = 0;
 
 private slots:
 	void OnAddCallClicked();
@@ -184,52 +197,42 @@ protected:
 	void ExecWindowCapturePicker();
 	void AttachDrawCallback();
 	void DetachDrawCallback();
+	// A toast over the window's pages.
+	void ShowToast(const char *textKey, int level);
 
-	PreviewRenderer renderer;
-	QPointer<WindowHelper> windowHelper;
-	QWidget *centralwidget = nullptr;
-	QGridLayout *gridLayout = nullptr;
-	TitleBar *titleBar = nullptr;
-	QFrame *leftFrame = nullptr;
-	ToolButton *addInteract = nullptr;
-	ToolButton *openAVConnect = nullptr;
-	ToolButton *callButton = nullptr;
-	OutputControlWidget *outputControl = nullptr;
-	QVBoxLayout *leftLayout = nullptr;
-	QVBoxLayout *leftTopLayout = nullptr;
-	QVBoxLayout *volumeLayout = nullptr;
-	int videoStripHeight = 81;
-	QWidget *centerPage = nullptr;
-	QVBoxLayout *centerLayout = nullptr;
-	QVBoxLayout *centerInnerLayout = nullptr;
-	QStackedWidget *mainWidget = nullptr;
-	QFrame *rightFrame = nullptr;
-	QVBoxLayout *rightLayout = nullptr;
-	SourceControlWidget *sourceControl = nullptr;
-	UsersListWidget *usersList = nullptr;
-	UsersTabWidget *usersTab = nullptr;
-	WebViewWidget *chatWebView = nullptr;
-	int screenWidth = 0;
-	int screenHeight = 0;
-	bool closing = false;
+	// The centre page the mode window fills.
+	QWidget *CenterPage() const;
+	QVBoxLayout *CenterLayout() const;
+	QVBoxLayout *CenterInnerLayout() const;
+	// A mode window's own button at the top of the left column.
+	ToolButton *AddModeButton(const char *name, const char *textKey, const char *normalIcon,
+				  const char *hoverIcon);
+
+	// Height of the tile strip when it holds more than one tile.
+	static constexpr int videoStripHeight = 81;
 
 private:
-	friend class MainWindowFrame;
-	friend class MainWindowReactions;
-	friend class ScreenShareSwitch;
-
+	void ConnectParts();
 	void SubscribeEvents();
 	// Hears the play state of the scene item's media source (one at a time).
 	void WatchMediaPlay(obs_sceneitem_t *item);
 	// On the thread that emits "play_changed".
 	static void MediaPlayChanged(void *data, calldata_t *params);
 
+	PreviewRenderer renderer;
+	QPointer<WindowHelper> windowHelper;
+	QWidget *centralwidget = nullptr;
+	QGridLayout *gridLayout = nullptr;
+	MainWindowFrame *frame = nullptr;
+	MainWindowReactions *reactions = nullptr;
+	ScreenShareSwitch *screenShare = nullptr;
 	SourceOperations *sources = nullptr;
+	int screenWidth = 0;
+	int screenHeight = 0;
+	bool closing = false;
 	// The preview whose display draws with DrawPreview; set and cleared on the GUI thread
 	// while no frame draws, read on the render thread.
 	BasicPreview *drawnPreview = nullptr;
-	std::unique_ptr<MainWindowReactions> reactions;
-	std::unique_ptr<ScreenShareSwitch> screenShare;
 	bool engineStarted = false;
 	// The play-list, made on its first opening and kept for the window's life.
 	QPointer<MediaManagerDialog> mediaManagerDialog;

@@ -1,7 +1,11 @@
 #include "MainWindowFrame.h"
-#include "BasicMainWindow.h"
+#include "EngineEventObserve.h"
+#include "InputVolumeControl.h"
+#include "MainWindowGeometry.h"
 #include "OBSApp.h"
 #include "OutputControlWidget.h"
+#include "OutputVolumeControl.h"
+#include "PlaybackVolumeControl.h"
 #include "RoomClient.h"
 #include "SourceControlWidget.h"
 #include "TitleBar.h"
@@ -9,6 +13,7 @@
 #include "UsersListWidget.h"
 #include "UsersTabWidget.h"
 #include "WebViewWidget.h"
+#include "WidgetHelpers.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -17,34 +22,28 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-void MainWindowFrame::Build(BasicMainWindow &window)
+#include <enginekit/LiveCoreEngine.h>
+
+MainWindowFrame::MainWindowFrame(QWidget *window, QGridLayout *grid) : QObject(window)
 {
-	BuildTitleBar(window);
-	BuildLeftColumn(window);
-	BuildCenterPage(window);
-	BuildRightPanel(window);
+	BuildTitleBar(window, grid);
+	BuildLeftColumn(grid);
+	BuildCenterPage(grid);
+	BuildRightPanel(window, grid);
+	EngineEventObserve::SubscribeEvents(
+	    this, {"OnRoomStart", "OnRoomStop", "OnOpenRoomConnect", "OnConnectStatusChanged"});
 }
 
-void MainWindowFrame::BuildTitleBar(BasicMainWindow &w)
+void MainWindowFrame::BuildTitleBar(QWidget *window, QGridLayout *grid)
 {
-	const LoginData &login = RoomClient::Instance()->GetLoginData();
-	w.titleBar = new TitleBar(w.centralwidget);
-	w.titleBar->setObjectName("titleBar");
-	w.titleBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-	w.titleBar->setMinimumHeight(44);
-	w.titleBar->InitConnections(&w, QString::fromStdString(login.nickname),
-				    QString::fromStdString(login.account));
-	TitleBar *bar = w.titleBar;
-	QObject::connect(bar, &TitleBar::SelectModeClicked, &w, &BasicMainWindow::OnSelectMode);
-	QObject::connect(bar, &TitleBar::DeviceSettingsClicked, &w,
-			 &BasicMainWindow::OnDeviceSettings);
-	QObject::connect(bar, &TitleBar::HelperClicked, &w, &BasicMainWindow::OnOpenHelper);
-	QObject::connect(bar, &TitleBar::SystemSettingsClicked, &w,
-			 &BasicMainWindow::OnSystemSettings);
-	QObject::connect(bar, &TitleBar::ShareWatchClicked, &w, &BasicMainWindow::OnShareWatch);
-	QObject::connect(bar, &TitleBar::AlwaysOnTopClicked, &w, &BasicMainWindow::OnAlwaysOnTop);
-	QObject::connect(bar, &TitleBar::MaximizeToggled, &w, &BasicMainWindow::OnShowMaxRestore);
-	w.gridLayout->addWidget(w.titleBar, 0, 0, 1, 3);
+	const LoginData &login = RoomClient::Login();
+	titleBar = new TitleBar(grid->parentWidget());
+	titleBar->setObjectName("titleBar");
+	titleBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+	titleBar->setMinimumHeight(44);
+	titleBar->InitConnections(window, QString::fromStdString(login.nickname),
+				  QString::fromStdString(login.account));
+	grid->addWidget(titleBar, 0, 0, 1, 3);
 	// The share tip (with its QR code) is made here when sharing is enabled, once it
 	// exists; until then the title bar's share button has nothing to show.
 }
@@ -62,129 +61,279 @@ ToolButton *MainWindowFrame::MakeToolButton(QWidget *parent, const char *textKey
 	return button;
 }
 
-void MainWindowFrame::BuildLeftColumn(BasicMainWindow &w)
+ToolButton *MainWindowFrame::AddModeButton(const char *name, const char *textKey,
+					   const char *normalIcon, const char *hoverIcon)
 {
-	w.leftFrame = new QFrame(w.centralwidget);
-	w.leftFrame->setObjectName("leftFrame");
-	w.leftFrame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
-	w.leftFrame->setMinimumWidth(80);
+	ToolButton *button = MakeToolButton(leftFrame, textKey, normalIcon, hoverIcon);
+	button->setObjectName(name);
+	leftTopLayout->addWidget(button, 0, Qt::AlignHCenter);
+	if (++modeButtons == 3)
+		leftTopLayout->setContentsMargins(0, 0, 0, 0);
+	return button;
+}
 
-	w.addInteract =
-	    MakeToolButton(w.leftFrame, "WebInteract", ":res/images/web/icon_interact_normal.svg",
+void MainWindowFrame::BuildLeftColumn(QGridLayout *grid)
+{
+	leftFrame = new QFrame(grid->parentWidget());
+	leftFrame->setObjectName("leftFrame");
+	leftFrame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+	leftFrame->setMinimumWidth(80);
+
+	addInteract =
+	    MakeToolButton(leftFrame, "WebInteract", ":res/images/web/icon_interact_normal.svg",
 			   ":res/images/web/icon_interact_active.svg");
-	w.addInteract->setObjectName("addInteract");
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	addInteract->setObjectName("addInteract");
+	SharedUserPtr local = RoomClient::LocalUser();
 	const int role = local ? local->GetUserRole() : RoleUnknown;
-	w.addInteract->setVisible(role == RoleMaster || role == RoleGuest);
-	QObject::connect(w.addInteract, &QToolButton::clicked, &w,
-			 &BasicMainWindow::OnAddInteractClicked);
+	addInteract->setVisible(role == RoleMaster || role == RoleGuest);
+	connect(addInteract, &QToolButton::clicked, this, &MainWindowFrame::InteractClicked);
 
-	w.openAVConnect = MakeToolButton(w.leftFrame, "AVConnect",
-					 ":res/images/connect/icon_avconnect_normal.svg",
-					 ":res/images/connect/icon_avconnect_active.svg");
-	w.openAVConnect->setObjectName("openAVConnect");
-	QObject::connect(w.openAVConnect, &QToolButton::clicked, &w,
-			 &BasicMainWindow::OnAddAVConnectClicked);
+	openAVConnect = MakeToolButton(leftFrame, "AVConnect",
+				       ":res/images/connect/icon_avconnect_normal.svg",
+				       ":res/images/connect/icon_avconnect_active.svg");
+	openAVConnect->setObjectName("openAVConnect");
+	connect(openAVConnect, &QToolButton::clicked, this, &MainWindowFrame::AVConnectClicked);
 
-	w.callButton = MakeToolButton(w.leftFrame, "RequestConnect",
-				      ":res/images/connect/call_request_normal.svg",
-				      ":res/images/connect/call_request_active.svg");
-	w.callButton->setObjectName("callButton");
-	w.callButton->SetDisabledIcon(":res/images/connect/call_disabled.svg");
-	w.callButton->setEnabled(false);
-	w.callButton->hide();
-	QObject::connect(w.callButton, &QToolButton::clicked, &w,
-			 &BasicMainWindow::OnAddCallClicked);
+	callButton = MakeToolButton(leftFrame, "RequestConnect",
+				    ":res/images/connect/call_request_normal.svg",
+				    ":res/images/connect/call_request_active.svg");
+	callButton->setObjectName("callButton");
+	callButton->SetDisabledIcon(":res/images/connect/call_disabled.svg");
+	callButton->setEnabled(false);
+	callButton->hide();
+	connect(callButton, &QToolButton::clicked, this, &MainWindowFrame::CallClicked);
 
-	w.leftLayout = new QVBoxLayout(w.leftFrame);
-	w.leftLayout->setContentsMargins(0, 0, 0, 0);
-	w.leftTopLayout = new QVBoxLayout();
-	w.leftTopLayout->setContentsMargins(0, 0, 0, 0);
-	w.leftLayout->addLayout(w.leftTopLayout);
-	w.leftLayout->addWidget(w.addInteract, 0, Qt::AlignHCenter);
-	w.leftLayout->addWidget(w.openAVConnect, 0, Qt::AlignHCenter);
-	w.leftLayout->addWidget(w.callButton, 0, Qt::AlignHCenter);
-	w.leftLayout->addStretch();
-	w.volumeLayout = new QVBoxLayout();
-	w.volumeLayout->setSpacing(10);
-	w.volumeLayout->setContentsMargins(0, 10, 0, 10);
-	w.leftLayout->addLayout(w.volumeLayout);
+	leftLayout = new QVBoxLayout(leftFrame);
+	leftLayout->setContentsMargins(0, 0, 0, 0);
+	leftTopLayout = new QVBoxLayout();
+	leftTopLayout->setContentsMargins(0, 0, 0, 0);
+	leftLayout->addLayout(leftTopLayout);
+	leftLayout->addWidget(addInteract, 0, Qt::AlignHCenter);
+	leftLayout->addWidget(openAVConnect, 0, Qt::AlignHCenter);
+	leftLayout->addWidget(callButton, 0, Qt::AlignHCenter);
+	leftLayout->addStretch();
+	volumeLayout = new QVBoxLayout();
+	volumeLayout->setSpacing(10);
+	volumeLayout->setContentsMargins(0, 10, 0, 10);
+	leftLayout->addLayout(volumeLayout);
 	// The output control (start and stop, its clock and statistics) goes last, below the
 	// audio controls.
-	w.outputControl = new OutputControlWidget(w.leftFrame);
-	w.leftLayout->addWidget(w.outputControl);
-	w.gridLayout->addWidget(w.leftFrame, 1, 0);
+	outputControl = new OutputControlWidget(leftFrame);
+	leftLayout->addWidget(outputControl);
+	grid->addWidget(leftFrame, 1, 0);
 }
 
-void MainWindowFrame::BuildCenterPage(BasicMainWindow &w)
+void MainWindowFrame::BuildCenterPage(QGridLayout *grid)
 {
-	w.mainWidget = new QStackedWidget(w.centralwidget);
-	w.mainWidget->setObjectName("mainWidget");
-	w.mainWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-	w.mainWidget->setMinimumSize(0, 0);
+	mainWidget = new QStackedWidget(grid->parentWidget());
+	mainWidget->setObjectName("mainWidget");
+	mainWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+	mainWidget->setMinimumSize(0, 0);
 
-	w.centerPage = new QWidget(w.mainWidget);
-	w.centerPage->setObjectName("centerPage");
-	w.centerPage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-	w.centerPage->setMinimumSize(0, 0);
-	w.centerLayout = new QVBoxLayout(w.centerPage);
-	w.centerLayout->setSpacing(0);
-	w.centerLayout->setContentsMargins(0, 0, 0, 0);
-	w.centerInnerLayout = new QVBoxLayout();
-	w.centerInnerLayout->setContentsMargins(0, 0, 0, 0);
-	w.centerLayout->addLayout(w.centerInnerLayout);
-	w.mainWidget->insertWidget(0, w.centerPage);
-	w.gridLayout->addWidget(w.mainWidget, 1, 1);
+	centerPage = new QWidget(mainWidget);
+	centerPage->setObjectName("centerPage");
+	centerPage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+	centerPage->setMinimumSize(0, 0);
+	centerLayout = new QVBoxLayout(centerPage);
+	centerLayout->setSpacing(0);
+	centerLayout->setContentsMargins(0, 0, 0, 0);
+	centerInnerLayout = new QVBoxLayout();
+	centerInnerLayout->setContentsMargins(0, 0, 0, 0);
+	centerLayout->addLayout(centerInnerLayout);
+	mainWidget->insertWidget(0, centerPage);
+	grid->addWidget(mainWidget, 1, 1);
 }
 
-void MainWindowFrame::BuildRightPanel(BasicMainWindow &w)
+void MainWindowFrame::BuildRightPanel(QWidget *window, QGridLayout *grid)
 {
-	const LoginData &login = RoomClient::Instance()->GetLoginData();
-	w.rightFrame = new QFrame(w.centralwidget);
-	w.rightFrame->setObjectName("rightFrame");
-	w.rightFrame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
-	w.rightFrame->setMinimumWidth(240);
-	w.rightFrame->setMaximumSize(300, 16777215);
-	w.rightLayout = new QVBoxLayout(w.rightFrame);
-	w.rightLayout->setContentsMargins(0, 0, 0, 0);
-	w.rightLayout->setSpacing(0);
+	const LoginData &login = RoomClient::Login();
+	rightFrame = new QFrame(grid->parentWidget());
+	rightFrame->setObjectName("rightFrame");
+	rightFrame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+	rightFrame->setMinimumWidth(240);
+	rightFrame->setMaximumSize(300, 16777215);
+	rightLayout = new QVBoxLayout(rightFrame);
+	rightLayout->setContentsMargins(0, 0, 0, 0);
+	rightLayout->setSpacing(0);
 
-	UsersTabWidget *tabs = new UsersTabWidget(w.rightFrame);
-	w.usersTab = tabs;
+	UsersTabWidget *tabs = new UsersTabWidget(rightFrame);
+	usersTab = tabs;
 	tabs->setObjectName("usersTab");
-	w.rightLayout->addWidget(tabs);
+	rightLayout->addWidget(tabs);
 
-	w.chatWebView = new WebViewWidget(w.rightFrame);
-	w.chatWebView->setObjectName("chatWebView");
-	w.chatWebView->LoadUrl(RoomClient::Instance()->GetPptClientUrl());
-	w.sourceControl = new SourceControlWidget(w.rightFrame);
-	w.sourceControl->setObjectName("sourceControl");
-	w.usersList = new UsersListWidget(&w);
-	w.usersList->setObjectName("usersList");
-	w.usersList->SetTabWidget(tabs);
+	chatWebView = new WebViewWidget(rightFrame);
+	chatWebView->setObjectName("chatWebView");
+	if (RoomClient *room = RoomClient::Instance())
+		chatWebView->LoadUrl(room->GetPptClientUrl());
+	sourceControl = new SourceControlWidget(rightFrame);
+	sourceControl->setObjectName("sourceControl");
+	usersList = new UsersListWidget(window);
+	usersList->setObjectName("usersList");
+	usersList->SetTabWidget(tabs);
 
-	tabs->AddTab(UsersTabWidget::ChatTab, w.chatWebView);
-	tabs->AddTab(UsersTabWidget::SourcesTab, w.sourceControl);
-	tabs->AddTab(UsersTabWidget::MembersTab, w.usersList);
+	tabs->AddTab(UsersTabWidget::ChatTab, chatWebView);
+	tabs->AddTab(UsersTabWidget::SourcesTab, sourceControl);
+	tabs->AddTab(UsersTabWidget::MembersTab, usersList);
 	tabs->AddTab(UsersTabWidget::QuestionTab, nullptr);
 	tabs->AddTab(UsersTabWidget::AskTab, nullptr);
 	tabs->SelectTab(UsersTabWidget::ChatTab);
 	tabs->SetTabVisible(UsersTabWidget::QuestionTab, login.qaMenuEnabled);
 	tabs->SetTabVisible(UsersTabWidget::AskTab, login.consultingMenuEnabled);
-	QObject::connect(w.chatWebView, &WebViewWidget::LoadCompleteSignal, tabs,
-			 [tabs]() { tabs->SelectTab(tabs->CurrentTab()); });
-	w.gridLayout->addWidget(w.rightFrame, 1, 2);
+	connect(chatWebView, &WebViewWidget::LoadCompleteSignal, tabs,
+		[tabs]() { tabs->SelectTab(tabs->CurrentTab()); });
+	grid->addWidget(rightFrame, 1, 2);
 }
 
-void MainWindowFrame::Place(BasicMainWindow &w)
+QSize MainWindowFrame::Place(QWidget *window)
 {
 	QScreen *screen = QGuiApplication::primaryScreen();
 	const QSize screenSize = screen ? screen->size() : QSize(1920, 1080);
-	w.screenWidth = screenSize.width();
-	w.screenHeight = screenSize.height();
 	const MainWindowGeometry geometry = ComputeMainWindowGeometry(screenSize);
-	w.centralwidget->setMinimumSize(geometry.centralMinimum);
-	w.leftFrame->setMinimumWidth(80);
-	w.rightFrame->setMinimumWidth(300);
-	w.setGeometry(geometry.frame);
+	leftFrame->parentWidget()->setMinimumSize(geometry.centralMinimum);
+	leftFrame->setMinimumWidth(80);
+	rightFrame->setMinimumWidth(300);
+	window->setGeometry(geometry.frame);
+	return screenSize;
+}
+
+void MainWindowFrame::UpdateForMode(int mode)
+{
+	titleBar->UpdateForMode(mode);
+	SharedUserPtr local = RoomClient::LocalUser();
+	const int role = local ? local->GetUserRole() : RoleUnknown;
+	openAVConnect->setVisible(role == RoleMaster && mode == OutputModeRTC);
+	addInteract->setVisible((role == RoleMaster || role == RoleGuest) &&
+				mode != OutputModeRecord);
+
+	// The desktop's sound is the RTC engine's playback in RTC mode, else a source of ours.
+	ClearAudioControls();
+	QWidget *column = leftFrame;
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	if (mode == OutputModeRTC) {
+		engine->EnableDesktopRecord(false);
+		volumeLayout->insertWidget(0, new PlaybackVolumeControl(column), 0,
+					   Qt::AlignHCenter);
+	} else {
+		engine->EnableDesktopRecord(true);
+		volumeLayout->insertWidget(0, new OutputVolumeControl(column), 0, Qt::AlignHCenter);
+	}
+	usersList->UpdateMuteAllVisible(mode);
+	volumeLayout->insertWidget(1, new InputVolumeControl(column), 0, Qt::AlignHCenter);
+}
+
+void MainWindowFrame::ClearAudioControls()
+{
+	RemoveLayoutWidgets(volumeLayout);
+}
+
+OutputControlWidget *MainWindowFrame::OutputControl() const
+{
+	return outputControl;
+}
+
+void MainWindowFrame::DeleteOutputControl()
+{
+	delete outputControl.data();
+}
+
+void MainWindowFrame::FloatUsersTab()
+{
+	if (RoomClient::LiveScene() == LiveSceneAlone) {
+		usersTab->SetTabVisible(UsersTabWidget::SourcesTab, false);
+		usersTab->SelectTab(UsersTabWidget::ChatTab);
+	}
+	rightLayout->removeWidget(usersTab);
+	usersTab->SetFloating(true);
+	usersTab->setParent(nullptr);
+	SetAlwaysOnTop(usersTab, true);
+	usersTab->hide();
+}
+
+void MainWindowFrame::DockUsersTab(bool showSourcesTab)
+{
+	if (showSourcesTab && RoomClient::LiveScene() == LiveSceneAlone)
+		usersTab->SetTabVisible(UsersTabWidget::SourcesTab, true);
+	if (usersTab->parentWidget() != rightFrame) {
+		SetAlwaysOnTop(usersTab, false);
+		usersTab->SetFloating(false);
+		usersTab->setParent(rightFrame);
+		rightLayout->insertWidget(qMin(1, rightLayout->count()), usersTab);
+	}
+	usersTab->show();
+}
+
+void MainWindowFrame::ToggleFloatingUsersTab(QScreen *screen)
+{
+	if (usersTab->parentWidget() == rightFrame)
+		return;
+	if (!usersTab->isHidden()) {
+		usersTab->hide();
+		return;
+	}
+	const QRect area = screen ? screen->geometry() : QRect();
+	usersTab->move(area.right() - usersTab->width() - 300, area.top() + 50);
+	usersTab->show();
+}
+
+void MainWindowFrame::OnRoomStart(bool, qlonglong startTime)
+{
+	if (outputControl)
+		outputControl->OnLiveStart(startTime);
+	titleBar->OnLiveBegin();
+	if (RoomClient *room = RoomClient::Instance(); room && room->IsManualMicTeacher())
+		callButton->setEnabled(true);
+}
+
+void MainWindowFrame::OnRoomStop(int)
+{
+	if (outputControl)
+		outputControl->OnLiveStop();
+	titleBar->OnLiveStop();
+	if (RoomClient *room = RoomClient::Instance(); room && room->IsManualMicTeacher()) {
+		SetCallButton("RequestConnect", ":res/images/connect/call_request_normal.svg",
+			      ":res/images/connect/call_request_active.svg");
+		callButton->setEnabled(false);
+	}
+}
+
+void MainWindowFrame::OnOpenRoomConnect(bool open)
+{
+	if (open) {
+		usersTab->SelectTab(UsersTabWidget::MembersTab);
+		openAVConnect->SetIcons(":res/images/connect/icon_avconnect_active.svg",
+					":res/images/connect/icon_avconnect_active.svg");
+		openAVConnect->setText(QTStr("OnAVConnect"));
+	} else {
+		openAVConnect->SetIcons(":res/images/connect/icon_avconnect_normal.svg",
+					":res/images/connect/icon_avconnect_active.svg");
+		openAVConnect->setText(QTStr("AVConnect"));
+	}
+	openAVConnect->setProperty("status", open ? "open" : "close");
+	RepolishWidget(openAVConnect);
+}
+
+void MainWindowFrame::OnConnectStatusChanged(const SharedUserPtr &user, int)
+{
+	RoomClient *room = RoomClient::Instance();
+	SharedUserPtr local = RoomClient::LocalUser();
+	if (!room || !room->IsManualMicTeacher() || !user || user != local)
+		return;
+	// The label follows the record's status, whatever the event says.
+	const int status = local->UserConnectStatus();
+	if (status == ConnectWaiting && local->GuestWait())
+		SetCallButton("CancelConnect", ":res/images/connect/call_cancel_normal.svg",
+			      ":res/images/connect/call_cancel_active.svg");
+	else if (status == ConnectOnStage)
+		SetCallButton("LeaveConnect", ":res/images/connect/call_hangup_normal.svg",
+			      ":res/images/connect/call_hangup_active.svg");
+	else
+		SetCallButton("RequestConnect", ":res/images/connect/call_request_normal.svg",
+			      ":res/images/connect/call_request_active.svg");
+}
+
+void MainWindowFrame::SetCallButton(const char *textKey, const char *normalIcon,
+				    const char *hoverIcon)
+{
+	callButton->setText(QTStr(textKey));
+	callButton->SetIcons(normalIcon, hoverIcon);
 }

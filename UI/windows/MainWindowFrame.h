@@ -1,24 +1,115 @@
 #pragma once
 
-class BasicMainWindow;
-class QWidget;
-class ToolButton;
+#include "EngineMetaTypes.h"
 
-// Builds the frame every main window shares into the window's members, in this order:
-// the title bar across the top, the left tool column, the centre page and the right panel
-// with the users tab; then sizes and centres the window on the primary screen.
-class MainWindowFrame
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+class OutputControlWidget;
+class QFrame;
+class QGridLayout;
+class QScreen;
+class QStackedWidget;
+class QVBoxLayout;
+class QWidget;
+class SourceControlWidget;
+class TitleBar;
+class ToolButton;
+class UsersListWidget;
+class UsersTabWidget;
+class WebViewWidget;
+
+// The frame every main window shares, built into the window's grid and owned here: the
+// title bar across the top; the left tool column (the mode's buttons, the interaction,
+// stage and call buttons, the audio controls, the output control); the centre page the
+// mode window fills; the right panel with the users tab (chat page, scene and source
+// panel, participants). It keeps its widgets in step with the room itself: the live state
+// in the title bar and on the output control, the stage buttons. What the user asks of
+// the window through the column's buttons it tells by signals. GUI thread.
+class MainWindowFrame : public QObject
 {
+	Q_OBJECT
+
 public:
-	static void Build(BasicMainWindow &window);
-	static void Place(BasicMainWindow &window);
+	// Builds into the window's grid, with the window as every widget's ancestor.
+	MainWindowFrame(QWidget *window, QGridLayout *grid);
+
 	// A button of the left column: text under a 32-pixel icon, at least 80 x 72.
 	static ToolButton *MakeToolButton(QWidget *parent, const char *textKey,
 					  const char *normalIcon, const char *hoverIcon);
+	// A mode window's own button, appended to the top of the left column.
+	ToolButton *AddModeButton(const char *name, const char *textKey, const char *normalIcon,
+				  const char *hoverIcon);
+
+	// Sizes and centres the window on the primary screen; returns the screen's size.
+	QSize Place(QWidget *window);
+
+	// The controls of an output mode (0 CDN, 1 RTC, 2 Record): the title bar's live
+	// label, the stage and interaction buttons, the audio controls and the participant
+	// panel's mute-all switch.
+	void UpdateForMode(int mode);
+
+	// Screen sharing: the users tab floats on top of everything, hidden, until shown beside
+	// the toolbar (the broadcasting helper's without its sources page); then it goes back
+	// into the panel, with the sources page again when asked to.
+	void FloatUsersTab();
+	void DockUsersTab(bool showSourcesTab);
+	// While floating: shows it near the top right of that screen, or hides it.
+	void ToggleFloatingUsersTab(QScreen *screen);
+
+	TitleBar *GetTitleBar() const { return titleBar; }
+	OutputControlWidget *OutputControl() const;
+	QStackedWidget *MainWidget() const { return mainWidget; }
+	QWidget *CenterPage() const { return centerPage; }
+	QVBoxLayout *CenterLayout() const { return centerLayout; }
+	QVBoxLayout *CenterInnerLayout() const { return centerInnerLayout; }
+	SourceControlWidget *SourceControl() const { return sourceControl; }
+	UsersTabWidget *UsersTab() const { return usersTab; }
+	UsersListWidget *UsersList() const { return usersList; }
+
+	// Shutdown: the output control (its clock asks the room client) and the audio controls.
+	void DeleteOutputControl();
+	void ClearAudioControls();
+
+signals:
+	void InteractClicked();
+	void AVConnectClicked();
+	void CallClicked();
+
+public slots:
+	// Hub events: the live state on the title bar, the output control and the call button;
+	// the stage's state on its button; the local guest's stage request on the call button.
+	void OnRoomStart(bool success, qlonglong startTime);
+	void OnRoomStop(int code);
+	void OnOpenRoomConnect(bool open);
+	void OnConnectStatusChanged(const SharedUserPtr &user, int status);
 
 private:
-	static void BuildTitleBar(BasicMainWindow &w);
-	static void BuildLeftColumn(BasicMainWindow &w);
-	static void BuildCenterPage(BasicMainWindow &w);
-	static void BuildRightPanel(BasicMainWindow &w);
+	void BuildTitleBar(QWidget *window, QGridLayout *grid);
+	void BuildLeftColumn(QGridLayout *grid);
+	void BuildCenterPage(QGridLayout *grid);
+	void BuildRightPanel(QWidget *window, QGridLayout *grid);
+	void SetCallButton(const char *textKey, const char *normalIcon, const char *hoverIcon);
+
+	TitleBar *titleBar = nullptr;
+	QFrame *leftFrame = nullptr;
+	ToolButton *addInteract = nullptr;
+	ToolButton *openAVConnect = nullptr;
+	ToolButton *callButton = nullptr;
+	QVBoxLayout *leftLayout = nullptr;
+	QVBoxLayout *leftTopLayout = nullptr;
+	QVBoxLayout *volumeLayout = nullptr;
+	QPointer<OutputControlWidget> outputControl;
+	int modeButtons = 0;
+	QWidget *centerPage = nullptr;
+	QVBoxLayout *centerLayout = nullptr;
+	QVBoxLayout *centerInnerLayout = nullptr;
+	QStackedWidget *mainWidget = nullptr;
+	QFrame *rightFrame = nullptr;
+	QVBoxLayout *rightLayout = nullptr;
+	SourceControlWidget *sourceControl = nullptr;
+	UsersListWidget *usersList = nullptr;
+	UsersTabWidget *usersTab = nullptr;
+	WebViewWidget *chatWebView = nullptr;
 };

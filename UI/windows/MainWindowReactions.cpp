@@ -1,23 +1,13 @@
 #include "MainWindowReactions.h"
-#include "BasicMainWindow.h"
 #include "BasicMsgBox.h"
 #include "BasicTips.h"
-#include "InputVolumeControl.h"
+#include "EngineEventObserve.h"
 #include "OBSApp.h"
-#include "OutputControlWidget.h"
-#include "OutputVolumeControl.h"
-#include "PlaybackVolumeControl.h"
 #include "RoomClient.h"
-#include "TitleBar.h"
-#include "ToolButton.h"
-#include "UsersListWidget.h"
-#include "UsersTabWidget.h"
-#include "WidgetHelpers.h"
 
 #include <QDialog>
-#include <QStackedWidget>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWidget>
 
 #include <enginekit/LiveCoreEngine.h>
 
@@ -26,14 +16,27 @@ namespace
 
 const int muteNoticeDelayMs = 3000;
 
+// "OnRtmpConnectStatus": the CDN push of an RTC output.
+const int cdnPushFailing = 2;
+const int cdnPushWorksAgain = 3;
+// "OnRTCConnectStatus": the RTC engine's link.
+const int rtcLinkBack = 0;
+const int rtcLinkLost = 1;
+
 } // namespace
 
-MainWindowReactions::MainWindowReactions(BasicMainWindow *window) : window(window)
+MainWindowReactions::MainWindowReactions(QWidget *window, QWidget *pages)
+    : QObject(window), window(window), pages(pages)
 {
-	auto *timer = new QTimer(window);
+	auto *timer = new QTimer(this);
 	timer->setSingleShot(true);
 	connect(timer, &QTimer::timeout, this, &MainWindowReactions::OnMuteNoticeTimeout);
 	muteNoticeTimer = timer;
+	EngineEventObserve::SubscribeEvents(
+	    this, {"OnRoomStop", "OnLocalMuteVideo", "OnLocalMuteAudio", "OnRoomExit",
+		   "OnRtmpConnectStatus", "OnRTCConnectStatus", "OnClientFailed",
+		   "OnClientDisconnect", "OnLocalConnectResponse", "OnLocalInviteRequest",
+		   "OnLocalConnectFailed", "OnRemoteInviteAnswer"});
 }
 
 MainWindowReactions::~MainWindowReactions() = default;
@@ -62,27 +65,34 @@ const char *MainWindowReactions::StopCodeText(int code)
 	}
 }
 
+void MainWindowReactions::Toast(const char *textKey, int level) const
+{
+	BasicTips::ShowTips(pages, QTStr(textKey), level);
+}
+
 void MainWindowReactions::MuteLocalVideo(bool mute)
 {
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	LiveCoreEngine::GetEngine()->MuteLocalVideoSource(local ? local->UserNickName() : "", mute);
 	if (!mute) {
 		// A mute still waiting for its notice is dropped: the room must not hear
 		// "muted" while the camera is on.
 		if (muteNoticeTimer)
 			muteNoticeTimer->stop();
-		RoomClient::Instance()->MuteLocalVideo(false);
+		if (RoomClient *room = RoomClient::Instance())
+			room->MuteLocalVideo(false);
 		return;
 	}
 	if (muteNoticeTimer && !muteNoticeTimer->isActive()) {
-		BasicTips::ShowTips(window->MainWidget(), QTStr("CaptureVideoMuteing"), TipInfo);
+		Toast("CaptureVideoMuteing", TipInfo);
 		muteNoticeTimer->start(muteNoticeDelayMs);
 	}
 }
 
 void MainWindowReactions::OnMuteNoticeTimeout()
 {
-	RoomClient::Instance()->MuteLocalVideo(true);
+	if (RoomClient *room = RoomClient::Instance())
+		room->MuteLocalVideo(true);
 }
 
 bool MainWindowReactions::IsMuteNoticePending() const
@@ -95,66 +105,31 @@ void MainWindowReactions::StopTimers()
 	delete muteNoticeTimer;
 }
 
-void MainWindowReactions::UpdateUserControls(int mode)
+void MainWindowReactions::ResetMuteStates()
 {
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	videoMuted = local && local->IsVideoMute();
 	audioMuted = local && local->IsAudioMute();
-	window->titleBar->UpdateForMode(mode);
-
-	const int role = local ? local->GetUserRole() : RoleUnknown;
-	window->openAVConnect->setVisible(role == RoleMaster && mode == OutputModeRTC);
-	window->addInteract->setVisible((role == RoleMaster || role == RoleGuest) &&
-					mode != OutputModeRecord);
-
-	QVBoxLayout *volumes = window->volumeLayout;
-	RemoveLayoutWidgets(volumes);
-	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (mode == OutputModeRTC) {
-		engine->EnableDesktopRecord(false);
-		volumes->insertWidget(0, new PlaybackVolumeControl(window), 0, Qt::AlignHCenter);
-		window->usersList->UpdateMuteAllVisible(OutputModeRTC);
-	} else {
-		engine->EnableDesktopRecord(true);
-		volumes->insertWidget(0, new OutputVolumeControl(window), 0, Qt::AlignHCenter);
-		window->usersList->UpdateMuteAllVisible(mode);
-	}
-	volumes->insertWidget(1, new InputVolumeControl(window), 0, Qt::AlignHCenter);
-}
-
-void MainWindowReactions::OnRoomStart(qint64 startTime)
-{
-	window->outputControl->OnLiveStart(startTime);
-	window->titleBar->OnLiveBegin();
-	if (RoomClient::Instance()->IsManualMicTeacher())
-		window->callButton->setEnabled(true);
 }
 
 void MainWindowReactions::OnRoomStop(int code)
 {
-	window->outputControl->OnLiveStop();
-	window->titleBar->OnLiveStop();
-	// The live is over: whether to end it or retry is no longer a question.
+	// The live is over: whether to end it or retry is no longer a question, nor is an
+	// invitation to its stage.
 	delete cdnFailedBox.data();
-	if (RoomClient::Instance()->IsManualMicTeacher()) {
-		SetCallButton("RequestConnect", ":res/images/connect/call_request_normal.svg",
-			      ":res/images/connect/call_request_active.svg");
-		window->callButton->setEnabled(false);
-		if (inviteBox)
-			inviteBox->reject();
-	}
+	if (inviteBox)
+		inviteBox->reject();
 	if (const char *text = StopCodeText(code))
 		BasicMsgBox::ShowInfo(window, QTStr(text), QString());
 }
 
 void MainWindowReactions::OnLocalMuteVideo(bool muted)
 {
+	emit LocalVideoMuted(muted);
 	if (!window->isVisible() || muted == videoMuted)
 		return;
 	videoMuted = muted;
-	BasicTips::ShowTips(window->MainWidget(),
-			    QTStr(muted ? "CaptureVideoMuted" : "CaptureVideoOpend"),
-			    muted ? TipInfo : TipSuccess);
+	Toast(muted ? "CaptureVideoMuted" : "CaptureVideoOpend", muted ? TipInfo : TipSuccess);
 }
 
 void MainWindowReactions::OnLocalMuteAudio(bool muted)
@@ -162,80 +137,61 @@ void MainWindowReactions::OnLocalMuteAudio(bool muted)
 	if (!window->isVisible() || muted == audioMuted)
 		return;
 	audioMuted = muted;
-	BasicTips::ShowTips(window->MainWidget(),
-			    QTStr(muted ? "RecordAudioMuted" : "RecordAudioOpend"),
-			    muted ? TipInfo : TipSuccess);
+	Toast(muted ? "RecordAudioMuted" : "RecordAudioOpend", muted ? TipInfo : TipSuccess);
 }
 
 void MainWindowReactions::OnRoomExit(int code)
 {
 	BasicMsgBox::ShowInfo(window, QTStr(code == 1 ? "UserReLogin" : "KickUserOff"), QString());
-	window->close();
+	emit CloseRequested();
 }
 
-void MainWindowReactions::ShowTrouble(const char *textKey)
+void MainWindowReactions::OnClientFailed(const QString &)
 {
-	BasicTips::ShowTips(window->MainWidget(), QTStr(textKey), TipError);
+	Toast("SocketConnectFaild", TipError);
 }
 
-void MainWindowReactions::OnOpenRoomConnect(bool open)
+void MainWindowReactions::OnClientDisconnect(const QString &)
 {
-	ToolButton *button = window->openAVConnect;
-	if (open) {
-		window->usersTab->SelectTab(2);
-		button->SetIcons(":res/images/connect/icon_avconnect_active.svg",
-				 ":res/images/connect/icon_avconnect_active.svg");
-		button->setText(QTStr("OnAVConnect"));
-	} else {
-		button->SetIcons(":res/images/connect/icon_avconnect_normal.svg",
-				 ":res/images/connect/icon_avconnect_active.svg");
-		button->setText(QTStr("AVConnect"));
-	}
-	button->setProperty("status", open ? "open" : "close");
-	RepolishWidget(button);
+	Toast("SocketReconnecting", TipError);
 }
 
 void MainWindowReactions::OnRTCConnectStatus(int status)
 {
-	if (status == 1)
-		BasicTips::ShowTipsEx(window->MainWidget(), QTStr("RtcConnectLost"), TipError, 0, 5,
-				      false, false, false);
-	else if (status == 0)
-		BasicTips::ShowTipsEx(window->MainWidget(), QTStr("RtcConnectSuccess"), TipSuccess,
-				      0, 1, false, false, false);
+	if (status == rtcLinkLost)
+		BasicTips::ShowTipsEx(pages, QTStr("RtcConnectLost"), TipError, 0, 5, false, false,
+				      false);
+	else if (status == rtcLinkBack)
+		BasicTips::ShowTipsEx(pages, QTStr("RtcConnectSuccess"), TipSuccess, 0, 1, false,
+				      false, false);
 }
 
 void MainWindowReactions::OnRtmpConnectStatus(int status)
 {
-	if (status == 3) {
+	if (status == cdnPushWorksAgain) {
 		delete cdnFailedBox.data();
 		return;
 	}
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (status != 2 || cdnFailedBox || !engine->IsActive())
+	if (status != cdnPushFailing || cdnFailedBox || !engine->IsActive())
 		return;
-	QPointer<BasicMsgBox> box =
-	    new BasicMsgBox(window, QTStr("Basic.MsgBox.CDNStreamFailed"), QTStr("LiveEnd"),
-			    QTStr("Retry"), QTStr("Basic.MsgBox.Title"), MsgBoxCancelFirstRed, 0);
+	QPointer<BasicMsgBox> box = new BasicMsgBox(
+	    window, QTStr("Basic.MsgBox.CDNStreamFailed"), QTStr("LiveEnd"), QTStr("Retry"),
+	    QTStr("Basic.MsgBox.Title"), MsgBoxCancelFirstRed, 0);
 	cdnFailedBox = box;
 	const int result = box->exec();
-	if (result == QDialog::Accepted && engine->IsActive())
-		RoomClient::Instance()->StopLive();
+	if (result == QDialog::Accepted && engine->IsActive()) {
+		if (RoomClient *room = RoomClient::Instance())
+			room->StopLive();
+	}
 	delete box.data();
 }
 
-void MainWindowReactions::SetCallButton(const char *textKey, const char *normalIcon,
-					const char *hoverIcon)
-{
-	window->callButton->setText(QTStr(textKey));
-	window->callButton->SetIcons(normalIcon, hoverIcon);
-}
-
-void MainWindowReactions::OnAddCallClicked()
+void MainWindowReactions::RequestStage()
 {
 	RoomClient *room = RoomClient::Instance();
-	SharedUserPtr local = room->GetLocalUser();
-	if (!local)
+	SharedUserPtr local = RoomClient::LocalUser();
+	if (!room || !local)
 		return;
 	const int status = local->UserConnectStatus();
 	if (status == ConnectWaiting && local->GuestWait())
@@ -246,44 +202,33 @@ void MainWindowReactions::OnAddCallClicked()
 		room->RequestConnect(local, true);
 }
 
+void MainWindowReactions::OnLocalConnectResponse() {}
+
 void MainWindowReactions::OnLocalInviteRequest()
 {
 	if (inviteBox)
 		return;
-	QPointer<BasicMsgBox> box =
-	    new BasicMsgBox(window, QTStr("Basic.MsgBox.CallInvite"), QTStr("Accept"),
-			    QTStr("Reject"), QTStr("Basic.MsgBox.Title"), MsgBoxCancelFirstRed, 30);
+	QPointer<BasicMsgBox> box = new BasicMsgBox(
+	    window, QTStr("Basic.MsgBox.CallInvite"), QTStr("Accept"), QTStr("Reject"),
+	    QTStr("Basic.MsgBox.Title"), MsgBoxCancelFirstRed, 30);
 	inviteBox = box;
 	const bool accepted = box->exec() == QDialog::Accepted;
 	delete box;
+	// The room may have gone while the question was open.
 	RoomClient *room = RoomClient::Instance();
-	if (SharedUserPtr local = room->GetLocalUser())
+	if (SharedUserPtr local = RoomClient::LocalUser(); room && local)
 		room->AnswerConnect(local, accepted);
+}
+
+void MainWindowReactions::OnLocalConnectFailed()
+{
+	BasicTips::ShowDefaultTips(pages, QTStr("Basic.MsgBox.CallTimeout"));
 }
 
 void MainWindowReactions::OnRemoteInviteAnswer(const SharedUserPtr &user, bool accept)
 {
 	if (accept || !user)
 		return;
-	BasicTips::ShowDefaultTips(
-	    window->MainWidget(), QTStr("Basic.MsgBox.CallReject")
-				      .replace("%1", QString::fromStdString(user->UserNickName())));
-}
-
-void MainWindowReactions::OnConnectStatusChanged(const SharedUserPtr &user)
-{
-	RoomClient *room = RoomClient::Instance();
-	SharedUserPtr local = room->GetLocalUser();
-	if (!room->IsManualMicTeacher() || !user || user != local)
-		return;
-	const int status = local->UserConnectStatus();
-	if (status == ConnectWaiting && local->GuestWait())
-		SetCallButton("CancelConnect", ":res/images/connect/call_cancel_normal.svg",
-			      ":res/images/connect/call_cancel_active.svg");
-	else if (status == ConnectOnStage)
-		SetCallButton("LeaveConnect", ":res/images/connect/call_hangup_normal.svg",
-			      ":res/images/connect/call_hangup_active.svg");
-	else
-		SetCallButton("RequestConnect", ":res/images/connect/call_request_normal.svg",
-			      ":res/images/connect/call_request_active.svg");
+	BasicTips::ShowDefaultTips(pages, QTStr("Basic.MsgBox.CallReject")
+					      .replace("%1", QString::fromStdString(user->UserNickName())));
 }

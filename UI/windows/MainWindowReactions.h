@@ -5,49 +5,36 @@
 #include <QObject>
 #include <QPointer>
 
-class BasicMainWindow;
 class BasicMsgBox;
 class QTimer;
+class QWidget;
 
-// What the main window does when the room or the engine reports about the local user: the
-// live state in the title bar, the stop message, the local camera and microphone notices
-// with the delayed camera mute, socket trouble, removal from the room, and the controls of
-// each output mode (stage and interaction buttons, the audio controls). GUI thread.
+// What the main window tells the user when the room or the engine reports about the local
+// user: the stop message, the question whether to end a failing CDN push, the RTC link's
+// toasts, the local camera and microphone notices with the delayed camera mute, socket
+// trouble, removal from the room, and the stage invitation of a guest who joins by hand.
+// It hears those events at the hub itself; questions are modal over the window, toasts lie
+// over its pages. That the window must close it tells by a signal. GUI thread.
 class MainWindowReactions : public QObject
 {
 	Q_OBJECT
 
 public:
-	explicit MainWindowReactions(BasicMainWindow *window);
+	// window: the message boxes' parent; pages: the toasts' parent.
+	MainWindowReactions(QWidget *window, QWidget *pages);
 	~MainWindowReactions() override;
 
 	// Hides the camera source at once; the room hears of a mute only after three seconds,
 	// of an unmute at once.
 	void MuteLocalVideo(bool mute);
-	void UpdateUserControls(int mode);
-
-	// Starts the output control's clock at the time the live has already run.
-	void OnRoomStart(qint64 startTime);
-	void OnRoomStop(int code);
-	void OnLocalMuteVideo(bool muted);
-	void OnLocalMuteAudio(bool muted);
-	void OnRoomExit(int code);
-	void OnOpenRoomConnect(bool open);
-	void OnRTCConnectStatus(int status);
-	// 2: the CDN push keeps failing: the question whether to end the live or retry;
-	// 3: it works again: the question closes without ending.
-	void OnRtmpConnectStatus(int status);
-	bool IsCdnQuestionOpen() const { return !cdnFailedBox.isNull(); }
+	// The mute states shown start again from the local user's record.
+	void ResetMuteStates();
 
 	// The stage flow of a guest who joins by hand: the call button asks, withdraws or
-	// leaves; the master's invitation is a question with a 30-second countdown.
-	void OnAddCallClicked();
-	void OnLocalInviteRequest();
-	void OnRemoteInviteAnswer(const SharedUserPtr &user, bool accept);
-	void OnConnectStatusChanged(const SharedUserPtr &user);
+	// leaves.
+	void RequestStage();
+	bool IsCdnQuestionOpen() const { return !cdnFailedBox.isNull(); }
 	bool IsInvitationOpen() const { return !inviteBox.isNull(); }
-	// Toasts at level 4 over the window's pages.
-	void ShowTrouble(const char *textKey);
 
 	// Shutdown: the notice timer goes.
 	void StopTimers();
@@ -56,11 +43,36 @@ public:
 	// The stop message of an output stop code; null for a normal stop (0).
 	static const char *StopCodeText(int code);
 
+signals:
+	// The room removed the user (kicked, or signed in elsewhere): the window closes.
+	void CloseRequested();
+	// The local camera was muted or opened (whether or not the window shows).
+	void LocalVideoMuted(bool muted);
+
+public slots:
+	// Hub events.
+	void OnRoomStop(int code);
+	void OnLocalMuteVideo(bool muted);
+	void OnLocalMuteAudio(bool muted);
+	void OnRoomExit(int code);
+	// 2: the CDN push keeps failing: the question whether to end the live or retry;
+	// 3: it works again: the question closes without ending.
+	void OnRtmpConnectStatus(int status);
+	void OnRTCConnectStatus(int status);
+	void OnClientFailed(const QString &message);
+	void OnClientDisconnect(const QString &message);
+	void OnLocalConnectResponse();
+	// The master invites the local guest: a question with a 30-second countdown.
+	void OnLocalInviteRequest();
+	void OnLocalConnectFailed();
+	void OnRemoteInviteAnswer(const SharedUserPtr &user, bool accept);
+
 private:
 	void OnMuteNoticeTimeout();
-	void SetCallButton(const char *textKey, const char *normalIcon, const char *hoverIcon);
+	void Toast(const char *textKey, int level) const;
 
-	BasicMainWindow *window;
+	QWidget *window;
+	QWidget *pages;
 	QPointer<QTimer> muteNoticeTimer;
 	QPointer<BasicMsgBox> inviteBox;
 	QPointer<BasicMsgBox> cdnFailedBox;

@@ -1,5 +1,4 @@
 #include "OutputControlWidget.h"
-#include "BasicMainWindow.h"
 #include "OBSApp.h"
 #include "OutputStatisWidget.h"
 #include "RoomClient.h"
@@ -42,7 +41,15 @@ OutputControlWidget::OutputControlWidget(QWidget *parent) : QWidget(parent)
 		streamButton->setCursor(Qt::PointingHandCursor);
 	}
 	streamButton->setProperty("mode", "start");
-	QMetaObject::connectSlotsByName(this);
+	connect(streamButton, &QPushButton::clicked, this,
+		&OutputControlWidget::on_streamButton_clicked);
+	connect(outputStatis, &OutputStatisWidget::HighResourceUsage, this,
+		&OutputControlWidget::HighResourceUsage);
+}
+
+void OutputControlWidget::SetHost(OutputControlHost *newHost)
+{
+	host = newHost;
 }
 
 OutputControlWidget::~OutputControlWidget()
@@ -53,7 +60,7 @@ OutputControlWidget::~OutputControlWidget()
 
 int OutputControlWidget::LocalRole() const
 {
-	SharedUserPtr local = RoomClient::Instance()->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	return local ? local->GetUserRole() : RoleUnknown;
 }
 
@@ -77,23 +84,45 @@ void OutputControlWidget::on_streamButton_clicked()
 {
 	setFocus();
 	streamButton->setEnabled(false);
-	auto *window = qobject_cast<BasicMainWindow *>(App()->GetMainWindow());
 	RoomClient *room = RoomClient::Instance();
+	if (!room) {
+		streamButton->setEnabled(true);
+		return;
+	}
+	if (starting) {
+		// The live has not begun (the service's answer or the connection to the server
+		// is awaited): the click calls it off.
+		room->StopLive();
+		return;
+	}
 	if (LiveCoreEngine::GetEngine()->StreamingActive()) {
-		if (!window || window->CanStopLive()) {
+		if (!host || host->CanStopLive()) {
 			room->StopLive();
 			return;
 		}
-	} else if (!window || window->CanStartLive()) {
-		// A start the room refuses comes back at once as "OnRoomStop".
+	} else if (!host || host->CanStartLive()) {
+		// Until a live that waits for the service and a server begins, the button calls
+		// the start off (a recording starts at once). A start the room refuses comes back
+		// at once as "OnRoomStop", which may reach OnLiveStop before StartLive returns.
+		if (LiveCoreEngine::GetEngine()->GetOutputMode() != OutputModeRecord)
+			ShowCancel();
 		room->StartLive();
 		return;
 	}
 	streamButton->setEnabled(true);
 }
 
+void OutputControlWidget::ShowCancel()
+{
+	starting = true;
+	streamButton->setText(QTStr("Cancel"));
+	streamButton->setEnabled(true);
+	SetMode("end");
+}
+
 void OutputControlWidget::OnLiveStart(qint64 elapsedMs)
 {
+	starting = false;
 	startTime = QDateTime::currentDateTime().addMSecs(-elapsedMs);
 	if (statusTimer)
 		statusTimer->start(1000);
@@ -111,6 +140,7 @@ void OutputControlWidget::OnUpdateStatus()
 
 void OutputControlWidget::OnLiveStop()
 {
+	starting = false;
 	if (statusTimer)
 		statusTimer->stop();
 	if (outputMode == OutputModeRTC && LocalRole() != RoleMaster) {
@@ -120,5 +150,5 @@ void OutputControlWidget::OnLiveStop()
 		streamButton->setEnabled(true);
 	}
 	SetMode("start");
-	QMetaObject::invokeMethod(outputStatis, "OnRTCNeworkQuality", Q_ARG(int, 0));
+	outputStatis->OnRTCNeworkQuality(0);
 }

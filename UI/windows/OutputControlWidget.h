@@ -8,10 +8,23 @@ class OutputStatisWidget;
 class QPushButton;
 class QTimer;
 
+// What the output control asks of the window it sits in before it starts or stops the
+// live: false vetoes it.
+class OutputControlHost
+{
+public:
+	virtual bool CanStartLive() = 0;
+	virtual bool CanStopLive() = 0;
+
+protected:
+	~OutputControlHost() = default;
+};
+
 // The live control at the bottom of the main window's left column: the one button that
-// starts and stops publishing, with the live clock on it while live, and the statistics
-// line below. The main window calls OnLiveStart and OnLiveStop from "OnRoomStart" and
-// "OnRoomStop". GUI thread.
+// starts and stops publishing (and calls off a start until the live begins), with the live
+// clock on it while live, and the statistics line below. The main window calls OnLiveStart
+// and OnLiveStop from "OnRoomStart" and "OnRoomStop"; its host may veto a start or a stop.
+// GUI thread.
 class OutputControlWidget : public QWidget
 {
 	Q_OBJECT
@@ -20,6 +33,8 @@ public:
 	explicit OutputControlWidget(QWidget *parent = nullptr);
 	~OutputControlWidget() override;
 
+	// Without a host nothing is vetoed.
+	void SetHost(OutputControlHost *host);
 	void OnLiveStart(qint64 elapsedMs);
 	void OnLiveStop();
 
@@ -29,6 +44,10 @@ public:
 	QPushButton *StreamButton() const { return streamButton; }
 	OutputStatisWidget *Statis() const { return outputStatis; }
 
+signals:
+	// The engine reports its resources overloaded while live.
+	void HighResourceUsage();
+
 public slots:
 	void on_streamButton_clicked();
 	void OnUpdateStatus();
@@ -36,6 +55,9 @@ public slots:
 private:
 	int LocalRole() const;
 	void SetMode(const char *mode);
+	// Between a start handed to the room client and its "OnRoomStart" or "OnRoomStop":
+	// the button reads "Cancel" and calls the start off.
+	void ShowCancel();
 
 	QPushButton *streamButton = nullptr;
 	OutputStatisWidget *outputStatis = nullptr;
@@ -43,4 +65,6 @@ private:
 	QDateTime startTime;
 	int userRole = 0;
 	int outputMode = 0;
+	OutputControlHost *host = nullptr;
+	bool starting = false;
 };

@@ -54,8 +54,7 @@ OutputSelectDialog::~OutputSelectDialog()
 
 void OutputSelectDialog::ShowAllowedModes()
 {
-	RoomClient *room = RoomClient::Instance();
-	const LoginData &login = room->GetLoginData();
+	const LoginData &login = RoomClient::Login();
 	const bool pureRtc = login.pureRtcEnabled && login.rtcOutputId == "zephyr_link";
 	for (QWidget *widget :
 	     {static_cast<QWidget *>(ui->cdnButton), static_cast<QWidget *>(ui->cdnRatioBtn),
@@ -67,7 +66,7 @@ void OutputSelectDialog::ShowAllowedModes()
 	      static_cast<QWidget *>(ui->rtcLabel)})
 		widget->setVisible(rtc);
 	ui->rtcTips->setVisible(pureRtc);
-	const bool record = room->GetLiveScene() == LiveSceneAlone;
+	const bool record = RoomClient::LiveScene() == LiveSceneAlone;
 	for (QWidget *widget :
 	     {static_cast<QWidget *>(ui->recButton), static_cast<QWidget *>(ui->recRadioBtn),
 	      static_cast<QWidget *>(ui->recLabel)})
@@ -105,13 +104,12 @@ void OutputSelectDialog::ApplyChoice()
 	if (chosen < 0 || chosen == current)
 		return;
 	engine->ResetOutputMode(chosen);
-	RoomClient::Instance()->ApplyRtcConfig();
+	if (RoomClient *room = RoomClient::Instance())
+		room->ApplyRtcConfig();
 	const bool cdnRecordSwap = (current == OutputModeCDN && chosen == OutputModeRecord) ||
 				   (current == OutputModeRecord && chosen == OutputModeCDN);
-	if (!cdnRecordSwap) {
-		if (QWidget *window = App()->GetMainWindow())
-			QMetaObject::invokeMethod(window, "OnResizeVideo", Qt::DirectConnection);
-	}
+	if (!cdnRecordSwap)
+		emit VideoResetNeeded();
 }
 
 void OutputSelectDialog::closeEvent(QCloseEvent *event)

@@ -12,7 +12,7 @@ class OutputSelectDialog;
 // engine's current mode is chosen when the dialog opens; the choice takes effect when the
 // dialog closes, however it closes: the engine switches its output, the room client applies
 // the mode's configuration and announces "OnOutputModeChanged", and a change to or from RTC
-// resets the main window's video. Deletes itself on close. GUI thread.
+// asks for a video reset (VideoResetNeeded). Deletes itself on close. GUI thread.
 class OutputSelectDialog : public QDialog
 {
 	Q_OBJECT
@@ -22,6 +22,10 @@ public:
 	~OutputSelectDialog() override;
 
 	int ChosenMode() const;
+
+signals:
+	// The new mode needs the video reset (the window's OnResizeVideo).
+	void VideoResetNeeded();
 
 public slots:
 	void reject() override;

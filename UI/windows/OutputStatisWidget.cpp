@@ -1,6 +1,4 @@
 #include "OutputStatisWidget.h"
-#include "BasicMainWindow.h"
-#include "BasicTips.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
 #include "WidgetHelpers.h"
@@ -8,7 +6,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <obs.h>
@@ -83,17 +80,12 @@ OutputStatisWidget::OutputStatisWidget(QWidget *parent) : QWidget(parent)
 	UpdateCpuUsage();
 	cpuTimer.start(2000);
 
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	hub->Subscribe("OnCDNStreamStats", this);
-	hub->Subscribe("OnRTCNeworkQuality", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnCDNStreamStats", "OnRTCNeworkQuality"});
 }
 
 OutputStatisWidget::~OutputStatisWidget()
 {
 	os_cpu_usage_info_destroy(cpuInfo);
-	EngineEventObserve *hub = EngineEventObserve::Instance();
-	hub->Unsubscribe("OnCDNStreamStats", this);
-	hub->Unsubscribe("OnRTCNeworkQuality", this);
 }
 
 bool OutputStatisWidget::QualityState(int quality, const char *&textKey, int &level)
@@ -142,9 +134,7 @@ void OutputStatisWidget::OnCDNStreamStats(double, double dropedFrames, bool IsHi
 					  int Congestion)
 {
 	if (IsHighResouce) {
-		if (auto *window = qobject_cast<BasicMainWindow *>(App()->GetMainWindow()))
-			BasicTips::ShowTips(window->MainWidget(), QTStr("HighResourceUsage"),
-					    TipWarning);
+		emit HighResourceUsage();
 		blog(LOG_INFO, "[Status]:HightResourceUsage");
 	}
 	const char *textKey = nullptr;

@@ -28,6 +28,10 @@ public:
 	QString CpuText() const;
 	QString FramesText() const;
 
+signals:
+	// The statistics say the computer's resources are overloaded.
+	void HighResourceUsage();
+
 public slots:
 	void OnCDNStreamStats(double bandWidth, double dropedFrames, bool IsHighResouce,
 			      int Congestion);

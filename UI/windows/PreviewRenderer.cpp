@@ -132,7 +132,7 @@ void PreviewRenderer::Draw(BasicPreview *preview, uint32_t cx, uint32_t cy)
 	gs_set_viewport(offsetX, offsetY, pixelWidth, pixelHeight);
 	if (backdropBuffer && backdropNeeded)
 		DrawBackdrop(ovi.base_width, ovi.base_height);
-	if (!preview || !preview->IsLocalVideoMuted())
+	if (!localVideoMuted.load(std::memory_order_relaxed))
 		obs_render_main_texture();
 	gs_load_vertexbuffer(nullptr);
 

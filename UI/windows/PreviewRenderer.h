@@ -17,8 +17,9 @@ typedef struct obs_display obs_display_t;
 // Draws the composed canvas into the main window's preview: a black backdrop under the
 // canvas, the canvas itself (unless the local video is muted) and the preview's editing
 // overlay. The unit square of the backdrop is also there for the overlay's handles. The GUI thread
-// places the canvas (Resize); the render thread draws (Draw) and reads the placement under the
-// lock, so it never sees half of a new one.
+// places the canvas (Resize) and says when the local video is muted (SetLocalVideoMuted); the
+// render thread draws (Draw), reads the placement under the lock, so it never sees half of a
+// new one, and the mute as one atomic flag, so no frame reaches into the room's state.
 class PreviewRenderer
 {
 public:
@@ -44,7 +45,12 @@ public:
 	// Any thread: the canvas's size in the preview as the last frame drew it.
 	QSize DrawnSize() const;
 
-	// Render thread: one frame of the preview's display, cx x cy device pixels.
+	// GUI thread: whether the local video is muted; the canvas is left out while it is.
+	void SetLocalVideoMuted(bool muted) { localVideoMuted.store(muted, std::memory_order_relaxed); }
+	bool IsLocalVideoMuted() const { return localVideoMuted.load(std::memory_order_relaxed); }
+
+	// Render thread: one frame of the preview's display, cx x cy device pixels; the
+	// preview's editing overlay when a preview is given.
 	void Draw(BasicPreview *preview, uint32_t cx, uint32_t cy);
 
 private:
@@ -59,4 +65,5 @@ private:
 	// Written on the GUI thread while no display draws with it.
 	gs_vertbuffer_t *backdropBuffer = nullptr;
 	std::atomic<bool> backdropNeeded{true};
+	std::atomic<bool> localVideoMuted{false};
 };

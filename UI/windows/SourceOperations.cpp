@@ -1,16 +1,12 @@
 #include "SourceOperations.h"
-#include "BasicMainWindow.h"
 #include "BasicTips.h"
 #include "MediaSourceCalls.h"
-#include "OBSApp.h"
+#include "PreviewHost.h"
 #include "RoomClient.h"
 #include "SourceControlWidget.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMetaObject>
-#include <QStackedWidget>
-#include <QTimer>
 
 #include <enginekit/EngineSourceIds.h>
 #include <enginekit/LiveCoreEngine.h>
@@ -20,7 +16,6 @@
 namespace
 {
 
-const int mediaReaddDelayMs = 2000;
 
 QString ItemLocalFile(obs_sceneitem_t *item)
 {
@@ -32,7 +27,10 @@ QString ItemLocalFile(obs_sceneitem_t *item)
 
 } // namespace
 
-SourceOperations::SourceOperations(BasicMainWindow *window) : QObject(window), window(window) {}
+SourceOperations::SourceOperations(PreviewHost *scenes, SourceControlWidget *panel, QObject *parent)
+    : QObject(parent), scenes(scenes), panel(panel)
+{
+}
 
 QString SourceOperations::SourceTypeName(const char *id)
 {
@@ -70,23 +68,18 @@ OBSDataAutoRelease SourceOperations::WindowCaptureSettings(const QString &window
 	return settings;
 }
 
-void SourceOperations::Toast(const char *textKey, int level) const
-{
-	BasicTips::ShowTips(window->MainWidget(), QTStr(textKey), level);
-}
-
 OBSSource SourceOperations::AddToCurrentScene(const char *id, const QString &name,
 					      obs_data_t *settings)
 {
-	OBSScene scene = window->GetCurrentScene();
+	OBSScene scene = scenes->GetCurrentScene();
 	if (!scene) {
-		Toast("Basic.MsgBox.NoScene", TipError);
+		emit ToastWanted("Basic.MsgBox.NoScene", TipError);
 		return nullptr;
 	}
 	OBSSourceAutoRelease source = LiveCoreEngine::GetEngine()->AddSource(
 	    scene, id, name.toUtf8().constData(), settings, true);
 	if (!source) {
-		Toast("Basic.MsgBox.SourceUnavailable", TipError);
+		emit ToastWanted("Basic.MsgBox.SourceUnavailable", TipError);
 		return nullptr;
 	}
 	return source.Get();
@@ -94,7 +87,6 @@ OBSSource SourceOperations::AddToCurrentScene(const char *id, const QString &nam
 
 OBSSceneItem SourceOperations::MediaItem() const
 {
-	SourceControlWidget *panel = window->SourceControl();
 	return panel ? panel->FindSceneItemByKind(EngineSourceIds::Media, false) : nullptr;
 }
 
@@ -104,8 +96,8 @@ void SourceOperations::AddLocalMedia(const QString &path)
 	obs_data_set_string(settings, "local_file", path.toUtf8().constData());
 	AddToCurrentScene(EngineSourceIds::Media,
 			  UniqueSourceName(SourceTypeName(EngineSourceIds::Media)), settings);
-	if (RoomClient::Instance()->GetLiveScene() == LiveScenePpt)
-		QMetaObject::invokeMethod(window, "OnVideoToCenterView", Qt::QueuedConnection);
+	if (RoomClient::LiveScene() == LiveScenePpt)
+		emit CenterViewWanted();
 }
 
 void SourceOperations::PlayMedia(const QString &path, bool play)
@@ -116,16 +108,12 @@ void SourceOperations::PlayMedia(const QString &path, bool play)
 		return;
 	}
 	if (item && play && ItemLocalFile(item) != path) {
-		obs_sceneitem_remove(item);
-		delete mediaReaddTimer;
-		auto *timer = new QTimer(window);
-		timer->setSingleShot(true);
-		connect(timer, &QTimer::timeout, this, [this, timer, path] {
-			timer->deleteLater();
-			AddLocalMedia(path);
-		});
-		mediaReaddTimer = timer;
-		timer->start(mediaReaddDelayMs);
+		// The next file goes into the same item, so it keeps its place among the layers,
+		// its geometry and its name, and the layers below never show in between.
+		OBSDataAutoRelease settings = obs_data_create();
+		obs_data_set_string(settings, "local_file", path.toUtf8().constData());
+		obs_data_set_bool(settings, "isPlay", true);
+		obs_source_update(obs_sceneitem_get_source(item), settings);
 		return;
 	}
 	if (!item)
@@ -135,11 +123,6 @@ void SourceOperations::PlayMedia(const QString &path, bool play)
 	proc_handler_call(obs_source_get_proc_handler(obs_sceneitem_get_source(item)), "play",
 			  &data);
 	calldata_free(&data);
-}
-
-bool SourceOperations::IsMediaReaddPending() const
-{
-	return mediaReaddTimer && mediaReaddTimer->isActive();
 }
 
 void SourceOperations::GetMediaState(QString &path, bool &isPlay) const
@@ -156,10 +139,10 @@ void SourceOperations::RemoveMediaItem()
 
 void SourceOperations::AddMonitorCapture()
 {
-	OBSScene scene = window->GetCurrentScene();
+	OBSScene scene = scenes->GetCurrentScene();
 	if (scene &&
 	    LiveCoreEngine::GetEngine()->IsExistSources(scene, EngineSourceIds::MonitorCapture)) {
-		Toast("Basic.MsgBox.ExistSource", TipWarning);
+		emit ToastWanted("Basic.MsgBox.ExistSource", TipWarning);
 		return;
 	}
 	AddToCurrentScene(EngineSourceIds::MonitorCapture,
@@ -217,7 +200,6 @@ void SourceOperations::LoadDocument(const QString &announcement)
 	obs_data_set_int(settings, "doc_type", 1);
 	obs_data_set_int(settings, "doc_count", document.value("totalPages").toInt());
 
-	SourceControlWidget *panel = window->SourceControl();
 	OBSSceneItem item =
 	    panel ? panel->FindSceneItemByKind(EngineSourceIds::Document, false) : nullptr;
 	if (item) {

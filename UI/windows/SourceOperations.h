@@ -8,20 +8,22 @@
 
 #include <obs.hpp>
 
-class BasicMainWindow;
-class QTimer;
+class PreviewHost;
+class SourceControlWidget;
 
 // The sources the main window puts into the current scene for the user: local media with
-// its play control, screen and window capture. Sources are made through the engine, so
-// they arrive in the scene panel and the preview by its events. An addition the engine
-// refuses (no scene, or no module for the kind on this computer) is told by a toast.
-// GUI thread.
+// its play control, screen and window capture, pictures, texts, the opened document. It
+// works on the scene that the window's scenes answer and on the items of the scene and
+// source panel. Sources are made through the engine, so they arrive in the panel and the
+// preview by its events. What the user must be told (a refused addition: no scene, or no
+// module for the kind on this computer) and what the window may want to do next it tells
+// by signals. GUI thread.
 class SourceOperations : public QObject
 {
 	Q_OBJECT
 
 public:
-	explicit SourceOperations(BasicMainWindow *window);
+	SourceOperations(PreviewHost *scenes, SourceControlWidget *panel, QObject *parent);
 
 	// The kind's name as the media core shows it (its id when no module provides it).
 	static QString SourceTypeName(const char *id);
@@ -36,12 +38,11 @@ public:
 	OBSSource AddToCurrentScene(const char *id, const QString &name, obs_data_t *settings);
 
 	void AddLocalMedia(const QString &path);
-	// Plays, pauses or replaces the scene's media: another file is added two seconds after
-	// the old media item went, so the old source is gone and its name free again.
+	// Plays, pauses or replaces the scene's media: another file goes into the media item
+	// that plays, which stays where it is.
 	void PlayMedia(const QString &path, bool play);
 	void GetMediaState(QString &path, bool &isPlay) const;
 	void RemoveMediaItem();
-	bool IsMediaReaddPending() const;
 
 	// One screen capture per scene.
 	void AddMonitorCapture();
@@ -53,10 +54,15 @@ public:
 	// The opened document goes into the scene's document source (made when there is none).
 	void LoadDocument(const QString &announcement);
 
+signals:
+	// A toast of that text key and level (TipLevel) over the window's pages.
+	void ToastWanted(const char *textKey, int level);
+	// Local media was added in the cloud class: its view belongs in the centre.
+	void CenterViewWanted();
+
 private:
 	OBSSceneItem MediaItem() const;
-	void Toast(const char *textKey, int level) const;
 
-	BasicMainWindow *window;
-	QPointer<QTimer> mediaReaddTimer;
+	PreviewHost *scenes;
+	QPointer<SourceControlWidget> panel;
 };

@@ -1,5 +1,6 @@
 #include "BasicWebInteract.h"
 #include "CustomWebView.h"
+#include "FloatingPageHost.h"
 #include "LocalService.h"
 #include "LogCapture.h"
 #include "OBSApp.h"
@@ -33,13 +34,13 @@ public slots:
 };
 
 // A main window as far as the web dialogs use it: the placement of floating pages.
-class MainWindowProbe : public QWidget {
+class MainWindowProbe : public QWidget, public FloatingPageHost {
 	Q_OBJECT
 
 public:
 	QList<QWidget *> placed;
 
-	Q_INVOKABLE void LayoutWebView(QWidget *window)
+	void LayoutWebView(QWidget *window) override
 	{
 		placed << window;
 		window->move(40, 30);

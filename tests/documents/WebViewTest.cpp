@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
@@ -158,6 +159,18 @@ TEST_F(WebViewTest, PageOfAnUntrustedAuthorityDoesNotLoad)
 	// The handshake failed: no request reached the page.
 	EXPECT_TRUE(service.Requests("/standin/pages/bridge").isEmpty());
 	EXPECT_TRUE(PageLog(service, "bridge", "load").isEmpty());
+	// Named as what it is, in the spinner's place, while the page is still tried again.
+	auto *problem = widget->findChild<QLabel *>("problemLabel");
+	ASSERT_NE(problem, nullptr);
+	EXPECT_TRUE(problem->isVisible());
+	EXPECT_TRUE(problem->text().startsWith(
+	    "This page cannot be shown: its certificate is not trusted (127.0.0.1: "))
+	    << problem->text().toStdString();
+	EXPECT_FALSE(widget->findChild<QLabel *>("loadingLabel")->isVisible());
+	EXPECT_TRUE(ReloadTimer()->isActive());
+	EXPECT_EQ(TakeScreenshot(widget.get(), "web_view_untrusted_page",
+				 {{kPageBackground, 0.5, "the loading page behind the notice"}}),
+		  "");
 }
 
 TEST_F(WebViewTest, RefreshShowsTheLoadingPageAndReloadsAfterTheInterval)

@@ -272,7 +272,7 @@ TEST_F(EngineCollectionTest, AFileThatCannotBeReadIsKeptAsBadAndTheDefaultSceneS
 		WriteCollection(c.text);
 		LogCapture log;
 		ASSERT_TRUE(Start());
-		EXPECT_TRUE(log.Contains("cannot be read; kept as"));
+		EXPECT_TRUE(log.Contains("could not be read; it is kept as"));
 		EXPECT_EQ(CurrentSceneName(), "Scene 1");
 		EXPECT_TRUE(ItemsOf(SceneNamed("Scene 1")).empty());
 		EXPECT_FALSE(QFile::exists(CollectionFile()));

@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-// The main window as the property panels see it: the host calls and the slots they invoke
-// by name, each recorded. The panel under test sits in its layout.
+// The main window as the property panels see it: the host calls they make, each recorded. The panel under test sits in its layout.
 class PropertyWindowStandIn : public QWidget, public SourcePanelHost
 {
 	Q_OBJECT
@@ -38,9 +37,9 @@ public:
 	bool interactive = false;
 
 public slots:
-	void OnAddWindowCaptrue(QString windowName, QString windowId);
-	void OnOpenMediaManager();
-	void OnMediaPlayStatus(bool playing);
-	void OnOpenDocument();
-	void OnUpdateDocumentTip();
+	void OnAddWindowCaptrue(QString windowName, QString windowId) override;
+	void OnOpenMediaManager() override;
+	void OnMediaPlayStatus(bool playing) override;
+	void OnOpenDocument() override;
+	void OnUpdateDocumentTip() override;
 };

@@ -256,7 +256,7 @@ class EventCatalogueTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		hub = EngineEventObserve::Instance();
+		hub = EngineEventObserve::Create();
 		recorder.SubscribeAll(hub);
 	}
 	void TearDown() override

@@ -10,6 +10,9 @@
 
 #include "EngineEventObserve.h"
 #include "EventRecorder.h"
+#include "LogCapture.h"
+
+#include <util/base.h>
 
 namespace {
 
@@ -31,7 +34,7 @@ void Drain()
 
 class EventHubTest : public ::testing::Test {
 protected:
-	void SetUp() override { hub = EngineEventObserve::Instance(); }
+	void SetUp() override { hub = EngineEventObserve::Create(); }
 	void TearDown() override
 	{
 		Drain();
@@ -248,15 +251,26 @@ TEST_F(EventHubTest, SlotsMaySubscribeAndUnsubscribeDuringTheirDelivery)
 	EXPECT_EQ(second.calls().size(), 1);
 }
 
-TEST_F(EventHubTest, AfterReleaseInstanceGivesAnEmptyHub)
+// Released, the hub is not made again on demand (that would be a hub nobody owns and
+// nobody frees): Instance says so and answers null; its owner makes a new, empty one.
+TEST_F(EventHubTest, AfterReleaseInstanceIsNullAndCreateGivesAnEmptyHub)
 {
 	auto outlivesHub = std::make_unique<EventRecorder>();
 	hub->Subscribe("OnSearchUser", outlivesHub.get());
 	hub->PostSearchUser();
 	ASSERT_EQ(outlivesHub->calls().size(), 1);
 
+	LogCapture log;
 	EngineEventObserve::Release();
-	hub = EngineEventObserve::Instance();
+	EXPECT_TRUE(log.Contains("[services]: event hub released"));
+	EXPECT_EQ(EngineEventObserve::Instance(), nullptr);
+	EXPECT_TRUE(log.Contains("[services]: the event hub was asked for after its release"));
+	EngineEventObserve::SubscribeEvents(outlivesHub.get(), {"OnSearchUser"});
+	EXPECT_EQ(EngineEventObserve::Instance(), nullptr);
+
+	hub = EngineEventObserve::Create();
+	ASSERT_NE(hub, nullptr);
+	EXPECT_EQ(EngineEventObserve::Instance(), hub);
 	hub->PostSearchUser();
 	EXPECT_EQ(outlivesHub->calls().size(), 1);
 
@@ -283,7 +297,7 @@ TEST_F(EventHubTest, ReleaseFromADeliveredSlotEndsTheHubAfterTheDelivery)
 
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_TRUE(released.isNull());
-	hub = EngineEventObserve::Instance();
+	hub = EngineEventObserve::Create();
 	hub->PostRoomStop(2);
 	EXPECT_EQ(closer.calls().size(), 1);
 }
@@ -305,7 +319,7 @@ TEST_F(EventHubTest, AHubDeletedInsideADeliveredSlotEndsThatDelivery)
 	EXPECT_TRUE(released.isNull());
 	EXPECT_EQ(closer.calls().size(), 1);
 	EXPECT_TRUE(later.calls().isEmpty());
-	hub = EngineEventObserve::Instance();
+	hub = EngineEventObserve::Create();
 }
 
 // Slot signatures are matched on normalised types: value and const-reference texts, uint
@@ -358,6 +372,52 @@ TEST_F(EventHubTest, SlotsAreFoundByNormalisedArgumentTypes)
 				"f-9 5000000000/6000000000"});
 	EXPECT_EQ(variant.seen, once + once);
 	EXPECT_EQ(recorder.calls().size(), 6); // the receiver after the skipped one still gets it
+}
+
+// A subscription the delivery by name could never reach is said at once, naming the
+// receiver and the slot it lacks; the variants of one signature all count as the slot.
+class MissingSlotReceiver : public QObject {
+	Q_OBJECT
+public slots:
+	void OnRoomStart(bool) {}
+	void OnVideoToCenterView() {}
+};
+
+TEST_F(EventHubTest, ASubscriptionWithoutItsSlotIsNamedInTheLog)
+{
+	MissingSlotReceiver missing;
+	TypeVariantReceiver variant;
+	WrongTypeReceiver wrong;
+	struct Case {
+		QObject *receiver;
+		const char *event;
+		bool receives;
+		const char *logged;
+	} cases[] = {
+	    {&variant, "OnNicknameChanged", true, nullptr},
+	    {&variant, "OnRemoteAudioVolume", true, nullptr},
+	    {&variant, "OnUploadProcess", true, nullptr},
+	    {&missing, "OnRoomStart", false, "MissingSlotReceiver has no slot OnRoomStart(bool,qlonglong)"},
+	    {&wrong, "OnRemoteAudioVolume", false,
+	     "WrongTypeReceiver has no slot OnRemoteAudioVolume(SharedUserPtr,uint)"},
+	    {&missing, "OnVideoToCenterView", false,
+	     "MissingSlotReceiver has no slot OnVideoToCenterView (no such event)"},
+	    {&variant, "OnClientLogin", false, "TypeVariantReceiver has no slot OnClientLogin()"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.event);
+		LogCapture log;
+		EXPECT_EQ(EngineEventObserve::CanReceive(c.receiver, c.event), c.receives);
+		hub->Subscribe(c.event, c.receiver);
+		if (c.logged) {
+			EXPECT_TRUE(log.Contains(c.logged)) << log.Lines().size();
+			EXPECT_EQ(log.LevelOf(c.logged), LOG_ERROR);
+		} else {
+			EXPECT_FALSE(log.Contains("[hub]:"));
+		}
+	}
+	EXPECT_EQ(EngineEventObserve::EventSignature("OnRoomStart"), "OnRoomStart(bool,qlonglong)");
+	EXPECT_TRUE(EngineEventObserve::EventSignature("OnVideoToCenterView").isEmpty());
 }
 
 TEST_F(EventHubTest, AParticipantRecordLivesUntilTheLastQueuedDeliveryHasRun)

@@ -32,8 +32,12 @@ TEST_F(RoomLifetimeTest, OneObjectUntilDestroyed)
 	EXPECT_TRUE(AlibabaCloud::OSS::IsSdkInitialized());
 	RoomManager::DestroyInstance();
 	EXPECT_FALSE(AlibabaCloud::OSS::IsSdkInitialized());
-	room = RoomManager::GetInstance();
+	// Released, it is not made again on demand: only its owner makes a new one.
+	EXPECT_EQ(RoomManager::GetInstance(), nullptr);
+	EXPECT_EQ(RoomClient::Instance(), nullptr);
+	room = RoomManager::CreateInstance();
 	EXPECT_TRUE(room);
+	EXPECT_EQ(RoomManager::GetInstance(), room);
 	EXPECT_TRUE(AlibabaCloud::OSS::IsSdkInitialized());
 }
 

@@ -502,7 +502,7 @@ TEST_F(RoomServiceTest, DestructionDropsRunningRequests)
 
 	recorder->clear();
 	RoomManager::DestroyInstance();
-	room = RoomManager::GetInstance();
+	room = RoomManager::CreateInstance();
 	WaitFor([] { return false; }, 1500);
 	EXPECT_EQ(Count("OnLoginResult"), 0);
 	EXPECT_EQ(room->GetLocalUser(), nullptr);

@@ -13,6 +13,9 @@
 
 int RunProgramChild(int argc, char **argv, void (*onStart)())
 {
+	// A runtime preloaded into this run (a sanitizer's) stays with it: the programs it
+	// starts (the web engine's) go without.
+	qunsetenv("LD_PRELOAD");
 	std::vector<char *> arguments{argv[0]};
 	for (int i = 2; i < argc; i++)
 		arguments.push_back(argv[i]);

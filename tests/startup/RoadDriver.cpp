@@ -4,9 +4,14 @@
 #include "BasicSoftwareUpdate.h"
 #include "BasicUserAgreementDialog.h"
 #include "OBSApp.h"
+#include "BasicLiveHelper.h"
 #include "RoomClient.h"
+#include "ShutdownScenario.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -69,8 +74,13 @@ void RoadDriver::Poll()
 {
 	if (update)
 		WatchUpdate(update);
-	for (QWidget *window : QApplication::topLevelWidgets()) {
-		if (!window->isVisible() || answered.contains(window))
+	// Answering one window may delete others of the list: each is looked at only while
+	// it still exists.
+	QList<QPointer<QWidget>> windows;
+	for (QWidget *window : QApplication::topLevelWidgets())
+		windows << window;
+	for (QWidget *window : windows) {
+		if (!window || !window->isVisible() || answered.contains(window))
 			continue;
 		answered.insert(window);
 		connect(window, &QObject::destroyed, this, [this, window] { answered.remove(window); });
@@ -95,7 +105,10 @@ void RoadDriver::Answer(QWidget *window)
 		PressOk(box);
 	} else if (auto *login = qobject_cast<BasicLogin *>(window)) {
 		Report("sign-in dialog");
-		login->close();
+		if (Action("login", "cancel") == "pending")
+			SignInAndLeave(login);
+		else
+			login->close();
 	} else if (window == App()->GetMainWindow()) {
 		const QVariant modeClass = window->property("modeClass");
 		const char *appId =
@@ -103,12 +116,31 @@ void RoadDriver::Answer(QWidget *window)
 		Report(QString("main window %1 scene %2 channel %3 appId %4")
 			   .arg(modeClass.isValid() ? modeClass.toString()
 						    : window->metaObject()->className())
-			   .arg(RoomClient::Instance()->GetLiveScene())
-			   .arg(QString::fromStdString(RoomClient::Instance()->GetLoginData().account))
+			   .arg(RoomClient::LiveScene())
+			   .arg(QString::fromStdString(RoomClient::Login().account))
 			   .arg(appId ? appId : ""));
-		if (Action("main", "close") == "close")
+		const QString main = Action("main", "close");
+		if (main == "close")
 			QTimer::singleShot(100, window, &QWidget::close);
+		else if (main != "hold")
+			scenario = new ShutdownScenario(qobject_cast<BasicLiveHelper *>(window), main,
+							this);
+	} else if (scenario) {
+		scenario->Answer(window);
 	}
+}
+
+void RoadDriver::SignInAndLeave(QWidget *login)
+{
+	QTest::keyClicks(login->findChild<QComboBox *>("channelEdit")->lineEdit(), "100001");
+	QTest::keyClicks(login->findChild<QLineEdit *>("passwdEdit"), "alone-t");
+	QTest::mouseClick(login->findChild<QPushButton *>("loginButton"), Qt::LeftButton);
+	Report("sign-in pending");
+	// The test holds the service's answer back: the dialog closes while it is awaited.
+	QTimer::singleShot(300, login, [this, login] {
+		Report("sign-in closed");
+		login->close();
+	});
 }
 
 void RoadDriver::WatchUpdate(QWidget *window)

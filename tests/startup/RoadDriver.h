@@ -9,6 +9,7 @@
 
 class QTimer;
 class QWidget;
+class ShutdownScenario;
 
 // Plays the user in a run of the program's start-up road (the child side of the road
 // tests). It watches the windows the program opens and answers each as its action says,
@@ -17,9 +18,11 @@ class QWidget;
 // Actions come from KORVO_ROAD_ACTIONS, "window=action,..." (defaults in brackets):
 //   agreement = agree | decline            [agree]
 //   update    = later | now | giveup       [later]
-//   login     = cancel                     [cancel]
-//   main      = close | hold               [close]
-// A message box is always reported and confirmed.
+//   login     = cancel | pending           [cancel]
+//   main      = close | hold | live | dialog | reconnect   [close]
+// A message box is always reported and confirmed. "pending" signs in to 100001 in the
+// dialog and closes it while the sign-in is still on its way; live, dialog and reconnect
+// play a ShutdownScenario in the main window.
 class RoadDriver : public QObject
 {
 	Q_OBJECT
@@ -40,11 +43,13 @@ private:
 	QString Action(const QString &window, const QString &fallback) const;
 	void Answer(QWidget *window);
 	void WatchUpdate(QWidget *window);
+	void SignInAndLeave(QWidget *login);
 
 	QTimer *poll;
 	QHash<QString, QString> actions;
 	QSet<QWidget *> answered;
 	QPointer<QWidget> update;
+	QPointer<ShutdownScenario> scenario;
 	int lastProgress = -1;
 	int lastPage = -1;
 };

@@ -45,10 +45,16 @@ QProcessEnvironment RoadUser::Environment() const
 	return env;
 }
 
-RoadRun::RoadRun(const RoadUser &user, const QStringList &arguments, const QString &actions)
+RoadRun::RoadRun(const RoadUser &user, const QStringList &arguments, const QString &actions,
+		 const QStringList &environment)
 {
 	QProcessEnvironment env = user.Environment();
 	env.insert("KORVO_ROAD_ACTIONS", actions);
+	for (const QString &entry : environment) {
+		const int equals = entry.indexOf('=');
+		if (equals > 0)
+			env.insert(entry.left(equals), entry.mid(equals + 1));
+	}
 	process.setProcessEnvironment(env);
 	process.setProcessChannelMode(QProcess::MergedChannels);
 	process.start(QCoreApplication::applicationFilePath(),

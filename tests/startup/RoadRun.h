@@ -32,7 +32,9 @@ private:
 class RoadRun
 {
 public:
-	RoadRun(const RoadUser &user, const QStringList &arguments, const QString &actions);
+	// environment: "NAME=value" entries added to the user's.
+	RoadRun(const RoadUser &user, const QStringList &arguments, const QString &actions,
+		const QStringList &environment = QStringList());
 	~RoadRun();
 
 	// Waits for a "road: " line that starts with text; returns it (without "road: "), or

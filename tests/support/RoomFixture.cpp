@@ -3,6 +3,7 @@
 #include "EngineEventObserve.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
+#include "ProcessServices.h"
 #include "RoomHelpers.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@ void RoomFixture::SetUp()
 	EngineProbe::StartRecording();
 	EngineProbe::ClearCalls();
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
+	ProcessServices::Start();
 	room = RoomManager::GetInstance();
 	recorder = std::make_unique<EventRecorder>();
 	recorder->SubscribeAll(EngineEventObserve::Instance());
@@ -25,11 +27,9 @@ void RoomFixture::SetUp()
 
 void RoomFixture::TearDown()
 {
-	RoomManager::DestroyInstance();
+	ProcessServices::Stop();
 	room = nullptr;
 	recorder.reset();
-	EngineEventObserve::Release();
-	LiveCoreEngine::GetEngine()->CloseEngine();
 	roots.reset();
 }
 

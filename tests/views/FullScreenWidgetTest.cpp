@@ -25,7 +25,7 @@ constexpr QRgb kClassViewColour = 0x2a5c8a;
 constexpr QRgb kMainViewColour = 0x7a3e8c;
 
 // The class view of the document-centred main window: its own control bar comes and goes.
-class ClassView : public QLabel
+class ClassView : public QLabel, public ClassViewControlBar
 {
 	Q_OBJECT
 
@@ -33,7 +33,7 @@ public:
 	QList<bool> controlCalls;
 
 public slots:
-	void OnShowControl(bool show) { controlCalls << show; }
+	void OnShowControl(bool show) override { controlCalls << show; }
 };
 
 // Stands in for the vertical strip of tiles: it holds the main view while it lives.

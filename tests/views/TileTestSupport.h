@@ -2,6 +2,7 @@
 
 #include "QStringPrinter.h"
 #include "RoomFixture.h"
+#include "VideoViewHost.h"
 
 #include <QWidget>
 
@@ -15,7 +16,7 @@ class QVBoxLayout;
 // A window as the main windows build theirs: the tile container goes into the video
 // layout, the main view (the local user's view) lies in the host layout, and the window
 // counts the containers' "OnVideoViewChange" calls.
-class TileWindow : public QWidget
+class TileWindow : public QWidget, public VideoViewHost
 {
 	Q_OBJECT
 
@@ -29,9 +30,9 @@ public:
 	std::vector<bool> localVideoMutes;
 
 public slots:
-	void OnVideoViewChange() { ++viewChanges; }
+	void OnVideoViewChange() override { ++viewChanges; }
 	// The main window's delayed camera mute, as the self buttons call it.
-	void MuteLocalVideo(bool mute) { localVideoMutes.push_back(mute); }
+	void MuteLocalVideo(bool mute) override { localVideoMutes.push_back(mute); }
 };
 
 // A room client signed in as the room's host, whose RTC users come as the RTC output

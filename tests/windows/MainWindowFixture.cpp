@@ -5,6 +5,7 @@
 #include "EventLoopWait.h"
 #include "HttpTask.h"
 #include "OBSApp.h"
+#include "ProcessServices.h"
 #include "RoomManager.h"
 #include "SourceControlWidget.h"
 
@@ -36,17 +37,17 @@ void MainWindowFixture::TearDown()
 {
 	EngineProbe::ForceActive(-1);
 	CloseWindow();
-	// A window that never started leaves the room client to the fixture.
-	RoomManager::DestroyInstance();
+	// A test that opened no window still leaves the services to the fixture.
+	ProcessServices::Stop();
 	recorder.reset();
-	EngineEventObserve::Release();
-	LiveCoreEngine::GetEngine()->CloseEngine();
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
 	roots.reset();
 }
 
 void MainWindowFixture::SignIn()
 {
+	// As the program: the services first, then the sign-in.
+	ProcessServices::Start();
 	std::string message;
 	ASSERT_EQ(RoomManager::GetInstance()->SyncLogin("100001", "alone-t", "", message), 0)
 	    << message;
@@ -82,6 +83,8 @@ void MainWindowFixture::CloseWindow()
 	    },
 	    10000);
 	App()->SetMainWindow(nullptr);
+	// As the program once its last window is gone.
+	ProcessServices::Stop();
 }
 
 OBSSceneItem MainWindowFixture::Item(const char *name) const

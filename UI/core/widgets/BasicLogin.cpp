@@ -1,6 +1,7 @@
 #include "BasicLogin.h"
 #include "ui_BasicLogin.h"
 #include "EngineEventObserve.h"
+#include "HttpTask.h"
 #include "OBSApp.h"
 #include "RoomClient.h"
 #include "WidgetHelpers.h"
@@ -78,14 +79,13 @@ BasicLogin::BasicLogin(QWidget *parent)
 	ShowPage(inputPage);
 	ShowMessage(QString());
 
-	EngineEventObserve::Instance()->Subscribe("OnLoginResult", this);
+	EngineEventObserve::SubscribeEvents(this, {"OnLoginResult"});
 	// The window's shape: a rectangle rounded by 2 pixels.
 	SetRoundedWindowShape(this, 2.0);
 }
 
 BasicLogin::~BasicLogin()
 {
-	EngineEventObserve::Instance()->Unsubscribe("OnLoginResult", this);
 	delete ui;
 }
 
@@ -161,8 +161,13 @@ void BasicLogin::StartSignIn(const QString &channel, const QString &password,
 	pending.password = password;
 	pending.nickname = nickname;
 	pending.remember = ui->remberCode->isChecked();
-	RoomClient::Instance()->RequestTeacherLogin(pending.channel, password.toStdString(),
-						    nickname.toUtf8().toStdString());
+	RoomClient *room = RoomClient::Instance();
+	if (!room) {
+		pending.active = false;
+		return;
+	}
+	room->RequestTeacherLogin(pending.channel, password.toStdString(),
+				  nickname.toUtf8().toStdString());
 }
 
 void BasicLogin::on_loginButton_clicked()
@@ -186,7 +191,8 @@ void BasicLogin::on_cancelButton_clicked()
 {
 	if (pending.active) {
 		pending.active = false;
-		RoomClient::Instance()->CancelPendingRequests();
+		if (RoomClient *room = RoomClient::Instance())
+			room->CancelPendingRequests();
 	}
 	ShowPage(inputPage);
 }
@@ -211,7 +217,7 @@ void BasicLogin::OnLoginResult(int code, const QString &message)
 		return;
 	}
 	if (!pending.nickname.isEmpty()) {
-		if (SharedUserPtr user = RoomClient::Instance()->GetLocalUser())
+		if (SharedUserPtr user = RoomClient::LocalUser())
 			user->SetNickName(pending.nickname.toUtf8().toStdString());
 	}
 	SaveLoginHistory();
@@ -236,7 +242,10 @@ void BasicLogin::ShowFailure(int code, const QString &message)
 		text = QTStr("RtcVendorUnknown").arg(message);
 		break;
 	default:
-		text = QTStr("LoginFailed");
+		// A service whose certificate does not verify is no network trouble: saying so
+		// keeps the host from waiting for a network that works.
+		text = IsCertificateFailure(message.toStdString()) ? QTStr("LoginCertificateFailed")
+								    : QTStr("LoginFailed");
 		break;
 	}
 	ShowMessage(text);
@@ -285,7 +294,8 @@ bool BasicLogin::Login(const std::string &channel, const std::string &password)
 
 	if (timedOut && pending.active) {
 		pending.active = false;
-		RoomClient::Instance()->CancelPendingRequests();
+		if (RoomClient *room = RoomClient::Instance())
+			room->CancelPendingRequests();
 	}
 	if (autoLoginCode == 0 && !timedOut)
 		return true;
@@ -323,7 +333,8 @@ void BasicLogin::closeEvent(QCloseEvent *event)
 {
 	if (pending.active) {
 		pending.active = false;
-		RoomClient::Instance()->CancelPendingRequests();
+		if (RoomClient *room = RoomClient::Instance())
+			room->CancelPendingRequests();
 	}
 	QDialog::closeEvent(event);
 }

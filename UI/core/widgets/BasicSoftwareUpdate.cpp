@@ -1,4 +1,5 @@
 #include "BasicSoftwareUpdate.h"
+#include "ThreadCalls.h"
 #include "ui_BasicSoftwareUpdate.h"
 #include "BasicMsgBox.h"
 #include "HotkeyEventFilter.h"
@@ -41,16 +42,17 @@ QString GetInstallerPath()
 // HTTP worker thread.
 void OnPackageProgress(double now, double total, void *dialog)
 {
-	QMetaObject::invokeMethod(static_cast<QObject *>(dialog), "OnDownloadProcess",
-				  Qt::QueuedConnection, Q_ARG(qint64, qint64(now)),
-				  Q_ARG(qint64, qint64(total)));
+	auto *update = static_cast<BasicSoftwareUpdate *>(dialog);
+	const qint64 done = qint64(now);
+	const qint64 size = qint64(total);
+	CallLater(update, [update, done, size] { update->OnDownloadProcess(done, size); });
 }
 
 // HTTP worker thread.
 void OnPackageDownloaded(bool ok, std::string response, void *dialog)
 {
-	QMetaObject::invokeMethod(static_cast<QObject *>(dialog), "OnDownloadComplete",
-				  Qt::QueuedConnection, Q_ARG(bool, ok));
+	auto *update = static_cast<BasicSoftwareUpdate *>(dialog);
+	CallLater(update, [update, ok] { update->OnDownloadComplete(ok); });
 	if (!ok)
 		blog(LOG_INFO, "[software-update]:download software package failed-%s",
 		     response.c_str());

@@ -86,7 +86,7 @@ TitleBar::TitleBar(QWidget *parent) : QWidget(parent)
 	BuildButtons(row);
 
 	UpdateSelectModeVisible();
-	shareWatchBtn->setVisible(RoomClient::Instance()->GetLoginData().pushSharingEnabled);
+	shareWatchBtn->setVisible(RoomClient::Login().pushSharingEnabled);
 }
 
 void TitleBar::BuildButtons(QHBoxLayout *row)
@@ -158,11 +158,10 @@ void TitleBar::InitConnections(QWidget *newOwner, const QString &title, const QS
 
 void TitleBar::UpdateSelectModeVisible()
 {
-	RoomClient *room = RoomClient::Instance();
-	SharedUserPtr local = room->GetLocalUser();
+	SharedUserPtr local = RoomClient::LocalUser();
 	int role = local ? local->GetUserRole() : RoleUnknown;
-	int scene = room->GetLiveScene();
-	const LoginData &login = room->GetLoginData();
+	int scene = RoomClient::LiveScene();
+	const LoginData &login = RoomClient::Login();
 	bool pureRtcZephyr = login.pureRtcEnabled && login.rtcOutputId == "zephyr_link";
 
 	bool visible;

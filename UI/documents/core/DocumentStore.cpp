@@ -1,4 +1,5 @@
 #include "DocumentStore.h"
+#include "ThreadCalls.h"
 
 #include "DocumentAnnouncement.h"
 #include "DocumentFile.h"
@@ -24,14 +25,14 @@ namespace
 const int kLiveScenePpt = 2;
 
 struct ListRequest {
-	QObject *receiver;
+	DocumentStore *receiver;
 	int autoId;
 	int pageId;
 	int stepId;
 };
 
 struct DeleteRequest {
-	QObject *receiver;
+	DocumentStore *receiver;
 	std::string fileId;
 };
 
@@ -39,18 +40,21 @@ struct DeleteRequest {
 void ListCompletion(bool ok, std::string text, void *user)
 {
 	std::unique_ptr<ListRequest> request(static_cast<ListRequest *>(user));
-	QMetaObject::invokeMethod(request->receiver, "OnRequestListComplete", Qt::QueuedConnection,
-				  Q_ARG(bool, ok), Q_ARG(QString, QString::fromStdString(text)),
-				  Q_ARG(int, request->autoId), Q_ARG(int, request->pageId),
-				  Q_ARG(int, request->stepId));
+	DocumentStore *store = request->receiver;
+	const QString result = QString::fromStdString(text);
+	const int autoId = request->autoId, pageId = request->pageId, stepId = request->stepId;
+	CallLater(store, [store, ok, result, autoId, pageId, stepId] {
+		store->OnRequestListComplete(ok, result, autoId, pageId, stepId);
+	});
 }
 
 void DeleteCompletion(bool ok, std::string text, void *user)
 {
 	std::unique_ptr<DeleteRequest> request(static_cast<DeleteRequest *>(user));
-	QMetaObject::invokeMethod(request->receiver, "OnDeleteComlete", Qt::QueuedConnection,
-				  Q_ARG(bool, ok), Q_ARG(QString, QString::fromStdString(text)),
-				  Q_ARG(QString, QString::fromStdString(request->fileId)));
+	DocumentStore *store = request->receiver;
+	const QString result = QString::fromStdString(text);
+	const QString fileId = QString::fromStdString(request->fileId);
+	CallLater(store, [store, ok, result, fileId] { store->OnDeleteComlete(ok, result, fileId); });
 }
 
 } // namespace

@@ -13,8 +13,17 @@ enum class MixLayoutMode : int {
 };
 
 enum class StageViewLayout : int {
-	Strip = 0, // the preview with a strip of tiles
-	Grid = 2,  // the tiles in a grid
+	Strip = 0, // the preview with a strip of tiles (the stage dialog's "master" layout)
+	Grid = 2,  // the tiles in a grid (its "multi" layout)
+};
+
+// The system settings' choice of the mixed stream, as it is stored ("Output" / "MixLayout")
+// and handed to the engine's SetMixLayoutMode: the mix modes themselves. Its "master" is 2,
+// where the stage dialog's "master" layout is the view id 0.
+enum class MixStreamChoice : int {
+	Single = int(MixLayoutMode::MainOnly),
+	Multiple = int(MixLayoutMode::Grid),
+	Master = int(MixLayoutMode::MainWithStrip),
 };
 
 struct StageViewMix {

@@ -4,6 +4,7 @@
 #include "EngineEventObserve.h"
 #include "HttpTask.h"
 #include "OBSApp.h"
+#include "ProcessServices.h"
 #include "RoomManager.h"
 
 #include <QCheckBox>
@@ -33,6 +34,7 @@ void SignInFixture::SetUp()
 	service.Reset();
 	HttpTask::SetCaBundlePath(service.CaPath());
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
+	ProcessServices::Start();
 	SetLogin({});
 	config_set_bool(App()->GetGlobalConfig(), "Customized", "HideNickName", false);
 }
@@ -40,9 +42,7 @@ void SignInFixture::SetUp()
 void SignInFixture::TearDown()
 {
 	delete dialog.data();
-	RoomManager::DestroyInstance();
-	EngineEventObserve::Release();
-	LiveCoreEngine::GetEngine()->CloseEngine();
+	ProcessServices::Stop();
 }
 
 void SignInFixture::SetLogin(const std::vector<std::pair<std::string, std::string>> &values)

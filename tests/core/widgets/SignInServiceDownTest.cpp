@@ -1,6 +1,5 @@
 #include "BasicLogin.h"
-#include "EngineEventObserve.h"
-#include "RoomManager.h"
+#include "ProcessServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +20,7 @@
 TEST(SignInServiceDown, FailureIsShownAndTheDialogStays)
 {
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
+	ProcessServices::Start();
 	QPointer<BasicLogin> dialog = new BasicLogin();
 	dialog->show();
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -40,6 +40,5 @@ TEST(SignInServiceDown, FailureIsShownAndTheDialogStays)
 		  "Sign-in failed. Check your network.");
 
 	delete dialog.data();
-	RoomManager::DestroyInstance();
-	EngineEventObserve::Release();
+	ProcessServices::Stop();
 }

@@ -1,4 +1,4 @@
-#include "EngineEventObserve.h"
+#include "ProcessServices.h"
 #include "RoomManager.h"
 #include "TitleBar.h"
 #include "WidgetTestHelpers.h"
@@ -57,11 +57,8 @@ public slots:
 class TitleBarTest : public ::testing::Test
 {
 protected:
-	void TearDown() override
-	{
-		RoomManager::DestroyInstance();
-		EngineEventObserve::Release();
-	}
+	void SetUp() override { ProcessServices::Start(); }
+	void TearDown() override { ProcessServices::Stop(); }
 
 	// Signs the room client in with a reply of these members.
 	static void SignIn(const QJsonObject &changes)

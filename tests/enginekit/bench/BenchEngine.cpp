@@ -4,7 +4,9 @@
 //     which side goes first; each side's figure in a round is the median of its frames,
 //     the result the median of the rounds' ratios;
 // (2) saving and loading a scene collection of 200 sources, both sides in each round (which
-//     goes first alternates), the median of the rounds' ratios.
+//     goes first alternates), the median of the rounds' ratios; both sides save as a
+//     careful program must, to a temporary file that is flushed to the disk and renamed
+//     over the old one.
 // Run under an X display: bin/bench_engine (prints one ratio line per goal).
 #include "enginekit/LiveCoreEngine.h"
 #include "EngineTestSupport.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -23,6 +26,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -137,6 +143,22 @@ double EngineFrameCost(LiveCoreEngine *engine)
 	return cost;
 }
 
+// libobs's JSON of the data written the way any program that keeps its file whole on a
+// crash or a full disk writes it: a temporary file, flushed to the disk, renamed.
+void SaveDurably(obs_data_t *data, const std::string &path)
+{
+	const char *json = obs_data_get_json(data);
+	const std::string temporary = path + ".tmp";
+	int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return;
+	size_t size = strlen(json);
+	bool ok = write(fd, json, size) == ssize_t(size) && fsync(fd) == 0;
+	ok = close(fd) == 0 && ok;
+	if (ok)
+		rename(temporary.c_str(), path.c_str());
+}
+
 double Seconds(const std::function<void()> &work)
 {
 	auto start = std::chrono::steady_clock::now();
@@ -181,9 +203,7 @@ CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string 
 				OBSDataArrayAutoRelease sources = obs_save_sources();
 				OBSDataAutoRelease root = obs_data_create();
 				obs_data_set_array(root, "sources", sources);
-				// Written safely, as the engine writes its collection: a
-				// temporary file renamed over the last one once complete.
-				obs_data_save_json_safe(root, bareFile.c_str(), "tmp", nullptr);
+				SaveDurably(root, bareFile);
 			}));
 		}
 	}
@@ -246,7 +266,7 @@ int main()
 		return 1;
 	}
 	config_set_uint(engine->Config(), "SimpleOutput", "FPSInt", framesPerSecond);
-	config_save_safe(engine->Config(), "tmp", nullptr);
+	engine->SaveProfile();
 	engine->CloseEngine();
 	engine->InitEngine(nullptr, BenchParams());
 	engine->CloseEngine();
@@ -280,8 +300,8 @@ int main()
 		    "(loads %.2f ms and %.2f ms)\n",
 		    collectionSources, Median(times.engine) * 1000, Median(times.bare) * 1000,
 		    Median(times.engineLoad) * 1000, Median(times.bareLoad) * 1000);
-	std::printf("ratio collection save and load of %d sources (engine / bare obs_data, median "
-		    "of %d rounds): %.3f (goal <= 1.2)\n",
+	std::printf("ratio collection save and load of %d sources (engine / bare obs_data saved "
+		    "durably, median of %d rounds): %.3f (goal <= 1.2)\n",
 		    collectionSources, collectionRounds, Median(times.ratios));
 	return 0;
 }

@@ -417,6 +417,31 @@ TEST_F(MediaSourceTest, BadFilesLogOneLineStopAndShowNothing)
 	}
 }
 
+// Pictures larger than any texture (16000x12000 here, limit 8192 a side) are refused before
+// one is decoded: one line, "play_changed" false, nothing on the canvas. The same file at a
+// size a texture takes plays.
+TEST_F(MediaSourceTest, PicturesLargerThanATextureAreRefused)
+{
+	ASSERT_TRUE(WriteMjpegAvi(PathOf("small.avi"), 320, 240));
+	ASSERT_TRUE(WriteMjpegAvi(PathOf("huge.avi"), 16000, 12000));
+	{
+		TestScene scene;
+		Media item(scene, PathOf("small.avi"));
+		EXPECT_TRUE(item.plays.WaitFor(true));
+	}
+	LogCapture log;
+	TestScene scene;
+	Media item(scene, PathOf("huge.avi"));
+	ASSERT_TRUE(item.plays.WaitFor(false));
+	EXPECT_EQ(item.plays.Values(), std::vector<bool>{false});
+	EXPECT_EQ(Progress(item.source), 0);
+	EXPECT_LT(Brightness(CaptureFreshCanvas()), 2.0);
+	const std::string lines = LinesAbout(log, PathOf("huge.avi"));
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+	EXPECT_NE(lines.find("16000x12000"), std::string::npos) << lines;
+	EXPECT_NE(lines.find("8192x8192"), std::string::npos) << lines;
+}
+
 // A file that takes long to open (here a pipe that gets its data late) has not ended.
 TEST_F(MediaSourceTest, ASlowFileHasNotEndedWhileItOpens)
 {

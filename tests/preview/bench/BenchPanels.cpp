@@ -1,4 +1,4 @@
-// Two goals of the source property panels, each against its baseline in the same run:
+// Three goals of the source property panels, each against its baseline in the same run:
 // (1) painting 50 page thumbnail rows (decoded once and cached) against 50 rows of the same
 //     size that draw a bare pixmap held in memory, both painted the way a list paints them;
 // (2) from a keystroke in the text panel to the end of the first frame that shows the new
@@ -6,11 +6,16 @@
 //     video at 60 frames a second. The tries start at phases spread over the frame interval,
 //     the same phases on both sides, so time the panel adds shows as the frames it misses
 //     rather than vanishing in the wait for the next frame; the means are compared.
+// (3) on the GUI thread, filling the document panel's page list with 10,000 pages and
+//     painting it once, against a plain list view of 10,000 rows of text of the same size.
 // Run under an X display: bin/bench_panels (prints one ratio line per goal).
 #include "BenchApplication.h"
 #include "EngineTestSupport.h"
 #include "ObsTestRuntime.h"
 #include "SourceTestSupport.h"
+#include "PageListModel.h"
+#include "PageListView.h"
+#include "PreviewItemDelegate.h"
 #include "TextProperties.h"
 #include "previewItemWidget.h"
 
@@ -19,6 +24,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +45,8 @@ namespace
 const int pageCount = 50;
 const int paintRounds = 200;
 const int keystrokes = 40;
+const int bigDocumentPages = 10000;
+const int listRounds = 15;
 
 // A row that draws a pixmap it holds: what a thumbnail row costs without any file behind it.
 class BarePixmapRow : public QWidget
@@ -105,6 +114,73 @@ void BenchThumbnails()
 		    "(goal <= 1.2)\n",
 		    pageCount, Median(rows) / Median(pixmaps));
 	qApp->setStyleSheet(theme);
+}
+
+// A list as the document panel lays it out: one row of 128 x 72 cells, 3 pixels apart.
+void LayOutAsPageList(QListView &list)
+{
+	list.setFlow(QListView::LeftToRight);
+	list.setResizeMode(QListView::Adjust);
+	list.setViewMode(QListView::ListMode);
+	list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	list.setSpacing(3);
+	list.setUniformItemSizes(true);
+	list.resize(900, 88);
+	list.show();
+}
+
+// A row of text of a page's size.
+class TextRowDelegate : public QStyledItemDelegate
+{
+public:
+	using QStyledItemDelegate::QStyledItemDelegate;
+	QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+	{
+		return QSize(128, 72);
+	}
+};
+
+// (3) Nanoseconds for filling a shown list and painting it once.
+void BenchPageList()
+{
+	QTemporaryDir folder;
+	std::vector<double> pages, plain;
+	QStringList numbers;
+	for (int i = 0; i < bigDocumentPages; ++i)
+		numbers << QString::number(i + 1);
+	for (int round = 0; round < listRounds; ++round) {
+		PageListView pageList(nullptr);
+		pageList.setItemDelegate(new PreviewItemDelegate(&pageList));
+		LayOutAsPageList(pageList);
+		QListView textList;
+		QStringListModel texts;
+		textList.setModel(&texts);
+		textList.setItemDelegate(new TextRowDelegate(&textList));
+		LayOutAsPageList(textList);
+		if (!QTest::qWaitForWindowExposed(&pageList) ||
+		    !QTest::qWaitForWindowExposed(&textList))
+			return;
+		DrainEvents();
+
+		QElapsedTimer timer;
+		timer.start();
+		pageList.Pages()->SetPages(bigDocumentPages, folder.path(), "bench-doc");
+		pageList.setCurrentRow(0);
+		pageList.viewport()->repaint();
+		pages.push_back(double(timer.nsecsElapsed()));
+
+		timer.start();
+		texts.setStringList(numbers);
+		textList.setCurrentIndex(texts.index(0));
+		textList.viewport()->repaint();
+		plain.push_back(double(timer.nsecsElapsed()));
+	}
+	std::printf("page list of %d pages, filled and painted: %.2f ms, plain list of text "
+		    "rows %.2f ms\n",
+		    bigDocumentPages, Median(pages) / 1e6, Median(plain) / 1e6);
+	std::printf("ratio page list of %d pages on the GUI thread (page list / plain list): "
+		    "%.3f (goal <= 1.5)\n",
+		    bigDocumentPages, Median(pages) / Median(plain));
 }
 
 double Mean(const std::vector<double> &values)
@@ -221,6 +297,7 @@ int main(int argc, char **argv)
 		return 1;
 
 	BenchThumbnails();
+	BenchPageList();
 
 	auto runtime = StartBenchRuntime("bench_panels");
 	if (!runtime || !StartBenchEngine("bench_panels", "RevaVeruvoviz.ini", "bench-panels"))

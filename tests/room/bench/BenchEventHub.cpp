@@ -53,7 +53,7 @@ BENCHMARK(BM_BareInvoke)->Repetitions(5);
 // receiver. Items are receiver calls.
 void BM_HubFanOut(benchmark::State &state)
 {
-	EngineEventObserve *hub = EngineEventObserve::Instance();
+	EngineEventObserve *hub = EngineEventObserve::Create();
 	std::vector<std::unique_ptr<CountingReceiver>> receivers;
 	for (int i = 0; i < state.range(0); ++i) {
 		receivers.push_back(std::make_unique<CountingReceiver>());
@@ -100,7 +100,7 @@ BENCHMARK(BM_BareQueuedFromWorker)->Arg(1000)->UseRealTime()->Repetitions(5);
 
 void BM_QueuedPostsFromWorker(benchmark::State &state)
 {
-	EngineEventObserve *hub = EngineEventObserve::Instance();
+	EngineEventObserve *hub = EngineEventObserve::Create();
 	CountingReceiver receiver;
 	hub->Subscribe("OnRoomStop", &receiver);
 	RunQueuedBatch(state, receiver, [hub](int code) { hub->PostRoomStop(code); });

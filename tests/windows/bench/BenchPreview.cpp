@@ -5,6 +5,9 @@
 //   items, 5 of them selected) against a bare obs_render_main_texture, each into a target
 //   of the preview's size, 600 frames each, alternating in one run; each frame is read back
 //   so the GPU's work counts too;
+// - the renderer's own frame without the editing overlay (placement, the camera's mute
+//   flag, the canvas) against the same drawing with no mute check at all, 1200 frames each,
+//   taking turns which goes first;
 // - the longest stall of the GUI thread while the preview's window is resized for 5 s,
 //   against one frame of the canvas at the highest frame rate the engine allows (30 fps).
 #include "MainWindowMetaTypes.h"
@@ -120,6 +123,63 @@ double DrawRatio(PreviewRenderer &renderer, BasicPreview *preview, const QSize &
 	return double(window) / double(bare);
 }
 
+// The renderer's frame without a preview (no editing overlay), with its mute flag, against
+// the same calls without the flag: what reading the mute costs the render thread.
+double MuteFlagRatio(PreviewRenderer &renderer, const QSize &pixels)
+{
+	obs_video_info ovi = {};
+	obs_get_video_info(&ovi);
+	const CanvasPlacement placement = renderer.Placement();
+	const int drawnCX = int(float(ovi.base_width) * placement.scale);
+	const int drawnCY = int(float(ovi.base_height) * placement.scale);
+	const uint32_t cx = uint32_t(pixels.width());
+	const uint32_t cy = uint32_t(pixels.height());
+	const float left = -float(placement.offsetX);
+	const float top = -float(placement.offsetY);
+	const float right = float(cx) + left;
+	const float bottom = float(cy) + top;
+	auto withoutFlag = [&] {
+		gs_viewport_push();
+		gs_projection_push();
+		gs_ortho(left, right, top, bottom, -100.0f, 100.0f);
+		gs_ortho(0.0f, float(ovi.base_width), 0.0f, float(ovi.base_height), -100.0f, 100.0f);
+		gs_set_viewport(placement.offsetX, placement.offsetY, drawnCX, drawnCY);
+		obs_render_main_texture();
+		gs_load_vertexbuffer(nullptr);
+		gs_ortho(left, right, top, bottom, -100.0f, 100.0f);
+		gs_reset_viewport();
+		gs_projection_pop();
+		gs_viewport_pop();
+	};
+	auto withFlag = [&] { renderer.Draw(nullptr, cx, cy); };
+
+	obs_enter_graphics();
+	gs_texrender_t *target = gs_texrender_create(GS_RGBA, GS_ZS_NONE);
+	gs_stagesurf_t *stage = gs_stagesurface_create(cx, cy, GS_RGBA);
+	obs_leave_graphics();
+
+	uint64_t flagged = 0;
+	uint64_t bare = 0;
+	for (int i = 0; i < 2 * frames; ++i) {
+		obs_enter_graphics();
+		if (i % 2 == 0) {
+			flagged += TimeFrame(target, stage, cx, cy, withFlag);
+			bare += TimeFrame(target, stage, cx, cy, withoutFlag);
+		} else {
+			bare += TimeFrame(target, stage, cx, cy, withoutFlag);
+			flagged += TimeFrame(target, stage, cx, cy, withFlag);
+		}
+		obs_leave_graphics();
+		os_sleep_ms(2);
+	}
+
+	obs_enter_graphics();
+	gs_stagesurface_destroy(stage);
+	gs_texrender_destroy(target);
+	obs_leave_graphics();
+	return double(flagged) / double(bare);
+}
+
 // The longest gap between two turns of the GUI thread's event loop while the window
 // changes size every 16 ms, in milliseconds.
 double LongestStallWhileResizing(QWidget &window)
@@ -218,6 +278,11 @@ int main(int argc, char **argv)
 		std::printf("ratio preview draw with 20 items (5 selected) to bare canvas draw: "
 			    "%.3f (goal <= 1.10)\n",
 			    ratio);
+
+		const double muteFlag = MuteFlagRatio(renderer, GetWidgetPixelSize(preview));
+		std::printf("ratio preview frame with the camera's mute flag to the same frame "
+			    "without it (no overlay): %.3f (goal <= 1.02)\n",
+			    muteFlag);
 
 		const double stall = LongestStallWhileResizing(window);
 		const double frameMs = 1000.0 / options.fps;

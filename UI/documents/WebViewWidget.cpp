@@ -56,7 +56,17 @@ WebViewWidget::WebViewWidget(QWidget *parent) : QWidget(parent)
 	problemLabel->hide();
 	auto *loadingLayout = new QHBoxLayout(loadingPage);
 	loadingLayout->addStretch();
-	loadingLayout->addWidget(loadingLabel);
+	auto *loadingColumn = new QVBoxLayout();
+	loadingColumn->addStretch();
+	loadingColumn->addWidget(loadingLabel, 0, Qt::AlignHCenter);
+	failureLabel = new QLabel(loadingPage);
+	failureLabel->setObjectName(QStringLiteral("loadFailedLabel"));
+	failureLabel->setAlignment(Qt::AlignCenter);
+	failureLabel->setWordWrap(true);
+	failureLabel->hide();
+	loadingColumn->addWidget(failureLabel, 0, Qt::AlignHCenter);
+	loadingColumn->addStretch();
+	loadingLayout->addLayout(loadingColumn);
 	loadingLayout->addWidget(problemLabel, 1);
 	loadingLayout->addStretch();
 
@@ -110,6 +120,22 @@ void WebViewWidget::RunJsFunction(const QString &name)
 	view->page()->runJavaScript(name + QStringLiteral("();"));
 }
 
+void WebViewWidget::SetFailureText(const QString &text)
+{
+	failureLabel->setText(text);
+}
+
+bool WebViewWidget::IsFailureShown() const
+{
+	return !failureLabel->isHidden();
+}
+
+void WebViewWidget::ShowFailure(bool failed)
+{
+	// A certificate problem says more than the owner's general text.
+	failureLabel->setVisible(failed && !failureLabel->text().isEmpty() && problem.isEmpty());
+}
+
 void WebViewWidget::InitWebChannel()
 {
 	if (bridge)
@@ -151,6 +177,9 @@ void WebViewWidget::LoadFinished(bool ok)
 		problem = certificate.isEmpty()
 				  ? QString()
 				  : QTStr("Basic.Web.CertificateError").arg(certificate);
+	}
+	ShowFailure(!ok);
+	if (!ok) {
 		ShowLoadingPage();
 		return;
 	}
@@ -167,6 +196,7 @@ void WebViewWidget::OnRenderReopen()
 	profile->clearAllVisitedLinks();
 	profile->clearHttpCache();
 	profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+	ShowFailure(true);
 	ShowLoadingPage();
 	blog(LOG_INFO, "[webview] web render terminal");
 }

@@ -35,6 +35,10 @@ public:
 	CustomWebView *GetView() const { return view; }
 	// Time between reloads while the page cannot be shown; 5000 ms unless changed.
 	void SetRetryInterval(int ms) { retryIntervalMs = ms; }
+	// A line under the loading animation once a load has failed, until a load succeeds;
+	// none unless set.
+	void SetFailureText(const QString &text);
+	bool IsFailureShown() const;
 
 signals:
 	void LoadCompleteSignal();
@@ -53,7 +57,10 @@ private:
 	void ReloadTick();
 	void SendHoverMessage(const char *event);
 
+	void ShowFailure(bool failed);
+
 	QLabel *loadingLabel = nullptr;
+	QLabel *failureLabel = nullptr;
 	// Takes the spinner's place while the page fails for a reason waiting does not mend.
 	QLabel *problemLabel = nullptr;
 	QString problem;

@@ -119,6 +119,18 @@ public:
 	virtual void SendSliceOpen(int autoId, int pageId, int step) = 0;
 	virtual void SendSliceStart(int autoId, int pageId, int step) = 0;
 
+	// The document player page: its address and the messages the document view hands it,
+	// made with the local user and the room. Each message is one JSON text.
+	virtual std::string GetPptPlayerUrl() const = 0;
+	virtual std::string MakeChangeUserMessage() const = 0;
+	virtual std::string MakeAllowPaintMessage(bool allowed) const = 0;
+	virtual std::string MakeAllowSpeakerMessage(bool allowed) const = 0;
+	virtual std::string MakeChangePPTMessage(int autoId, int index, int step) const = 0;
+	virtual std::string MakeChangeSlideMessage(int index) const = 0;
+	virtual std::string MakeSliceStartMessage(int autoId, int pageId, int step) const = 0;
+	virtual std::string MakeSetSessionIdMessage() const = 0;
+	virtual std::string MakeZoomPPTMessage(const std::string &type) const = 0;
+
 protected:
 	~RoomClient() = default;
 };

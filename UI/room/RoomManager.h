@@ -88,6 +88,18 @@ public:
 	void SendSliceControl(const QString &pageMessage) override;
 	void SendSliceOpen(int autoId, int pageId, int step) override;
 	void SendSliceStart(int autoId, int pageId, int step) override;
+	// The player page's address and messages (RoomManagerPlayer.cpp).
+	std::string GetPptPlayerUrl() const override;
+	std::string MakeChangeUserMessage() const override;
+	std::string MakeAllowPaintMessage(bool allowed) const override;
+	std::string MakeAllowSpeakerMessage(bool allowed) const override;
+	std::string MakeChangePPTMessage(int autoId, int index, int step) const override;
+	std::string MakeChangeSlideMessage(int index) const override;
+	// A new reference to the slice-start object, which the room gets as "onSliceStart".
+	json_t *MakeSliceStartObject(int autoId, int pageId, int step) const;
+	std::string MakeSliceStartMessage(int autoId, int pageId, int step) const override;
+	std::string MakeSetSessionIdMessage() const override;
+	std::string MakeZoomPPTMessage(const std::string &type) const override;
 	// Participants and the stage.
 	SharedUserPtr ParseUser(const std::string &id, json_t *user);
 	SharedUserPtr FindUser(const std::string &uniqueId) const override;

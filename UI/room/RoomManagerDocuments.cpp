@@ -130,11 +130,8 @@ void RoomManager::SendSliceOpen(int autoId, int pageId, int step)
 
 void RoomManager::SendSliceStart(int autoId, int pageId, int step)
 {
-	const RoomShared &s = helpers->shared;
-	const std::string text =
-	    MakeSliceStartMessage(s.loginData.channelId, s.sessionId, s.loginData.stream,
-				  s.localUser ? s.localUser->UserUniqueId() : std::string(), autoId,
-				  pageId, step);
+	JsonRef message(MakeSliceStartObject(autoId, pageId, step));
+	const std::string text = DumpRoomJson(message.get());
 	blog(LOG_INFO, "[Socket.io]:OnSliceStart:%s", text.c_str());
 	PushRequest("message", text, RequestAcks::SendSliceStart());
 }

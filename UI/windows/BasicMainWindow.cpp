@@ -3,6 +3,7 @@
 #include "BasicMsgBox.h"
 #include "BasicPreview.h"
 #include "BasicTips.h"
+#include "DocManagerDialog.h"
 #include "EngineEventObserve.h"
 #include "EngineStart.h"
 #include "MainWindowFrame.h"
@@ -356,10 +357,11 @@ void BasicMainWindow::ClearPreview()
 	// Closing while sharing: the floating users tab goes back into the window, so it goes
 	// with it.
 	frame->DockUsersTab(false);
-	// The document, stage-connection and interaction dialogs go here too once they are
-	// part of the window. The play-list is written as it goes.
+	// The stage-connection and interaction dialogs go here too once they are part of the
+	// window. The play-list is written as it goes.
 	delete mediaManagerDialog;
 	delete interactManager;
+	delete docManagerDialog;
 	mediaPlaySignal.Disconnect();
 	watchedMedia = nullptr;
 	CloseChildDialogs();

@@ -16,6 +16,7 @@
 #include <obs.hpp>
 
 class BasicPreview;
+class DocManagerDialog;
 class MainWindowFrame;
 class MainWindowReactions;
 class MediaManagerDialog;
@@ -39,9 +40,9 @@ class WindowHelper;
 // the canvas into the mode's preview (PreviewRenderer). Each part owns its widgets and
 // state and hears its own hub events; the window keeps the operations and slots other parts
 // call it by, most of them handing on to a part. It starts the engine and the room, owns
-// the media play-list dialog, and shuts its parts down in order when the mode window
-// closes. Dialogs that later work brings (the stage connection, documents, interactions,
-// settings) have their slots here. GUI thread.
+// the media play-list dialog and the document manager, and shuts its parts down in order
+// when the mode window closes. Dialogs that later work brings (the stage connection,
+// interactions, settings) have their slots here. GUI thread.
 class BasicMainWindow : public QMainWindow,
 			public PreviewHost,
 			public SourcePanelHost,
@@ -104,6 +105,7 @@ public:
 
 	// Shows a floating page over the window (the web dialogs, FloatingPageHost).
 	Q_INVOKABLE void LayoutWebView(QWidget *view) override;
+	// Runs the document manager modally, made on first use; its result.
 	int OpenDocManager();
 	// What the source property panels ask (SourcePanelHost): the play-list, and the
 	// preview's interaction mode for drawing on the scene.
@@ -237,6 +239,8 @@ private:
 	QPointer<MediaManagerDialog> mediaManagerDialog;
 	// The interaction modules' grid and pages, made on the first press of the button.
 	QPointer<WebInteractManager> interactManager;
+	// The document manager, made on its first opening and kept for the window's life.
+	QPointer<DocManagerDialog> docManagerDialog;
 	OBSSignal mediaPlaySignal;
 	OBSWeakSource watchedMedia;
 };

@@ -6,6 +6,7 @@
 #include "BasicPreview.h"
 #include "BasicSystemSetting.h"
 #include "BasicTips.h"
+#include "DocManagerDialog.h"
 #include "MainWindowFrame.h"
 #include "MainWindowReactions.h"
 #include "MediaManagerDialog.h"
@@ -142,8 +143,9 @@ void BasicMainWindow::MediaPlayChanged(void *data, calldata_t *params)
 
 int BasicMainWindow::OpenDocManager()
 {
-	// The document manager dialog runs here once it exists; until then nothing opens.
-	return QDialog::Rejected;
+	if (!docManagerDialog)
+		docManagerDialog = new DocManagerDialog(this);
+	return docManagerDialog->exec();
 }
 
 bool BasicMainWindow::IsPreviewInteractive()

@@ -4,6 +4,7 @@
 #include "DocumentSliceMessages.h"
 #include "DocumentUploadRules.h"
 #include "JsonRef.h"
+#include "PlayerMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,72 @@ TEST(DocumentSlices, PageMessagesAreStampedOrDropped)
 		EXPECT_EQ(StampSliceControlMessage(c.page, 2500, control), c.sent) << c.page;
 		EXPECT_EQ(control, c.control) << c.page;
 	}
+}
+
+TEST(DocumentRules, DocumentSuffixesAreWholeAndOfAnyCase)
+{
+	struct Case {
+		const char *suffix;
+		bool accepted;
+	} cases[] = {
+	    {"pptx", true}, {"PPTX", true}, {"Pdf", true},  {"jpeg", true}, {"TIF", true},
+	    {"webp", true}, {"pp", false},  {"ppt ", false}, {"", false},	  {"pptx.exe", false},
+	    {"gif", false}, {"txt", false}, {"x", false},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(IsDocumentSuffix(c.suffix), c.accepted) << '"' << c.suffix << '"';
+}
+
+TEST(PlayerMessages, EachMessageKeepsItsMembersInOrder)
+{
+	JsonRef start(MakeSliceStartObject("c1", "sess", "s1", "u9", 12, 3, 1));
+	struct Case {
+		std::string built;
+		const char *text;
+	} cases[] = {
+	    {MakeChangeUserText("teacher", "Teacher \"A\"", "Ann", "u9"),
+	     "{\"slideEvent\": \"changeUserMsg\", \"type\": \"teacher\", \"actor\": \"Teacher "
+	     "\\\"A\\\"\", \"user\": {\"nick\": \"Ann\", \"userId\": \"u9\"}}"},
+	    {MakeAllowPaintText(true),
+	     "{\"slideEvent\": \"allowToControlPPTOrPaint\", \"canEditPaint\": true}"},
+	    {MakeAllowSpeakerText(false),
+	     "{\"slideEvent\": \"allowToControlPPTOrPaint\", \"speaker\": false}"},
+	    {MakeChangePPTText(7, 2, 1), "{\"slideEvent\": \"changePPT\", \"autoId\": 7, "
+					 "\"index\": 2, \"step\": 1, \"docType\": 1, "
+					 "\"toSend\": false}"},
+	    {MakeChangeSlideText(4), "{\"slideEvent\": \"changeSlide\", \"index\": 4, "
+				     "\"toSend\": true}"},
+	    {MakeSliceStartText(start.get()),
+	     "{\"slideEvent\": \"sliceStart\", \"data\": {\"EVENT\": \"onSliceStart\", "
+	     "\"docType\": 1, \"roomId\": \"c1\", \"sessionId\": \"sess\", \"streamName\": "
+	     "\"s1\", \"userId\": \"u9\", \"timeStamp\": 0, \"version\": \"2.0\", "
+	     "\"data\": {\"autoId\": 12, \"pageId\": 3, \"step\": 1, \"isCamClosed\": 0}}}"},
+	    {MakeSetSessionIdText("sess-7"),
+	     "{\"slideEvent\": \"setSessionId\", \"data\": \"sess-7\"}"},
+	    {MakeZoomPPTText("back-size"), "{\"slideEvent\": \"zoomPPT\", \"type\": \"back-size\"}"},
+	    {MakeSocketEventText(R"({"EVENT":"onSliceControl","data":{"pageId":2}})"),
+	     "{\"slideEvent\": \"socketEvent\", \"data\": {\"EVENT\": \"onSliceControl\", "
+	     "\"data\": {\"pageId\": 2}}}"},
+	    {MakeSocketEventText("not json"), ""},
+	    {MakeSocketEventText(R"({"a": 1, "a": 2})"), ""},
+	    {MakeOpenPopAnswerText("p1", true),
+	     "{\"slideEvent\": \"openPop\", \"id\": \"p1\", \"result\": 0}"},
+	    {MakeOpenPopAnswerText("p1", false),
+	     "{\"slideEvent\": \"openPop\", \"id\": \"p1\", \"result\": 1}"},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(c.built, c.text);
+}
+
+TEST(PlayerMessages, ThePlayerPageAddressLetsOnlyTheMasterDraw)
+{
+	EXPECT_EQ(MakePlayerPageUrl("player.example:8443", 1, "4.3.1", 1700000000123),
+		  "https://player.example:8443/resp/ppt-h5/latest/page/pptForClient.html"
+		  "?canEditPaint=1&version=4.3.1&ts=1700000000123");
+	for (int role : {0, 2, 4, 7})
+		EXPECT_NE(MakePlayerPageUrl("h", role, "4.3.1", 5).find("?canEditPaint=2&"),
+			  std::string::npos)
+		    << role;
 }
 
 TEST(DocumentSlices, TimeStampCountsMillisecondsOfTheLive)

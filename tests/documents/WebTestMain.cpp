@@ -1,5 +1,6 @@
 #include "LocalService.h"
 #include "OBSApp.h"
+#include "OBSTranslator.h"
 #include "ScopedXdgRoots.h"
 #include "WebEngineSetup.h"
 #include "WebTrustHome.h"
@@ -28,5 +29,8 @@ int main(int argc, char **argv)
 
 	OBSApp app(argc, argv, nullptr);
 	app.AppInit();
+	// Forms translate their texts through the locale table, as in the program.
+	OBSTranslator translator;
+	app.installTranslator(&translator);
 	return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "PlayListFixture.h"
+#include "PointerDrag.h"
 #include "EngineEventObserve.h"
 #include "EngineTestSupport.h"
 #include "MediaManagerDialog.h"
@@ -136,17 +137,7 @@ QStringList PlayListFixture::Rows(MediaManagerDialog *dialog)
 
 void PlayListFixture::DropFiles(MediaManagerDialog *dialog, const QStringList &paths)
 {
-	QMimeData data;
-	QList<QUrl> urls;
-	for (const QString &path : paths)
-		urls << QUrl::fromLocalFile(path);
-	data.setUrls(urls);
-	const QPoint at(dialog->width() / 2, 60);
-	QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-	QApplication::sendEvent(dialog, &enter);
-	EXPECT_TRUE(enter.isAccepted());
-	QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-	QApplication::sendEvent(dialog, &drop);
+	EXPECT_TRUE(DropLocalFiles(dialog, paths, QPoint(dialog->width() / 2, 60)));
 }
 
 void PlayListFixture::AnswerNextBox(bool ok)

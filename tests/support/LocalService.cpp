@@ -1,5 +1,7 @@
 #include "LocalService.h"
 
+#include <QProcess>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -138,4 +140,20 @@ QJsonObject LocalService::WaitForRequest(const QString &path, int timeoutMs) con
 void LocalService::SetSignCheck(const QString &mode) const
 {
 	Admin("POST", "/admin/sign-check", QJsonObject{{"mode", mode}});
+}
+
+OwnLocalService::OwnLocalService(const QString &sourceTree)
+	: tools(sourceTree + QStringLiteral("/tools/local-service"))
+{
+	running = QProcess::execute(tools + "/start.sh", {state.path()}) == 0;
+	if (!running)
+		return;
+	qputenv("KORVO_LOCAL_SERVICE_DIR", state.path().toUtf8());
+	qputenv("KORVOLIVE_ENDPOINTS", (state.path() + "/endpoints.ini").toUtf8());
+}
+
+OwnLocalService::~OwnLocalService()
+{
+	if (running)
+		QProcess::execute(tools + "/stop.sh", {state.path()});
 }

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -49,4 +50,22 @@ private:
 	QString problem;
 	QString stateDir;
 	QJsonObject description;
+};
+
+// A local service of a program's own, for a benchmark that runs outside CTest: started in a
+// temporary folder from the tools of the source tree, with KORVO_LOCAL_SERVICE_DIR and
+// KORVOLIVE_ENDPOINTS pointing at it (a LocalService made afterwards finds it), and stopped
+// when this goes.
+class OwnLocalService {
+public:
+	explicit OwnLocalService(const QString &sourceTree);
+	~OwnLocalService();
+
+	bool IsRunning() const { return running; }
+	QString StateDir() const { return state.path(); }
+
+private:
+	QTemporaryDir state;
+	QString tools;
+	bool running = false;
 };

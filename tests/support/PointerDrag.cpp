@@ -1,8 +1,12 @@
 #include "PointerDrag.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 #include <X11/Xlib.h>
@@ -117,4 +121,18 @@ bool DragOnTheDisplayOnto(QWidget *target, QPoint from, QPoint to)
 			return true;
 	}
 	return false;
+}
+
+bool DropLocalFiles(QWidget *target, const QStringList &paths, QPoint at)
+{
+	QMimeData data;
+	QList<QUrl> urls;
+	for (const QString &path : paths)
+		urls << QUrl::fromLocalFile(path);
+	data.setUrls(urls);
+	QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+	QApplication::sendEvent(target, &enter);
+	QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+	QApplication::sendEvent(target, &drop);
+	return enter.isAccepted();
 }

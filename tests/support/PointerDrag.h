@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QStringList>
 
 #include <atomic>
 
@@ -40,3 +41,7 @@ void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done,
 // the target because another test's window came up under the pointer on the shared
 // display. False when the target cannot be reached or no drop reached it.
 bool DragOnTheDisplayOnto(QWidget *target, QPoint from, QPoint to);
+
+// Local files dropped on the widget at the point, as a file manager drops them: a drag
+// enter, then the drop. Returns whether the widget accepted the drag.
+bool DropLocalFiles(QWidget *target, const QStringList &paths, QPoint at);

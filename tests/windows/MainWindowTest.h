@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileDialogPick.h"
 #include "MainWindowFixture.h"
 #include "BasicMsgBox.h"
 #include "BasicPreview.h"
@@ -25,39 +26,8 @@
 class MainWindowTest : public MainWindowFixture
 {
 protected:
-	// Picks path in the file dialog that the next action opens. The dialog leaves its name
-	// field alone once that field has the focus, which the X server gives it at some moment
-	// after it shows: the name goes straight into the field, and the pick is tried again
-	// until the dialog has closed (or rejected after a deadline, so a test never hangs).
-	static void ChooseFile(const QString &path)
-	{
-		auto *timer = new QTimer(qApp);
-		auto *clock = new QElapsedTimer();
-		clock->start();
-		QObject::connect(timer, &QTimer::timeout, [timer, clock, path]() {
-			QFileDialog *dialog = nullptr;
-			for (QWidget *widget : QApplication::topLevelWidgets())
-				if (auto *found = qobject_cast<QFileDialog *>(widget))
-					if (found->isVisible())
-						dialog = found;
-			const bool late = clock->elapsed() > 20000;
-			if (dialog && late) {
-				ADD_FAILURE() << "the file dialog took no file";
-				dialog->reject();
-			} else if (dialog) {
-				dialog->selectFile(path);
-				if (auto *name = dialog->findChild<QLineEdit *>("fileNameEdit"))
-					name->setText(path);
-				static_cast<QDialog *>(dialog)->accept();
-			}
-			if ((dialog && !dialog->isVisible()) || late) {
-				timer->stop();
-				timer->deleteLater();
-				delete clock;
-			}
-		});
-		timer->start(20);
-	}
+	// Picks path in the file dialog that the next action opens (PickInNextFileDialog).
+	static void ChooseFile(const QString &path) { PickInNextFileDialog(path); }
 	static void AnswerMessage(QDialogButtonBox::StandardButton button, QString *text = nullptr)
 	{
 		WhenShown<BasicMsgBox>([button, text](BasicMsgBox *box) {

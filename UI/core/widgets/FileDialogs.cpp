@@ -26,6 +26,12 @@ QString StartFolder(const QString &last)
 	return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
 }
 
+QString &LastDocumentFolder()
+{
+	static QString folder = QDir::rootPath();
+	return folder;
+}
+
 } // namespace
 
 QString OpenImageFileDialog(QWidget *parent)
@@ -50,5 +56,19 @@ QStringList OpenMediaFilesDialog(QWidget *parent)
 							  StartFolder(LastMediaFolder()), filter);
 	if (!paths.isEmpty())
 		LastMediaFolder() = QFileInfo(paths.first()).absolutePath();
+	return paths;
+}
+
+QStringList OpenDocumentFilesDialog(QWidget *parent, const QString &documentFilter,
+				    const QString &imageFilter)
+{
+	const QString filter =
+	    QTStr("DocumentFiles") + documentFilter + QTStr("ImageFiles") + imageFilter;
+	const QStringList paths = QFileDialog::getOpenFileNames(parent, QTStr("DocumentFiles"),
+								LastDocumentFolder(), filter);
+	for (const QString &path : paths) {
+		if (!path.isEmpty())
+			LastDocumentFolder() = QFileInfo(path).absolutePath();
+	}
 	return paths;
 }

@@ -11,3 +11,7 @@ class QWidget;
 QString OpenImageFileDialog(QWidget *parent);
 // Several media files, or none when the user cancels.
 QStringList OpenMediaFilesDialog(QWidget *parent);
+// Several documents (slides, texts, spreadsheets, PDF, pictures), or none when the user
+// cancels.
+QStringList OpenDocumentFilesDialog(QWidget *parent, const QString &documentFilter,
+				    const QString &imageFilter);

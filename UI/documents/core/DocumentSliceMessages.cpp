@@ -41,22 +41,31 @@ std::string MakeSliceOpenMessage(const std::string &roomId, const std::string &s
 	return DumpInOrder(message.get());
 }
 
+json_t *MakeSliceStartObject(const std::string &roomId, const std::string &sessionId,
+			     const std::string &streamName, const std::string &userId, int autoId,
+			     int pageId, int step)
+{
+	json_t *message = json_object();
+	json_object_set_new(message, "EVENT", json_string("onSliceStart"));
+	json_object_set_new(message, "docType", json_integer(1));
+	json_object_set_new(message, "roomId", JsonTextValue(roomId));
+	json_object_set_new(message, "sessionId", JsonTextValue(sessionId));
+	json_object_set_new(message, "streamName", JsonTextValue(streamName));
+	json_object_set_new(message, "userId", JsonTextValue(userId));
+	json_object_set_new(message, "timeStamp", json_integer(0));
+	json_object_set_new(message, "version", json_string("2.0"));
+	json_t *data = PositionData(autoId, pageId, step);
+	json_object_set_new(data, "isCamClosed", json_integer(0));
+	json_object_set_new(message, "data", data);
+	return message;
+}
+
 std::string MakeSliceStartMessage(const std::string &roomId, const std::string &sessionId,
 				  const std::string &streamName, const std::string &userId,
 				  int autoId, int pageId, int step)
 {
-	JsonRef message(json_object());
-	json_object_set_new(message.get(), "EVENT", json_string("onSliceStart"));
-	json_object_set_new(message.get(), "docType", json_integer(1));
-	json_object_set_new(message.get(), "roomId", JsonTextValue(roomId));
-	json_object_set_new(message.get(), "sessionId", JsonTextValue(sessionId));
-	json_object_set_new(message.get(), "streamName", JsonTextValue(streamName));
-	json_object_set_new(message.get(), "userId", JsonTextValue(userId));
-	json_object_set_new(message.get(), "timeStamp", json_integer(0));
-	json_object_set_new(message.get(), "version", json_string("2.0"));
-	json_t *data = PositionData(autoId, pageId, step);
-	json_object_set_new(data, "isCamClosed", json_integer(0));
-	json_object_set_new(message.get(), "data", data);
+	JsonRef message(MakeSliceStartObject(roomId, sessionId, streamName, userId, autoId, pageId,
+					     step));
 	return DumpInOrder(message.get());
 }
 

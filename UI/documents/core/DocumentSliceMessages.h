@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct json_t;
+
 // The document messages the presenter's client sends to the room as socket.io "message"
 // events, so that the viewers' players follow.
 
@@ -17,7 +19,12 @@ std::string MakeSliceOpenMessage(const std::string &roomId, const std::string &s
 				 uint64_t timeStamp);
 
 // {"EVENT":"onSliceStart","docType":1,"roomId","sessionId","streamName","userId",
-//  "timeStamp":0,"version":"2.0","data":{"autoId","pageId","step","isCamClosed":0}}
+//  "timeStamp":0,"version":"2.0","data":{"autoId","pageId","step","isCamClosed":0}}, a new
+// reference; the player page gets the same object with its "sliceStart".
+json_t *MakeSliceStartObject(const std::string &roomId, const std::string &sessionId,
+			     const std::string &streamName, const std::string &userId, int autoId,
+			     int pageId, int step);
+// The same object's text.
 std::string MakeSliceStartMessage(const std::string &roomId, const std::string &sessionId,
 				  const std::string &streamName, const std::string &userId,
 				  int autoId, int pageId, int step);

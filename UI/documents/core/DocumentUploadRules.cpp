@@ -1,11 +1,14 @@
 #include "DocumentUploadRules.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace
 {
 const uint64_t MiB = 1024 * 1024;
-}
+const char *const kDocumentSuffixes[] = {"ppt", "pptx", "doc", "docx", "pdf",  "xls", "xlsx",
+					 "png", "bmp",	"webp", "tiff", "tif", "jpeg", "jpg"};
+} // namespace
 
 UploadPartPlan PlanUploadParts(int64_t fileSize)
 {
@@ -28,4 +31,13 @@ std::string NormalizeStorageEndpoint(const std::string &endpoint)
 	     at = address.find("http:", at + 6))
 		address.replace(at, 5, "https:");
 	return address;
+}
+
+bool IsDocumentSuffix(const std::string &suffix)
+{
+	std::string lower = suffix;
+	std::transform(lower.begin(), lower.end(), lower.begin(),
+		       [](unsigned char c) { return char(std::tolower(c)); });
+	return std::any_of(std::begin(kDocumentSuffixes), std::end(kDocumentSuffixes),
+			   [&](const char *known) { return lower == known; });
 }

@@ -17,3 +17,7 @@ UploadPartPlan PlanUploadParts(int64_t fileSize);
 
 // "https://" in front of an endpoint that names no scheme, and "http:" made "https:".
 std::string NormalizeStorageEndpoint(const std::string &endpoint);
+
+// The suffixes the service converts: slides, text documents, spreadsheets, PDF and
+// pictures. The whole suffix counts, in any case ("PPTX" is one, "pp" and "" are not).
+bool IsDocumentSuffix(const std::string &suffix);

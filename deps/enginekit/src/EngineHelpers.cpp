@@ -28,7 +28,7 @@ std::string GenerateMd5(const std::string &text, bool upperCase)
 	return HexDigits(digest, length, upperCase);
 }
 
-std::string GetFileMd5(const std::string &path, bool upperCase)
+std::string GetFileMd5(const std::string &path, bool upperCase, const std::atomic<bool> *stop)
 {
 	int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	if (file < 0)
@@ -38,14 +38,20 @@ std::string GetFileMd5(const std::string &path, bool upperCase)
 	EVP_DigestInit_ex(context, EVP_md5(), nullptr);
 	std::vector<unsigned char> buffer(1024 * 1024);
 	ssize_t got = 0;
-	while ((got = read(file, buffer.data(), buffer.size())) > 0)
+	bool stopped = false;
+	while ((got = read(file, buffer.data(), buffer.size())) > 0) {
+		if (stop && stop->load()) {
+			stopped = true;
+			break;
+		}
 		EVP_DigestUpdate(context, buffer.data(), size_t(got));
+	}
 	unsigned char digest[EVP_MAX_MD_SIZE];
 	unsigned int length = 0;
 	EVP_DigestFinal_ex(context, digest, &length);
 	EVP_MD_CTX_free(context);
 	close(file);
-	return got < 0 ? std::string() : HexDigits(digest, length, upperCase);
+	return got < 0 || stopped ? std::string() : HexDigits(digest, length, upperCase);
 }
 
 int64_t GetCurrentTimestampMS()

@@ -2,7 +2,9 @@
 // the same 100 MiB file to the same local service (curl's process start taken out),
 // GetFileMd5 against md5sum on that file, and the upload progress events a second: at most
 // so many on a fast upload, at least so many all through an upload that a slow line
-// stretches. Medians of 5 alternating runs. Starts a local service of its own.
+// stretches. Medians of 5 alternating runs. Starts a local service of its own. Then the
+// document player's goals (BenchDocumentView.cpp).
+#include "BenchDocumentView.h"
 #include "DocumentStore.h"
 #include "EngineEventObserve.h"
 #include "EventLoopWait.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -162,6 +165,8 @@ double TimedProcess(const QString &program, const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+	if (argc > 1 && std::strcmp(argv[1], kDocumentViewArgument) == 0)
+		return DocumentViewBenchmarksMain(argc, argv);
 	QTemporaryDir state;
 	QTemporaryDir files;
 	const QString tools = QStringLiteral(KORVO_SOURCE_PATH "/tools/local-service");
@@ -232,6 +237,9 @@ int main(int argc, char *argv[])
 		EngineEventObserve::Release();
 	}
 	QProcess::execute(tools + "/stop.sh", {state.path()});
+	// The document player's goals, in a process of their own.
+	if (RunDocumentViewBenchmarks(argv[0]) != 0)
+		result = 1;
 	return result;
 }
 

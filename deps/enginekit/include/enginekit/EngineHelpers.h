@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,8 +9,10 @@
 std::string GenerateMd5(const std::string &text, bool upperCase);
 
 // Hexadecimal MD5 digest of a file's contents, cased as GenerateMd5's; empty when the
-// file cannot be read.
-std::string GetFileMd5(const std::string &path, bool upperCase);
+// file cannot be read, or when stop is given and becomes true meanwhile (another thread
+// gives up a long read).
+std::string GetFileMd5(const std::string &path, bool upperCase,
+		       const std::atomic<bool> *stop = nullptr);
 
 // Milliseconds since 1970-01-01 UTC.
 int64_t GetCurrentTimestampMS();

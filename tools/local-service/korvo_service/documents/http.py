@@ -44,6 +44,10 @@ def setup(service, library, storage):
         if document is None:
             document = library.add(channel, file_id, query.get("fileName") or file_id,
                                    query.get("type") or "common")
+        elif document.status == "failConvert":
+            # A document whose conversion failed is uploaded and converted again.
+            document.status = "waitUpload"
+            document.result = None
         if document.status == "waitUpload":
             document.object_key = "documents/%s/%s%s" % (
                 quote(channel, safe=""), quote(file_id, safe=""), _extension(document.name))

@@ -31,6 +31,7 @@
 
 	var korvoPage = {
 		name: page,
+		instance: instance,
 		context: null,
 		report: report,
 		onMessage: function (handler) { handlers.push(handler); },

@@ -31,6 +31,11 @@ def setup(service, room):
         state.received.clear()
         return web.json_response({"ok": True})
 
+    @routes.get("/admin/room/slides")
+    async def slides(request):
+        """room id -> autoId, pageId, step of the last slice message, its event and sender."""
+        return web.json_response(state.slides)
+
     @routes.get("/admin/room/stage")
     async def stage(request):
         """room id -> waiting, onStage, invited, rtcIds, rights, master."""

@@ -67,9 +67,11 @@ class RoomState:
         self.policies = []  # applied in order, each for its "times"; then plain ack
         self.require_token = True
         self.stages = StageBook()  # room id -> what the stage messages made of it
+        self.slides = {}  # room id -> the document position its slice messages set
 
     def reset(self):
         self.stages.clear()
+        self.slides.clear()
         self.received.clear()
         self.connections.clear()
         self.policies = []

@@ -68,6 +68,15 @@ def _untrusted_context(service):
     return tls.server_context(tls.make_test_ca(folder))
 
 
+def web_channel_script_response():
+    """Qt's web channel script, from the file that KORVO_WEB_CHANNEL_SCRIPT names."""
+    path = os.environ.get("KORVO_WEB_CHANNEL_SCRIPT", "")
+    if not path or not os.path.isfile(path):
+        raise web.HTTPNotFound(text="KORVO_WEB_CHANNEL_SCRIPT names no file")
+    with open(path, encoding="utf-8") as source:
+        return web.Response(text=source.read(), content_type="application/javascript")
+
+
 def _add_pages(app, listener_name, state):
     routes = web.RouteTableDef()
 
@@ -99,11 +108,7 @@ def _add_pages(app, listener_name, state):
 
     @routes.get("/standin/qwebchannel.js")
     async def web_channel_script(request):
-        path = os.environ.get("KORVO_WEB_CHANNEL_SCRIPT", "")
-        if not path or not os.path.isfile(path):
-            raise web.HTTPNotFound(text="KORVO_WEB_CHANNEL_SCRIPT names no file")
-        with open(path, encoding="utf-8") as source:
-            return web.Response(text=source.read(), content_type="application/javascript")
+        return web_channel_script_response()
 
     @routes.post("/standin/pages/log")
     async def page_log(request):

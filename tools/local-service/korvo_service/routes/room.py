@@ -8,7 +8,7 @@ host as the chat API domain.
 
 from aiohttp import web
 
-from ..room import admin, forwarding, http  # noqa: F401 (forwarding installs itself)
+from ..room import admin, forwarding, http, slides  # noqa: F401 (both install themselves)
 from ..room.server import Room
 
 

@@ -103,6 +103,12 @@ def setup(service):
             if entry.get("status") == "live" and channel_id_of(entry["number"]) == room_id:
                 data["data"] = {"sessionId": entry["sessionId"],
                                 "duration": int((time.monotonic() - entry["started"]) * 1000)}
+                # The document the presenter shows, for a client that joins the class.
+                room = getattr(service, "room", None)
+                slide = room.state.slides.get(room_id) if room else None
+                if slide:
+                    data["data"].update(autoId=slide["autoId"], pageId=slide["pageId"],
+                                        step=slide["step"])
         return web.json_response({"code": 200, "data": data})
 
     async def log_upload(request):

@@ -1,0 +1,441 @@
+#include "BasicMsgBox.h"
+#include "QStringPrinter.h"
+#include "BasicTips.h"
+#include "DocumentPageList.h"
+#include "PageThumbnailDelegate.h"
+#include "DocumentViewFixture.h"
+#include "DocumentViewWidget.h"
+#include "EngineEventObserve.h"
+#include "WebTestSupport.h"
+#include "OBSApp.h"
+#include "WebViewWidget.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <enginekit/testing/EngineProbe.h>
+
+namespace
+{
+
+// The class window as the view sees it: a main window that answers the view's two calls
+// by name.
+class ClassWindowCalls : public QWidget
+{
+	Q_OBJECT
+
+public:
+	int fullScreen = 0;
+	int switchView = 0;
+
+public slots:
+	void OnFullScreen() { ++fullScreen; }
+	void OnSwitchCenterView() { ++switchView; }
+};
+
+class DocumentViewTest : public DocumentViewFixture
+{
+protected:
+	template <typename T> T *Child(const char *name) const
+	{
+		T *child = view->findChild<T *>(QString::fromLatin1(name));
+		EXPECT_NE(child, nullptr) << name;
+		return child;
+	}
+	QTabBar *Tabs() const { return Child<QTabBar>("tabDocBarRudorEruza"); }
+	QListWidget *Pages() const { return Child<QListWidget>("previewDocList"); }
+	QLineEdit *PageField() const { return Child<QLineEdit>("pageInfoEdit"); }
+	QString PicturePath(int row) const
+	{
+		return static_cast<DocumentPageList *>(Pages())->PicturePath(row);
+	}
+	// How many page pictures the strip has read.
+	int PicturesRead() const
+	{
+		return static_cast<DocumentPageList *>(Pages())->Thumbnails()->PicturesRead();
+	}
+	void TypePage(const QString &text)
+	{
+		QLineEdit *field = PageField();
+		QTest::mouseClick(field, Qt::LeftButton);
+		ASSERT_TRUE(field->hasFocus() || !field->isEnabled());
+		QTest::keyClicks(field, text);
+		QTest::keyClick(field, Qt::Key_Return);
+	}
+	static QString Announcement(int autoId, const QString &fileId, const QString &name, int pages)
+	{
+		return QString::fromUtf8(QJsonDocument(QJsonObject{{"autoId", autoId},
+								   {"pageId", 0},
+								   {"stepId", 0},
+								   {"master", true},
+								   {"fileId", fileId},
+								   {"fileName", name},
+								   {"totalPages", pages}})
+					     .toJson(QJsonDocument::Compact));
+	}
+};
+
+TEST_F(DocumentViewTest, AFreshViewShowsTheWhiteboardAndHoldsItsMessagesUntilThePageHasLoaded)
+{
+	// The page answers late, so the view is seen while it waits.
+	service.AddRule({{"path", "/resp/ppt-h5/latest/page/pptForClient.html"},
+			 {"action", "pass"},
+			 {"delay_ms", 1500},
+			 {"times", 1}});
+	ASSERT_NO_FATAL_FAILURE(OpenView(false));
+	EngineEventObserve::Instance()->PostClientLogin();
+	ASSERT_FALSE(view->IsWebPageShown());
+
+	ASSERT_EQ(Tabs()->count(), 1);
+	EXPECT_EQ(Tabs()->tabText(0), "Whiteboard");
+	EXPECT_EQ(Pages()->count(), 50);
+	EXPECT_EQ(PicturePath(0), "");
+	EXPECT_EQ(PicturePath(49), "");
+	EXPECT_EQ(PageField()->text(), "1/50");
+	EXPECT_FALSE(Child<QWidget>("controlWidget")->isVisible());
+	const QStringList held = view->PendingMessages();
+	ASSERT_EQ(held.size(), 2);
+	EXPECT_EQ(held[0], "{\"slideEvent\": \"changePPT\", \"autoId\": 0, \"index\": 0, \"step\": "
+			   "0, \"docType\": 1, \"toSend\": false}");
+	EXPECT_TRUE(held[1].startsWith("{\"slideEvent\": \"changeUserMsg\", \"type\": \"teacher\""));
+
+	ASSERT_TRUE(WaitLoaded());
+	EXPECT_TRUE(Child<QWidget>("controlWidget")->isVisible());
+	EXPECT_TRUE(view->PendingMessages().isEmpty());
+	ASSERT_TRUE(WaitForPageTexts(service, "player", "recv", 2));
+	EXPECT_EQ(PageReceived().mid(0, 2), held);
+	EXPECT_TRUE(WaitPageState([](const QJsonObject &state) {
+		return state["nick"].toString() == "Teacher B" && state["autoId"].toInt() == 0;
+	}));
+}
+
+TEST_F(DocumentViewTest, TypingAPageSelectsItAndTellsThePage)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	ASSERT_NO_FATAL_FAILURE(TypePage("3"));
+	EXPECT_EQ(Pages()->currentRow(), 2);
+	EXPECT_EQ(PageField()->text(), "3/50");
+	EXPECT_FALSE(PageField()->hasFocus());
+	ASSERT_TRUE(WaitPageReceived({"\"changeSlide\"", "\"index\": 2,", "\"toSend\": true"}));
+	EXPECT_TRUE(WaitPageState([](const QJsonObject &state) { return state["pageId"] == 2; }));
+	// The page is asked what it shows half a second later.
+	EXPECT_TRUE(WaitForPageTexts(service, "player", "call", 1));
+
+	struct Case {
+		const char *typed;
+		int row;
+	} cases[] = {{"0", 0}, {"999", 49}, {"12", 11}, {"", 11}};
+	for (const Case &c : cases) {
+		ASSERT_NO_FATAL_FAILURE(TypePage(c.typed));
+		// An empty field is not taken: the page stays, and leaving the field shows it again.
+		PageField()->clearFocus();
+		EXPECT_EQ(Pages()->currentRow(), c.row) << '"' << c.typed << '"';
+		EXPECT_EQ(PageField()->text(), QString("%1/50").arg(c.row + 1)) << c.typed;
+	}
+}
+
+TEST_F(DocumentViewTest, AUserWithoutTheRightCannotTypeAPage)
+{
+	room->GetLocalUser()->SetUserType("guest");
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	EngineEventObserve::Instance()->PostLocalDrawAccess(1);
+	EXPECT_FALSE(PageField()->isEnabled());
+	EXPECT_FALSE(Tabs()->isVisible());
+	EXPECT_TRUE(Child<QLabel>("docLabel")->isVisible());
+	EXPECT_EQ(Child<QLabel>("docLabel")->text(), "Whiteboard");
+	PageField()->setText("7");
+	view->OnEditPage();
+	EXPECT_EQ(Pages()->currentRow(), 0);
+
+	// The speaker's right lets the user page again.
+	EngineEventObserve::Instance()->PostLocalMasterAccess(3);
+	EXPECT_TRUE(PageField()->isEnabled());
+	EXPECT_TRUE(Tabs()->isVisible());
+	PageField()->setText("7");
+	view->OnEditPage();
+	EXPECT_EQ(Pages()->currentRow(), 6);
+	ASSERT_TRUE(WaitPageReceived({"allowToControlPPTOrPaint", "\"canEditPaint\": true"}));
+	ASSERT_TRUE(WaitPageReceived({"allowToControlPPTOrPaint", "\"speaker\": true"}));
+}
+
+TEST_F(DocumentViewTest, RightsThatDoNotChangeSendNothing)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	hub->PostLocalMasterAccess(3);
+	hub->PostLocalMasterAccess(3);
+	hub->PostLocalDrawAccess(3);
+	hub->PostLocalDrawAccess(0);
+	ASSERT_TRUE(WaitPageReceived({"\"canEditPaint\": false"}));
+	QStringList rights;
+	for (const QString &text : PageReceived()) {
+		if (text.contains("allowToControlPPTOrPaint"))
+			rights << text;
+	}
+	EXPECT_EQ(rights, QStringList({"{\"slideEvent\": \"allowToControlPPTOrPaint\", \"speaker\": "
+				       "true}",
+				       "{\"slideEvent\": \"allowToControlPPTOrPaint\", "
+				       "\"canEditPaint\": false}"}));
+	EXPECT_EQ(view->RightsLevel(), 0);
+}
+
+TEST_F(DocumentViewTest, AnOpenedDocumentShowsItsPagesAndASecondClientSeesThePageTurn)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenDemoInALiveClass());
+	const int autoId = DemoAutoId();
+
+	ASSERT_EQ(Tabs()->count(), 2);
+	EXPECT_EQ(Tabs()->currentIndex(), 1);
+	EXPECT_EQ(Tabs()->tabText(1), "Lesson 1.pptx");
+	EXPECT_EQ(Tabs()->tabData(1).toInt(), autoId);
+	ASSERT_EQ(Pages()->count(), 5);
+	EXPECT_TRUE(QFileInfo(PicturePath(4)).isFile()) << PicturePath(4).toStdString();
+	EXPECT_TRUE(PicturePath(4).endsWith("/demo-topclass-lesson/demo-topclass-lesson_0004_s.jpeg"));
+	EXPECT_EQ(PageField()->text(), "1/5");
+	ASSERT_TRUE(WaitPageState([&](const QJsonObject &state) {
+		return state["autoId"] == autoId && state["name"] == "Lesson 1.pptx";
+	}));
+	const std::string open = "\"autoId\": " + std::to_string(autoId);
+	EXPECT_TRUE(WaitFor([&] { return guest->WaitReceived("message", {"onSliceOpen", open}, 0); }));
+
+	// A thumbnail click: the page turns and tells the room, which tells the guest.
+	QListWidget *pages = Pages();
+	QTest::mouseClick(pages->viewport(), Qt::LeftButton, {},
+			  pages->visualItemRect(pages->item(3)).center());
+	EXPECT_EQ(pages->currentRow(), 3);
+	ASSERT_TRUE(WaitPageReceived({"\"changeSlide\"", "\"index\": 3,"}));
+	EXPECT_TRUE(WaitFor([&] {
+		return guest->WaitReceived("message", {"onSliceControl", open, "\"pageId\": 3"}, 0);
+	}));
+	const QJsonObject slide =
+	    service.Admin("GET", "/admin/room/slides").toObject()["c100002"].toObject();
+	EXPECT_EQ(slide["autoId"].toInt(), autoId);
+	EXPECT_EQ(slide["pageId"].toInt(), 3);
+	EXPECT_EQ(view->CurrentDocument()->pageId, 3);
+
+	// The same document opened again only brings its tab forward.
+	Tabs()->setCurrentIndex(0);
+	EngineEventObserve::Instance()->PostLoadDocument(
+	    Announcement(autoId, kDemoFileId, "Lesson 1.pptx", 5).toStdString());
+	EXPECT_EQ(Tabs()->count(), 2);
+	EXPECT_EQ(Tabs()->currentIndex(), 1);
+	EXPECT_EQ(Pages()->currentRow(), 3);
+}
+
+TEST_F(DocumentViewTest, TheRoomsPageTurnsMoveThePlayerAndTheThumbnailsFollow)
+{
+	// The room's document messages are followed while the class is live.
+	ASSERT_NO_FATAL_FAILURE(OpenDemoInALiveClass());
+	const int autoId = DemoAutoId();
+	const QString control = QString("{\"EVENT\": \"onSliceControl\", \"emitMode\": 1, \"data\": "
+					"{\"autoId\": %1, \"pageId\": 2, \"step\": 1}}")
+				    .arg(autoId);
+	ASSERT_TRUE(guest->Send("message", control.toStdString()));
+	ASSERT_TRUE(WaitPageReceived({"\"socketEvent\"", "\"pageId\": 2"}));
+	EXPECT_TRUE(WaitFor([&] { return Pages()->currentRow() == 2; }));
+	EXPECT_EQ(view->CurrentDocument()->stepId, 1);
+	EXPECT_EQ(PageField()->text(), "3/5");
+
+	// A room message that is no JSON is not handed on.
+	const int received = PageReceived().size();
+	EngineEventObserve::Instance()->PostRecvDocSockMsg("{not json");
+	view->OnRecvDocSockMsg("[]");
+	ASSERT_TRUE(WaitForPageTexts(service, "player", "recv", received + 1));
+	EXPECT_EQ(PageReceived().last(), "{\"slideEvent\": \"socketEvent\", \"data\": []}");
+}
+
+TEST_F(DocumentViewTest, ThePagesOwnMessagesReachTheView)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	QPushButton *zoom = Child<QPushButton>("scaleInfoBtn");
+	QTest::mouseClick(Child<QPushButton>("scaleUpBtn"), Qt::LeftButton);
+	EXPECT_TRUE(WaitFor([&] { return zoom->text() == "110%"; }));
+	QTest::mouseClick(Child<QPushButton>("scaleDownBtn"), Qt::LeftButton);
+	QTest::mouseClick(Child<QPushButton>("scaleDownBtn"), Qt::LeftButton);
+	EXPECT_TRUE(WaitFor([&] { return zoom->text() == "90%"; }));
+	QTest::mouseClick(zoom, Qt::LeftButton);
+	EXPECT_EQ(zoom->text(), "100%");
+	ASSERT_TRUE(WaitPageReceived({"\"zoomPPT\"", "\"back-size\""}));
+
+	// The user turns the page and plays a step in the player itself.
+	PageCommand({{"action", "turnPage"}, {"index", 4}});
+	EXPECT_TRUE(WaitFor([&] { return Pages()->currentRow() == 4; }));
+	PageCommand({{"action", "nextStep"}});
+	EXPECT_TRUE(WaitFor([&] { return view->CurrentDocument()->stepId == 1; }));
+
+	// Messages for another document, unknown kinds and text that is no JSON change nothing.
+	for (const char *text : {"{\"slideEvent\":\"pptStatus\",\"autoId\":77,\"pageId\":9}",
+				 "{\"slideEvent\":\"somethingNew\"}", "not json",
+				 "{\"slideEvent\":\"slideChange\",\"slideIndex\":-4}"})
+		PageCommand({{"call", "onMsg"}, {"text", text}});
+	EXPECT_TRUE(WaitLogged("recvWebMsg:{\"slideEvent\":\"slideChange\",\"slideIndex\":-4}"));
+	EXPECT_TRUE(WaitLogged("recvWebMsg:not json"));
+	EXPECT_TRUE(WaitFor([&] { return Pages()->currentRow() == 0; }));
+
+	// A toast, and a question whose answer goes back to the page.
+	PageCommand({{"call", "onMsg"}, {"text", "{\"slideEvent\":\"openToast\",\"content\":\"Saved\"}"}});
+	EXPECT_TRUE(WaitFor([&] {
+		for (BasicTips *tip : view->findChildren<BasicTips *>()) {
+			for (QLabel *label : tip->findChildren<QLabel *>())
+				if (label->text() == "Saved")
+					return true;
+		}
+		return false;
+	}));
+	bool answered = false;
+	QTimer answer;
+	QObject::connect(&answer, &QTimer::timeout, [&] {
+		for (QWidget *window : QApplication::topLevelWidgets()) {
+			auto *box = qobject_cast<BasicMsgBox *>(window);
+			if (box && box->isVisible()) {
+				box->done(1);
+				answered = true;
+			}
+		}
+	});
+	answer.start(50);
+	PageCommand({{"call", "onMsg"},
+		     {"text", "{\"slideEvent\":\"openPop\",\"id\":\"q7\",\"content\":\"Clear the board?\"}"}});
+	EXPECT_TRUE(WaitPageReceived({"\"openPop\"", "\"id\": \"q7\"", "\"result\": 0"}));
+	EXPECT_TRUE(answered);
+}
+
+TEST_F(DocumentViewTest, AfterTheRoomStopsAGuestKeepsOnlyTheWhiteboard)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	hub->PostLoadDocument(Announcement(501, "doc-a", "A.pdf", 2).toStdString());
+	hub->PostLoadDocument(Announcement(502, "doc-b", "B.pdf", 3).toStdString());
+	ASSERT_EQ(Tabs()->count(), 3);
+	// Each new tab goes right after the current one.
+	EXPECT_EQ(Tabs()->tabText(2), "B.pdf");
+	EXPECT_EQ(Tabs()->currentIndex(), 2);
+
+	hub->PostRoomStop(0);
+	EXPECT_EQ(Tabs()->count(), 3);
+
+	room->GetLocalUser()->SetUserType("guest");
+	const int received = PageReceived().size();
+	hub->PostRoomStop(0);
+	EXPECT_EQ(Tabs()->count(), 1);
+	EXPECT_EQ(view->CurrentDocument()->autoId, 0);
+	ASSERT_TRUE(WaitFor([&] {
+		const QStringList texts = PageReceived().mid(received);
+		return !texts.isEmpty() &&
+		       texts.last().startsWith("{\"slideEvent\": \"changePPT\", \"autoId\": 0,");
+	}));
+}
+
+TEST_F(DocumentViewTest, ALongDocumentIsCutToThePageFieldsLimit)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	EngineEventObserve::Instance()->PostLoadDocument(
+	    Announcement(601, "huge", QString(300, QChar('n')) + ".pdf", 50000).toStdString());
+	EXPECT_EQ(Pages()->count(), DocumentViewWidget::MaxPages);
+	EXPECT_EQ(PageField()->text(), "1/999");
+	// The name is shortened on its tab, and whole in its tooltip.
+	EXPECT_LT(Tabs()->tabText(1).size(), 300);
+	EXPECT_EQ(Tabs()->tabToolTip(1), QString(300, QChar('n')) + ".pdf");
+
+	EXPECT_TRUE(PicturePath(0).endsWith("/huge/huge_0000_s.jpeg"));
+	EXPECT_TRUE(PicturePath(998).endsWith("/huge/huge_0998_s.jpeg"));
+	// Pages read their pictures as they come into view.
+	Child<QPushButton>("hideListBtn")->click();
+	ASSERT_TRUE(Pages()->isVisible());
+	ASSERT_TRUE(WaitFor([&] { return PicturesRead() > 0; }));
+	const int seen = PicturesRead();
+	EXPECT_LT(seen, 20);
+	ASSERT_NO_FATAL_FAILURE(TypePage("999"));
+	EXPECT_EQ(Pages()->currentRow(), 998);
+	EXPECT_TRUE(WaitFor([&] { return PicturesRead() > seen; }));
+	EXPECT_LT(PicturesRead(), 40);
+
+	EngineEventObserve::Instance()->PostLoadDocument(
+	    Announcement(602, "none", "Empty.pdf", -5).toStdString());
+	EXPECT_EQ(Pages()->count(), 0);
+	EXPECT_EQ(PageField()->text(), "0/0");
+	ASSERT_NO_FATAL_FAILURE(TypePage("2"));
+	EXPECT_EQ(Pages()->count(), 0);
+}
+
+TEST_F(DocumentViewTest, TheFullScreenAndSwitchButtonsAskTheMainWindow)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	ClassWindowCalls window;
+	App()->SetMainWindow(&window);
+	QTest::mouseClick(Child<QPushButton>("fullModeBtn"), Qt::LeftButton);
+	QTest::mouseClick(Child<QPushButton>("switchViewBtn"), Qt::LeftButton);
+	QTest::mouseClick(Child<QPushButton>("switchViewBtn"), Qt::LeftButton);
+	// The calls are queued.
+	EXPECT_EQ(window.fullScreen, 0);
+	EXPECT_TRUE(WaitFor([&] { return window.fullScreen == 1 && window.switchView == 2; }));
+	App()->SetMainWindow(nullptr);
+}
+
+TEST_F(DocumentViewTest, ArrowKeysInQuickSuccessionTurnOnePage)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	QListWidget *pages = Pages();
+	Child<QPushButton>("hideListBtn")->click();
+	ASSERT_TRUE(pages->isVisible());
+	pages->setFocus();
+	QTest::keyClick(pages, Qt::Key_Right);
+	QTest::keyClick(pages, Qt::Key_Right);
+	EXPECT_EQ(pages->currentRow(), 1);
+
+	// Hiding the controls hides the list; showing them brings the list back as its button says.
+	view->OnShowControl(false);
+	EXPECT_FALSE(pages->isVisible());
+	view->OnShowControl(true);
+	EXPECT_TRUE(pages->isVisible());
+}
+
+TEST_F(DocumentViewTest, APlayerPageThatFailsToLoadIsRetriedWithAMessage)
+{
+	service.AddRule({{"path", "/resp/ppt-h5/latest/page/pptForClient.html"},
+			 {"action", "reset"},
+			 {"times", 2}});
+	ASSERT_NO_FATAL_FAILURE(OpenView(false));
+	view->WebView()->SetRetryInterval(300);
+	ASSERT_TRUE(WaitFor([&] { return view->WebView()->IsFailureShown(); }, 15000));
+	EXPECT_FALSE(view->IsWebPageShown());
+	auto *message = view->findChild<QLabel *>("loadFailedLabel");
+	ASSERT_NE(message, nullptr);
+	EXPECT_EQ(message->text(), "The document player could not be loaded. Trying again…");
+
+	ASSERT_TRUE(WaitLoaded());
+	EXPECT_FALSE(view->WebView()->IsFailureShown());
+	ASSERT_TRUE(WaitPageReceived({"\"changePPT\""}));
+}
+
+TEST_F(DocumentViewTest, ADocumentDeletedAtTheServiceShowsANoticeInThePlayer)
+{
+	service.Admin("POST", "/admin/documents",
+		      QJsonObject{{"channelId", "c100002"}, {"fileId", "gone"}, {"name", "Gone.pdf"},
+				  {"pages", 2}});
+	const int autoId = service.Admin("GET", "/admin/documents?channelId=c100002")
+			       .toArray()
+			       .last()
+			       .toObject()["autoId"]
+			       .toInt();
+	service.Admin("DELETE", "/admin/documents/gone");
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	EngineEventObserve::Instance()->PostLoadDocument(
+	    Announcement(autoId, "gone", "Gone.pdf", 2).toStdString());
+	EXPECT_TRUE(WaitPageState([&](const QJsonObject &state) {
+		return state["autoId"] == autoId && state["missing"].toBool();
+	}));
+	EXPECT_EQ(Tabs()->count(), 2);
+}
+
+} // namespace
+
+#include "DocumentViewTest.moc"

@@ -1,0 +1,240 @@
+#include "BenchDocumentView.h"
+
+#include "ChildTiming.h"
+#include "EventLoopWait.h"
+
+#include "DocumentPageFiles.h"
+#include "DocumentPageList.h"
+#include "DocumentViewWidget.h"
+#include "LocalService.h"
+#include "OBSApp.h"
+#include "RoomManager.h"
+#include "ScopedXdgRoots.h"
+#include "WebEngineSetup.h"
+#include "WebTrustHome.h"
+#include "WebViewWidget.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QListWidget>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+const char *const kDocumentViewArgument = "--document-view";
+
+namespace
+{
+
+const int kPages = 50;
+const int kThumbnailRuns = 41;
+const int kPageChanges = 300;
+const QString kFileId = QStringLiteral("bench-thumbnails");
+
+// Thumbnails as the service draws them (192 x 108 JPEG), where the page list looks for them.
+QStringList WriteThumbnails()
+{
+	const QStringList paths = DocumentPageList::ThumbnailPaths(kFileId, kPages);
+	QDir().mkpath(QFileInfo(paths.first()).absolutePath());
+	for (int page = 0; page < kPages; page++) {
+		QImage image(192, 108, QImage::Format_RGB32);
+		image.fill(QColor(31, 36, 48));
+		QPainter painter(&image);
+		painter.fillRect(0, 99, 192 * (page + 1) / kPages, 9, QColor(59, 130, 196));
+		painter.setPen(Qt::white);
+		painter.drawText(image.rect(), Qt::AlignCenter, QString("Page %1 of 50").arg(page + 1));
+		painter.end();
+		image.save(paths[page], "JPEG", 80);
+	}
+	return paths;
+}
+
+// Milliseconds to build the strip of 50 thumbnails and draw it as it shows.
+double BuildThumbnails(DocumentPageList &list, const QStringList &paths)
+{
+	QElapsedTimer clock;
+	clock.start();
+	list.SetPages(paths);
+	list.grab();
+	return clock.nsecsElapsed() / 1e6;
+}
+
+double DecodeThumbnails(const QStringList &paths)
+{
+	QElapsedTimer clock;
+	clock.start();
+	for (const QString &path : paths) {
+		QImage image(path);
+		if (image.isNull())
+			return -1;
+	}
+	return clock.nsecsElapsed() / 1e6;
+}
+
+bool ThumbnailRatio(double &ratio)
+{
+	const QStringList paths = WriteThumbnails();
+	// As wide as the player's strip in a window of 1120 pixels.
+	DocumentPageList list;
+	list.resize(1120, 90);
+	list.show();
+	std::vector<double> ours, decoding;
+	for (int run = 0; run < kThumbnailRuns; run++) {
+		ours.push_back(BuildThumbnails(list, paths));
+		decoding.push_back(DecodeThumbnails(paths));
+		if (decoding.back() < 0)
+			return false;
+	}
+	std::printf("strip of 50 thumbnails built and drawn: median %.3f ms; QImage decoding of the "
+		    "50: median %.3f ms\n",
+		    Median(ours), Median(decoding));
+	ratio = Median(ours) / Median(decoding);
+	return true;
+}
+
+// One page change: a thumbnail in view is chosen (the second and the third in turn), the
+// player page turns and answers.
+bool PageChange(DocumentViewWidget &view, QListWidget *pages, const int &answers, double &ms)
+{
+	const int expected = answers + 1;
+	const int row = pages->currentRow() == 1 ? 2 : 1;
+	QElapsedTimer clock;
+	clock.start();
+	pages->setCurrentRow(row);
+	if (!WaitInEventLoop([&] { return answers >= expected; }))
+		return false;
+	ms = clock.nsecsElapsed() / 1e6;
+	return true;
+}
+
+bool BridgeRoundTrip(WebViewWidget &bridge, const int &echoes, double &ms)
+{
+	const int expected = echoes + 1;
+	QElapsedTimer clock;
+	clock.start();
+	bridge.SendWebMessage(QStringLiteral("{\"slideEvent\":\"changeSlide\",\"index\":3,\"toSend\":true}"));
+	if (!WaitInEventLoop([&] { return echoes >= expected; }))
+		return false;
+	ms = clock.nsecsElapsed() / 1e6;
+	return true;
+}
+
+bool LoadPage(WebViewWidget &widget, const std::string &url)
+{
+	bool loaded = false;
+	QMetaObject::Connection done = QObject::connect(&widget, &WebViewWidget::LoadCompleteSignal,
+							&widget, [&loaded] { loaded = true; });
+	widget.LoadUrl(url);
+	const bool ok = WaitInEventLoop([&] { return loaded; }, 20000);
+	QObject::disconnect(done);
+	return ok;
+}
+
+bool PageChangeRatio(const LocalService &service, double &ratio)
+{
+	DocumentViewWidget view;
+	view.resize(960, 640);
+	view.show();
+	// The page's own test log stays off, as it is for the bridge page.
+	const std::string player = RoomClient::Instance()->GetPptPlayerUrl() + "&record=0";
+	// The bare page in a panel as large as the player's.
+	WebViewWidget bridge;
+	bridge.resize(960, 520);
+	bridge.InitWebChannel();
+	bridge.show();
+	if (!LoadPage(*view.WebView(), player) ||
+	    !LoadPage(bridge, "https://127.0.0.1:" + std::to_string(service.ApiPort()) +
+				  "/standin/pages/bridge?echo=onMsg&record=0"))
+		return false;
+
+	int answers = 0, echoes = 0;
+	QObject::connect(view.WebView(), &WebViewWidget::WebMsgSignal, &view,
+			 [&answers](const QString &text) {
+				 if (text.contains(QStringLiteral("slideChange")))
+					 ++answers;
+			 });
+	QObject::connect(&bridge, &WebViewWidget::WebMsgSignal, &bridge,
+			 [&echoes](const QString &) { ++echoes; });
+	// The thumbnails show, as they do when the host clicks one.
+	if (auto *toggle = view.findChild<QPushButton *>(QStringLiteral("hideListBtn")))
+		toggle->click();
+	// Both pages hold their bridge once they answer.
+	auto *pages = view.findChild<QListWidget *>(QStringLiteral("previewDocList"));
+	double ms = 0;
+	for (int i = 0; i < 100 && answers == 0; i++)
+		PageChange(view, pages, answers, ms);
+	for (int i = 0; i < 100 && echoes == 0; i++)
+		BridgeRoundTrip(bridge, echoes, ms);
+	if (answers == 0 || echoes == 0)
+		return false;
+
+	std::vector<double> ours, bare;
+	for (int done = 0; done < kPageChanges; done += 25) {
+		for (int i = 0; i < 25; i++) {
+			if (!PageChange(view, pages, answers, ms))
+				return false;
+			ours.push_back(ms);
+		}
+		for (int i = 0; i < 25; i++) {
+			if (!BridgeRoundTrip(bridge, echoes, ms))
+				return false;
+			bare.push_back(ms);
+		}
+	}
+	std::printf("page change to the player's answer: median %.3f ms; bare bridge round trip: "
+		    "median %.3f ms\n",
+		    Median(ours), Median(bare));
+	ratio = Median(ours) / Median(bare);
+	return true;
+}
+
+} // namespace
+
+int RunDocumentViewBenchmarks(const char *program)
+{
+	QProcess child;
+	child.setProcessChannelMode(QProcess::ForwardedChannels);
+	child.start(QString::fromLocal8Bit(program), {QString::fromLatin1(kDocumentViewArgument)});
+	if (!child.waitForFinished(600000)) {
+		std::fprintf(stderr, "the document view benchmarks did not end\n");
+		child.kill();
+		child.waitForFinished();
+		return 1;
+	}
+	return child.exitCode();
+}
+
+int DocumentViewBenchmarksMain(int argc, char *argv[])
+{
+	qputenv("KORVO_WEB_CHANNEL_SCRIPT", KORVO_WEB_CHANNEL_SCRIPT_PATH);
+	OwnLocalService own(QStringLiteral(KORVO_SOURCE_PATH));
+	if (!own.IsRunning()) {
+		std::fprintf(stderr, "the local service did not start\n");
+		return 1;
+	}
+	ScopedXdgRoots roots;
+	LocalService service;
+	WebTrustHome home(own.StateDir());
+	PrepareWebEngineProcess();
+	// The program's own graphics back end when nothing else is configured.
+	QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+	OBSApp app(argc, argv, nullptr);
+	app.AppInit();
+	double thumbnails = 0, pageChange = 0;
+	const bool measured = ThumbnailRatio(thumbnails) && PageChangeRatio(service, pageChange);
+	RoomManager::DestroyInstance();
+	if (!measured) {
+		std::fprintf(stderr, "a document view run failed\n");
+		return 1;
+	}
+	std::printf("ratio 50 page thumbnails to QImage decoding: %.3f (goal <= 1.5)\n", thumbnails);
+	std::printf("ratio page change to bare bridge round trip: %.3f (goal <= 2)\n", pageChange);
+	return 0;
+}

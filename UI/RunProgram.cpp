@@ -1,4 +1,5 @@
 #include "RunProgram.h"
+#include "FileNoticeBox.h"
 #include "InitialConfig.h"
 #include "OBSApp.h"
 #include "OBSTranslator.h"
@@ -98,6 +99,9 @@ int run_program(std::fstream &logStream, int argc, char *argv[])
 			SetEngineLogFile(logStream, 50);
 			if (!webEngineNote.empty())
 				blog(LOG_INFO, "%s", webEngineNote.c_str());
+			// A file that cannot be saved or read, global.ini among them, is told of
+			// once the first window runs.
+			FileNoticeBox::Install();
 			app->AppInit();
 			translator = InstallTranslator(*app);
 

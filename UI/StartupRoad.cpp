@@ -21,8 +21,10 @@
 
 #include <dump.h>
 #include <enginekit/EnginePaths.h>
+#include <safefile/SafeConfig.h>
 
 #include <obs-nix-platform.h>
+#include <X11/Xlib.h>
 #include <obs.h>
 #include <util/profiler.hpp>
 
@@ -33,10 +35,22 @@ namespace
 
 const int instanceLockWaitMs = 3000;
 
+// libobs draws through EGL on the X display that Qt uses, over a connection of its own:
+// its graphics thread sends every frame of every display to the X server, and on Qt's
+// connection the GUI thread's requests would wait behind each of those (a window being
+// resized stalled for a tenth of a second and more). Open for the rest of the process.
+Display *OpenLibobsDisplay()
+{
+	Display *qtDisplay = QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+	if (!qtDisplay)
+		return nullptr;
+	static Display *own = XOpenDisplay(DisplayString(qtDisplay));
+	return own ? own : qtDisplay;
+}
+
 bool StartLibobs(const std::string &locale, profiler_name_store_t *profilerStrings)
 {
-	// libobs draws through EGL on the X display that Qt uses.
-	Display *display = QX11Info::isPlatformX11() ? QX11Info::display() : nullptr;
+	Display *display = OpenLibobsDisplay();
 	if (!display) {
 		blog(LOG_ERROR, "[startup]:the media core needs an X display; this session has none");
 		return false;
@@ -49,17 +63,18 @@ bool StartLibobs(const std::string &locale, profiler_name_store_t *profilerStrin
 	return obs_startup(locale.c_str(), path, profilerStrings);
 }
 
-// The first start of this version: the saved sources go, and the user agreement, when
-// the program ships one, must be accepted. False when it is declined; then nothing is
-// saved, so the next start asks again.
+// The first start of this version: the user agreement, when the program ships one, must
+// be accepted, and then the sources saved by another version go. False when it is
+// declined; then nothing is deleted or saved, so the next start asks again.
 bool ConfirmNewVersion(config_t *config)
 {
 	const char *version = config_get_string(config, "General", "Version");
 	if (version && std::strcmp(version, ClientVersion) == 0)
 		return true;
-
-	DeleteFilesInFolder("korvolive-studio/sources");
-	config_set_string(config, "General", "Version", ClientVersion);
+	// Only a version recorded by an earlier start is another version: a global.ini that
+	// is new, or that could not be read and was set aside, tells of none, and the scene
+	// collections stay.
+	const bool otherVersion = version && *version;
 
 	const QString agreement = QCoreApplication::applicationDirPath() + "/ua.html";
 	if (QFileInfo(agreement).isFile()) {
@@ -70,7 +85,10 @@ bool ConfirmNewVersion(config_t *config)
 		if (result == QDialog::Rejected)
 			return false;
 	}
-	config_save_safe(config, "tmp", nullptr);
+	if (otherVersion)
+		DeleteFilesInFolder("korvolive-studio/sources");
+	config_set_string(config, "General", "Version", ClientVersion);
+	SaveConfigSafely(config);
 	return true;
 }
 

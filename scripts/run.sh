@@ -5,7 +5,9 @@
 #
 #   scripts/run.sh [--channel NUMBER] [--login] [--update] [program arguments...]
 #
-#   --channel NUMBER  the demo channel to sign in to (default 100001, live scene "alone")
+#   --channel NUMBER  the demo channel to sign in to (default 100001, live scene "alone";
+#                     100002 goes live in RTC mode through TRTC, 100003 through UCloud,
+#                     100004 through Agora)
 #   --login           open the sign-in dialog instead of signing in automatically
 #   --update          the service offers a newer version, so the update dialog opens first
 set -euo pipefail
@@ -40,8 +42,9 @@ if [[ -s "$state/rtmp/port" ]]; then
 		"ffplay rtmp://127.0.0.1:$(cat "$state/rtmp/port")/live/s<channel number>"
 fi
 admin="http://127.0.0.1:$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["admin_port"])' "$state/service.json")"
-echo "RTC rooms (channel 100003): make a simulated guest join, publish, mute or leave with" \
-	"curl -d '{\"roomId\":\"c100003\",\"uid\":\"guest-1\",\"action\":\"join\"}' $admin/admin/rtc/user" \
+echo "RTC rooms (channels 100002 to 100004, room c<number>): make a simulated guest join," \
+	"publish, mute or leave with" \
+	"curl -d '{\"roomId\":\"c$channel\",\"uid\":\"9001\",\"action\":\"join\"}' $admin/admin/rtc/user" \
 	"(tools/local-service/README.md lists the RTC room's admin routes)"
 
 admin="http://127.0.0.1:$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["admin_port"])' "$state/service.json")"

@@ -47,12 +47,26 @@ bool TraceWanted()
 
 } // namespace
 
+bool IsCertificateFailure(const std::string &errorText)
+{
+	const std::string prefix = "[HTTP]:";
+	if (errorText.compare(0, prefix.size(), prefix) != 0)
+		return false;
+	const long code = std::strtol(errorText.c_str() + prefix.size(), nullptr, 10) -
+			  kHttpErrorBase;
+	return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+	       code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH ||
+	       code == CURLE_SSL_INVALIDCERTSTATUS;
+}
+
 HttpTask::HttpTask(const std::string &url, HttpMethod method) : method(method), url(url) {}
 
 HttpTask::~HttpTask()
 {
-	if (file)
+	if (file) {
 		fclose(file);
+		remove(PartialPath().c_str());
+	}
 }
 
 void HttpTask::SetDownloadFile(const std::string &path, HttpProgressCallback callback, void *user)
@@ -190,8 +204,14 @@ bool HttpTask::PerformOnce()
 	curl = nullptr;
 
 	bool ok = result == CURLE_OK && status == 200;
-	if (method == HttpMethod::Download)
-		CloseDownloadFile(ok);
+	const int fileError = method == HttpMethod::Download ? CloseDownloadFile(ok) : 0;
+	if (ok && fileError) {
+		// The last bytes did not reach the disk: a file cut short is no download.
+		errorText = "[HTTP]:" + std::to_string(kFileErrorCode) + "-response:" +
+			    std::to_string(status) + "(" + strerror(fileError) + "(" + downloadPath +
+			    "))";
+		return false;
+	}
 	if (!ok)
 		FailTry(result, status);
 	return ok;
@@ -265,9 +285,16 @@ void HttpTask::SetCommonOptions(curl_slist *headerList)
 	curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L);
 }
 
+// The body goes to "<file>.part" beside the file, which only a complete download replaces:
+// a download that fails leaves a file of that name as it was.
+std::string HttpTask::PartialPath() const
+{
+	return downloadPath + ".part";
+}
+
 bool HttpTask::OpenDownloadFile()
 {
-	file = fopen(downloadPath.c_str(), "wb");
+	file = fopen(PartialPath().c_str(), "wb");
 	if (file)
 		return true;
 	errorText = "[HTTP]:" + std::to_string(kFileErrorCode) + "-response:0(" + strerror(errno) +
@@ -275,15 +302,23 @@ bool HttpTask::OpenDownloadFile()
 	return false;
 }
 
-// A failed download leaves no file behind.
-void HttpTask::CloseDownloadFile(bool keep)
+// A failed download leaves nothing of its own behind, and neither does one whose last
+// bytes could not be written out.
+int HttpTask::CloseDownloadFile(bool keep)
 {
+	int error = 0;
 	if (file) {
-		fclose(file);
+		if (fflush(file) != 0 || fsync(fileno(file)) != 0)
+			error = errno;
+		if (fclose(file) != 0 && !error)
+			error = errno;
 		file = nullptr;
 	}
-	if (!keep)
-		remove(downloadPath.c_str());
+	if (keep && !error && rename(PartialPath().c_str(), downloadPath.c_str()) != 0)
+		error = errno;
+	if (!keep || error)
+		remove(PartialPath().c_str());
+	return error;
 }
 
 void HttpTask::FailTry(int curlCode, long status)

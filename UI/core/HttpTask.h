@@ -23,6 +23,10 @@ enum class HttpMethod : uint32_t {
 // Bytes received so far, bytes expected (0 while unknown), and the task's progressUser.
 typedef void (*HttpProgressCallback)(double now, double total, void *user);
 
+// True for the error text of a request that failed because the peer's certificate did not
+// verify (untrusted, expired, for another host, or a CA bundle that cannot be read).
+bool IsCertificateFailure(const std::string &errorText);
+
 // One HTTP request over libcurl. Performed synchronously by its owner, or handed to
 // HttpManager, which performs it on a worker thread of its own.
 class HttpTask
@@ -34,6 +38,8 @@ public:
 	HttpTask(const HttpTask &) = delete;
 	HttpTask &operator=(const HttpTask &) = delete;
 
+	// A download's body becomes the file at path once all of it is on the disk; until then
+	// it is "<path>.part", and a failed download leaves a file already at path as it was.
 	void SetDownloadFile(const std::string &path, HttpProgressCallback callback, void *user);
 
 	// Runs every try on the calling thread; out gets the reply body on success and the
@@ -61,8 +67,10 @@ public:
 private:
 	bool PerformOnce();
 	int RunTransfer();
+	std::string PartialPath() const;
 	bool OpenDownloadFile();
-	void CloseDownloadFile(bool keep);
+	// The errno when the file could not be written out completely, else 0.
+	int CloseDownloadFile(bool keep);
 	void SetCommonOptions(struct curl_slist *headerList);
 	void FailTry(int curlCode, long status);
 	bool WaitBeforeRetry();

@@ -1,6 +1,7 @@
 #include "InitialConfig.h"
 
 #include <enginekit/EnginePaths.h>
+#include <safefile/SafeWrite.h>
 
 #include <util/base.h>
 
@@ -100,20 +101,9 @@ bool SetInitialConfigValue(const std::string &key, const std::string &value)
 	if (!replaced)
 		text += newLine;
 
-	const std::string temporary = path + ".tmp";
-	{
-		std::ofstream out(temporary, std::ios::out | std::ios::trunc);
-		out << text;
-		out.flush();
-		if (!out) {
-			std::remove(temporary.c_str());
-			blog(LOG_WARNING, "Failed to write %s", temporary.c_str());
-			return false;
-		}
-	}
-	if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-		std::remove(temporary.c_str());
-		blog(LOG_WARNING, "Failed to replace %s", path.c_str());
+	// A complete file or none: a failure keeps the old one and tells the host.
+	if (!WriteFileSafely(path, text)) {
+		blog(LOG_WARNING, "Failed to write %s", path.c_str());
 		return false;
 	}
 	return true;

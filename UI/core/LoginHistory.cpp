@@ -1,20 +1,13 @@
 #include "LoginHistory.h"
-#include "DataFiles.h"
 #include "ObfuscatedText.h"
-#include "PlatformCalls.h"
 
-#include <enginekit/EnginePaths.h>
+#include <safefile/SafeConfig.h>
 
 #include <util/base.h>
 #include <util/config-file.h>
-#include <util/platform.h>
 
 #include <algorithm>
 #include <cstdio>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -29,19 +22,6 @@ bool IsHexDigest(const QString &value)
 	return std::all_of(value.begin(), value.end(), [](QChar c) {
 		return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 	});
-}
-
-// The temporary file that config_save_safe fills and renames over global.ini is created
-// here first with mode 0600, so the passwords are never readable by others, not even
-// between the write and the rename. libobs truncates it and keeps its mode.
-bool PrepareOwnerOnlyFile(const std::string &path)
-{
-	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-	if (fd < 0)
-		return false;
-	bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-	close(fd);
-	return ok;
 }
 
 } // namespace
@@ -115,22 +95,11 @@ bool LoginHistory::Save(const std::string &channel, const QString &password, boo
 
 bool LoginHistory::WriteFile()
 {
-	char path[512];
-	if (GetConfigPath(path, sizeof(path), "korvolive-studio/global.ini") <= 0)
-		return false;
-	// A global.ini that could not be read at start-up was left alone then; it stays so.
-	if (os_file_exists(path) && !IsReadableRegularFile(path)) {
-		blog(LOG_WARNING, "[login]:global.ini is not a readable file; history not saved");
-		return false;
-	}
-	std::string temporary = std::string(path) + ".tmp";
-	if (!PrepareOwnerOnlyFile(temporary)) {
-		blog(LOG_WARNING, "[login]:cannot prepare %s", temporary.c_str());
-		return false;
-	}
-	if (config_save_safe(config, "tmp", nullptr) != CONFIG_SUCCESS) {
+	// global.ini is written readable by its owner only, and replaced only by a complete
+	// file; a failure keeps the one saved before and tells the host.
+	if (!SaveConfigSafely(config)) {
 		blog(LOG_WARNING, "[login]:saving global.ini failed");
 		return false;
 	}
-	return MakeFileUserWritable(path) == 0;
+	return true;
 }

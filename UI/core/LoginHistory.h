@@ -33,7 +33,8 @@ public:
 
 	// After a successful sign-in: appends an unknown channel as the next "channel%d",
 	// sets LastChannel and the channel's remembered password (empty unless remember), and
-	// saves global.ini readable by its owner only. False when the file was not written.
+	// saves global.ini readable by its owner only. False when the file was not written
+	// (the one saved before is kept, the host told).
 	bool Save(const std::string &channel, const QString &password, bool remember);
 
 	// Channel numbers are digits only, at most this long.

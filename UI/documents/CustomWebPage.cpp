@@ -1,13 +1,18 @@
 #include "CustomWebPage.h"
 #include "WebDesktopLinks.h"
 
+#include <QWebEngineCertificateError>
+
 #include <util/base.h>
 
 CustomWebPage::CustomWebPage(QWebEngineProfile *profile, QObject *parent)
 	: QWebEnginePage(profile, parent)
 {
 	// A new load clears the mark of an earlier refusal that reported nothing.
-	connect(this, &QWebEnginePage::loadStarted, this, [this]() { refusedNavigation = false; });
+	connect(this, &QWebEnginePage::loadStarted, this, [this]() {
+		refusedNavigation = false;
+		certificateProblem.clear();
+	});
 }
 
 bool CustomWebPage::TakeRefusedNavigation()
@@ -15,6 +20,18 @@ bool CustomWebPage::TakeRefusedNavigation()
 	bool refused = refusedNavigation;
 	refusedNavigation = false;
 	return refused;
+}
+
+bool CustomWebPage::certificateError(const QWebEngineCertificateError &error)
+{
+	QString description = error.errorDescription();
+	if (description.endsWith('.'))
+		description.chop(1);
+	certificateProblem = error.url().host() + ": " + description;
+	blog(LOG_WARNING, "[webview]: the certificate of %s is not trusted: %s",
+	     error.url().host().toUtf8().constData(),
+	     error.errorDescription().toUtf8().constData());
+	return false;
 }
 
 bool CustomWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type,

@@ -5,7 +5,7 @@
 // The page of every web view of the program. The engine would hand a navigation to a
 // scheme it does not load itself (mailto:, a custom scheme) to the desktop; such
 // navigations are refused here with a log line. Certificate errors keep the engine's
-// default: the page does not load.
+// default, the page does not load, and are kept so the view can name them.
 class CustomWebPage : public QWebEnginePage {
 	Q_OBJECT
 
@@ -15,11 +15,16 @@ public:
 	// True once after a main-frame navigation was refused: the engine then reports the
 	// load as failed although the page shown is still the one before.
 	bool TakeRefusedNavigation();
+	// The host and the engine's description of a certificate refused since the last load
+	// started, as "host: description"; "" when none was.
+	QString CertificateProblem() const { return certificateProblem; }
 
 protected:
 	bool acceptNavigationRequest(const QUrl &url, NavigationType type,
 				     bool isMainFrame) override;
+	bool certificateError(const QWebEngineCertificateError &error) override;
 
 private:
 	bool refusedNavigation = false;
+	QString certificateProblem;
 };

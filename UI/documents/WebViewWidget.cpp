@@ -3,6 +3,7 @@
 #include "CustomWebView.h"
 #include "WebScriptText.h"
 #include "WebTransContext.h"
+#include "OBSApp.h"
 
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -48,9 +49,15 @@ WebViewWidget::WebViewWidget(QWidget *parent) : QWidget(parent)
 	stack = new QStackedWidget(this);
 	auto *loadingPage = new QWidget(stack);
 	loadingPage->setObjectName(QStringLiteral("loadingPage"));
+	problemLabel = new QLabel(loadingPage);
+	problemLabel->setObjectName(QStringLiteral("problemLabel"));
+	problemLabel->setWordWrap(true);
+	problemLabel->setAlignment(Qt::AlignCenter);
+	problemLabel->hide();
 	auto *loadingLayout = new QHBoxLayout(loadingPage);
 	loadingLayout->addStretch();
 	loadingLayout->addWidget(loadingLabel);
+	loadingLayout->addWidget(problemLabel, 1);
 	loadingLayout->addStretch();
 
 	view = new CustomWebView(stack);
@@ -117,7 +124,15 @@ void WebViewWidget::InitWebChannel()
 
 void WebViewWidget::ShowLoadingPage()
 {
-	loadingMovie->start();
+	// The page is still tried again: a certificate mended on the server shows the page.
+	const bool troubled = !problem.isEmpty();
+	problemLabel->setText(problem);
+	problemLabel->setVisible(troubled);
+	loadingLabel->setVisible(!troubled);
+	if (troubled)
+		loadingMovie->stop();
+	else
+		loadingMovie->start();
 	stack->setCurrentIndex(0);
 	reloadTimer->start(retryIntervalMs);
 }
@@ -132,9 +147,14 @@ void WebViewWidget::LoadFinished(bool ok)
 
 	stack->setCurrentIndex(ok ? 1 : 0);
 	if (!ok) {
+		const QString certificate = page ? page->CertificateProblem() : QString();
+		problem = certificate.isEmpty()
+				  ? QString()
+				  : QTStr("Basic.Web.CertificateError").arg(certificate);
 		ShowLoadingPage();
 		return;
 	}
+	problem.clear();
 	reloadTimer->stop();
 	loadingMovie->stop();
 	emit LoadCompleteSignal();

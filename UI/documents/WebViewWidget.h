@@ -54,6 +54,9 @@ private:
 	void SendHoverMessage(const char *event);
 
 	QLabel *loadingLabel = nullptr;
+	// Takes the spinner's place while the page fails for a reason waiting does not mend.
+	QLabel *problemLabel = nullptr;
+	QString problem;
 	QMovie *loadingMovie = nullptr;
 	QTimer *reloadTimer = nullptr;
 	QStackedWidget *stack = nullptr;

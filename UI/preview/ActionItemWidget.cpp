@@ -6,7 +6,14 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-ActionItemWidget::ActionItemWidget(QWidget *parent, QTableWidgetItem *item_, bool exists)
+namespace
+{
+
+const QSize kConfirmSize(32, 32);
+
+} // namespace
+
+ActionItemWidget::ActionItemWidget(QWidget *parent, const QModelIndex &item_, bool exists)
     : QWidget(parent), item(item_), fileExists(exists)
 {
 	setObjectName("actionItemWidget");
@@ -27,20 +34,8 @@ ActionItemWidget::ActionItemWidget(QWidget *parent, QTableWidgetItem *item_, boo
 	deleteButton->setCursor(Qt::PointingHandCursor);
 	stack->addWidget(deleteButton);
 
-	auto *confirmPage = new QWidget(stack);
-	auto *confirmLayout = new QHBoxLayout(confirmPage);
-	confirmLayout->setSpacing(4);
-	confirmLayout->setContentsMargins(0, 0, 0, 0);
-	confirmButton = new QPushButton(QTStr("Confirm"), confirmPage);
-	confirmButton->setObjectName("confirmButton");
-	cancelButton = new QPushButton(QTStr("Cancel"), confirmPage);
-	cancelButton->setObjectName("cancelButton");
-	for (QPushButton *button : {confirmButton, cancelButton}) {
-		button->setMinimumSize(32, 32);
-		button->setCursor(Qt::PointingHandCursor);
-		confirmLayout->addWidget(button);
-	}
-	stack->addWidget(confirmPage);
+	// The confirmation's page is made on the first delete: its buttons are as high as this.
+	stack->setMinimumHeight(kConfirmSize.height());
 
 	auto *layout = new QHBoxLayout(this);
 	layout->setSpacing(8);
@@ -51,9 +46,30 @@ ActionItemWidget::ActionItemWidget(QWidget *parent, QTableWidgetItem *item_, boo
 	connect(playButton, &QToolButton::clicked, this,
 		[this](bool checked) { emit signalPlay(item, checked); });
 	connect(deleteButton, &QToolButton::clicked, this, [this]() {
+		MakeConfirmPage();
 		stack->setFocus();
 		stack->setCurrentIndex(1);
 	});
+}
+
+void ActionItemWidget::MakeConfirmPage()
+{
+	if (confirmButton)
+		return;
+	auto *confirmPage = new QWidget(stack);
+	auto *confirmLayout = new QHBoxLayout(confirmPage);
+	confirmLayout->setSpacing(4);
+	confirmLayout->setContentsMargins(0, 0, 0, 0);
+	confirmButton = new QPushButton(QTStr("Confirm"), confirmPage);
+	confirmButton->setObjectName("confirmButton");
+	cancelButton = new QPushButton(QTStr("Cancel"), confirmPage);
+	cancelButton->setObjectName("cancelButton");
+	for (QPushButton *button : {confirmButton, cancelButton}) {
+		button->setMinimumSize(kConfirmSize);
+		button->setCursor(Qt::PointingHandCursor);
+		confirmLayout->addWidget(button);
+	}
+	stack->addWidget(confirmPage);
 	connect(cancelButton, &QPushButton::clicked, this, [this]() {
 		stack->setFocus();
 		stack->setCurrentIndex(0);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 class QPushButton;
 class QStackedWidget;
-class QTableWidgetItem;
 class QToolButton;
 
 // The operation cell of a play-list row: play/stop (only for an existing file) and delete,
@@ -14,22 +14,27 @@ class ActionItemWidget : public QWidget
 	Q_OBJECT
 
 public:
-	ActionItemWidget(QWidget *parent, QTableWidgetItem *item, bool fileExists);
+	// item: the row's index in the play-list's model; it follows the row when rows move.
+	ActionItemWidget(QWidget *parent, const QModelIndex &item, bool fileExists);
 
 	bool FileExists() const { return fileExists; }
-	QTableWidgetItem *Item() const { return item; }
+	QModelIndex Item() const { return item; }
 
 	QToolButton *playButton = nullptr;
 	QToolButton *deleteButton = nullptr;
+	// Made with their page when the delete button is first clicked: most rows are never
+	// deleted, and each widget costs the adding of a file some time.
 	QPushButton *confirmButton = nullptr;
 	QPushButton *cancelButton = nullptr;
 	QStackedWidget *stack = nullptr;
 
 signals:
-	void signalPlay(QTableWidgetItem *item, bool play);
-	void signalDelete(QTableWidgetItem *item);
+	void signalPlay(const QModelIndex &item, bool play);
+	void signalDelete(const QModelIndex &item);
 
 private:
-	QTableWidgetItem *item;
+	void MakeConfirmPage();
+
+	QPersistentModelIndex item;
 	bool fileExists;
 };

@@ -7,7 +7,8 @@
 #include "SourcePanelHost.h"
 #include "ThreadCalls.h"
 #include "ToolButton.h"
-#include "previewItemWidget.h"
+#include "PageListModel.h"
+#include "PageListView.h"
 #include "PreviewItemDelegate.h"
 
 #include <QButtonGroup>
@@ -15,10 +16,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <safefile/DocumentFolder.h>
 
 #include <algorithm>
 
@@ -26,6 +28,12 @@ namespace
 {
 
 const char *const kNoDocument = "empty";
+
+// A page count from the settings, within what a document can have.
+int PageCount(obs_data_t *settings, const char *key)
+{
+	return int(std::clamp<long long>(obs_data_get_int(settings, key), 0, maxDocumentPages));
+}
 
 QPushButton *PageButton(QFrame *frame, const char *name, const char *tip)
 {
@@ -114,16 +122,16 @@ void DrawProperties::BuildWidgets()
 
 	pageFrame = new QFrame(controlFrame);
 	pageFrame->setObjectName("pageFrame");
-	auto *pages = new QHBoxLayout(pageFrame);
-	pages->setSpacing(0);
-	pages->setContentsMargins(6, 0, 0, 0);
-	pages->addWidget(PageButton(pageFrame, "pageDownBtn", "Basic.DrawProperties.PageDown"));
+	auto *pageRow = new QHBoxLayout(pageFrame);
+	pageRow->setSpacing(0);
+	pageRow->setContentsMargins(6, 0, 0, 0);
+	pageRow->addWidget(PageButton(pageFrame, "pageDownBtn", "Basic.DrawProperties.PageDown"));
 	pageInfoLabel = new QLabel(pageFrame);
 	pageInfoLabel->setObjectName("pageInfoLabel");
 	pageInfoLabel->setAlignment(Qt::AlignCenter);
 	pageInfoLabel->setMinimumWidth(50);
-	pages->addWidget(pageInfoLabel);
-	pages->addWidget(PageButton(pageFrame, "pageUpBtn", "Basic.DrawProperties.PageUp"));
+	pageRow->addWidget(pageInfoLabel);
+	pageRow->addWidget(PageButton(pageFrame, "pageUpBtn", "Basic.DrawProperties.PageUp"));
 	controls->addWidget(pageFrame);
 
 	auto *documentRow = new QHBoxLayout();
@@ -139,8 +147,9 @@ void DrawProperties::BuildWidgets()
 				 ":/res/images/source/icon_select_document_active.svg");
 	documentRow->addWidget(selectDocument, 0, Qt::AlignLeft);
 
-	previewDocList = new QListWidget(this);
+	previewDocList = new PageListView(this);
 	previewDocList->setObjectName("previewDocList");
+	pages = previewDocList->Pages();
 	previewDocList->setFixedHeight(88);
 	previewDocList->setFlow(QListView::LeftToRight);
 	previewDocList->setResizeMode(QListView::Adjust);
@@ -172,11 +181,11 @@ void DrawProperties::UpdateDocumentList(int docType)
 	const bool chosen = !document || (!fileId.isEmpty() && fileId != kNoDocument);
 
 	if (!document) {
-		count = int(std::max<long long>(0, obs_data_get_int(settings, "wb_count")));
-		FillPages(count, QString(), QString());
+		count = PageCount(settings, "wb_count");
+		pages->SetPages(count, QString(), QString());
 		ShowCurrentPage(obs_data_get_int(settings, "wb_index"));
 	} else {
-		count = int(std::max<long long>(0, obs_data_get_int(settings, "doc_count")));
+		count = PageCount(settings, "doc_count");
 		documentName =
 		    FileNamePart(QString::fromUtf8(obs_data_get_string(settings, "local_file")));
 		// Named as the page download names the files, so an id from the service never
@@ -184,7 +193,7 @@ void DrawProperties::UpdateDocumentList(int docType)
 		const QString folder =
 		    chosen ? QString::fromStdString(DocumentImageFolder(fileId.toStdString()))
 			   : QString();
-		FillPages(count, folder, fileId);
+		pages->SetPages(count, folder, fileId);
 		ShowCurrentPage(obs_data_get_int(settings, "doc_index"));
 	}
 
@@ -203,26 +212,6 @@ void DrawProperties::UpdateDocumentList(int docType)
 		drawFrame->hide();
 		if (obs_data_get_int(settings, "shape") != 0)
 			UpdateSourceInt(source, "shape", 0);
-	}
-}
-
-void DrawProperties::FillPages(int pageCount, const QString &folder, const QString &fileId)
-{
-	const QString pages = QString("%1|%2|%3").arg(pageCount).arg(folder, fileId);
-	if (pages == shownPages)
-		return;
-	shownPages = pages;
-	const QSignalBlocker blocker(previewDocList);
-	previewDocList->clear();
-	for (int i = 0; i < pageCount; ++i) {
-		QString path;
-		if (!folder.isEmpty())
-			path = folder + "/" +
-			       QString::fromStdString(
-				   PageImageName("", fileId.toStdString(), i, true));
-		auto *row = new QListWidgetItem(previewDocList);
-		row->setSizeHint(QSize(128, 72));
-		previewDocList->setItemWidget(row, new previewItemWidget(path));
 	}
 }
 

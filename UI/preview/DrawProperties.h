@@ -14,7 +14,8 @@ class QAbstractButton;
 class QCheckBox;
 class QFrame;
 class QLabel;
-class QListWidget;
+class PageListModel;
+class PageListView;
 class QTabBar;
 class ToolButton;
 
@@ -48,9 +49,6 @@ public slots:
 
 private:
 	void BuildWidgets();
-	// Rebuilds the page rows when the pages differ from those shown; the rows are kept
-	// otherwise, with their decoded thumbnails.
-	void FillPages(int pageCount, const QString &folder, const QString &fileId);
 	void ShowCurrentPage(long long index);
 	void OnToolClicked(QAbstractButton *button);
 	void OnColourClicked(QAbstractButton *button);
@@ -73,10 +71,10 @@ private:
 	proc_handler_t *procedures = nullptr;
 	QString documentName;
 	QLabel *pageInfoLabel = nullptr;
-	QListWidget *previewDocList = nullptr;
+	// Rows of a model, made as they show: any page count costs the same.
+	PageListView *previewDocList = nullptr;
+	PageListModel *pages = nullptr;
 	OBSSignal updateSignal;
 	OBSSource lockedScene;
 	OBSSignal lockedSignal;
-	// The pages the list holds now: "" for none yet.
-	QString shownPages;
 };

@@ -27,20 +27,25 @@ MediaItemWidget::MediaItemWidget(QWidget *parent, const QString &fileName, bool 
 		mediaLabel->setToolTip(fileName);
 	mediaLabel->setProperty("status", exists ? "stop" : "disable");
 
-	playLabel = new QLabel(this);
-	playLabel->setObjectName("playLabel");
-	playLabel->setAlignment(Qt::AlignCenter);
-	if (exists)
-		playLabel->hide();
-	else
-		playLabel->setText(QString("(%1)").arg(QTStr("NoFileExist")));
-
 	auto *layout = new QHBoxLayout(this);
 	layout->setSpacing(8);
 	layout->setContentsMargins(0, 0, 0, 0);
 	layout->addWidget(mediaLabel);
-	layout->addWidget(playLabel);
 	layout->addStretch();
+	if (!exists) {
+		MakePlayLabel();
+		playLabel->setText(QString("(%1)").arg(QTStr("NoFileExist")));
+	}
+}
+
+void MediaItemWidget::MakePlayLabel()
+{
+	if (playLabel)
+		return;
+	playLabel = new QLabel(this);
+	playLabel->setObjectName("playLabel");
+	playLabel->setAlignment(Qt::AlignCenter);
+	static_cast<QHBoxLayout *>(layout())->insertWidget(1, playLabel);
 }
 
 void MediaItemWidget::SetStatus(bool playing)
@@ -48,6 +53,7 @@ void MediaItemWidget::SetStatus(bool playing)
 	if (!fileExists)
 		return;
 	if (playing) {
+		MakePlayLabel();
 		mediaLabel->setProperty("status", "play");
 		if (!playLabel->movie()) {
 			auto *movie =
@@ -58,12 +64,13 @@ void MediaItemWidget::SetStatus(bool playing)
 		}
 	} else {
 		mediaLabel->setProperty("status", "stop");
-		if (QMovie *movie = playLabel->movie()) {
+		if (QMovie *movie = playLabel ? playLabel->movie() : nullptr) {
 			playLabel->setMovie(nullptr);
 			delete movie;
 		}
 	}
 	RepolishWidget(mediaLabel);
 	mediaLabel->update();
-	playLabel->setVisible(playing);
+	if (playLabel)
+		playLabel->setVisible(playing);
 }

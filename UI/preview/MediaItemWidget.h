@@ -18,9 +18,13 @@ public:
 	// Only for an existing file.
 	void SetStatus(bool playing);
 
+	// The note or the animation beside the name; made when there is one to show (each
+	// widget costs the adding of a file some time).
 	QLabel *playLabel = nullptr;
 	QLabel *mediaLabel = nullptr;
 
 private:
+	void MakePlayLabel();
+
 	bool fileExists;
 };

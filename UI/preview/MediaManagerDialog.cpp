@@ -2,22 +2,23 @@
 #include "ui_MediaManagerDialog.h"
 #include "ActionItemWidget.h"
 #include "BasicMsgBox.h"
+#include "BasicTips.h"
 #include "FileDialogs.h"
 #include "MediaItemWidget.h"
 #include "MediaManagerHost.h"
 #include "MediaPlayListFile.h"
+#include "MediaPlayListModel.h"
 #include "MediaRowDrag.h"
 #include "OBSApp.h"
 #include "PropertyPanelHelpers.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QUrl>
 
@@ -34,20 +35,11 @@ const int kMaxHeight = 1200;
 const int kMaxFps = 31;
 const long long kMaxBitrate = 0xA00000;
 
-// Column 0's item: whether the file was there when the row was made.
-const int kExistsRole = Qt::UserRole + 1;
-
-QString ItemPath(const QTableWidgetItem *item)
-{
-	return item ? item->data(Qt::UserRole).toString() : QString();
-}
-
 } // namespace
 
-MediaManagerDialog::MediaManagerDialog(QWidget *parent, const std::string &account_)
+MediaManagerDialog::MediaManagerDialog(QWidget *parent, const std::string &account)
     : QDialog(parent, Qt::Dialog | Qt::Tool | Qt::FramelessWindowHint), mainWindow(parent),
-      host(dynamic_cast<MediaManagerHost *>(parent)), ui(new Ui::MediaManagerDialog),
-      account(account_)
+      host(dynamic_cast<MediaManagerHost *>(parent)), ui(new Ui::MediaManagerDialog)
 {
 	ui->setupUi(this);
 	resize(642, 455);
@@ -59,10 +51,10 @@ MediaManagerDialog::MediaManagerDialog(QWidget *parent, const std::string &accou
 				  ":/res/images/common/media_delete_active.svg");
 	ui->tipsLabel->setText(QTStr("MediaFileTips"));
 
-	QTableWidget *table = ui->mediaTable;
-	table->setHorizontalHeaderLabels({QTStr("FileName"), QTStr("Operation")});
-	table->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-	table->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignCenter);
+	list.Load(MediaPlayListPath(account));
+	model = new MediaPlayListModel(list, this);
+	QTableView *table = ui->mediaTable;
+	table->setModel(model);
 	QHeaderView *header = table->horizontalHeader();
 	header->setFixedHeight(48);
 	header->setSectionResizeMode(QHeaderView::Fixed);
@@ -76,22 +68,33 @@ MediaManagerDialog::MediaManagerDialog(QWidget *parent, const std::string &accou
 	table->viewport()->installEventFilter(this);
 	connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this,
 		&MediaManagerDialog::MakeVisibleRowWidgets);
-
-	filePath = MediaPlayListPath(account);
-	if (!filePath.empty())
-		mediaData = LoadMediaPlayList(filePath);
-	AddPlaceholderRow();
+	// Rows that come, move or change get their widgets or show their new state; the
+	// view drops the widgets of rows that go.
+	connect(model, &QAbstractItemModel::rowsInserted, this,
+		&MediaManagerDialog::MakeVisibleRowWidgets);
+	connect(model, &QAbstractItemModel::rowsRemoved, this,
+		&MediaManagerDialog::MakeVisibleRowWidgets);
+	connect(model, &QAbstractItemModel::rowsMoved, this,
+		&MediaManagerDialog::MakeVisibleRowWidgets);
+	connect(model, &QAbstractItemModel::modelReset, this,
+		&MediaManagerDialog::MakeVisibleRowWidgets);
+	connect(model, &QAbstractItemModel::dataChanged, this,
+		[this](const QModelIndex &first, const QModelIndex &last) {
+			UpdateRowWidgets(first.row(), last.row());
+		});
+	MakeVisibleRowWidgets();
 }
 
 MediaManagerDialog::~MediaManagerDialog()
 {
 	if (isVisible())
 		StoreTable();
-	SaveMediaData();
+	// The window goes with the dialog: a failure is only logged now.
+	SaveMediaData(false);
 	delete ui;
 }
 
-QTableWidget *MediaManagerDialog::Table() const
+QTableView *MediaManagerDialog::Table() const
 {
 	return ui->mediaTable;
 }
@@ -104,81 +107,44 @@ void MediaManagerDialog::LoadSceneMedia()
 			scene = obs_source_get_name(source);
 		host->GetMediaState(playingPath, playingFlag);
 	}
-	if (scene == sceneName) {
+	if (scene != list.Scene()) {
+		model->SelectScene(scene);
+		// The row of the file the scene's media item holds is the current one.
+		if (!playingPath.isEmpty())
+			model->SetCurrent(list.RowOf(playingPath), playingFlag);
+	} else {
 		SetPlayingStatus(playingFlag);
-		playingPath.clear();
-		playingFlag = false;
-		return;
 	}
-	sceneName = scene;
-	ClearTable();
-	AddPlaceholderRow();
-	playMode = 0;
-	OBSDataAutoRelease lists =
-	    mediaData && !scene.empty() ? obs_data_get_obj(mediaData, scene.c_str()) : nullptr;
-	if (lists) {
-		SetPlayMode(int(obs_data_get_int(lists, "play_mode")));
-		OBSDataArrayAutoRelease rows = obs_data_get_array(lists, "lists");
-		const size_t count = obs_data_array_count(rows);
-		for (size_t i = 0; i < count; ++i) {
-			OBSDataAutoRelease row = obs_data_array_item(rows, i);
-			AddItem(QString::fromUtf8(obs_data_get_string(row, "path")), false);
-		}
-	}
-	// A playing file that is not in the list is not remembered for later rows.
 	playingPath.clear();
 	playingFlag = false;
 }
 
 void MediaManagerDialog::SetPlayMode(int mode)
 {
-	playMode = mode >= PlayModeSingle && mode <= PlayModeCircle ? mode : PlayModeSingle;
+	list.SetMode(mode);
 }
 
 void MediaManagerDialog::AddItem(const QString &path, bool probe)
 {
 	if (path.isEmpty())
 		return;
-	const bool exists = QFileInfo(path).isFile();
 	if (probe && !ProbeMedia(path))
 		return;
-	if (rowPaths.contains(path))
-		return;
-	if (IsListEmpty())
-		ClearTable();
-
-	QTableWidget *table = ui->mediaTable;
-	const int row = table->rowCount();
-	table->insertRow(row);
-	auto *nameItem = new QTableWidgetItem();
-	nameItem->setData(Qt::UserRole, path);
-	nameItem->setData(kExistsRole, exists);
-	auto *actionItem = new QTableWidgetItem();
-	actionItem->setData(Qt::UserRole, path);
-	table->setItem(row, 0, nameItem);
-	table->setItem(row, 1, actionItem);
-	rowPaths.insert(path);
-
-	if (!playingPath.isEmpty() && path == playingPath) {
-		currentItem = actionItem;
-		playingPath.clear();
-		SetPlayingStatus(playingFlag);
-		playingFlag = false;
-	}
-	MakeVisibleRowWidgets();
+	model->Append(path);
 }
 
 void MediaManagerDialog::MakeVisibleRowWidgets()
 {
-	QTableWidget *table = ui->mediaTable;
-	if (IsListEmpty())
+	QTableView *table = ui->mediaTable;
+	const int count = model->rowCount();
+	if (count == 0)
 		return;
 	const int first = std::max(table->rowAt(0), 0);
 	int last = table->rowAt(table->viewport()->height() - 1);
 	if (last < 0)
-		last = table->rowCount() - 1;
-	for (int row = first; row <= last; ++row) {
-		if (!table->cellWidget(row, 1))
+		last = count - 1;
+	for (int row = first; row <= last && row < count; ++row) {
+		if (!table->indexWidget(model->index(row, 0)))
 			MakeRowWidgets(row);
 	}
 }
@@ -192,34 +158,62 @@ bool MediaManagerDialog::eventFilter(QObject *watched, QEvent *event)
 
 void MediaManagerDialog::MakeRowWidgets(int row)
 {
-	QTableWidget *table = ui->mediaTable;
-	QTableWidgetItem *nameItem = table->item(row, 0);
-	QTableWidgetItem *actionItem = table->item(row, 1);
-	const bool exists = nameItem->data(kExistsRole).toBool();
-	table->setCellWidget(row, 0,
-			     new MediaItemWidget(table, FileNamePart(ItemPath(nameItem)), exists));
-	auto *action = new ActionItemWidget(table, actionItem, exists);
-	table->setCellWidget(row, 1, action);
+	QTableView *table = ui->mediaTable;
+	if (model->IsPlaceholder(row)) {
+		auto *label = new QLabel(QTStr("NoMoreContent"), table->viewport());
+		label->setObjectName("emptyLabel");
+		label->setMinimumWidth(702);
+		label->setAlignment(Qt::AlignCenter);
+		table->setIndexWidget(model->index(row, 0), label);
+		return;
+	}
+	const QModelIndex name = model->index(row, 0);
+	const bool exists = name.data(MediaPlayListModel::ExistsRole).toBool();
+	const QString path = name.data(MediaPlayListModel::PathRole).toString();
+	// Made in the viewport the view puts them in: a widget moved there would be styled
+	// again.
+	table->setIndexWidget(name,
+			      new MediaItemWidget(table->viewport(), FileNamePart(path), exists));
+	auto *action = new ActionItemWidget(table->viewport(), model->index(row, 1), exists);
+	table->setIndexWidget(model->index(row, 1), action);
 	connect(action, &ActionItemWidget::signalPlay, this, &MediaManagerDialog::OnPlayItem);
 	connect(action, &ActionItemWidget::signalDelete, this, &MediaManagerDialog::OnDeleteItem);
-	if (actionItem == currentItem)
-		ShowRowPlaying(row, currentPlaying);
+	if (list.Current() == row)
+		ShowRowPlaying(row, list.IsPlaying());
+}
+
+void MediaManagerDialog::UpdateRowWidgets(int first, int last)
+{
+	for (int row = std::max(first, 0); row <= last && row < model->rowCount(); ++row) {
+		ActionItemWidget *action = ActionAt(row);
+		if (!action)
+			continue;
+		// A file found missing since the row was made: the row is made again as a
+		// missing one.
+		if (action->FileExists() &&
+		    !model->index(row, 0).data(MediaPlayListModel::ExistsRole).toBool()) {
+			MakeRowWidgets(row);
+			continue;
+		}
+		ShowRowPlaying(row,
+			       model->index(row, 0).data(MediaPlayListModel::PlayingRole).toBool());
+	}
 }
 
 bool MediaManagerDialog::ProbeMedia(const QString &path)
 {
 	obs_properties_t *props = obs_get_source_properties(EngineSourceIds::Media);
-	obs_property_t *list = props ? obs_properties_get(props, "media_info") : nullptr;
+	obs_property_t *info = props ? obs_properties_get(props, "media_info") : nullptr;
 	bool suitable = true;
-	if (list) {
+	if (info) {
 		OBSDataAutoRelease settings = obs_data_create();
 		obs_data_set_string(settings, "media_path", path.toUtf8().constData());
-		if (obs_property_modified(list, settings) && obs_property_list_item_count(list)) {
+		if (obs_property_modified(info, settings) && obs_property_list_item_count(info)) {
 			int32_t width = 0, height = 0, fps = 0;
 			int64_t bitrate = 0;
-			for (size_t i = 0; i < obs_property_list_item_count(list); ++i) {
-				const std::string name = obs_property_list_item_name(list, i);
-				const long long value = obs_property_list_item_int(list, i);
+			for (size_t i = 0; i < obs_property_list_item_count(info); ++i) {
+				const std::string name = obs_property_list_item_name(info, i);
+				const long long value = obs_property_list_item_int(info, i);
 				if (name == "width")
 					width = int32_t(value);
 				else if (name == "height")
@@ -238,7 +232,7 @@ bool MediaManagerDialog::ProbeMedia(const QString &path)
 		return true;
 	BasicMsgBox box(this, QTStr("MsgBox.MediaUnsuitableNotice").arg(FileNamePart(path)),
 			QTStr("ContinueAdd"), QTStr("Basic.MsgBox.Cancel"),
-			QTStr("Basic.MsgBox.Title"), 6);
+			QTStr("Basic.MsgBox.Title"), MsgBoxCancelFirstBlue);
 	box.setMinimumWidth(560);
 	return box.exec() == 1;
 }
@@ -272,61 +266,30 @@ void MediaManagerDialog::on_clearButton_clicked()
 	if (host)
 		host->RemoveMediaItem();
 	ClearTable();
-	AddPlaceholderRow();
 }
 
 void MediaManagerDialog::ClearTable()
 {
-	currentItem = nullptr;
-	currentPlaying = false;
-	rowPaths.clear();
-	ui->mediaTable->setRowCount(0);
-}
-
-void MediaManagerDialog::AddPlaceholderRow()
-{
-	QTableWidget *table = ui->mediaTable;
-	table->insertRow(0);
-	table->setItem(0, 0, new QTableWidgetItem());
-	table->setItem(0, 1, new QTableWidgetItem());
-	auto *label = new QLabel(QTStr("NoMoreContent"), table);
-	label->setObjectName("emptyLabel");
-	label->setMinimumWidth(702);
-	label->setAlignment(Qt::AlignCenter);
-	table->setCellWidget(0, 0, label);
+	model->Clear();
 }
 
 bool MediaManagerDialog::IsListEmpty() const
 {
-	const QTableWidget *table = ui->mediaTable;
-	return table->rowCount() == 0 || ItemPath(table->item(0, 0)).isEmpty();
+	return list.Count() == 0;
 }
 
 MediaItemWidget *MediaManagerDialog::MediaAt(int row) const
 {
-	return qobject_cast<MediaItemWidget *>(ui->mediaTable->cellWidget(row, 0));
+	return qobject_cast<MediaItemWidget *>(ui->mediaTable->indexWidget(model->index(row, 0)));
 }
 
 ActionItemWidget *MediaManagerDialog::ActionAt(int row) const
 {
-	return qobject_cast<ActionItemWidget *>(ui->mediaTable->cellWidget(row, 1));
-}
-
-int MediaManagerDialog::CurrentRow() const
-{
-	return currentItem ? currentItem->row() : -1;
-}
-
-bool MediaManagerDialog::RowFileExists(int row) const
-{
-	const QTableWidgetItem *item = ui->mediaTable->item(row, 0);
-	return item && item->data(kExistsRole).toBool();
+	return qobject_cast<ActionItemWidget *>(ui->mediaTable->indexWidget(model->index(row, 1)));
 }
 
 void MediaManagerDialog::ShowRowPlaying(int row, bool playing)
 {
-	if (currentItem && row == CurrentRow())
-		currentPlaying = playing;
 	if (MediaItemWidget *media = MediaAt(row))
 		media->SetStatus(playing);
 	ActionItemWidget *action = ActionAt(row);
@@ -336,63 +299,69 @@ void MediaManagerDialog::ShowRowPlaying(int row, bool playing)
 	}
 }
 
-void MediaManagerDialog::OnPlayItem(QTableWidgetItem *item, bool play)
+void MediaManagerDialog::OnPlayItem(const QModelIndex &item, bool play)
 {
-	const QString path = ItemPath(item);
-	if (item != currentItem) {
-		if (currentItem)
-			ShowRowPlaying(CurrentRow(), false);
-		currentItem = item;
-		ShowRowPlaying(CurrentRow(), true);
+	const int row = item.row();
+	if (row < 0 || row >= list.Count())
+		return;
+	const QString path = list.At(row).path;
+	if (row != list.Current()) {
+		// The file may have gone since the row was made.
+		if (!list.CheckPlayable(row)) {
+			model->MarkMissing(row);
+			TellMissing({row});
+			return;
+		}
+		model->SetCurrent(row, true);
 		play = true;
 	}
 	if (host)
 		host->PlayMedia(path, play);
 }
 
-void MediaManagerDialog::OnDeleteItem(QTableWidgetItem *item)
+void MediaManagerDialog::OnDeleteItem(const QModelIndex &item)
 {
-	if (item == currentItem) {
-		currentItem = nullptr;
-		currentPlaying = false;
-	}
-	rowPaths.remove(ItemPath(item));
-	ui->mediaTable->removeRow(item->row());
-	if (ui->mediaTable->rowCount() == 0)
-		AddPlaceholderRow();
-	MakeVisibleRowWidgets();
+	model->Remove(item.row());
 }
 
 void MediaManagerDialog::SetPlayingStatus(bool playing)
 {
-	if (currentItem)
-		ShowRowPlaying(CurrentRow(), playing);
+	if (list.Current() >= 0)
+		model->SetPlaying(playing);
 }
 
 void MediaManagerDialog::PlayNext()
 {
-	if (!currentItem)
+	if (list.Current() < 0)
 		return;
-	SetPlayingStatus(false);
-	const int current = CurrentRow();
-	const int count = ui->mediaTable->rowCount();
-	int next = -1;
-	if (playMode == PlayModeOrder) {
-		for (int row = current + 1; row < count && next < 0; ++row)
-			next = RowFileExists(row) ? row : -1;
-	} else if (playMode == PlayModeCircle) {
-		// One pass round the list, the current row last.
-		for (int step = 1; step <= count && next < 0; ++step)
-			next =
-			    RowFileExists((current + step) % count) ? (current + step) % count : -1;
-	}
-	if (next < 0)
-		return;
+	model->SetPlaying(false);
+	std::vector<int> missing;
+	const int next = list.Next(&missing);
+	for (int row : missing)
+		model->MarkMissing(row);
+	TellMissing(missing);
 	// Only the current row can be playing, and it was just shown stopped.
-	QTableWidgetItem *item = ui->mediaTable->item(next, 1);
-	if (item == currentItem && currentPlaying)
+	if (next < 0 || (next == list.Current() && list.IsPlaying()))
 		return;
-	OnPlayItem(item, false);
+	OnPlayItem(model->index(next, 1), false);
+}
+
+QWidget *MediaManagerDialog::TipParent() const
+{
+	if (isVisible() || !mainWindow)
+		return const_cast<MediaManagerDialog *>(this);
+	QWidget *mainWidget = mainWindow->findChild<QWidget *>(QStringLiteral("mainWidget"));
+	return mainWidget ? mainWidget : mainWindow;
+}
+
+void MediaManagerDialog::TellMissing(const std::vector<int> &rows)
+{
+	if (rows.empty())
+		return;
+	QStringList names;
+	for (int row : rows)
+		names << FileNamePart(list.At(row).path);
+	BasicTips::ShowDefaultTips(TipParent(), QTStr("MediaFileMissing").arg(names.join(", ")));
 }
 
 void MediaManagerDialog::hideEvent(QHideEvent *event)
@@ -400,32 +369,25 @@ void MediaManagerDialog::hideEvent(QHideEvent *event)
 	// However the dialog went (its close button, Escape, its owner), the lists are kept
 	// and written now, so a later crash loses none of them.
 	StoreTable();
-	SaveMediaData();
+	SaveMediaData(true);
 	QDialog::hideEvent(event);
 }
 
 void MediaManagerDialog::StoreTable()
 {
-	if (!mediaData || sceneName.empty())
-		return;
-	OBSDataArrayAutoRelease rows = obs_data_array_create();
-	const QTableWidget *table = ui->mediaTable;
-	for (int row = 0; row < table->rowCount(); ++row) {
-		const QString path = ItemPath(table->item(row, 0));
-		if (path.isEmpty())
-			continue;
-		OBSDataAutoRelease entry = obs_data_create();
-		obs_data_set_string(entry, "path", path.toUtf8().constData());
-		obs_data_array_push_back(rows, entry);
-	}
-	OBSDataAutoRelease lists = obs_data_create();
-	obs_data_set_int(lists, "play_mode", playMode);
-	obs_data_set_array(lists, "lists", rows);
-	obs_data_set_obj(mediaData, sceneName.c_str(), lists);
+	list.StoreScene();
 }
 
-void MediaManagerDialog::SaveMediaData()
+void MediaManagerDialog::SaveMediaData(bool tell)
 {
-	if (mediaData)
-		SaveMediaPlayList(mediaData, filePath);
+	QString error;
+	if (list.Save(&error)) {
+		saveFailureTold = false;
+		return;
+	}
+	if (saveFailureTold || !tell)
+		return;
+	saveFailureTold = true;
+	const QString file = QString::fromStdString(list.FilePath());
+	BasicTips::ShowDefaultTips(TipParent(), QTStr("Basic.MsgBox.SaveFailed").arg(file, error));
 }

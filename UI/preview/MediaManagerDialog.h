@@ -1,19 +1,20 @@
 #pragma once
 
+#include "MediaPlayList.h"
+
 #include <QDialog>
-#include <QSet>
+#include <QModelIndex>
 #include <QString>
 
-#include <obs.hpp>
-
 #include <string>
+#include <vector>
 
 class ActionItemWidget;
 class MediaItemWidget;
 class MediaManagerHost;
+class MediaPlayListModel;
 class MediaRowDrag;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 
 namespace Ui
 {
@@ -21,12 +22,14 @@ class MediaManagerDialog;
 }
 
 // The media play-list: per scene, the files its media item plays and the play mode
-// (0 single, 1 repeat, 2 order, 3 circle). Files are added with the add button or by
-// dropping them on the dialog; a file beyond 1920 x 1200, 31 fps or 10485760 bit/s is added
-// only after the user agrees. Rows play or stop the scene's media item through the main
-// window (MediaManagerHost), are deleted after a confirmation in place and reordered by
-// dragging. All scenes' lists of one account live in one file, written whenever the dialog
-// is hidden (however it was closed) and when it goes. GUI thread.
+// (MediaPlayList). Files are added with the add button or by dropping them on the dialog;
+// a file beyond 1920 x 1200, 31 fps or 10485760 bit/s is added only after the user
+// agrees. Rows play or stop the scene's media item through the main window
+// (MediaManagerHost), are deleted after a confirmation in place and reordered by dragging.
+// A row's file is looked for again when the row is about to play: one gone since is
+// marked missing, the host is told, and the list goes on past it. All scenes' lists of
+// one account live in one file, written whenever the dialog is hidden (however it was
+// closed) and when it goes. GUI thread.
 class MediaManagerDialog : public QDialog
 {
 	Q_OBJECT
@@ -39,22 +42,24 @@ public:
 	// The same scene as last time keeps its rows and only takes the play state again.
 	void LoadSceneMedia();
 
-	int GetPlayMode() const { return playMode; }
+	int GetPlayMode() const { return list.Mode(); }
 	void SetPlayMode(int mode);
 	// The media item's play state, shown on the current row.
 	void SetPlayingStatus(bool playing);
 	// The current row's file has ended: plays the next playable row by the play mode.
 	void PlayNext();
 
-	QTableWidget *Table() const;
+	QTableView *Table() const;
+	MediaPlayListModel *Model() const { return model; }
 	// The play-list file; empty when the account gives none.
-	const std::string &FilePath() const { return filePath; }
+	const std::string &FilePath() const { return list.FilePath(); }
 
 public slots:
 	void on_addButton_clicked();
 	void on_clearButton_clicked();
-	void OnPlayItem(QTableWidgetItem *item, bool play);
-	void OnDeleteItem(QTableWidgetItem *item);
+	// item: an index of the row (any column).
+	void OnPlayItem(const QModelIndex &item, bool play);
+	void OnDeleteItem(const QModelIndex &item);
 
 protected:
 	bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,40 +68,35 @@ protected:
 	void dropEvent(QDropEvent *event) override;
 
 private:
-	friend class MediaRowDrag;
-
 	void AddItem(const QString &path, bool probe);
 	bool ProbeMedia(const QString &path);
 	void ClearTable();
-	void AddPlaceholderRow();
 	bool IsListEmpty() const;
-	// The two cell widgets of a row whose items are in place. Rows get them when they come
-	// into view, so a long list is built as fast as its items.
+	// The cell widgets of a row. Rows get them when they come into view, so a long list
+	// is built as fast as its model.
 	void MakeRowWidgets(int row);
 	void MakeVisibleRowWidgets();
-	bool RowFileExists(int row) const;
+	void UpdateRowWidgets(int first, int last);
 	void ShowRowPlaying(int row, bool playing);
 	MediaItemWidget *MediaAt(int row) const;
 	ActionItemWidget *ActionAt(int row) const;
-	int CurrentRow() const;
-	// The table into the media data under the scene's name, then the file written.
+	// Tells the host which rows' files were found gone (and so skipped).
+	void TellMissing(const std::vector<int> &rows);
+	QWidget *TipParent() const;
+	// The table into the play-list file's data under the scene's name.
 	void StoreTable();
-	void SaveMediaData();
+	// Writes the file; a failure is told to the host (once until a save works again).
+	void SaveMediaData(bool tell);
 
-	QTableWidgetItem *currentItem = nullptr;
-	// What the current row shows: playing or not.
-	bool currentPlaying = false;
 	QWidget *mainWindow;
 	MediaManagerHost *host;
+	Ui::MediaManagerDialog *ui;
+	MediaPlayList list;
+	MediaPlayListModel *model;
+	MediaRowDrag *rowDrag;
+	// The scene's media state, fetched by LoadSceneMedia and used once.
 	QString playingPath;
 	bool playingFlag = false;
-	std::string sceneName;
-	OBSDataAutoRelease mediaData;
-	Ui::MediaManagerDialog *ui;
-	std::string account;
-	std::string filePath;
-	int playMode = 0;
-	MediaRowDrag *rowDrag;
-	// The paths of the rows, for the duplicate check.
-	QSet<QString> rowPaths;
+	// A failed save was told; the next one is told only after a save that worked.
+	bool saveFailureTold = false;
 };

@@ -25,7 +25,8 @@ public:
 	// when the scene has no media item.
 	virtual void GetMediaState(QString &path, bool &isPlay) = 0;
 	// Same file or play false: plays or pauses the media item. Another file with play
-	// true: the item is replaced by one for that file; no item: one is added.
+	// true: the item plays that file instead, keeping its place, geometry and name; no
+	// item: one is added.
 	virtual void PlayMedia(const QString &path, bool play) = 0;
 	// Removes the current scene's media item, if any.
 	virtual void RemoveMediaItem() = 0;

@@ -128,6 +128,8 @@ void MediaPlayerWidget::BuildWidgets()
 
 void MediaPlayerWidget::InitProgress()
 {
+	OBSDataAutoRelease settings = obs_source_get_settings(source);
+	shownFile = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
 	long long start = 0;
 	const long long duration = MediaDuration(procedures, start);
 	totalText = FormatMediaTime(duration);
@@ -139,13 +141,27 @@ void MediaPlayerWidget::InitProgress()
 	}
 	SetProgress(MediaProgress(procedures));
 
-	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	if (obs_data_get_bool(settings, "isPlay")) {
 		MediaPlay(procedures, true);
 		// A source that already plays reports no change, so the bar takes the state as
 		// it is; a file that cannot play reports the stop that follows.
 		OnPlayStatus(true);
 	}
+}
+
+void MediaPlayerWidget::ReadDuration()
+{
+	OBSDataAutoRelease settings = obs_source_get_settings(source);
+	const QString file = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
+	// A file that took long to open showed no duration yet either.
+	if (file == shownFile && mediaSlider->maximum() > 0)
+		return;
+	shownFile = file;
+	long long start = 0;
+	const long long duration = MediaDuration(procedures, start);
+	totalText = FormatMediaTime(duration);
+	const QSignalBlocker blocker(mediaSlider);
+	mediaSlider->setRange(int(start), int(duration));
 }
 
 void MediaPlayerWidget::SetProgress(long long ms)
@@ -165,10 +181,12 @@ void MediaPlayerWidget::OnPlayStatus(bool play)
 		PlayMediaProgress();
 	startPlayBtn->setVisible(!play);
 	playMediaBtn->setChecked(play);
-	if (play)
+	if (play) {
+		ReadDuration();
 		progressTimer->start(kProgressInterval);
-	else
+	} else {
 		progressTimer->stop();
+	}
 }
 
 void MediaPlayerWidget::PlayMediaProgress()

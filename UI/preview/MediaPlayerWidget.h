@@ -52,6 +52,9 @@ protected:
 private:
 	void BuildWidgets();
 	void InitProgress();
+	// The duration of the file the source holds, when it is another than the one shown
+	// (the play-list puts the next file into the same source) or was not known yet.
+	void ReadDuration();
 	// Shows the position without seeking.
 	void SetProgress(long long ms);
 
@@ -70,4 +73,5 @@ private:
 	OBSSource source;
 	OBSSceneItem item;
 	QString totalText;
+	QString shownFile;
 };

@@ -197,10 +197,26 @@ void MediaProperties::OnPlayStatus(bool play)
 	stopMediaBtn->setVisible(play && !filePath.isEmpty());
 	if (play) {
 		endHandedOver = false;
+		ReadFile();
 		progressTimer->start(kProgressInterval);
 	} else {
 		progressTimer->stop();
 	}
+}
+
+void MediaProperties::ReadFile()
+{
+	OBSDataAutoRelease settings = obs_source_get_settings(source);
+	const QString file = QString::fromUtf8(obs_data_get_string(settings, "local_file"));
+	if (file == filePath)
+		return;
+	filePath = file;
+	mediaNameLabel->setText(FileNamePart(file));
+	long long start = 0;
+	const long long duration = MediaDuration(procedures, start);
+	totalText = FormatMediaTime(duration);
+	const QSignalBlocker blocker(mediaSlider);
+	mediaSlider->setRange(int(start), int(duration));
 }
 
 void MediaProperties::on_playMediaBtn_clicked()

@@ -48,6 +48,9 @@ private:
 	void BuildWidgets(const QString &file);
 	// The file has ended or was stopped: the play-list moves on.
 	void HandOverToPlayList();
+	// The file the source holds, when it is another than the one shown (the play-list
+	// puts the next file into the same source): its name and duration.
+	void ReadFile();
 
 	OBSSignal playSignal;
 	QSlider *mediaSlider = nullptr;

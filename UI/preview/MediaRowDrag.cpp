@@ -2,7 +2,6 @@
 #include "MediaManagerDialog.h"
 #include "PropertyPanelHelpers.h"
 
-#include <QDataStream>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -10,7 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace
 {
@@ -39,19 +38,15 @@ bool MediaRowDrag::eventFilter(QObject *watched, QEvent *event)
 
 void MediaRowDrag::StartDrag(QMouseEvent *event)
 {
-	QTableWidget *table = dialog->Table();
-	QTableWidgetItem *item = table->itemAt(event->pos());
-	if (!item)
+	QTableView *table = dialog->Table();
+	MediaPlayListModel *model = dialog->Model();
+	const QModelIndex index = table->indexAt(event->pos());
+	if (!index.isValid() || model->IsPlaceholder(index.row()))
 		return;
-	const QString path = table->item(item->row(), 0)->data(Qt::UserRole).toString();
-	if (path.isEmpty())
+	QMimeData *data = model->mimeData({index});
+	if (!data)
 		return;
-
-	QByteArray bytes;
-	QDataStream stream(&bytes, QIODevice::WriteOnly);
-	stream << qint32(item->row()) << qint32(item->column());
-	auto *data = new QMimeData();
-	data->setData(kMimeType, bytes);
+	const QString path = index.data(MediaPlayListModel::PathRole).toString();
 
 	QPixmap picture(kPictureSize);
 	picture.fill(QColor(255, 255, 255, 25));
@@ -74,42 +69,18 @@ void MediaRowDrag::StartDrag(QMouseEvent *event)
 
 bool MediaRowDrag::Drop(QDropEvent *event)
 {
-	const QMimeData *data = event->mimeData();
-	if (!data->hasFormat(kMimeType))
+	// Another kind of drop, or one without a row, goes on (dropped files reach the
+	// dialog).
+	if (MediaPlayListModel::DraggedRow(event->mimeData()) < 0)
 		return false;
-	const QByteArray bytes = data->data(kMimeType);
-	if (bytes.isEmpty())
-		return false;
-	QDataStream stream(bytes);
-	qint32 from = -1;
-	qint32 column = -1;
-	stream >> from >> column;
-	QTableWidgetItem *target = dialog->Table()->itemAt(event->pos());
-	if (target)
-		MoveRow(from, target->row());
+	const QModelIndex target = dialog->Table()->indexAt(event->pos());
+	if (target.isValid())
+		dialog->Model()->dropMimeData(event->mimeData(), Qt::MoveAction, -1, -1, target);
 	event->acceptProposedAction();
 	return true;
 }
 
 bool MediaRowDrag::MoveRow(int from, int to)
 {
-	QTableWidget *table = dialog->Table();
-	const int count = table->rowCount();
-	if (from == to || from < 0 || to < 0 || from >= count || to >= count)
-		return false;
-	// The placeholder stands alone, so a row with a file is never dropped onto it.
-	int row = to;
-	if (to >= from) {
-		row = to + 1;
-	} else {
-		++from;
-	}
-	table->insertRow(row);
-	for (int column = 0; column < table->columnCount(); ++column)
-		table->setItem(row, column, table->takeItem(from, column));
-	table->removeRow(from);
-	// The moved row's widgets are made again where it now lies, with its state.
-	dialog->MakeRowWidgets(row > from ? row - 1 : row);
-	dialog->MakeVisibleRowWidgets();
-	return true;
+	return dialog->Model()->Move(from, to);
 }

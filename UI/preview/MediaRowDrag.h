@@ -1,22 +1,25 @@
 #pragma once
 
+#include "MediaPlayListModel.h"
+
 #include <QObject>
 
 class MediaManagerDialog;
 class QDropEvent;
 class QMouseEvent;
 
-// Reorders the play-list's rows by dragging (the events of the table's viewport):
-// a press on a row with a file starts a drag of that row at once, carrying its row and
-// column; a drop of such a drag on another row moves the dragged row after it (downwards)
-// or before it (upwards). Other drops, such as files from a file manager, go on to the
-// dialog. GUI thread.
+// Reorders the play-list's rows by dragging (the events of the table's viewport): a press
+// on a row with a file starts a drag of that row at once, with the row's data from the
+// model (its row and column under the play-list's own MIME type) and its file name as the
+// picture; a drop of such a drag on another row moves the dragged row after it
+// (downwards) or before it (upwards). Other drops, such as files from a file manager, go
+// on to the dialog. GUI thread.
 class MediaRowDrag : public QObject
 {
 	Q_OBJECT
 
 public:
-	static constexpr const char *kMimeType = "application/x-qabstractitemmodeldatalist";
+	static constexpr const char *kMimeType = MediaPlayListModel::kRowMimeType;
 
 	explicit MediaRowDrag(MediaManagerDialog *dialog);
 

@@ -1,5 +1,5 @@
 #include "PlayModeButton.h"
-#include "MediaManagerHost.h"
+#include "MediaPlayList.h"
 #include "MediaSourceCalls.h"
 #include "OBSApp.h"
 #include "SourcePanelHost.h"
@@ -25,10 +25,9 @@ const PlayModeLook kModeLooks[] = {
 
 } // namespace
 
-void ShowPlayMode(QWidget *button, int mode)
+void ShowPlayMode(QWidget *button, int value)
 {
-	if (mode < PlayModeSingle || mode > PlayModeCircle)
-		mode = PlayModeSingle;
+	const int mode = MediaPlayList::ModeOf(value);
 	button->setProperty("mode", mode);
 	button->setToolTip(QTStr(kModeLooks[mode].tip));
 	RepolishWidget(button);
@@ -37,9 +36,7 @@ void ShowPlayMode(QWidget *button, int mode)
 
 void StepPlayMode(QWidget *button, proc_handler_t *procedures)
 {
-	int mode = button->property("mode").toInt() + 1;
-	if (mode > PlayModeCircle)
-		mode = PlayModeSingle;
+	const int mode = MediaPlayList::NextMode(button->property("mode").toInt());
 	ShowPlayMode(button, mode);
 	if (SourcePanelHost *host = GetSourcePanelHost())
 		host->SetMediaPlayMode(mode);

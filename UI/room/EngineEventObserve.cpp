@@ -155,6 +155,17 @@ void EngineEventObserve::Raise(const char *event, QGenericArgument a0, QGenericA
 	Deliver(event, a0, a1, a2, a3);
 }
 
+void EngineEventObserve::CallSlot(QObject *receiver, Qt::ConnectionType type, const char *event,
+				  QGenericArgument a0, QGenericArgument a1, QGenericArgument a2,
+				  QGenericArgument a3)
+{
+	const QMetaMethod slot = slotCache.Find(receiver->metaObject(), event, a0, a1, a2, a3);
+	if (slot.isValid())
+		slot.invoke(receiver, type, a0, a1, a2, a3);
+	else // By name: a slot the cache cannot match, left to Qt's own look-up.
+		QMetaObject::invokeMethod(receiver, event, type, a0, a1, a2, a3);
+}
+
 void EngineEventObserve::Deliver(const char *event, QGenericArgument a0, QGenericArgument a1,
 				 QGenericArgument a2, QGenericArgument a3)
 {
@@ -177,15 +188,13 @@ void EngineEventObserve::Deliver(const char *event, QGenericArgument a0, QGeneri
 			if (!queued && object->thread() == current)
 				directTarget = object;
 			else // By name: receivers are any QObjects (Subscribe checks the slot).
-				QMetaObject::invokeMethod(object, event, Qt::QueuedConnection, a0,
-							  a1, a2, a3);
+				CallSlot(object, Qt::QueuedConnection, event, a0, a1, a2, a3);
 		});
 		// Outside the lock: the slot may subscribe, unsubscribe or destroy receivers.
 		// Only this thread can destroy an object that lives here, so it is still there.
 		if (directTarget) {
 			// By name: receivers are any QObjects (Subscribe checks the slot).
-			QMetaObject::invokeMethod(directTarget, event, Qt::DirectConnection, a0, a1,
-						  a2, a3);
+			CallSlot(directTarget, Qt::DirectConnection, event, a0, a1, a2, a3);
 			if (!alive)
 				return;
 		}

@@ -10,6 +10,7 @@
 
 #include "CoreEngineEvent.h"
 #include "EngineMetaTypes.h"
+#include "EventSlotCache.h"
 #include "EventSubscriberTable.h"
 
 // The hub's slot of one event; the engine's operations override IEngineEventHandler's.
@@ -68,6 +69,11 @@ private:
 	// Posting: on the hub's thread the fan-out runs at once, elsewhere it is queued.
 	void Raise(const char *event, QGenericArgument a0, QGenericArgument a1, QGenericArgument a2,
 		   QGenericArgument a3) override;
+	// The hub's thread: the receiver's slot of the event called with the connection type;
+	// a receiver without it gets the by-name call, which tells so in the log.
+	void CallSlot(QObject *receiver, Qt::ConnectionType type, const char *event,
+		      QGenericArgument a0, QGenericArgument a1, QGenericArgument a2,
+		      QGenericArgument a3);
 	// The hub's thread: the fan-out of one event to its receivers.
 	void Deliver(const char *event, QGenericArgument a0 = QGenericArgument(),
 		     QGenericArgument a1 = QGenericArgument(),
@@ -75,6 +81,7 @@ private:
 		     QGenericArgument a3 = QGenericArgument());
 
 	EventSubscriberTable table;
+	EventSlotCache slotCache;
 	// Fan-outs running on the hub's thread; a release during one defers the deletion.
 	int deliveryDepth = 0;
 

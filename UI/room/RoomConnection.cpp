@@ -151,7 +151,7 @@ void RoomConnection::OnSocketTokenComlete(bool success, const QString &result)
 	std::string token = JsonGetString(data, "token");
 	if (mistyped) {
 		blog(LOG_ERROR, "socket token faild-%s", "token is not a text");
-		ReportConnectFailure("chat token is not a text");
+		ReportConnectFailure(Failure::Token, "chat token is not a text");
 		ScheduleTokenRetry();
 		return;
 	}
@@ -175,13 +175,12 @@ void RoomConnection::ScheduleTokenRetry()
 	});
 }
 
-void RoomConnection::ReportConnectFailure(const std::string &why)
+void RoomConnection::ReportConnectFailure(Failure kind, const std::string &why)
 {
 	std::string line = FormatSocketLog(3090001, "client connect faild: " + why);
 	LogSocketLine(line);
-	if (failureReported || !s.eventHandler)
+	if (!s.eventHandler || !reportedFailures.insert(kind).second)
 		return;
-	failureReported = true;
 	s.eventHandler->PostClientFailed(line);
 }
 
@@ -310,10 +309,13 @@ void RoomConnection::SetClientListeners()
 		    if (kind != sio::client::connect_error_certificate &&
 			kind != sio::client::connect_error_refused)
 			    return;
-		    PostForClient(generation, [this, why] {
+		    const Failure failure = kind == sio::client::connect_error_certificate
+						? Failure::Certificate
+						: Failure::Refused;
+		    PostForClient(generation, [this, failure, why] {
 			    connected = false;
 			    AbandonLoginLists();
-			    ReportConnectFailure(why);
+			    ReportConnectFailure(failure, why);
 		    });
 	    });
 	// A refusal of the namespace carries an object: it is logged as its JSON text.
@@ -509,7 +511,7 @@ void RoomConnection::OnLoginSuccess(bool success1, const QString &userList, bool
 	if (IsNullParameter(s.eventHandler, "OnLoginSuccess"))
 		return;
 	connected = true;
-	failureReported = false;
+	reportedFailures.clear();
 	tokenRetries = 0;
 	room.OnUsersListComplete(success1, userList);
 	room.OnConnectListComplete(success2, connectList);

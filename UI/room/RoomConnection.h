@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,8 +68,11 @@ private:
 	void PostForClient(uint64_t generation, std::function<void()> fn);
 	void OnClientNamespaceClose();
 	// A connect attempt failed in a way waiting does not mend (a certificate that does not
-	// verify, a refused namespace or token): the host hears of it once per outage.
-	void ReportConnectFailure(const std::string &why);
+	// verify, a refused namespace or token, a token that is no text): the host hears of
+	// each kind once per outage, so a new kind of failure is news while an old one repeats
+	// silently (logged only).
+	enum class Failure { Certificate, Refused, Token };
+	void ReportConnectFailure(Failure kind, const std::string &why);
 	void ScheduleTokenRetry();
 	void JoinClientClosers(bool all);
 	void RequestLoginLists();
@@ -102,7 +106,8 @@ private:
 	// after it was held back by the socket and went out on a new connection ahead of that
 	// connection's login: its acknowledgement completes nothing.
 	std::shared_ptr<std::atomic<uint64_t>> connectionEpoch;
-	bool failureReported = false;
+	// The kinds of failure the host heard of since the last login.
+	std::set<Failure> reportedFailures;
 	// Token retries since the last login; a retry is dropped when its generation is stale.
 	int tokenRetries = 0;
 	uint64_t tokenRetryGeneration = 0;

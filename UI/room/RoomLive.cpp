@@ -82,8 +82,19 @@ void RoomLive::StopLive()
 {
 	// The roles that may start a mode's output are those that may stop it.
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (MayStart(LocalRole(), engine->GetOutputMode()))
-		engine->StopStreamOutput();
+	if (!MayStart(LocalRole(), engine->GetOutputMode()))
+		return;
+	if (awaitingNotify && !engine->StreamingActive()) {
+		// Nothing runs yet: the start ends here, as a refused one does, and the
+		// notification's answer starts nothing when it comes.
+		blog(LOG_INFO, "StopLive: the start is called off before the output starts");
+		startCalledOff = true;
+		if (s.eventHandler)
+			s.eventHandler->PostRoomStop(0);
+		return;
+	}
+	// A stream still connecting to its server is stopped as well.
+	engine->StopStreamOutput();
 }
 
 void RoomLive::NotifyStreamStart()
@@ -97,6 +108,10 @@ void RoomLive::NotifyStreamStart()
 	// The notification before still runs: its reply starts the output (or reports the
 	// stop) for both clicks.
 	HttpManager *http = HttpManager::Instance();
+	// An answer still on its way serves this start, even after an earlier one was called
+	// off.
+	startCalledOff = false;
+	awaitingNotify = true;
 	if (!http->RemoveTask(notifyStartTask, false))
 		return;
 	std::string url = MakeNotifyStreamUrl(s.loginData.account, s.loginData.stream,
@@ -110,6 +125,11 @@ void RoomLive::OnNotifyStreamComplete(bool success, const QString &result)
 {
 	const std::string text = result.toStdString();
 	blog(LOG_INFO, "NotifyStreamStart:success:%d, result:%s", success ? 1 : 0, text.c_str());
+	awaitingNotify = false;
+	if (startCalledOff) {
+		startCalledOff = false;
+		return;
+	}
 	if (success)
 		s.sessionId = text;
 	if (s.loginData.liveSceneKind == LiveScenePpt && !success) {
@@ -135,6 +155,7 @@ void RoomLive::OnStreamingStart()
 		return;
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
 	engine->UpdateInputAudioSource();
+	streamStarted = true;
 	const uint64_t began = os_gettime_ns();
 	s.liveStartTime = obs_initialized() ? obs_get_video_frame_time() : 0;
 
@@ -181,13 +202,20 @@ void RoomLive::OnStreamingStop(int code)
 	if (IsNullParameter(s.eventHandler, "OnStreamingStop"))
 		return;
 	const int role = LocalRole();
-	if (role == RoleMaster) {
+	// A stream that never started (refused, or its output failed to join) ends no class
+	// and no live: the room and the service never heard of it.
+	const bool started = streamStarted;
+	streamStarted = false;
+	if (role == RoleMaster && started) {
 		room.ResetAccess();
 		room.SendFinishClass();
 		room.NotifyStreamEnd();
+	} else if (role == RoleMaster) {
+		blog(LOG_INFO, "OnStreamingStop: the stream never started (code %d), the class goes on",
+		     code);
 	}
 	const uint64_t began = os_gettime_ns();
-	if (LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC)
+	if (started && LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC)
 		StopRtcStage(role);
 	s.eventHandler->PostRoomStop(code);
 	blog(LOG_INFO, "OnStreamingStop:%lld", (long long)MsSince(began));

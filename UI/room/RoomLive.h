@@ -46,6 +46,12 @@ private:
 	RoomManager &room;
 	RoomShared &s;
 	RoomParticipants &participants;
+	// Between the engine's report of the stream's start and of its stop.
+	bool streamStarted = false;
+	// The service's answer to the stream notification is awaited, and whether the host
+	// called the start off meanwhile (the answer then starts nothing).
+	bool awaitingNotify = false;
+	bool startCalledOff = false;
 	uint32_t notifyStartTask = 0;
 	uint32_t docStatusTask = 0;
 };

@@ -540,6 +540,7 @@ void RoomManager::OnForbitUser(const QString &uniqueId, bool value)
 
 void RoomManager::OnKickUser(const QString &uniqueId)
 {
+	helpers->participants.CountKickedOut(uniqueId.toStdString());
 	helpers->commands.OnKickUser(uniqueId);
 }
 

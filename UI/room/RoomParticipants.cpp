@@ -150,7 +150,9 @@ void RoomParticipants::OnUsersListComplete(bool success, const QString &result)
 		LogIgnoredRoomText("users list without userlist", text);
 		return;
 	}
+	const int32_t countBefore = onlineUserCount;
 	onlineUserCount = int32_t(JsonGetInt(root.get(), "count"));
+	size_t joined = 0;
 	size_t index;
 	json_t *element;
 	json_array_foreach (list, index, element) {
@@ -160,13 +162,27 @@ void RoomParticipants::OnUsersListComplete(bool success, const QString &result)
 			continue;
 		}
 		unlisted.erase(id);
+		joined += roomUsers.count(id) ? 0 : 1;
 		ParseUser(id, element);
 	}
-	for (const std::string &id : unlisted)
+	size_t left = 0;
+	for (const std::string &id : unlisted) {
 		RemoveUser(id);
+		left += roomUsers.count(id) ? 0 : 1;
+	}
 
-	blog(LOG_DEBUG, "OnUsersListComplete:%s", text.c_str());
-	blog(LOG_DEBUG, "OnUsersListComplete:%lld", (long long)(GetCurrentTimestampMS() - start));
+	// The list comes every few seconds: only a change is worth a line, and the line
+	// names nobody (the users' own lines carry their ids).
+	if (joined || left || onlineUserCount != countBefore)
+		blog(LOG_DEBUG, "[Socket.io]:users list: %zu joined, %zu left, %d online (%lld ms)",
+		     joined, left, int(onlineUserCount),
+		     (long long)(GetCurrentTimestampMS() - start));
+}
+
+void RoomParticipants::CountKickedOut(const std::string &uniqueId)
+{
+	if (FindUser(uniqueId) && onlineUserCount > 0)
+		--onlineUserCount;
 }
 
 void RoomParticipants::SearchUser(const std::string &text)

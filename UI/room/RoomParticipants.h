@@ -33,6 +33,9 @@ public:
 	static void SetUserCommonFields(const SharedUserPtr &user, json_t *object);
 
 	void OnUsersListComplete(bool success, const QString &result);
+	// A kick the room acknowledged takes the user out of the online count at once; the
+	// next users list would only tell some seconds later.
+	void CountKickedOut(const std::string &uniqueId);
 	void SearchUser(const std::string &text);
 	void ClearSearchMarks();
 	void OnSearchUserComplete(bool success, const QString &result);

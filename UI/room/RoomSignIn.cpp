@@ -19,6 +19,19 @@
 namespace
 {
 
+// The RTC output of the service's vendor name: no name, or "agora", is Agora's; an unknown
+// name has none.
+std::string RtcOutputIdOfVendor(const std::string &rtcType)
+{
+	if (rtcType.empty() || rtcType == "agora")
+		return "brisk_link";
+	if (rtcType == "urtc")
+		return "zephyr_link";
+	if (rtcType == "trtc")
+		return "quill_link";
+	return std::string();
+}
+
 const char clientVersion[] = "4.3.1";
 
 // The service's flags are texts; only "Y" counts.
@@ -190,11 +203,9 @@ int RoomSignIn::ParseLoginData(const std::string &text, std::string &message)
 	else if (d.liveScene == "ppt")
 		d.liveSceneKind = LiveScenePpt;
 
-	d.rtcOutputId = "brisk_link";
-	if (rtcType == "urtc")
-		d.rtcOutputId = "zephyr_link";
-	else if (rtcType == "trtc")
-		d.rtcOutputId = "quill_link";
+	d.rtcOutputId = RtcOutputIdOfVendor(rtcType);
+	if (d.rtcOutputId.empty())
+		blog(LOG_WARNING, "[login]:the channel's RTC vendor '%s' is not known", rtcType.c_str());
 
 	d.InteractNumLimit = int32_t(JsonGetInt(root, "InteractNumLimit"));
 	d.isSubChannel = strcmp(JsonGetString(root, "isSubChannel"), "true") == 0;
@@ -247,8 +258,13 @@ int RoomSignIn::ParseLoginData(const std::string &text, std::string &message)
 	bool pureRtc = d.pureRtcEnabled && d.rtcOutputId == "zephyr_link";
 	int role = s.localUser->GetUserRole();
 	bool mayPublishRtc = role == RoleMaster || role == RoleGuest || role == RoleSpeaker;
-	LiveCoreEngine::GetEngine()->ResetOutputMode(
-	    (d.InteractNumLimit >= 1 || pureRtc) && mayPublishRtc ? OutputModeRTC : OutputModeCDN);
+	const bool rtc = (d.InteractNumLimit >= 1 || pureRtc) && mayPublishRtc;
+	if (rtc && d.rtcOutputId.empty()) {
+		// No output can join the channel's room: the host hears so now, not at the start.
+		message = rtcType;
+		return 6;
+	}
+	LiveCoreEngine::GetEngine()->ResetOutputMode(rtc ? OutputModeRTC : OutputModeCDN);
 	return 0;
 }
 

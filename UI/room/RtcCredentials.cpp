@@ -194,7 +194,7 @@ void RtcCredentials::ApplyRtcConfig()
 					s.loginData.multiplexingEnabled);
 		config_set_default_string(profile, "RtcOutput", "RTCSupply",
 					  s.loginData.rtcOutputId.c_str());
-		config_save_safe(profile, "tmp", nullptr);
+		engine->SaveProfile();
 
 		engine->RemoveAudioFilter();
 		engine->ResetOutput(RtcCredentials::OnRtcOutputCallback, &room);

@@ -61,6 +61,9 @@ void FViewContainWidget::OnUpdateFullTable()
 		return;
 	columns = ColumnsFor(n);
 	rows = (n - 1) / columns + 1;
+	// A shown widget lays out its parent at once: shown one by one, the tiles would lay
+	// out the whole grid once each. The grid lays out once, after the last.
+	grid->setEnabled(false);
 	ClearLayoutWidgets(grid);
 	if (n == 1) {
 		if (VideoViewBase *view = views[0]) {
@@ -84,5 +87,7 @@ void FViewContainWidget::OnUpdateFullTable()
 			view->show();
 		}
 	}
+	grid->setEnabled(true);
+	grid->activate();
 	layoutTimer->stop();
 }

@@ -4,14 +4,24 @@
 #include <QEvent>
 #include <QPlatformSurfaceEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QX11Info>
 
 #include <obs.h>
 
-NativeDisplayHost::NativeDisplayHost(QWidget *widget_) : widget(widget_)
+NativeDisplayHost::NativeDisplayHost(QWidget *widget_)
+    : widget(widget_), resizeSettle(new QTimer(this))
 {
+	resizeSettle->setSingleShot(true);
+	resizeSettle->setInterval(kResizeSettleMs);
+	connect(resizeSettle, &QTimer::timeout, this, [this] {
+		if (!display)
+			return;
+		ApplyPixelSize();
+		obs_display_set_enabled(display, true);
+	});
 	widget->setAttribute(Qt::WA_PaintOnScreen);
 	widget->setAttribute(Qt::WA_StaticContents);
 	widget->setAttribute(Qt::WA_NoSystemBackground);
@@ -56,8 +66,15 @@ void NativeDisplayHost::CreateDisplay()
 
 void NativeDisplayHost::ResizeDisplay()
 {
-	if (widget->isVisible())
+	if (!widget->isVisible() || !display)
+		return;
+	// The first step of a resize is taken at once; the steps that follow within the
+	// settle time pause the display until the size holds.
+	if (!resizeSettle->isActive())
 		ApplyPixelSize();
+	else
+		obs_display_set_enabled(display, false);
+	resizeSettle->start();
 }
 
 void NativeDisplayHost::ApplyPixelSize()
@@ -70,6 +87,7 @@ void NativeDisplayHost::ApplyPixelSize()
 
 void NativeDisplayHost::DestroyDisplay()
 {
+	resizeSettle->stop();
 	display = nullptr;
 }
 

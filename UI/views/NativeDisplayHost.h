@@ -7,6 +7,7 @@
 #include <obs.hpp>
 
 class QScreen;
+class QTimer;
 class QWidget;
 class QWindow;
 
@@ -35,8 +36,12 @@ public:
 	// With no display and an exposed native window: creates one and emits DisplayCreated,
 	// also when libobs refuses (GetDisplay stays null then). Otherwise nothing.
 	void CreateDisplay();
-	// Brings an existing display of a visible widget to the widget's pixel size.
+	// Brings an existing display of a visible widget to the widget's pixel size. While the
+	// size keeps changing (a window being resized) the display pauses and takes the last
+	// size once it has held for kResizeSettleMs: each frame it draws goes through the X
+	// server, which the GUI thread waits on for every step of the resize.
 	void ResizeDisplay();
+	static constexpr int kResizeSettleMs = 150;
 	void DestroyDisplay();
 
 signals:
@@ -53,6 +58,7 @@ private:
 
 	QWidget *widget;
 	QPointer<QWindow> window;
+	QTimer *resizeSettle;
 	OBSDisplay display;
 	// The native window the display draws into.
 	WId displayWindow = 0;

@@ -29,6 +29,11 @@ struct PermitState {
 	void ShowConnecting() { connecting = true; }
 	// The animation is on screen and moving.
 	bool ShowsAnimation() const { return visible && connecting && animating; }
-	// Nothing of it is on screen, so a row in this state needs no record of it.
-	bool IsBlank() const { return !raiseHand && !visible; }
+	// Shows the same as other.
+	bool LooksLike(const PermitState &other) const
+	{
+		return raiseHand == other.raiseHand && visible == other.visible &&
+		       connecting == other.connecting && animating == other.animating &&
+		       leave == other.leave;
+	}
 };

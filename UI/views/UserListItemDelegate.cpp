@@ -2,6 +2,7 @@
 
 #include "OBSApp.h"
 #include "UsersListItem.h"
+#include "UsersListModel.h"
 #include "UsersListView.h"
 
 #include <QPainter>
@@ -47,8 +48,8 @@ void UserListItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 {
 	// The background (hover and the like) as the style gives it for an item without text.
 	QStyledItemDelegate::paint(painter, option, index);
-	UsersListView *view = View();
-	if (!view || !index.data(Qt::UserRole).isValid())
+	const UsersListView *view = View();
+	if (!view || !index.data(UsersListModel::UserRole).isValid())
 		return;
 	UsersListItem item = view->PaintedItem(index, option.rect);
 	painter->save();
@@ -95,12 +96,12 @@ void UserListItemDelegate::DrawIcons(QPainter &painter, const UsersListItem &ite
 }
 
 void UserListItemDelegate::DrawPermit(QPainter &painter, const QModelIndex &index,
-				      const UsersListItem &item, UsersListView &view) const
+				      const UsersListItem &item, const UsersListView &view) const
 {
 	if (item.permitRect.isEmpty())
 		return;
 	if (item.permit.connecting) {
-		QPixmap frame = view.ConnectingFrame();
+		QPixmap frame = index.data(UsersListModel::ConnectingFrameRole).value<QPixmap>();
 		if (!frame.isNull())
 			painter.drawPixmap(item.permitRect.topLeft(), frame);
 		return;

@@ -8,7 +8,8 @@ class UsersListView;
 
 // Paints the participant rows of a UsersListView: role chip, nickname, access icon, raised
 // hand, the connect button or its animation, and the more button, from the row's
-// UsersListItem. No widget per row; every row is 32 pixels high and as wide as the list.
+// UsersListItem, which the view works out from the model's data. Painting changes
+// nothing. No widget per row; every row is 32 pixels high and as wide as the list.
 class UserListItemDelegate : public QStyledItemDelegate
 {
 	Q_OBJECT
@@ -30,7 +31,7 @@ private:
 		      const UsersListItem &item) const;
 	void DrawIcons(QPainter &painter, const UsersListItem &item) const;
 	void DrawPermit(QPainter &painter, const QModelIndex &index, const UsersListItem &item,
-			UsersListView &view) const;
+			const UsersListView &view) const;
 	void DrawMore(QPainter &painter, const QModelIndex &index, const UsersListItem &item,
 		      const UsersListView &view) const;
 

@@ -6,10 +6,11 @@
 
 #include <enginekit/LiveEngineUser.h>
 
-// The participant list's order and search filter. Rows carry their user record under
-// Qt::UserRole; the engine's order of records (LiveEngineUser::operator>) sorts them, the
-// one the engine ranks higher first, and in search mode only the users marked as search
-// hits pass.
+// The participant list's search filter: rows carry their user record under Qt::UserRole,
+// and in search mode only the users marked as search hits pass. The list's model keeps
+// its rows in the engine's order itself, so the list leaves them in that order; lessThan
+// gives the same order (LiveEngineUser::operator>, the record the engine ranks higher
+// first) for a source model that does not, when sorted.
 class UserSortFilterProxyModel : public QSortFilterProxyModel
 {
 	Q_OBJECT

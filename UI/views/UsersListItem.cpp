@@ -40,6 +40,11 @@ UsersListItem::UsersListItem(const SharedUserPtr &user, int localRole,
 	roleText = QString::fromStdString(user->UserActor());
 	roleMaster = user->GetUserRole() == RoleMaster;
 	nickText = QString::fromStdString(user->UserNickName());
+	// A user the RTC channel knows before the room has told its nickname goes by its
+	// RTC id until then.
+	if (nickText.isEmpty())
+		nickText = QString::fromStdString(user->GetRtcUid().empty() ? user->UserUniqueId()
+									    : user->GetRtcUid());
 	if (user->IsUserForbit())
 		nickText += QStringLiteral("[%1]").arg(QTStr("HasForbit"));
 	accessLevel = user->UserAccessLevel();

@@ -1,49 +1,25 @@
 #include "UsersListView.h"
 
-#include "EngineEventObserve.h"
 #include "RoomClient.h"
 #include "UserActionMenu.h"
 #include "UserListItemDelegate.h"
 #include "UserSortFilterProxyModel.h"
+#include "UsersListModel.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QMovie>
 #include <QResizeEvent>
-#include <QStandardItemModel>
 #include <QToolTip>
-
-#include <enginekit/LiveCoreEngine.h>
-
-namespace
-{
-
-const char *const listEvents[] = {
-    "OnClientLogin",       "OnAddLiveUser",     "OnRemoveLiveUser",     "OnConnectStatusChanged",
-    "OnLocalMasterAccess", "OnLocalDrawAccess", "OnRemoteMasterAccess", "OnRemoteDrawAccess",
-    "OnNicknameChanged",   "OnForbitSpeak",
-};
-
-const int refreshRole = Qt::UserRole + 1;
-
-// Shared by every list; each refresh takes the next value.
-int refreshSerial = 0;
-
-} // namespace
 
 UsersListView::UsersListView(QWidget *parent)
     : QListView(parent), roleColor(0x9a, 0xa0, 0xae), masterColor(0xf0, 0xb4, 0x29),
       joinColor(0x2f, 0x7c, 0xf6), leaveColor(0xd9, 0x41, 0x3b), buttonTextColor(Qt::white),
       hoverColor(0x34, 0x38, 0x43)
 {
-	itemsByUserId.reserve(8);
-	itemsByUserId.max_load_factor(1.0f);
-
-	sourceModel = new QStandardItemModel(this);
+	sourceModel = new UsersListModel(this);
 	proxyModel = new UserSortFilterProxyModel(this);
 	proxyModel->setDynamicSortFilter(true);
 	proxyModel->setSourceModel(sourceModel);
-	proxyModel->sort(0, Qt::AscendingOrder);
 	setModel(proxyModel);
 	setEditTriggers(QAbstractItemView::NoEditTriggers);
 	// Rows are acted on through their buttons; a selected row would mean nothing.
@@ -51,16 +27,9 @@ UsersListView::UsersListView(QWidget *parent)
 	setUniformItemSizes(true);
 	setMouseTracking(true);
 	actionMenu = new UserActionMenu(this);
-
-	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
-		for (const char *name : listEvents)
-			hub->Subscribe(name, this);
-	}
 }
 
-UsersListView::~UsersListView()
-{
-}
+UsersListView::~UsersListView() = default;
 
 int UsersListView::LocalRole()
 {
@@ -70,46 +39,22 @@ int UsersListView::LocalRole()
 
 void UsersListView::OnClientLogin()
 {
-	OnAddLiveUser(RoomClient::LocalUser());
+	sourceModel->OnClientLogin();
 }
 
 void UsersListView::OnAddLiveUser(const SharedUserPtr &liveUser)
 {
-	if (!liveUser)
-		return;
-	auto found = itemsByUserId.find(liveUser->UserUniqueId());
-	if (found != itemsByUserId.end())
-		return;
-	auto *item = new QStandardItem;
-	item->setEditable(false);
-	// The record goes in before the row does, so the proxy places the row only once.
-	item->setData(QVariant::fromValue(liveUser), Qt::UserRole);
-	sourceModel->appendRow(item);
-	itemsByUserId.emplace(liveUser->UserUniqueId(), item);
+	sourceModel->AddUser(liveUser);
 }
 
 void UsersListView::OnRemoveLiveUser(const SharedUserPtr &liveUser)
 {
-	if (!liveUser)
-		return;
-	auto found = itemsByUserId.find(liveUser->UserUniqueId());
-	if (found == itemsByUserId.end())
-		return;
-	if (found->second)
-		sourceModel->removeRow(found->second->row());
-	itemsByUserId.erase(found);
-	permitStates.erase(liveUser->UserUniqueId());
-	UpdateConnectingAnimation(false);
+	sourceModel->RemoveUser(liveUser);
 }
 
 void UsersListView::RefreshUserRow(const SharedUserPtr &user)
 {
-	if (!user)
-		return;
-	auto found = itemsByUserId.find(user->UserUniqueId());
-	if (found == itemsByUserId.end() || !found->second)
-		return;
-	found->second->setData(refreshSerial++, refreshRole);
+	sourceModel->RefreshUser(user);
 }
 
 void UsersListView::OnConnectStatusChanged(const SharedUserPtr &liveUser, int)
@@ -153,42 +98,24 @@ void UsersListView::SetSearchMode(bool on)
 	proxyModel->SetSearchMode(on);
 }
 
-SharedUserPtr UsersListView::UserAt(const QModelIndex &index) const
+SharedUserPtr UsersListView::UserAt(const QModelIndex &index)
 {
-	return index.data(Qt::UserRole).value<SharedUserPtr>();
+	return index.data(UsersListModel::UserRole).value<SharedUserPtr>();
 }
 
-QModelIndex UsersListView::IndexOfUser(const SharedUserPtr &user) const
+QModelIndex UsersListView::IndexOfUser(const SharedUserPtr &user)
 {
-	if (!user)
+	int row = sourceModel->RowOfUser(user);
+	if (row < 0)
 		return QModelIndex();
-	auto found = itemsByUserId.find(user->UserUniqueId());
-	if (found == itemsByUserId.end() || !found->second)
-		return QModelIndex();
-	return proxyModel->mapFromSource(found->second->index());
+	return proxyModel->mapFromSource(sourceModel->index(row));
 }
 
-UsersListItem UsersListView::PaintedItem(const QModelIndex &index, const QRect &rect)
+UsersListItem UsersListView::PaintedItem(const QModelIndex &index, const QRect &rect) const
 {
 	SharedUserPtr user = UserAt(index);
-	int localRole = LocalRole();
-	PermitState permit;
-	if (user && localRole == RoleMaster) {
-		auto found = permitStates.find(user->UserUniqueId());
-		if (found != permitStates.end())
-			permit = found->second;
-		bool active = LiveCoreEngine::GetEngine()->IsActive();
-		if (permit.Update(active, user->UserConnectStatus(), user->GuestWait(),
-				  user->GetUserRole())) {
-			if (permit.IsBlank())
-				permitStates.erase(user->UserUniqueId());
-			else
-				permitStates[user->UserUniqueId()] = permit;
-		}
-		if (permit.ShowsAnimation())
-			UpdateConnectingAnimation(true);
-	}
-	UsersListItem item(user, localRole, permit);
+	PermitState permit = index.data(UsersListModel::PermitRole).value<PermitState>();
+	UsersListItem item(user, LocalRole(), permit);
 	QFont roleFont = font();
 	roleFont.setPixelSize(UserListItemDelegate::rolePixelSize);
 	item.Layout(rect, fontMetrics(), QFontMetrics(roleFont));
@@ -216,51 +143,15 @@ bool UsersListView::IsPressed(const QModelIndex &index, UsersListItem::Part part
 
 QPixmap UsersListView::ConnectingFrame() const
 {
-	return connectingMovie ? connectingMovie->currentPixmap() : QPixmap();
+	return sourceModel->ConnectingFrame();
 }
 
-void UsersListView::UpdateConnectingAnimation(bool rowShowsIt)
+bool UsersListView::HasConnectingAnimation() const
 {
-	if (rowShowsIt && !connectingMovie) {
-		connectingMovie =
-		    new QMovie(QStringLiteral(":/res/images/gif/connecting.gif"), {}, this);
-		connectingMovie->setScaledSize(QSize(40, 24));
-		connect(connectingMovie, &QMovie::frameChanged, this,
-			&UsersListView::OnConnectingFrame);
-		connectingMovie->start();
-		return;
-	}
-	if (rowShowsIt || !connectingMovie)
-		return;
-	for (const auto &entry : permitStates) {
-		if (entry.second.ShowsAnimation())
-			return;
-	}
-	connectingMovie->stop();
-	connectingMovie->deleteLater();
-	connectingMovie = nullptr;
+	return sourceModel->HasConnectingAnimation();
 }
 
-void UsersListView::OnConnectingFrame()
-{
-	bool shown = false;
-	for (const auto &entry : permitStates) {
-		if (!entry.second.ShowsAnimation())
-			continue;
-		auto item = itemsByUserId.find(entry.first);
-		if (item == itemsByUserId.end() || !item->second)
-			continue;
-		QModelIndex index = proxyModel->mapFromSource(item->second->index());
-		if (!index.isValid())
-			continue;
-		shown = true;
-		viewport()->update(visualRect(index));
-	}
-	if (!shown)
-		UpdateConnectingAnimation(false);
-}
-
-UsersListItem::Part UsersListView::PartAt(const QPoint &point, QModelIndex *index)
+UsersListItem::Part UsersListView::PartAt(const QPoint &point, QModelIndex *index) const
 {
 	*index = indexAt(point);
 	if (!index->isValid())
@@ -317,7 +208,8 @@ void UsersListView::mouseReleaseEvent(QMouseEvent *event)
 	QModelIndex index;
 	UsersListItem::Part part = PartAt(event->pos(), &index);
 	UsersListItem::Part pressed = pressedPart;
-	bool sameButton = part == pressed && index == pressedIndex;
+	// A row removed while the button was held leaves the pressed index invalid.
+	bool sameButton = part == pressed && pressedIndex.isValid() && index == pressedIndex;
 	if (pressedIndex.isValid())
 		viewport()->update(visualRect(pressedIndex));
 	pressedIndex = QPersistentModelIndex();
@@ -336,6 +228,12 @@ void UsersListView::leaveEvent(QEvent *event)
 {
 	SetHover(QModelIndex(), UsersListItem::NoPart);
 	QListView::leaveEvent(event);
+}
+
+void UsersListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+				const QVector<int> &roles)
+{
+	QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void UsersListView::resizeEvent(QResizeEvent *event)
@@ -372,10 +270,7 @@ void UsersListView::ClickPermitButton(const SharedUserPtr &user)
 	if (!actionMenu->ClickPermit(user, item.permit.leave))
 		return;
 	// The animation stands in the button's place until the room reports the new status.
-	auto found = permitStates.find(user->UserUniqueId());
-	if (found != permitStates.end())
-		found->second.ShowConnecting();
-	viewport()->update(rect);
+	sourceModel->ShowConnecting(user);
 }
 
 void UsersListView::ClickMoreButton(const SharedUserPtr &user)

@@ -1,30 +1,24 @@
 #pragma once
 
-#include "PermitState.h"
 #include "UsersListItem.h"
 
 #include <QColor>
 #include <QListView>
 #include <QPersistentModelIndex>
-#include <QPointer>
 
 #include "EngineMetaTypes.h"
 
 #include <enginekit/LiveEngineUser.h>
 
-#include <string>
-#include <unordered_map>
-
-class QMovie;
-class QStandardItem;
-class QStandardItemModel;
 class UserActionMenu;
 class UserSortFilterProxyModel;
+class UsersListModel;
 
 // The participant list: one painted row per room user, in the engine's order, filtered by
-// the user search. It follows the room through the hub's events and re-reads the user
-// record on every refresh; a refresh is one data change of the user's row. The host acts
-// on a row through its connect button and its more button (UserActionMenu).
+// the user search. The rows come from UsersListModel, which follows the room through the
+// hub; the delegate paints them from the model's data and this view only handles input:
+// the pointer over the painted buttons, their clicks and the tool tips. The host acts on
+// a row through its connect button and its more button (UserActionMenu).
 class UsersListView : public QListView
 {
 	Q_OBJECT
@@ -40,27 +34,26 @@ public:
 	explicit UsersListView(QWidget *parent = nullptr);
 	~UsersListView() override;
 
-	QStandardItemModel *SourceModel() const { return sourceModel; }
+	UsersListModel *SourceModel() const { return sourceModel; }
 	UserSortFilterProxyModel *ProxyModel() const { return proxyModel; }
 	UserActionMenu *ActionMenu() const { return actionMenu; }
 
 	void SetSearchMode(bool on);
 	void RefreshUserRow(const SharedUserPtr &user);
 
-	// The row of a view index as it is painted now; the row's connect controls take the
-	// user's current state first.
-	UsersListItem PaintedItem(const QModelIndex &index, const QRect &rect);
+	// The row of a view index as it is painted now.
+	UsersListItem PaintedItem(const QModelIndex &index, const QRect &rect) const;
 	// The same for the user's row, placed where the view shows it (an empty rectangle when
 	// the row is not shown).
 	UsersListItem ItemOfUser(const SharedUserPtr &user, QRect *rowRect = nullptr);
-	QModelIndex IndexOfUser(const SharedUserPtr &user) const;
+	QModelIndex IndexOfUser(const SharedUserPtr &user);
 	// Where the pointer is, for the painting of hovered and pressed buttons.
 	bool IsHovered(const QModelIndex &index, UsersListItem::Part part) const;
 	bool IsPressed(const QModelIndex &index, UsersListItem::Part part) const;
 	// The connecting animation's frame; null while no row shows the animation.
 	QPixmap ConnectingFrame() const;
 	// True while the animation exists (only while a row shows it).
-	bool HasConnectingAnimation() const { return !connectingMovie.isNull(); }
+	bool HasConnectingAnimation() const;
 
 	// Clicks of the painted buttons of the user's row.
 	void ClickPermitButton(const SharedUserPtr &user);
@@ -74,6 +67,7 @@ public:
 	QColor hoverColor;
 
 public slots:
+	// The list's events; the model takes them from the hub, these pass them on to it.
 	void OnClientLogin();
 	void OnAddLiveUser(const SharedUserPtr &liveUser);
 	void OnRemoveLiveUser(const SharedUserPtr &liveUser);
@@ -86,6 +80,10 @@ public slots:
 	void OnForbitSpeak(const SharedUserPtr &liveUser, bool forbit);
 
 protected:
+	// Rows are all of one size: a row whose data changed is painted again, and that is all.
+	// (The list view would lay every row out again and repaint all that shows.)
+	void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+			 const QVector<int> &roles = QVector<int>()) override;
 	bool viewportEvent(QEvent *event) override;
 	void mouseMoveEvent(QMouseEvent *event) override;
 	void mousePressEvent(QMouseEvent *event) override;
@@ -94,20 +92,14 @@ protected:
 	void resizeEvent(QResizeEvent *event) override;
 
 private:
-	UsersListItem::Part PartAt(const QPoint &point, QModelIndex *index);
+	UsersListItem::Part PartAt(const QPoint &point, QModelIndex *index) const;
 	void SetHover(const QModelIndex &index, UsersListItem::Part part);
-	void UpdateConnectingAnimation(bool rowShowsIt);
-	void OnConnectingFrame();
-	SharedUserPtr UserAt(const QModelIndex &index) const;
+	static SharedUserPtr UserAt(const QModelIndex &index);
 	static int LocalRole();
 
-	QStandardItemModel *sourceModel = nullptr;
+	UsersListModel *sourceModel = nullptr;
 	UserSortFilterProxyModel *proxyModel = nullptr;
 	UserActionMenu *actionMenu = nullptr;
-	std::unordered_map<std::string, QStandardItem *> itemsByUserId;
-	// Connect controls of the rows that show any; other rows have none.
-	std::unordered_map<std::string, PermitState> permitStates;
-	QPointer<QMovie> connectingMovie;
 
 	QPersistentModelIndex hoverIndex;
 	UsersListItem::Part hoverPart = UsersListItem::NoPart;

@@ -111,8 +111,10 @@ void VideoViewBase::CreateFloatWidgets()
 	if (controlWidget)
 		overlayStack->addWidget(controlWidget);
 
-	static_cast<QStackedLayout *>(overlayStack->layout())
-	    ->setStackingMode(QStackedLayout::StackAll);
+	auto *stackLayout = static_cast<QStackedLayout *>(overlayStack->layout());
+	stackLayout->setStackingMode(QStackedLayout::StackAll);
+	// The stack takes the view's size (OnUpdateControl), whatever its pages asked before.
+	stackLayout->setSizeConstraint(QLayout::SetNoConstraint);
 	overlayStack->setCurrentIndex(1);
 	ScheduleUpdateControl();
 }
@@ -144,23 +146,25 @@ void VideoViewBase::ScheduleUpdateControl()
 void VideoViewBase::OnUpdateControl()
 {
 	updatePending = false;
-	const QPoint origin = mapToGlobal(QPoint(0, 0));
-	if (overlayStack) {
-		const QSize before = overlayStack->size();
-		overlayStack->move(origin);
-		overlayStack->setFixedSize(size());
-		if (user && infoWidget && overlayStack->size() != before) {
-			infoWidget->setFixedSize(size());
-			infoWidget->SetNickName(QString::fromStdString(user->UserNickName()));
-		}
-		// With no window manager the window shown last lies on top: the stack goes above
-		// the window it was shown with.
-		if (raisePending && overlayStack->isVisible())
-			overlayStack->raise();
-		raisePending = false;
-	}
 	if (controlWidget)
 		controlWidget->setFixedSize(size());
+	if (!overlayStack)
+		return;
+	const QRect place(mapToGlobal(QPoint(0, 0)), size());
+	if (user && infoWidget && overlayStack->size() != place.size()) {
+		infoWidget->setFixedSize(size());
+		infoWidget->SetNickName(QString::fromStdString(user->UserNickName()));
+	}
+	// One change of the window's geometry, and none when it is in place: each costs the
+	// X server's answers (the geometry, the size hints, the frame), and a grid lays out
+	// hundreds of tiles at once.
+	if (overlayStack->geometry() != place)
+		overlayStack->setGeometry(place);
+	// With no window manager the window shown last lies on top: the stack goes above
+	// the window it was shown with.
+	if (raisePending && overlayStack->isVisible())
+		overlayStack->raise();
+	raisePending = false;
 }
 
 void VideoViewBase::ShowOverlayStack()
@@ -255,9 +259,14 @@ void VideoViewBase::SetNickName(const QString &name)
 
 void VideoViewBase::ShowControlIfHovered()
 {
+	ShowControlIfHovered(QCursor::pos());
+}
+
+void VideoViewBase::ShowControlIfHovered(const QPoint &cursor)
+{
 	if (!topWindow || topWindow->isMinimized() || !topWindow->isVisible() || !isVisible())
 		return;
 	if (!controlWidget || !overlayStack || overlayStack->count() != 2)
 		return;
-	controlWidget->setVisible(rect().contains(mapFromGlobal(QCursor::pos())));
+	controlWidget->setVisible(rect().contains(mapFromGlobal(cursor)));
 }

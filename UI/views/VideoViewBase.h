@@ -46,8 +46,11 @@ public:
 	void SetAudioMuted(bool muted);
 	void SetAccessLevel(int level);
 	void SetNickName(const QString &name);
-	// Shows the control overlay while the pointer is over the view, hides it otherwise.
+	// Shows the control overlay while the pointer is over the view, hides it otherwise;
+	// the second form with the pointer's place on the screen read once for many views
+	// (each reading is a round trip to the X server).
 	void ShowControlIfHovered();
+	void ShowControlIfHovered(const QPoint &cursor);
 
 	const SharedUserPtr &GetUser() const { return user; }
 	ViewInfoWidget *GetInfoWidget() const;

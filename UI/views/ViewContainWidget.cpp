@@ -8,6 +8,7 @@
 #include "WidgetHelpers.h"
 
 #include <QBoxLayout>
+#include <QCursor>
 #include <QGridLayout>
 #include <QTimer>
 
@@ -227,7 +228,8 @@ void ViewContainWidget::OnNicknameChanged(const SharedUserPtr &liveUser, const Q
 
 void ViewContainWidget::OnShowControlWidget()
 {
+	const QPoint cursor = QCursor::pos();
 	for (const QPointer<VideoViewBase> &view : views)
 		if (view)
-			view->ShowControlIfHovered();
+			view->ShowControlIfHovered(cursor);
 }

@@ -7,6 +7,7 @@
 #include <obs.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace
@@ -82,14 +83,26 @@ void VolumeMeter::OnLevelsUpdated(void *data, const float magnitude[kChannels],
 	static_cast<VolumeMeter *>(data)->StoreLevels(magnitude, peak, inputPeak);
 }
 
+// The audio thread stores the peaks and lets them rise at once: the ballistics at no
+// elapsed time, in a form the compiler turns into a few vector instructions. A change of
+// the channel count clears the levels at the delivery that brings it.
 void VolumeMeter::StoreLevels(const float *, const float *peak, const float *)
 {
+	float incoming[kChannels];
+	std::memcpy(incoming, peak, sizeof(incoming));
 	const uint64_t now = Now();
 	QMutexLocker locker(&levelLock);
 	lastUpdateTime = now;
-	for (int channel = 0; channel < kChannels; ++channel)
-		currentPeak[channel] = peak[channel];
-	ApplyBallistics(0.0);
+	for (int channel = 0; channel < kChannels; ++channel) {
+		const float current = incoming[channel];
+		const float shown = displayPeak[channel];
+		currentPeak[channel] = current;
+		// Nothing above 0 dB stays standing; a shown value that is not a number takes
+		// the peak.
+		const float held = shown > 0.0f ? 0.0f : shown;
+		const bool rise = current >= shown || shown != shown;
+		displayPeak[channel] = rise ? current : held;
+	}
 	SyncChannelCount();
 }
 

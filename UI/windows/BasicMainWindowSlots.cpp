@@ -4,6 +4,7 @@
 #include "BasicMainWindow.h"
 #include "BaicWindowCaptrue.h"
 #include "BasicPreview.h"
+#include "BasicSystemSetting.h"
 #include "BasicTips.h"
 #include "MainWindowFrame.h"
 #include "MainWindowReactions.h"
@@ -333,8 +334,9 @@ void BasicMainWindow::OnDeviceSettings()
 
 void BasicMainWindow::OnSystemSettings()
 {
-	// The system settings dialog runs here once it exists; it asks for OnResizeVideo
-	// after a change of the video settings.
+	QPointer<BasicSystemSetting> dialog = new BasicSystemSetting(this);
+	dialog->exec();
+	delete dialog;
 }
 
 void BasicMainWindow::OnShareWatch()

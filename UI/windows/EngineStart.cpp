@@ -3,12 +3,6 @@
 #include "LoginData.h"
 #include "OBSApp.h"
 
-#include <enginekit/LiveCoreEngine.h>
-
-#include <util/config-file.h>
-
-#include <cstring>
-
 std::string GetRoomConfigName(int liveScene, const std::string &account)
 {
 	if (liveScene == LiveScenePpt)
@@ -34,22 +28,4 @@ EngineInitParams MakeEngineInitParams(int liveScene, const LoginData &login)
 	params.videoPath = GetDefaultVideoSavePath();
 	params.orientation = login.portraitEnabled ? "Portrait" : "Landscape";
 	return params;
-}
-
-bool IsPortraitOrientation()
-{
-	config_t *profile = LiveCoreEngine::GetEngine()->Config();
-	if (!profile)
-		return false;
-	const char *orientation = config_get_string(profile, "Video", "Orientation");
-	return orientation && std::strcmp(orientation, "Portrait") == 0;
-}
-
-void SaveAllConfigs()
-{
-	// A failed save keeps the previous file whole; nothing is reported.
-	if (config_t *profile = LiveCoreEngine::GetEngine()->Config())
-		config_save_safe(profile, "tmp", nullptr);
-	if (config_t *global = App()->GetGlobalConfig())
-		config_save_safe(global, "tmp", nullptr);
 }

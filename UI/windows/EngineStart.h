@@ -1,13 +1,15 @@
 #pragma once
 
+#include "ProfileServices.h"
+
 #include <enginekit/EngineInitParams.h>
 
 #include <string>
 
 struct LoginData;
 
-// What the main window hands the engine at its start, and the engine profile's services
-// that the settings dialogs use. GUI thread.
+// What the main window hands the engine at its start (the engine profile's services that
+// the settings dialogs use are in ProfileServices.h). GUI thread.
 
 // The name of the room's scene collection: "revaveruvoviz-<account>" in live scene 0,
 // "rudoreruza-<account>" in live scene 2, empty in any other.
@@ -17,9 +19,3 @@ std::string GetRoomConfigName(int liveScene, const std::string &account);
 // the microphone and the desktop audio, the room's collection name, the videos folder and
 // the orientation. Texts come from the locale (a missing key gives the key).
 EngineInitParams MakeEngineInitParams(int liveScene, const LoginData &login);
-
-// True when the engine profile's "Video" / "Orientation" is exactly "Portrait".
-bool IsPortraitOrientation();
-
-// Saves the engine profile and then global.ini, each through a temporary file.
-void SaveAllConfigs();

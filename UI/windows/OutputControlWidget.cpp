@@ -89,21 +89,40 @@ void OutputControlWidget::on_streamButton_clicked()
 		streamButton->setEnabled(true);
 		return;
 	}
+	if (starting) {
+		// The live has not begun (the service's answer or the connection to the server
+		// is awaited): the click calls it off.
+		room->StopLive();
+		return;
+	}
 	if (LiveCoreEngine::GetEngine()->StreamingActive()) {
 		if (!host || host->CanStopLive()) {
 			room->StopLive();
 			return;
 		}
 	} else if (!host || host->CanStartLive()) {
-		// A start the room refuses comes back at once as "OnRoomStop".
+		// Until a live that waits for the service and a server begins, the button calls
+		// the start off (a recording starts at once). A start the room refuses comes back
+		// at once as "OnRoomStop", which may reach OnLiveStop before StartLive returns.
+		if (LiveCoreEngine::GetEngine()->GetOutputMode() != OutputModeRecord)
+			ShowCancel();
 		room->StartLive();
 		return;
 	}
 	streamButton->setEnabled(true);
 }
 
+void OutputControlWidget::ShowCancel()
+{
+	starting = true;
+	streamButton->setText(QTStr("Cancel"));
+	streamButton->setEnabled(true);
+	SetMode("end");
+}
+
 void OutputControlWidget::OnLiveStart(qint64 elapsedMs)
 {
+	starting = false;
 	startTime = QDateTime::currentDateTime().addMSecs(-elapsedMs);
 	if (statusTimer)
 		statusTimer->start(1000);
@@ -121,6 +140,7 @@ void OutputControlWidget::OnUpdateStatus()
 
 void OutputControlWidget::OnLiveStop()
 {
+	starting = false;
 	if (statusTimer)
 		statusTimer->stop();
 	if (outputMode == OutputModeRTC && LocalRole() != RoleMaster) {

@@ -21,9 +21,10 @@ protected:
 };
 
 // The live control at the bottom of the main window's left column: the one button that
-// starts and stops publishing, with the live clock on it while live, and the statistics
-// line below. The main window calls OnLiveStart and OnLiveStop from "OnRoomStart" and
-// "OnRoomStop"; its host may veto a start or a stop. GUI thread.
+// starts and stops publishing (and calls off a start until the live begins), with the live
+// clock on it while live, and the statistics line below. The main window calls OnLiveStart
+// and OnLiveStop from "OnRoomStart" and "OnRoomStop"; its host may veto a start or a stop.
+// GUI thread.
 class OutputControlWidget : public QWidget
 {
 	Q_OBJECT
@@ -54,6 +55,9 @@ public slots:
 private:
 	int LocalRole() const;
 	void SetMode(const char *mode);
+	// Between a start handed to the room client and its "OnRoomStart" or "OnRoomStop":
+	// the button reads "Cancel" and calls the start off.
+	void ShowCancel();
 
 	QPushButton *streamButton = nullptr;
 	OutputStatisWidget *outputStatis = nullptr;
@@ -62,4 +66,5 @@ private:
 	int userRole = 0;
 	int outputMode = 0;
 	OutputControlHost *host = nullptr;
+	bool starting = false;
 };

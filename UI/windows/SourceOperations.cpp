@@ -7,7 +7,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <enginekit/EngineSourceIds.h>
 #include <enginekit/LiveCoreEngine.h>
@@ -17,7 +16,6 @@
 namespace
 {
 
-const int mediaReaddDelayMs = 2000;
 
 QString ItemLocalFile(obs_sceneitem_t *item)
 {
@@ -110,16 +108,12 @@ void SourceOperations::PlayMedia(const QString &path, bool play)
 		return;
 	}
 	if (item && play && ItemLocalFile(item) != path) {
-		obs_sceneitem_remove(item);
-		delete mediaReaddTimer;
-		auto *timer = new QTimer(this);
-		timer->setSingleShot(true);
-		connect(timer, &QTimer::timeout, this, [this, timer, path] {
-			timer->deleteLater();
-			AddLocalMedia(path);
-		});
-		mediaReaddTimer = timer;
-		timer->start(mediaReaddDelayMs);
+		// The next file goes into the same item, so it keeps its place among the layers,
+		// its geometry and its name, and the layers below never show in between.
+		OBSDataAutoRelease settings = obs_data_create();
+		obs_data_set_string(settings, "local_file", path.toUtf8().constData());
+		obs_data_set_bool(settings, "isPlay", true);
+		obs_source_update(obs_sceneitem_get_source(item), settings);
 		return;
 	}
 	if (!item)
@@ -129,11 +123,6 @@ void SourceOperations::PlayMedia(const QString &path, bool play)
 	proc_handler_call(obs_source_get_proc_handler(obs_sceneitem_get_source(item)), "play",
 			  &data);
 	calldata_free(&data);
-}
-
-bool SourceOperations::IsMediaReaddPending() const
-{
-	return mediaReaddTimer && mediaReaddTimer->isActive();
 }
 
 void SourceOperations::GetMediaState(QString &path, bool &isPlay) const

@@ -3,13 +3,11 @@
 #include "EngineMetaTypes.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <obs.hpp>
 
 class PreviewHost;
-class QTimer;
 class SourceControlWidget;
 
 // The sources the main window puts into the current scene for the user: local media with
@@ -39,12 +37,11 @@ public:
 	OBSSource AddToCurrentScene(const char *id, const QString &name, obs_data_t *settings);
 
 	void AddLocalMedia(const QString &path);
-	// Plays, pauses or replaces the scene's media: another file is added two seconds after
-	// the old media item went, so the old source is gone and its name free again.
+	// Plays, pauses or replaces the scene's media: another file goes into the media item
+	// that plays, which stays where it is.
 	void PlayMedia(const QString &path, bool play);
 	void GetMediaState(QString &path, bool &isPlay) const;
 	void RemoveMediaItem();
-	bool IsMediaReaddPending() const;
 
 	// One screen capture per scene.
 	void AddMonitorCapture();
@@ -67,5 +64,4 @@ private:
 
 	PreviewHost *scenes;
 	QPointer<SourceControlWidget> panel;
-	QPointer<QTimer> mediaReaddTimer;
 };

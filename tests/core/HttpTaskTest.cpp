@@ -1,5 +1,6 @@
 #include "HttpTask.h"
 #include "HttpTestSupport.h"
+#include "SmallDisk.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -232,20 +233,34 @@ TEST_F(HttpTaskTest, DownloadWritesTheFileAndReportsProgress)
 	EXPECT_EQ(progress.lastTotal, 100000.0);
 }
 
-TEST_F(HttpTaskTest, FailedDownloadLeavesNoFile)
+// A failed download leaves nothing of its own; a file it would have replaced (an installer
+// downloaded before under the same name) stays as it was until a download completes.
+TEST_F(HttpTaskTest, FailedDownloadLeavesNoFileOfItsOwnAndKeepsTheEarlierOne)
 {
+	const std::string fresh = temp.filePath("new.bin").toStdString();
 	const std::string path = temp.filePath("old.bin").toStdString();
 	FILE *old = fopen(path.c_str(), "wb");
 	fputs("an earlier file", old);
 	fclose(old);
 
 	service.AddRule({{"path", "/file"}, {"status", 500}, {"body", "error page"}});
-	HttpTask task(service.ApiUrl("/file"), HttpMethod::Download);
+	for (const std::string &target : {fresh, path}) {
+		HttpTask task(service.ApiUrl("/file"), HttpMethod::Download);
+		task.SetDownloadFile(target, nullptr, nullptr);
+		std::string text;
+		EXPECT_FALSE(task.Perform(text));
+		EXPECT_EQ(text, "[HTTP]:3100000-response:500()");
+		EXPECT_FALSE(FileExists(target + ".part"));
+	}
+	EXPECT_FALSE(FileExists(fresh));
+	EXPECT_EQ(ReadFile(path), "an earlier file");
+
+	HttpTask task(service.ApiUrl("/test/bytes?size=10"), HttpMethod::Download);
 	task.SetDownloadFile(path, nullptr, nullptr);
 	std::string text;
-	EXPECT_FALSE(task.Perform(text));
-	EXPECT_EQ(text, "[HTTP]:3100000-response:500()");
-	EXPECT_FALSE(FileExists(path));
+	EXPECT_TRUE(task.Perform(text)) << text;
+	EXPECT_EQ(ReadFile(path), "0123456789");
+	EXPECT_FALSE(FileExists(path + ".part"));
 }
 
 // A transfer that breaks off after part of the body has gone into the file leaves no file.
@@ -276,6 +291,25 @@ TEST_F(HttpTaskTest, DownloadCutShortLeavesNoFile)
 		EXPECT_EQ(text.rfind(c.textStart, 0), 0u) << text;
 		EXPECT_FALSE(FileExists(path));
 	}
+}
+
+// A small download whose bytes cannot reach a full disk is a failed download, not an empty
+// file reported as done.
+TEST_F(HttpTaskTest, ADownloadOnAFullDiskFailsAndLeavesNoFile)
+{
+	SmallDisk disk(temp.filePath("disk"));
+	if (!disk.Mounted())
+		GTEST_SKIP() << disk.Problem().toStdString();
+	ASSERT_TRUE(disk.Fill());
+	const std::string path = temp.filePath("disk/page_0000_s.jpeg").toStdString();
+	HttpTask task(service.ApiUrl("/test/bytes?size=1000"), HttpMethod::Download);
+	task.SetDownloadFile(path, nullptr, nullptr);
+	std::string text;
+	EXPECT_FALSE(task.Perform(text));
+	EXPECT_EQ(text.rfind("[HTTP]:3100100-response:200(No space left on device", 0), 0u)
+	    << text;
+	EXPECT_FALSE(FileExists(path));
+	EXPECT_FALSE(FileExists(path + ".part"));
 }
 
 TEST_F(HttpTaskTest, DownloadIntoAMissingFolderFailsWithoutARequest)
@@ -426,7 +460,10 @@ TEST_F(HttpTaskTest, PeerIsVerifiedAgainstTheCaBundle)
 		std::string text;
 		EXPECT_EQ(task.Perform(text), c.textStart.empty());
 		EXPECT_EQ(text.rfind(c.textStart, 0), 0u) << text;
+		EXPECT_EQ(IsCertificateFailure(text), !c.textStart.empty()) << text;
 	}
+	EXPECT_FALSE(IsCertificateFailure("[HTTP]:3100007-response:0(Failed to connect)"));
+	EXPECT_FALSE(IsCertificateFailure("certificate"));
 }
 
 TEST_F(HttpTaskTest, NothingOfTheRequestIsTracedToStderr)

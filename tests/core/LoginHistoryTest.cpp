@@ -2,6 +2,10 @@
 #include "LogCapture.h"
 #include "ObfuscatedText.h"
 #include "ScopedXdgRoots.h"
+#include "SmallDisk.h"
+
+#include <safefile/FileNotices.h>
+#include <safefile/SafeConfig.h>
 
 #include <QDir>
 #include <QFile>
@@ -26,18 +30,25 @@ protected:
 		path = roots.configFile("global.ini").toStdString();
 	}
 
+	// An empty text is a first start: no file yet.
 	void Open(const QByteArray &text)
 	{
-		QFile file(QString::fromStdString(path));
-		ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-		file.write(text);
-		file.close();
-		ASSERT_EQ(config.Open(path.c_str(), CONFIG_OPEN_ALWAYS), CONFIG_SUCCESS);
+		if (!text.isEmpty()) {
+			QFile file(QString::fromStdString(path));
+			ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+			file.write(text);
+			file.close();
+		}
+		WriteOptions options;
+		options.ownerOnly = true;
+		ASSERT_TRUE(config.Open(path, options));
 	}
 
 	// What a later run reads from the file.
 	std::string Stored(const char *key)
 	{
+		if (!QFile::exists(QString::fromStdString(path)))
+			return "<none>";
 		ConfigFile reread;
 		EXPECT_EQ(reread.Open(path.c_str(), CONFIG_OPEN_EXISTING), CONFIG_SUCCESS);
 		const char *value = config_get_string(reread, "Login", key);
@@ -46,7 +57,7 @@ protected:
 
 	ScopedXdgRoots roots;
 	std::string path;
-	ConfigFile config;
+	SafeConfig config;
 };
 
 } // namespace
@@ -113,7 +124,7 @@ TEST_F(LoginHistoryTest, CountsThatLieAreHarmless)
 	for (const Case &c : cases) {
 		config.Close();
 		Open(QByteArray("[Login]\nchannel1=100001\nchannel2=100002\nCountChannel=") +
-		     c.count);
+		     c.count + "\n");
 		LoginHistory history(config);
 		history.Load();
 		EXPECT_EQ(history.CountChannel(), c.read) << c.count;
@@ -194,4 +205,31 @@ TEST_F(LoginHistoryTest, ChannelsThatAreNoNumbersAreNeverSaved)
 		EXPECT_FALSE(history.Save(channel, "pw", true)) << channel;
 	EXPECT_EQ(Stored("CountChannel"), "<none>");
 	EXPECT_TRUE(LoginHistory::IsValidChannel("12345678901234567890"));
+}
+
+// Signing in on a full disk used to leave an empty global.ini: now the file saved before
+// stays, the save says it failed, and the host is told.
+TEST_F(LoginHistoryTest, AFullDiskKeepsGlobalIniAndTellsTheHost)
+{
+	const QString folder = roots.configFile("");
+	SmallDisk disk(folder);
+	if (!disk.Mounted())
+		GTEST_SKIP() << disk.Problem().toStdString();
+	const QByteArray saved = "[General]\nVersion=4.3.1\n\n[Login]\nCountChannel=1\n"
+				 "channel1=100001\nLastChannel=100001\n";
+	Open(saved);
+	std::vector<FileNotice> told;
+	SetFileNoticeHandler([&](const FileNotice &notice) { told.push_back(notice); });
+	ASSERT_TRUE(disk.Fill());
+	LoginHistory history(config);
+	history.Load();
+	EXPECT_FALSE(history.Save("100002", "top-t", true));
+	SetFileNoticeHandler({});
+
+	QFile file(QString::fromStdString(path));
+	ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+	EXPECT_EQ(file.readAll(), saved);
+	ASSERT_EQ(told.size(), 1u);
+	EXPECT_EQ(told[0].kind, FileNotice::Kind::SaveFailed);
+	EXPECT_EQ(told[0].file, path);
 }

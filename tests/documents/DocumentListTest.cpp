@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <jansson.h>
+#include <safefile/DocumentFolder.h>
 
 #include <sys/resource.h>
 
@@ -293,10 +294,12 @@ TEST_F(DocumentListTest, StoppingADownloadThatWaitsReturnsAtOnce)
 	service.Admin("POST", "/admin/documents/missing-pages",
 		      QJsonObject{{"fileId", kLesson}, {"pages", QJsonArray{0}}});
 	store->OpenLocalDocument(kLesson);
-	ASSERT_TRUE(WaitFor([&] { return !service.Requests("/documents/pages/demo-ppt-lesson/"
-							   "demo-ppt-lesson_0000.jpeg")
-						 .isEmpty(); }));
-	QThread::msleep(200);
+	const QString firstPage = "/documents/pages/demo-ppt-lesson/demo-ppt-lesson_0000.jpeg";
+	// The first try was answered: the worker waits before the next one.
+	ASSERT_TRUE(WaitFor([&] {
+		const QJsonArray tries = service.Requests(firstPage);
+		return !tries.isEmpty() && tries[0].toObject()["outcome"].toString() == "replied";
+	}));
 	QElapsedTimer timer;
 	timer.start();
 	store->StopPageDownload(kLesson);
@@ -307,7 +310,15 @@ TEST_F(DocumentListTest, StoppingADownloadThatWaitsReturnsAtOnce)
 		      QJsonObject{{"fileId", kLesson}, {"pages", QJsonArray()}});
 	service.AddRule({{"path_regex", "/documents/pages/.*"}, {"action", "pass"}, {"delay_ms", 3000}});
 	store->OpenLocalDocument(kLesson);
-	QThread::msleep(300);
+	ASSERT_TRUE(WaitFor([&] {
+		for (const QJsonValue &request : service.Requests()) {
+			const QJsonObject record = request.toObject();
+			if (record["path"].toString().startsWith("/documents/pages/") &&
+			    record["outcome"].toString() == "pending")
+				return true;
+		}
+		return false;
+	})) << "no page download in flight";
 	timer.restart();
 	store->StopPageDownload(kLesson);
 	EXPECT_LT(timer.elapsed(), 500);
@@ -369,9 +380,59 @@ TEST_F(DocumentListTest, NamesFromTheServiceStayInTheirFolder)
 	LoadList();
 	store->OpenLocalDocument("../../escape");
 	ASSERT_TRUE(WaitForAnnouncement());
+	const QString folder = QString::fromStdString(DocumentFolderName("../../escape"));
 	EXPECT_EQ(Files(roots->dataRoot()),
-		  QStringList({"korvolive-studio/image/..%2F..%2Fescape/..%2F..%2Fescape_0000_s.jpeg",
-			       "korvolive-studio/image/..%2F..%2Fescape/demo-ppt-welcome_0000.jpeg"}));
+		  QStringList({"korvolive-studio/image/" + folder + "/demo-ppt-welcome_0000.jpeg",
+			       "korvolive-studio/image/" + folder + "/" + folder + "_0000_s.jpeg"}));
+}
+
+// Ids in any script and of any length get their pages, in the folder the document source
+// reads (DocumentFolder.h): a 300-character id made the folder's name too long before.
+TEST_F(DocumentListTest, IdsOfAnyTextGetTheirPages)
+{
+	const QString ids[] = {QString::fromUtf8("课件-第一章 分数"), QString(300, QChar('d'))};
+	QJsonArray documents;
+	int autoId = 9100;
+	for (const QString &id : ids) {
+		QJsonArray thumbnails{QString::fromStdString(service.ApiUrl(
+		    "/documents/pages/demo-ppt-welcome/demo-ppt-welcome_0000_s.jpeg?n=/x"))};
+		documents.append(QJsonObject{{"autoId", ++autoId}, {"id", id}, {"name", "x.pdf"},
+					     {"totalPage", 1}, {"type", "common"},
+					     {"status", "normal"},
+					     {"images", PageUrls(kWelcome, 1, false)},
+					     {"smallImages", thumbnails}});
+	}
+	ListReplyOnce(documents);
+	LoadList();
+	int announced = 0;
+	for (const QString &id : ids) {
+		SCOPED_TRACE(id.left(20).toStdString());
+		store->OpenLocalDocument(id.toStdString());
+		ASSERT_TRUE(WaitForAnnouncement(++announced));
+		const std::string name = DocumentFolderName(id.toStdString());
+		const QString folder = DataPath("image/" + QString::fromStdString(name));
+		EXPECT_EQ(Files(folder),
+			  QStringList({"demo-ppt-welcome_0000.jpeg",
+				       QString::fromStdString(DocumentPageFileName(id.toStdString(),
+										  0, true))}));
+	}
+}
+
+// A page folder that cannot be made is reported as a page that cannot be downloaded, so
+// the manager shows the document cannot be opened; before, only an information line said so.
+TEST_F(DocumentListTest, AFolderThatCannotBeMadeIsReported)
+{
+	LoadList();
+	QDir().mkpath(DataPath(""));
+	QFile blocker(DataPath("image"));
+	ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+	blocker.close();
+	store->OpenLocalDocument(kLesson);
+	ASSERT_TRUE(WaitFor([&] { return Count("OnDownloadProcess") >= 1; }));
+	EXPECT_EQ(Sequence({"OnDownloadProcess"}),
+		  QStringList({QString("OnDownloadProcess s:%1 i:-1 i:5").arg(kLesson)}));
+	EXPECT_EQ(Count("OnLoadDocument"), 0);
+	EXPECT_FALSE(store->FindDocument(kLesson)->IsPageDownloadRunning());
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST(DocumentRules, PageImageNamesStayPlain)
 	    {"https://h/p/.jpeg", "ab12", 1, false, "ab12_0001.jpeg"},
 	    {"https://h/p/..\\..\\x.jpeg", "ab12", 2, false, "x.jpeg"},
 	    {"https://h/p/a%2F..%2Fb.jpeg", "ab12", 2, true, "ab12_0002_s.jpeg"},
-	    {"https://h/p/x.png", "../up", 0, false, "..%2Fup_0000.jpeg"},
+	    {"https://h/p/x.png", "../up", 0, false, "~8c722b8ae2c9de45ac85aeea414c5d8c_0000.jpeg"},
 	    {"https://h/p/x.jpg", "f", 4, false, "f_0004.jpeg"},
 	};
 	for (const Case &c : cases)

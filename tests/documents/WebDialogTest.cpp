@@ -112,9 +112,11 @@ TEST_F(WebDialogTest, DialogTakesThePagesSizeAndShowsOverTheMainWindow)
 	EXPECT_GE(plain->width(), 800);
 	EXPECT_GE(plain->height(), 550);
 	EXPECT_EQ(mainWindow.placed.size(), 5);
-	plain->raise();
-	QTest::qWait(500);
-	SaveScreenshot(plain.get(), "web_dialog");
+	// On top of the main window, with its page drawn: the background and the buttons.
+	EXPECT_EQ(TakeScreenshot(plain.get(), "web_dialog",
+				 {{kPageBackground, 0.4, "the page's background"},
+				  {kPageAccent, 0.005, "its buttons"}}),
+		  "");
 }
 
 TEST_F(WebDialogTest, WithoutAMainWindowTheDialogShowsAnyway)

@@ -2,12 +2,9 @@
 #include "LocalService.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QPixmap>
 #include <QPointer>
-#include <QScreen>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
@@ -69,14 +66,9 @@ bool WaitForPageTexts(const LocalService &service, const QString &page, const QS
 			 timeoutMs);
 }
 
-void SaveScreenshot(QWidget *widget, const QString &name)
+std::string TakeScreenshot(QWidget *widget, const QString &name,
+			   const std::vector<ScreenshotFolder::Colour> &colours)
 {
-	const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR", QStringLiteral(".")) +
-			       QStringLiteral("/screenshots");
-	QDir().mkpath(folder);
 	// From the X server, which holds what the web engine drew as well.
-	const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-	QScreen *screen = widget->screen();
-	screen->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-		.save(folder + "/" + name + ".png");
+	return ScreenshotFolder().TakeShowing(widget, name, colours).toStdString();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ScreenshotFolder.h"
+
 #include <QJsonArray>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class LocalService;
 class QWebEnginePage;
@@ -28,5 +31,12 @@ QStringList PageTexts(const LocalService &service, const QString &page, const QS
 bool WaitForPageTexts(const LocalService &service, const QString &page, const QString &kind,
 		      int count, int timeoutMs = 10000);
 
-// Saves a picture of the widget as <build>/screenshots/<name>.png for people to look at.
-void SaveScreenshot(QWidget *widget, const QString &name);
+// The picture of the widget as the screen shows it, saved as <build>/screenshots/<name>.png,
+// once it shows the colours (see ScreenshotFolder::TakeShowing); what it lacked, or empty.
+std::string TakeScreenshot(QWidget *widget, const QString &name,
+			   const std::vector<ScreenshotFolder::Colour> &colours);
+
+// The colours of the local service's pages.
+constexpr QRgb kPageBackground = 0x1f2127;
+constexpr QRgb kPagePanel = 0x16181d; // the chat page's header and footer
+constexpr QRgb kPageAccent = 0x2f7cf6; // buttons

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
@@ -58,8 +59,11 @@ protected:
 TEST_F(WebViewTest, ChatPageLoadsWithTheProgramsUserAgent)
 {
 	EXPECT_FALSE(widget->IsWebPageShown());
-	QTest::qWait(200);
-	SaveScreenshot(widget.get(), "web_view_loading_page");
+	// The loading page: its background and the blue arc turning on it.
+	EXPECT_EQ(TakeScreenshot(widget.get(), "web_view_loading_page",
+				 {{kPageBackground, 0.9, "the loading page"},
+				  {kPageAccent, 0.0001, "the loading arc"}}),
+		  "");
 	widget->LoadUrl(PageUrl(service, "/teacher/pptClient?channelId=100001&hash=x&ts=1"));
 	ASSERT_TRUE(WaitForLoads(1));
 	EXPECT_TRUE(widget->IsWebPageShown());
@@ -77,8 +81,12 @@ TEST_F(WebViewTest, ChatPageLoadsWithTheProgramsUserAgent)
 	EXPECT_EQ(PageTexts(service, "chat", "recv"),
 		  QStringList({R"({"EVENT":"SWITCH_WEB_PANEL","type":"chat"})",
 			       R"({"EVENT":"SWITCH_WEB_FONT","size":"md"})"}));
-	QTest::qWait(300);
-	SaveScreenshot(widget.get(), "web_view_chat_page");
+	// The page drawn: its background, header and footer, and its send button.
+	EXPECT_EQ(TakeScreenshot(widget.get(), "web_view_chat_page",
+				 {{kPageBackground, 0.3, "the page's background"},
+				  {kPagePanel, 0.05, "its header and footer"},
+				  {kPageAccent, 0.003, "its send button"}}),
+		  "");
 }
 
 TEST_F(WebViewTest, TwoFailedLoadsThenSuccessCompleteOnce)
@@ -151,6 +159,16 @@ TEST_F(WebViewTest, PageOfAnUntrustedAuthorityDoesNotLoad)
 	// The handshake failed: no request reached the page.
 	EXPECT_TRUE(service.Requests("/standin/pages/bridge").isEmpty());
 	EXPECT_TRUE(PageLog(service, "bridge", "load").isEmpty());
+	// Named as what it is, in the spinner's place, while the page is still tried again.
+	auto *problem = widget->findChild<QLabel *>("problemLabel");
+	ASSERT_NE(problem, nullptr);
+	EXPECT_TRUE(problem->isVisible());
+	EXPECT_TRUE(problem->text().startsWith(
+	    "This page cannot be shown: its certificate is not trusted (127.0.0.1: "))
+	    << problem->text().toStdString();
+	EXPECT_FALSE(widget->findChild<QLabel *>("loadingLabel")->isVisible());
+	EXPECT_TRUE(ReloadTimer()->isActive());
+	SaveScreenshot(widget.get(), "web_view_untrusted_page");
 }
 
 TEST_F(WebViewTest, RefreshShowsTheLoadingPageAndReloadsAfterTheInterval)
@@ -170,8 +188,11 @@ TEST_F(WebViewTest, RefreshShowsTheLoadingPageAndReloadsAfterTheInterval)
 	ASSERT_EQ(menu->actions().size(), 1);
 	QAction *refresh = menu->actions().first();
 	EXPECT_EQ(refresh->text(), "Refresh");
-	QTest::qWait(100);
-	SaveScreenshot(widget.get(), "web_view_context_menu");
+	// The menu over the page.
+	EXPECT_EQ(TakeScreenshot(widget.get(), "web_view_context_menu",
+				 {{kPageBackground, 0.3, "the page's background"},
+				  {0x2b2e36, 0.005, "the menu"}}),
+		  "");
 	QPointer<QMenu> shown(menu);
 	refresh->trigger();
 	menu->close();

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -271,7 +272,7 @@ TEST_F(EngineCollectionTest, AFileThatCannotBeReadIsKeptAsBadAndTheDefaultSceneS
 		WriteCollection(c.text);
 		LogCapture log;
 		ASSERT_TRUE(Start());
-		EXPECT_TRUE(log.Contains("cannot be read; kept as"));
+		EXPECT_TRUE(log.Contains("could not be read; it is kept as"));
 		EXPECT_EQ(CurrentSceneName(), "Scene 1");
 		EXPECT_TRUE(ItemsOf(SceneNamed("Scene 1")).empty());
 		EXPECT_FALSE(QFile::exists(CollectionFile()));
@@ -343,6 +344,53 @@ TEST_F(EngineCollectionTest, AProfileThatIsGarbageStartsWithDefaults)
 		EXPECT_EQ(ovi.base_height, 720u);
 		engine->CloseEngine();
 	}
+}
+
+// Each save writes a file of its own and renames it over the collection: the collection's
+// name is never opened for writing, so a crash at any moment leaves the last whole file
+// (the kill test below only finds that out when a kill happens to land mid-write).
+TEST_F(EngineCollectionTest, SavesReplaceTheCollectionAndNeverWriteItInPlace)
+{
+	ASSERT_TRUE(Start("in-place"));
+	OBSScene scene = SceneNamed("Scene 1");
+	OBSDataArrayAutoRelease order = SceneOrderOf({"Scene 1"});
+	const std::string file = CollectionFile("in-place").toStdString();
+	const std::string folder = file.substr(0, file.find_last_of('/'));
+	const std::string name = file.substr(file.find_last_of('/') + 1);
+	ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+	const int watch = inotify_init1(IN_NONBLOCK);
+	ASSERT_GE(watch, 0);
+	ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE |
+								IN_MOVED_TO),
+		  0);
+	// The first save finds no collection, the next ones replace it.
+	for (int i = 0; i < 3; ++i) {
+		OBSSourceAutoRelease source = engine->AddSource(
+		    scene, "korvo_test_solid", ("Solid " + std::to_string(i)).c_str(), nullptr, true);
+		ASSERT_TRUE(engine->SaveAllSources(scene, order, {}));
+	}
+
+	int replaced = 0;
+	std::vector<std::string> writes;
+	alignas(inotify_event) char buffer[64 * 1024];
+	ssize_t length;
+	while ((length = read(watch, buffer, sizeof(buffer))) > 0) {
+		for (char *at = buffer; at < buffer + length;) {
+			const auto *event = reinterpret_cast<const inotify_event *>(at);
+			if (event->len && name == event->name) {
+				if (event->mask & IN_MOVED_TO)
+					++replaced;
+				if (event->mask & (IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE))
+					writes.push_back(std::to_string(event->mask));
+			}
+			at += sizeof(inotify_event) + event->len;
+		}
+	}
+	close(watch);
+	EXPECT_EQ(replaced, 3);
+	EXPECT_TRUE(writes.empty()) << "the collection was written in place " << writes.size()
+				    << " times";
+	EXPECT_EQ(ItemsOf(SceneNamed("Scene 1")).size(), 3u);
 }
 
 // The child of KillDuringSavesLeavesALoadableCollection: saves in a loop, one byte to the

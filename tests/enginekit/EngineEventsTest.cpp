@@ -220,10 +220,13 @@ TEST_F(EngineEventsTest, NothingReachesTheHandlerAfterClose)
 	handler.Clear();
 	recorder.clear();
 
-	// Half a second of everything that reported before.
+	// Half a second of everything that reported before, and at least a few rounds of it
+	// however slowly a loaded machine runs them.
 	auto end = std::chrono::steady_clock::now() + 500ms;
+	const auto limit = std::chrono::steady_clock::now() + 20s;
 	int rounds = 0;
-	while (std::chrono::steady_clock::now() < end) {
+	while ((std::chrono::steady_clock::now() < end || rounds <= 5) &&
+	       std::chrono::steady_clock::now() < limit) {
 		obs_sceneitem_t *item = obs_scene_add(kept, solid);
 		obs_sceneitem_select(item, true);
 		obs_sceneitem_set_locked(item, true);

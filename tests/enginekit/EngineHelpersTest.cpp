@@ -76,3 +76,36 @@ TEST(EngineHelpers, TimestampAndDateTime)
 	EXPECT_EQ(text[10], ' ');
 	EXPECT_EQ(text[13], ':');
 }
+
+TEST(EngineHelpers, ResolutionTextReadsOnlyWidthXHeight)
+{
+	struct Case {
+		const char *text;
+		bool ok;
+		uint32_t cx, cy;
+	} cases[] = {
+	    {"1280x720", true, 1280, 720},
+	    {"720X1280", true, 720, 1280},
+	    {"4294967295x1", true, 4294967295u, 1},
+	    {"4294967296x1", false, 0, 0},
+	    {"0x720", false, 0, 0},
+	    {"1280x0", false, 0, 0},
+	    {"1280x", false, 0, 0},
+	    {"x720", false, 0, 0},
+	    {"1280*720", false, 0, 0},
+	    {" 1280x720", false, 0, 0},
+	    {"1280x720 ", false, 0, 0},
+	    {"1280x720(16:9)", false, 0, 0},
+	    {"-1280x720", false, 0, 0},
+	    {"", false, 0, 0},
+	    {nullptr, false, 0, 0},
+	};
+	for (const Case &c : cases) {
+		uint32_t cx = 7;
+		uint32_t cy = 9;
+		const char *shown = c.text ? c.text : "(null)";
+		EXPECT_EQ(ConvertResText(c.text, cx, cy), c.ok) << shown;
+		EXPECT_EQ(cx, c.ok ? c.cx : 7u) << shown;
+		EXPECT_EQ(cy, c.ok ? c.cy : 9u) << shown;
+	}
+}

@@ -282,7 +282,7 @@ void EngineOutputTest::StreamThenLoseTheServer(int retries, std::unique_ptr<Rtmp
 				  server->Url("live", "lost").c_str());
 	ASSERT_NO_FATAL_FAILURE(GoLive());
 	// Past the first moments, in which a closed connection means a refused stream.
-	std::this_thread::sleep_for(3s);
+	ASSERT_TRUE(WaitForStreamPastItsStart(server->Url("live", "lost")));
 	ASSERT_TRUE(server->Stop());
 }
 

@@ -129,7 +129,7 @@ TEST_F(EngineStartTest, StoredSizeOfTheOtherOrientationIsTurned)
 	ASSERT_TRUE(engine->InitEngine(&handler, TestStartParams("RudorEruza.ini", "")));
 	config_set_uint(engine->Config(), "SimpleOutput", "OutputCX", 960);
 	config_set_uint(engine->Config(), "SimpleOutput", "OutputCY", 540);
-	config_save_safe(engine->Config(), "tmp", nullptr);
+	ASSERT_TRUE(engine->SaveProfile());
 	engine->CloseEngine();
 
 	EngineInitParams params = TestStartParams("RudorEruza.ini", "");

@@ -69,7 +69,7 @@ TEST_F(LiveCoreEngineTest, ProfileKeepsUserValuesOverDefaults)
 	config_t *profile = engine->Config();
 	ASSERT_NE(profile, nullptr);
 	config_set_string(profile, "RtcOutput", "AppId", "stored");
-	ASSERT_EQ(config_save_safe(profile, "tmp", nullptr), CONFIG_SUCCESS);
+	ASSERT_TRUE(engine->SaveProfile());
 	engine->CloseEngine();
 	EXPECT_EQ(engine->Config(), nullptr);
 
@@ -83,7 +83,7 @@ TEST_F(LiveCoreEngineTest, ProfileKeepsUserValuesOverDefaults)
 	EXPECT_STREQ(config_get_string(profile, "RtcOutput", "ChannelKey"), "key-default");
 
 	// Defaults serve the current run only: they never reach the file.
-	ASSERT_EQ(config_save_safe(profile, "tmp", nullptr), CONFIG_SUCCESS);
+	ASSERT_TRUE(engine->SaveProfile());
 	QFile file(path);
 	ASSERT_TRUE(file.open(QIODevice::ReadOnly));
 	EXPECT_FALSE(file.readAll().contains("key-default"));

@@ -1,16 +1,20 @@
 #include "DrawProperties.h"
 #include "EventLoopWait.h"
 #include "PropertyPanelFixture.h"
-#include "previewItemWidget.h"
+#include "PageListModel.h"
+#include "PageListView.h"
+#include "PreviewItemDelegate.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+
+#include <safefile/DocumentFolder.h>
 
 #include <atomic>
 #include <string>
@@ -32,11 +36,14 @@ protected:
 		return AddItem("document_source", "Board", settings);
 	}
 
-	static QString PagePath(QListWidget *list, int row)
+	static QString PagePath(PageListView *list, int row)
 	{
-		auto *page = qobject_cast<previewItemWidget *>(list->itemWidget(list->item(row)));
-		return page ? page->ImagePath() : QString("<no page>");
+		const QModelIndex index = list->model()->index(row, 0);
+		return index.isValid() ? index.data(PageListModel::PicturePathRole).toString()
+				       : QString("<no page>");
 	}
+
+	static int Rows(PageListView *list) { return list->model()->rowCount(); }
 
 	// Counts the source's "update_properties" signals.
 	struct UpdateCounter {
@@ -66,7 +73,7 @@ TEST_F(DrawPropertiesTest, ADocumentNotYetChosenOffersToOpenOne)
 	EXPECT_FALSE(Child<QCheckBox>(panel, "openDrawBtn")->isChecked());
 	EXPECT_FALSE(Child<QFrame>(panel, "drawFrame")->isVisible());
 	EXPECT_FALSE(Child<QFrame>(panel, "pageFrame")->isVisible());
-	EXPECT_FALSE(Child<QListWidget>(panel, "previewDocList")->isVisible());
+	EXPECT_FALSE(Child<PageListView>(panel, "previewDocList")->isVisible());
 
 	QTest::mouseClick(select, Qt::LeftButton);
 	Drain();
@@ -81,9 +88,9 @@ TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingWrapsAtBothEnds
 	DrawProperties *panel = OpenPanel<DrawProperties>(item);
 	EXPECT_EQ(obs_data_get_json(Settings(source)), before) << "opening wrote settings back";
 
-	auto *list = Child<QListWidget>(panel, "previewDocList");
+	auto *list = Child<PageListView>(panel, "previewDocList");
 	auto *label = Child<QLabel>(panel, "pageInfoLabel");
-	ASSERT_EQ(list->count(), 3);
+	ASSERT_EQ(Rows(list), 3);
 	const QString folder = roots->dataRoot() + "/korvolive-studio/image/Lesson-7/";
 	for (int i = 0; i < 3; ++i)
 		EXPECT_EQ(PagePath(list, i),
@@ -117,15 +124,21 @@ TEST_F(DrawPropertiesTest, AWhiteBoardShowsBlankNumberedPages)
 {
 	OBSSceneItem item = AddDocument(0, "empty", 0, 4);
 	DrawProperties *panel = OpenPanel<DrawProperties>(item);
-	auto *list = Child<QListWidget>(panel, "previewDocList");
-	ASSERT_EQ(list->count(), 4);
+	auto *list = Child<PageListView>(panel, "previewDocList");
+	ASSERT_EQ(Rows(list), 4);
 	EXPECT_FALSE(Child<QWidget>(panel, "selectDocument")->isVisible());
-	list->viewport()->repaint();
 	for (int i = 0; i < 4; ++i) {
-		auto *page = qobject_cast<previewItemWidget *>(list->itemWidget(list->item(i)));
-		ASSERT_NE(page, nullptr);
-		EXPECT_TRUE(page->ImagePath().isEmpty());
-		EXPECT_EQ(page->NumberLabel()->text(), QString::number(i + 1));
+		const QModelIndex index = list->model()->index(i, 0);
+		EXPECT_TRUE(index.data(PageListModel::PicturePathRole).toString().isEmpty());
+		EXPECT_EQ(index.data(PageListModel::PageNumberRole).toInt(), i + 1);
+	}
+	// Each row is painted as a white page: the middle of each cell is white.
+	const QImage shot = list->viewport()->grab().toImage();
+	for (int i = 0; i < 4; ++i) {
+		const QRect cell = list->visualRect(list->model()->index(i, 0));
+		EXPECT_EQ(shot.pixel(cell.center().x() - 20, cell.center().y()) & 0xFFFFFF,
+			  0xFFFFFFu)
+		    << "page " << i + 1;
 	}
 	EXPECT_EQ(Child<QLabel>(panel, "pageInfoLabel")->text(), "1/4");
 }
@@ -134,7 +147,7 @@ TEST_F(DrawPropertiesTest, AFileIdFromTheServiceNeverLeadsOutOfThePicturesFolder
 {
 	OBSSceneItem item = AddDocument(1, "../../secrets", 1);
 	DrawProperties *panel = OpenPanel<DrawProperties>(item);
-	const QString path = PagePath(Child<QListWidget>(panel, "previewDocList"), 0);
+	const QString path = PagePath(Child<PageListView>(panel, "previewDocList"), 0);
 	const QString folder = roots->dataRoot() + "/korvolive-studio/image/";
 	EXPECT_TRUE(path.startsWith(folder)) << path.toStdString();
 	// One folder of its own below the pictures, however the path is read.
@@ -206,7 +219,7 @@ TEST_F(DrawPropertiesTest, ChangingTabsWaitsForTheSourcesAnswer)
 	EXPECT_FALSE(tabs->isEnabled());
 	EXPECT_EQ(obs_data_get_int(Settings(source), "doc_type"), 1);
 	ASSERT_TRUE(ProcessEventsUntil([&] { return tabs->isEnabled(); }));
-	EXPECT_EQ(Child<QListWidget>(panel, "previewDocList")->count(), 3);
+	EXPECT_EQ(Rows(Child<PageListView>(panel, "previewDocList")), 3);
 	EXPECT_TRUE(Child<QWidget>(panel, "selectDocument")->isVisible());
 }
 
@@ -217,6 +230,49 @@ TEST_F(DrawPropertiesTest, InAClassTheItemIsLockedAndTheDrawBoxHidden)
 	DrawProperties *panel = OpenPanel<DrawProperties>(item);
 	EXPECT_TRUE(obs_sceneitem_locked(item));
 	EXPECT_FALSE(Child<QCheckBox>(panel, "openDrawBtn")->isVisible());
+}
+
+// A room may open a document of thousands of pages, or claim two thousand million: the
+// count is taken as at most 10,000, and the list makes a page only for the rows it shows,
+// so the panel costs the GUI thread as little for 10,000 pages as for three.
+TEST_F(DrawPropertiesTest, HugePageCountsMakeOnlyTheRowsThatShow)
+{
+	const struct {
+		long long count;
+		int rows;
+	} cases[] = {{10000, 10000}, {2000000000, maxDocumentPages}, {-5, 0}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.count);
+		OBSSceneItem item = AddDocument(1, "Big-1", 1);
+		OBSDataAutoRelease stored = obs_data_create();
+		obs_data_set_int(stored, "doc_count", c.count);
+		obs_source_update(obs_sceneitem_get_source(item), stored);
+		DrawProperties *panel = OpenPanel<DrawProperties>(item);
+		auto *list = Child<PageListView>(panel, "previewDocList");
+		auto *delegate = qobject_cast<PreviewItemDelegate *>(list->itemDelegate());
+		ASSERT_NE(delegate, nullptr);
+		list->viewport()->repaint();
+		EXPECT_EQ(Rows(list), c.rows);
+		const QString counted = QString("/%1").arg(c.rows);
+		EXPECT_TRUE(Child<QLabel>(panel, "pageInfoLabel")->text().endsWith(counted));
+		// 128-pixel rows 3 apart: what a panel of this width shows, and no more.
+		const int shown = list->viewport()->width() / 131 + 2;
+		if (c.rows > 0) {
+			EXPECT_GE(delegate->PagesMade(), 1);
+		}
+		EXPECT_LE(delegate->PagesMade(), shown);
+		if (c.rows > 0) {
+			// Paging back from the first page reaches the last one.
+			QTest::mouseClick(Child<QPushButton>(panel, "pageDownBtn"), Qt::LeftButton);
+			EXPECT_EQ(list->currentRow(), c.rows - 1);
+			EXPECT_EQ(PagePath(list, c.rows - 1).right(16),
+				  QString("Big-1_%1_s.jpeg").arg(c.rows - 1, 4, 10, QChar('0')).right(16));
+			list->viewport()->repaint();
+			EXPECT_LE(delegate->PagesMade(), 2 * shown);
+		}
+		delete panel;
+		obs_sceneitem_remove(item);
+	}
 }
 
 } // namespace

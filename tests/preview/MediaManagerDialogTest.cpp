@@ -1,4 +1,5 @@
 #include "ActionItemWidget.h"
+#include "BasicTips.h"
 #include "LogCapture.h"
 #include "MediaItemWidget.h"
 #include "MediaManagerDialog.h"
@@ -17,7 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -78,11 +79,13 @@ protected:
 
 	static ActionItemWidget *Action(MediaManagerDialog *dialog, int row)
 	{
-		return qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(row, 1));
+		return qobject_cast<ActionItemWidget *>(
+		    dialog->Table()->indexWidget(dialog->Table()->model()->index(row, 1)));
 	}
 	static MediaItemWidget *Media(MediaManagerDialog *dialog, int row)
 	{
-		return qobject_cast<MediaItemWidget *>(dialog->Table()->cellWidget(row, 0));
+		return qobject_cast<MediaItemWidget *>(
+		    dialog->Table()->indexWidget(dialog->Table()->model()->index(row, 0)));
 	}
 	static bool made;
 };
@@ -135,7 +138,8 @@ TEST_F(MediaManagerDialogTest, FilesAtTheLimitsAreAddedAtOnceAndOneStepBeyondAsk
 	ASSERT_TRUE(made);
 	MediaManagerDialog *dialog = Open();
 	EXPECT_EQ(Rows(dialog), QStringList{""}) << "the placeholder row";
-	EXPECT_EQ(dialog->Table()->cellWidget(0, 0)->objectName(), "emptyLabel");
+	EXPECT_EQ(dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 0))->objectName(),
+		  "emptyLabel");
 
 	const QString limits = clips->filePath("limits.mp4");
 	DropFiles(dialog, {limits});
@@ -179,7 +183,8 @@ TEST_F(MediaManagerDialogTest, DeletingAsksInPlaceAndTheLastRowBringsThePlacehol
 	action->confirmButton->click();
 	Drain();
 	EXPECT_EQ(Rows(dialog), QStringList{""});
-	EXPECT_EQ(dialog->Table()->cellWidget(0, 0)->objectName(), "emptyLabel");
+	EXPECT_EQ(dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 0))->objectName(),
+		  "emptyLabel");
 }
 
 TEST_F(MediaManagerDialogTest, TheListsSurviveEscapeReopeningAndARestart)
@@ -232,7 +237,7 @@ TEST_F(MediaManagerDialogTest, ARowDroppedOnAnotherMovesPastItAndOtherDropsMoveN
 	const QString a = Clip("a.mp4"), b = Clip("b.mp4"), c = Clip("c.mp4"), d = Clip("d.mp4");
 	DropFiles(dialog, {a, b, c, d});
 	ASSERT_EQ(Rows(dialog), (QStringList{a, b, c, d}));
-	QTableWidget *table = dialog->Table();
+	QTableView *table = dialog->Table();
 	table->resize(600, 300);
 
 	auto dropRow = [&](int from, QPoint at) {
@@ -250,7 +255,9 @@ TEST_F(MediaManagerDialogTest, ARowDroppedOnAnotherMovesPastItAndOtherDropsMoveN
 		QApplication::sendEvent(viewport, &drop);
 		return drop.isAccepted();
 	};
-	auto onRow = [&](int row) { return table->visualItemRect(table->item(row, 0)).center(); };
+	auto onRow = [&](int row) {
+		return table->visualRect(table->model()->index(row, 0)).center();
+	};
 
 	EXPECT_TRUE(dropRow(0, onRow(2)));
 	EXPECT_EQ(Rows(dialog), (QStringList{b, c, a, d})) << "row 0 dropped on row 2";
@@ -261,7 +268,7 @@ TEST_F(MediaManagerDialogTest, ARowDroppedOnAnotherMovesPastItAndOtherDropsMoveN
 	EXPECT_EQ(Rows(dialog), (QStringList{b, d, c, a})) << "onto itself, onto empty space";
 	for (int row = 0; row < 4; ++row) {
 		ASSERT_TRUE(Action(dialog, row)) << row;
-		EXPECT_EQ(Action(dialog, row)->Item(), table->item(row, 1)) << row;
+		EXPECT_EQ(Action(dialog, row)->Item(), table->model()->index(row, 1)) << row;
 	}
 }
 
@@ -272,9 +279,9 @@ TEST_F(MediaManagerDialogTest, ARowDraggedWithTheMouseGoesAfterTheRowItIsDropped
 	DropFiles(dialog, {a, b, c});
 	dialog->move(40, 40);
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-	QTableWidget *table = dialog->Table();
+	QTableView *table = dialog->Table();
 	auto atRow = [&](int row) {
-		const QRect box = table->visualItemRect(table->item(row, 0));
+		const QRect box = table->visualRect(table->model()->index(row, 0));
 		return table->viewport()->mapToGlobal(QPoint(box.left() + 200, box.center().y()));
 	};
 	ASSERT_TRUE(DragOnTheDisplayOnto(table->viewport(), atRow(0), atRow(2)))
@@ -420,6 +427,78 @@ TEST_F(MediaManagerDialogTest, ClearingAsksThenEmptiesTheListAndTakesTheMediaOff
 	// An empty list does not ask.
 	dialog->on_clearButton_clicked();
 	EXPECT_EQ(asked, 2);
+}
+
+} // namespace
+
+namespace
+{
+
+// The texts of every tip shown while it watches.
+class TipWatch : public QObject
+{
+public:
+	TipWatch() { qApp->installEventFilter(this); }
+	~TipWatch() override { qApp->removeEventFilter(this); }
+	QStringList shown;
+
+protected:
+	bool eventFilter(QObject *watched, QEvent *event) override
+	{
+		if (event->type() == QEvent::Show && qobject_cast<BasicTips *>(watched)) {
+			for (QLabel *label : watched->findChildren<QLabel *>())
+				shown << label->text();
+		}
+		return false;
+	}
+};
+
+TEST_F(MediaManagerDialogTest, AFileDeletedAfterItWasAddedIsFoundWhenItsRowIsAboutToPlay)
+{
+	MediaManagerDialog *dialog = Open();
+	QFile::copy(Clip("a.mp4"), clips->filePath("deleted later.mp4"));
+	const QString a = Clip("a.mp4"), gone = clips->filePath("deleted later.mp4");
+	const QString c = Clip("c.mp4");
+	DropFiles(dialog, {a, gone, c});
+	ASSERT_TRUE(Action(dialog, 1)->playButton->isEnabled());
+	QFile::remove(gone);
+	TipWatch tips;
+
+	// In order: the end of the first file skips the deleted one, says so once, and plays
+	// the third.
+	dialog->SetPlayMode(2);
+	Action(dialog, 0)->playButton->click();
+	Drain();
+	dialog->PlayNext();
+	Drain();
+	EXPECT_EQ(window->playCalls.back(), std::make_pair(c, true));
+	for (const auto &call : window->playCalls)
+		EXPECT_NE(call.first, gone) << "the deleted file was asked to play";
+	EXPECT_TRUE(Action(dialog, 2)->playButton->isChecked());
+	EXPECT_EQ(Media(dialog, 1)->mediaLabel->property("status").toString(), "disable");
+	EXPECT_EQ(Media(dialog, 1)->playLabel->text(), "(file not found)");
+	EXPECT_FALSE(Action(dialog, 1)->playButton->isEnabled());
+	ASSERT_EQ(tips.shown.filter("deleted later.mp4").size(), 1)
+	    << tips.shown.join(" | ").toStdString();
+
+	// Circle mode comes round past it again without telling it twice.
+	dialog->SetPlayMode(3);
+	dialog->PlayNext();
+	Drain();
+	EXPECT_EQ(window->playCalls.back(), std::make_pair(a, true));
+	EXPECT_EQ(tips.shown.filter("deleted later.mp4").size(), 1);
+
+	// A click on a row whose file went since is told and plays nothing.
+	const QString d = clips->filePath("d.mp4");
+	QFile::copy(Clip("a.mp4"), d);
+	DropFiles(dialog, {d});
+	QFile::remove(d);
+	const size_t plays = window->playCalls.size();
+	Action(dialog, 3)->playButton->click();
+	Drain();
+	EXPECT_EQ(window->playCalls.size(), plays);
+	EXPECT_EQ(tips.shown.filter("d.mp4").size(), 1);
+	EXPECT_FALSE(Action(dialog, 3)->playButton->isEnabled());
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include <QSlider>
 #include <QStackedLayout>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -191,19 +191,24 @@ TEST_F(MediaPlayerWidgetTest, TheEndOfAThreeSecondClipPlaysTheNextPlayableRow)
 	const QString three = Clip("three.mp4", 3.0), next = Clip("next.mp4", 2.0);
 	DropFiles(dialog, {three, Missing("gone.mp4"), next});
 	dialog->SetPlayMode(2);
-	auto *first = qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(0, 1));
+	auto *first = qobject_cast<ActionItemWidget *>(
+	    dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 1)));
 	first->playButton->click();
 	dialog->hide();
 	Drain();
 	ASSERT_TRUE(Player());
-	EXPECT_EQ(Child<QLabel>("timeLabel")->text().right(8), "00:00:03");
+	// The duration shows once the file has opened.
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] { return Child<QLabel>("timeLabel")->text().right(8) == "00:00:03"; }, 3000))
+	    << Child<QLabel>("timeLabel")->text().toStdString();
 
 	ASSERT_TRUE(ProcessEventsUntil([&] { return PlayingFile() == next; }, 12000))
 	    << "the next row did not play after the end: " << window->nextMediaCalls
 	    << " hand-overs, " << window->playCalls.size() << " plays, player "
 	    << (Player() ? "shown" : "gone");
 	EXPECT_EQ(window->nextMediaCalls, 1);
-	auto *last = qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(2, 1));
+	auto *last = qobject_cast<ActionItemWidget *>(
+	    dialog->Table()->indexWidget(dialog->Table()->model()->index(2, 1)));
 	EXPECT_TRUE(last->playButton->isChecked());
 	ASSERT_TRUE(ProcessEventsUntil([&] { return Player() != nullptr; }, 3000));
 	EXPECT_EQ(Player()->GetItem(), window->MediaItem());
@@ -214,7 +219,9 @@ TEST_F(MediaPlayerWidgetTest, TheEndOfTheListIsHandedOverOnce)
 	MediaManagerDialog *dialog = window->OpenMediaManager();
 	DropFiles(dialog, {Clip("a.mp4")});
 	dialog->SetPlayMode(2);
-	qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(0, 1))->playButton->click();
+	qobject_cast<ActionItemWidget *>(
+	    dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 1)))
+	    ->playButton->click();
 	dialog->hide();
 	Drain();
 	ASSERT_TRUE(Player());

@@ -118,8 +118,10 @@ void MediaWindowStandIn::PlayMedia(const QString &path, bool play)
 	obs_source_t *source = obs_sceneitem_get_source(item);
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
 	if (play && path != QString::fromUtf8(obs_data_get_string(settings, "local_file"))) {
-		obs_sceneitem_remove(item);
-		AddLocalMedia(path);
+		OBSDataAutoRelease next = obs_data_create();
+		obs_data_set_string(next, "local_file", path.toUtf8().constData());
+		obs_data_set_bool(next, "isPlay", true);
+		obs_source_update(source, next);
 		return;
 	}
 	calldata_t params = {};

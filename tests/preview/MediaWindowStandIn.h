@@ -19,7 +19,7 @@ class MediaManagerDialog;
 // play-list dialog (made on first opening, with the account) and the local view, shows the
 // player bar over the view while the current scene holds a media item (from the engine's
 // events, as the class-mode window does), plays the scene's media item for the dialog and
-// reports its play state back. A changed file replaces the item at once. GUI thread.
+// reports its play state back. A changed file goes into the same item. GUI thread.
 class MediaWindowStandIn : public QWidget, public SourcePanelHost, public MediaManagerHost
 {
 	Q_OBJECT

@@ -1,3 +1,5 @@
+#include "PageListModel.h"
+#include "PageListView.h"
 #include "PreviewItemDelegate.h"
 #include "previewItemWidget.h"
 
@@ -160,6 +162,35 @@ TEST_F(PageListTest, ARowWithoutAPageWidgetOrADelegateOfNoListPaintsOnlyTheRow)
 	// The labels keep what they showed: nobody renumbers them.
 	EXPECT_EQ(Numbers(), (std::vector<QString>{"2", "3", "4", "1", ""}));
 	list.setItemDelegate(nullptr);
+}
+
+// Rows of a page model have no widgets: the delegate paints each from its picture, with its
+// number, and makes page widgets only for the rows it paints.
+TEST(PageModelList, RowsArePaintedFromTheirPicturesWithTheirNumbers)
+{
+	QTemporaryDir folder;
+	const QColor colours[] = {QColor(200, 40, 40), QColor(40, 180, 40), QColor(40, 40, 200)};
+	for (int i = 0; i < 3; ++i)
+		WritePage(folder, QString("doc_%1_s.jpeg").arg(i, 4, 10, QChar('0')), colours[i]);
+	PageListView list(nullptr);
+	auto *delegate = new PreviewItemDelegate(&list);
+	list.setItemDelegate(delegate);
+	list.setFlow(QListView::LeftToRight);
+	list.setSpacing(3);
+	list.resize(600, 100);
+	list.Pages()->SetPages(1000, folder.path(), "doc");
+	list.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+	const QImage shot = list.viewport()->grab().toImage();
+	for (int i = 0; i < 3; ++i) {
+		const QRect cell = list.visualRect(list.model()->index(i, 0));
+		EXPECT_TRUE(NearColour(shot.pixel(cell.left() + 20, cell.center().y()), colours[i]))
+		    << "page " << i + 1;
+	}
+	// A page whose picture is not there yet is blank, not a stale picture of another.
+	const QRect fourth = list.visualRect(list.model()->index(3, 0));
+	EXPECT_FALSE(NearColour(shot.pixel(fourth.left() + 20, fourth.center().y()), colours[2]));
+	EXPECT_LE(delegate->PagesMade(), 600 / 131 + 2);
 }
 
 } // namespace

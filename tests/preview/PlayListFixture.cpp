@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -128,9 +128,9 @@ QString PlayListFixture::PlayingFile() const
 QStringList PlayListFixture::Rows(MediaManagerDialog *dialog)
 {
 	QStringList rows;
-	QTableWidget *table = dialog->Table();
-	for (int row = 0; row < table->rowCount(); ++row)
-		rows << table->item(row, 0)->data(Qt::UserRole).toString();
+	QTableView *table = dialog->Table();
+	for (int row = 0; row < table->model()->rowCount(); ++row)
+		rows << table->model()->index(row, 0).data(Qt::UserRole).toString();
 	return rows;
 }
 

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -51,11 +51,14 @@ TEST_F(PlayListScreenshotTest, ThreeRowsOnePlayingOneMissingAndThePlayerBar)
 	const QImage empty = shots.Take(dialog, "media-playlist-empty");
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(empty));
 	DropFiles(dialog, {intro, gone, outro});
-	qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(0, 1))->playButton->click();
+	qobject_cast<ActionItemWidget *>(
+	    dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 1)))
+	    ->playButton->click();
 	Drain();
 
 	ASSERT_TRUE(ScreenshotFolder::ShowPainted(dialog));
-	auto *playing = qobject_cast<MediaItemWidget *>(dialog->Table()->cellWidget(0, 0));
+	auto *playing = qobject_cast<MediaItemWidget *>(
+	    dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 0)));
 	ASSERT_TRUE(ProcessEventsUntil(
 	    [&] { return playing->playLabel->movie() && playing->playLabel->isVisible(); }, 5000));
 	QImage shot = shots.Take(dialog, "media-playlist");

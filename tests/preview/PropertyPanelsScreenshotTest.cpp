@@ -11,12 +11,13 @@
 #include "ScreenshotFolder.h"
 #include "ScreenshotScenes.h"
 #include "TextProperties.h"
-#include "previewItemWidget.h"
+#include "PageListModel.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -63,17 +64,20 @@ protected:
 	}
 
 	// Saves the window's screenshot, uncovered by other tests' windows, and checks that it
-	// shows a window in the dark theme.
-	static void ExpectShot(QWidget *shown, const char *name)
+	// shows a window in the dark theme. Returns the shot.
+	static QImage ExpectShot(QWidget *shown, const char *name)
 	{
 		ScreenshotFolder shots;
 		bool uncovered = false;
 		const QImage shot = TakeUncovered(shots, shown, name, uncovered);
-		ASSERT_FALSE(shot.isNull());
+		EXPECT_FALSE(shot.isNull());
+		if (shot.isNull())
+			return shot;
 		EXPECT_TRUE(uncovered) << "another window stayed over the shot";
 		EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 		EXPECT_TRUE(
 		    ScreenshotFolder::IsDark(shot, QPoint(shot.width() - 8, shot.height() - 8)));
+		return shot;
 	}
 
 	static int CountNear(const CanvasFrame &frame, QColor colour)
@@ -154,17 +158,26 @@ TEST_F(PropertyPanelsScreenshotTest, RedOutlinedTextAPenStrokeAndThreeNumberedTh
 	    15000))
 	    << "the slide, the stroke or the red caption is not on the canvas";
 
-	auto *list = drawPanel->findChild<QListWidget *>("previewDocList");
-	ASSERT_EQ(list->count(), 3);
-	list->viewport()->repaint();
-	for (int i = 0; i < 3; ++i) {
-		auto *page = qobject_cast<previewItemWidget *>(list->itemWidget(list->item(i)));
-		ASSERT_NE(page, nullptr);
-		EXPECT_EQ(page->NumberLabel()->text(), QString::number(i + 1));
-	}
+	auto *list = drawPanel->findChild<QListView *>("previewDocList");
+	ASSERT_EQ(list->model()->rowCount(), 3);
+	for (int i = 0; i < 3; ++i)
+		EXPECT_EQ(list->model()->index(i, 0).data(PageListModel::PageNumberRole).toInt(),
+			  i + 1);
 	EXPECT_EQ(drawPanel->findChild<QLabel *>("pageInfoLabel")->text(), "1/3");
 
-	ExpectShot(window.get(), "property-panels");
+	const QImage shot = ExpectShot(window.get(), "property-panels");
+	// Each thumbnail shows its slide: the blue title bar above the light page.
+	for (int i = 0; !shot.isNull() && i < 3; ++i) {
+		const QRect cell = list->visualRect(list->model()->index(i, 0));
+		const QPoint header =
+		    list->viewport()->mapTo(window.get(), QPoint(cell.center().x(), cell.top() + 8));
+		const QPoint page =
+		    list->viewport()->mapTo(window.get(), QPoint(cell.left() + 12, cell.center().y()));
+		const QColor top = shot.pixelColor(header), middle = shot.pixelColor(page);
+		EXPECT_LT(top.red(), 90) << "thumbnail " << i + 1;
+		EXPECT_GT(top.blue(), 200) << "thumbnail " << i + 1;
+		EXPECT_GT(middle.lightness(), 200) << "thumbnail " << i + 1;
+	}
 }
 
 TEST_F(PropertyPanelsScreenshotTest, MediaImageAndMonitorPanelsAndTheSceneDrawingBar)

@@ -122,6 +122,21 @@ TEST_F(CommandsTest, ChatBanAndKickTakeEffectOnAcknowledgement)
 	EXPECT_EQ(Trace().size(), 2u);
 }
 
+TEST_F(CommandsTest, AKickCountsTheUserOutOfTheOnlineNumberAtOnce)
+{
+	SharedUserPtr guest = AddUser("g1", "guest");
+	AddUser("s1", "student");
+	Helpers(*room).participants.SetOnlineUserCount(3);
+	room->KickUser(guest);
+	AckFront();
+	// The users list that would tell it comes only some seconds later.
+	EXPECT_EQ(room->GetRoomStatus(), 2);
+	// A late second acknowledgement, or one for a user not listed, counts nobody.
+	room->OnKickUser("g1");
+	room->OnKickUser("stranger");
+	EXPECT_EQ(room->GetRoomStatus(), 2);
+}
+
 TEST_F(CommandsTest, LocalMediaReachTheEngineByOutputMode)
 {
 	struct Case {

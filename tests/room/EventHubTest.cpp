@@ -359,15 +359,19 @@ TEST_F(EventHubTest, SlotsAreFoundByNormalisedArgumentTypes)
 		hub->Subscribe(name, &recorder);
 	}
 
+	// Twice: the second round finds each class's slot from the first one's look-up.
 	const SharedUserPtr user = std::make_shared<LiveEngineUser>();
-	hub->PostNicknameChanged(user, "Ada \xe6\x9d\x8e");
-	hub->PostRemoteAudioVolume(user, 4000000000u);
-	hub->PostUploadProcess("f-9", 5000000000LL, 6000000000LL);
+	for (int round = 0; round < 2; ++round) {
+		hub->PostNicknameChanged(user, "Ada \xe6\x9d\x8e");
+		hub->PostRemoteAudioVolume(user, 4000000000u);
+		hub->PostUploadProcess("f-9", 5000000000LL, 6000000000LL);
+	}
 
 	EXPECT_EQ(wrong.calls, 0);
-	EXPECT_EQ(variant.seen, QStringList({QString::fromUtf8("Ada \xe6\x9d\x8e"), "4000000000",
-					     "f-9 5000000000/6000000000"}));
-	EXPECT_EQ(recorder.calls().size(), 3); // the receiver after the skipped one still gets it
+	const QStringList once({QString::fromUtf8("Ada \xe6\x9d\x8e"), "4000000000",
+				"f-9 5000000000/6000000000"});
+	EXPECT_EQ(variant.seen, once + once);
+	EXPECT_EQ(recorder.calls().size(), 6); // the receiver after the skipped one still gets it
 }
 
 // A subscription the delivery by name could never reach is said at once, naming the

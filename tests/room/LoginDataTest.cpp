@@ -148,8 +148,8 @@ TEST_F(LoginDataTest, FieldReadingRules)
 	     {},
 	     {"rtcType"},
 	     [](const LoginData &d) { return d.rtcOutputId == "brisk_link"; }},
-	    {"rtcType URTC",
-	     {{"rtcType", "URTC"}},
+	    {"rtcType agora",
+	     {{"rtcType", "agora"}},
 	     {},
 	     [](const LoginData &d) { return d.rtcOutputId == "brisk_link"; }},
 	    {"rtcType urtc",
@@ -288,6 +288,32 @@ TEST_F(LoginDataTest, InitialOutputMode)
 			  0);
 		EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), c.mode)
 		    << c.role << " " << c.limit << " " << c.rtcType;
+	}
+}
+
+TEST_F(LoginDataTest, UnknownVendorIsRefusedOnlyWhereTheRoomIsNeeded)
+{
+	const struct {
+		const char *rtcType;
+		int limit;
+		int result;
+		const char *outputId;
+	} cases[] = {
+	    {"URTC", 4, 6, ""},   {"xylo", 1, 6, ""},           {"xylo", 0, 0, ""},
+	    {"", 4, 0, "brisk_link"}, {"agora", 4, 0, "brisk_link"}, {"trtc", 4, 0, "quill_link"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.rtcType) + " " + std::to_string(c.limit));
+		LogCapture log;
+		std::string message;
+		EXPECT_EQ(room->ParseLoginData(Text(LoginReply({{"rtcType", c.rtcType},
+								{"InteractNumLimit", c.limit}})),
+					       message),
+			  c.result);
+		EXPECT_EQ(Data().rtcOutputId, c.outputId);
+		EXPECT_EQ(message, c.result == 6 ? c.rtcType : "");
+		EXPECT_EQ(log.Contains("RTC vendor '" + std::string(c.rtcType) + "' is not known"),
+			  *c.outputId == '\0');
 	}
 }
 

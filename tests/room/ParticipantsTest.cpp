@@ -37,6 +37,26 @@ protected:
 
 } // namespace
 
+// The users list comes every few seconds: the log tells what changed, naming nobody.
+TEST_F(ParticipantsTest, TheUsersListIsLoggedOnlyWhenItChangesAndWithoutNicknames)
+{
+	const std::string list = R"({"count": 3, "userlist": [
+		{"userId": "u1", "nick": "Nora Nightingale", "userType": "student"},
+		{"userId": "u2", "nick": "Kim Kestrel", "userType": "student"}]})";
+	LogCapture log;
+	UsersList(list);
+	EXPECT_FALSE(log.ContainsAny({"Nightingale", "Kestrel"}));
+	EXPECT_TRUE(log.Contains("2 joined, 0 left, 3 online"));
+	log.Clear();
+	for (int poll = 0; poll < 3; ++poll)
+		UsersList(list);
+	EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+
+	UsersList(R"({"count": 2, "userlist": [{"userId": "u1", "nick": "Nora Nightingale"}]})");
+	EXPECT_TRUE(log.Contains("0 joined, 1 left, 2 online"));
+	EXPECT_FALSE(log.ContainsAny({"Nightingale", "Kestrel"}));
+}
+
 TEST_F(ParticipantsTest, UsersListAddsUpdatesAndRemovesButKeepsSearchHits)
 {
 	AddUser("gone", "student");

@@ -147,8 +147,9 @@ TEST_F(RoomConnectionTest, ReplacedClientStaysSilent)
 
 	Emit("message", QJsonObject{{"EVENT", "TOKEN_EXPIRED"}});
 	ASSERT_TRUE(WaitLoggedIn(2));
-	QCoreApplication::processEvents();
-	QThread::msleep(500);
+	// The room sees the old client go; whatever its close set off has been posted by then.
+	ASSERT_TRUE(WaitFor([&] { return Clients().size() == 1; }, 10000))
+	    << Clients().size() << " clients";
 	QCoreApplication::processEvents();
 
 	EXPECT_EQ(TokenRequests(), 2);

@@ -191,6 +191,33 @@ TEST_F(RoomLiveTest, TeacherStartAndStopInCdnMode)
 	EXPECT_EQ(status["s100002"].toObject()["status"].toString(), "end");
 }
 
+TEST_F(RoomLiveTest, AStreamThatNeverStartedEndsNoClass)
+{
+	// Every vendor's output, and the CDN output, failing before the stream began.
+	const struct {
+		const char *rtcType;
+		int mode;
+		int code;
+	} cases[] = {{"trtc", OutputModeRTC, -2}, {"agora", OutputModeRTC, -2},
+		     {"urtc", OutputModeRTC, -3}, {"", OutputModeCDN, -4}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.rtcType);
+		service.Reset();
+		SignIn("teacher", c.mode, "topclass", {{"rtcType", c.rtcType}});
+		LogCapture log;
+		room->OnStreamingStop(c.code);
+		EXPECT_TRUE(HasEvent(QString("OnRoomStop(i:%1)").arg(c.code)));
+		EXPECT_TRUE(log.Contains("the stream never started"));
+
+		// A live that did start ends as before: its one end is the only one the service
+		// hears, after the failed one.
+		room->OnStreamingStart();
+		room->OnStreamingStop(0);
+		ASSERT_FALSE(service.WaitForRequest("/live/client/livestatus/end", 5000).isEmpty());
+		EXPECT_EQ(Requests("/live/client/livestatus/end"), 1);
+	}
+}
+
 TEST_F(RoomLiveTest, RtcStartSetsUpTheStageByRole)
 {
 	SignIn("teacher", OutputModeRTC);
@@ -334,9 +361,21 @@ TEST_F(LogUploadTest, OneRequestWithTheSignedFieldsInOrder)
 	EXPECT_EQ(log["content"].toString(), "line one\nline two\n");
 	EXPECT_TRUE(log["description"].toString().startsWith("version=4.3.1timeStampe="));
 	EXPECT_EQ(log.keys(), QStringList({"content", "description"}));
-	// The secret travels only inside the sign.
-	for (const QJsonValue &value : fields)
-		EXPECT_FALSE(value.toString().contains("korvo-test-secret"));
+	// The secret travels only inside the sign: not in a field, nor anywhere else in the
+	// request (its address, its headers, its body as sent).
+	const QJsonObject request = sent[0].toObject();
+	const QString secret = "korvo-test-secret";
+	for (const char *part : {"raw_path", "raw_query", "body"})
+		EXPECT_FALSE(request[part].toString().contains(secret)) << part;
+	QStringList headerNames;
+	for (const QJsonValue &line : request["header_lines"].toArray()) {
+		headerNames << line.toArray()[0].toString().toLower();
+		EXPECT_FALSE(line.toArray()[1].toString().contains(secret))
+		    << line.toArray()[0].toString().toStdString();
+	}
+	// Nothing rides along in a header of its own, whatever it is encoded as.
+	headerNames.sort();
+	EXPECT_EQ(headerNames.join(' ').toStdString(), "accept content-length content-type host");
 }
 
 TEST_F(LogUploadTest, RetriedUntilTheServiceAnswers200)

@@ -303,6 +303,35 @@ TEST_F(RoomLinkFaultTest, UntrustedCertificateIsReported)
 	}
 }
 
+// In one outage the failure changes from an untrusted certificate to a refused token: the
+// host hears of each kind once, not only of the first, and of neither again while it
+// repeats.
+TEST_F(RoomLinkFaultTest, EachNewKindOfFailureIsReported)
+{
+	const TestCa &ca = TestCa::Shared();
+	ASSERT_NO_FATAL_FAILURE(UseHostileServer());
+	StartSender();
+	ASSERT_NO_FATAL_FAILURE(Command("cert " + ca.strangerServerCert + " " + ca.strangerServerKey));
+	PushThree();
+	room->RequestSocketToken();
+	ASSERT_TRUE(WaitFor([&] { return Notices().size() >= 2; }, 10000));
+	ASSERT_EQ(Failures().size(), 1u);
+	EXPECT_NE(Failures()[0].find("unable to get local issuer certificate"), std::string::npos);
+
+	ASSERT_NO_FATAL_FAILURE(Command("cert " + ca.serverCert + " " + ca.serverKey));
+	ASSERT_NO_FATAL_FAILURE(Command("mode refuse"));
+	const size_t noticesBefore = Notices().size();
+	ASSERT_TRUE(WaitFor([&] { return Notices().size() >= noticesBefore + 3; }, 10000));
+	std::vector<std::string> failures = Failures();
+	ASSERT_EQ(failures.size(), 2u);
+	EXPECT_EQ(failures[1], "[Socket.IO]:3090001-client connect faild: token rejected");
+
+	ASSERT_NO_FATAL_FAILURE(Command("mode good"));
+	ASSERT_TRUE(WaitLoggedIn(1, 10000));
+	ExpectQueueDelivered();
+	EXPECT_EQ(Failures().size(), 2u);
+}
+
 // A chat token that is a number is a failed token request: the host hears of it, the log
 // says so at the error level, and a new token is asked for after the back-off.
 TEST_F(RoomLinkFaultTest, NumericChatTokenIsATokenFailure)

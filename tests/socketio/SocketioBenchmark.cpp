@@ -1,7 +1,7 @@
 // bench_socketio: our socket.io client against the npm socket.io-client, on the same
 // local server: the mean round trip of an acknowledged emit, and the time to get the
-// acknowledgements of 10,000 emits sent at once. Prints both side by side with ratios
-// (above 1: ours is faster).
+// acknowledgements of 10,000 emits sent at once. Prints both side by side and one ratio
+// line per goal (our time / theirs).
 //
 //   bench_socketio [--server node|python] [--rounds N]
 
@@ -170,15 +170,20 @@ int main(int argc, char **argv)
 		double rttOurs = Median(oursRtt), rttRef = Median(refRtt);
 		double burstOurs = Median(oursBurst), burstRef = Median(refBurst);
 		printf("\nserver: %s, median of %d rounds\n", PeerServer::KindName(kind), rounds);
-		printf("%-34s %14s %19s %8s\n", "", "ours", "socket.io-client", "ratio");
-		printf("%-34s %11.1f us %16.1f us %8.2f\n", "acknowledged emit, round trip",
-		       rttOurs, rttRef, rttRef / rttOurs);
-		printf("%-34s %11.1f ms %16.1f ms %8.2f\n", "10,000 acknowledged emits", burstOurs,
-		       burstRef, burstRef / burstOurs);
+		printf("%-34s %14s %19s\n", "", "ours", "socket.io-client");
+		printf("%-34s %11.1f us %16.1f us\n", "acknowledged emit, round trip", rttOurs,
+		       rttRef);
+		printf("%-34s %11.1f ms %16.1f ms\n", "10,000 acknowledged emits", burstOurs,
+		       burstRef);
 		printf("%-34s %11.0f /s %16.0f /s\n", "  as throughput",
 		       burstCount / burstOurs * 1000, burstCount / burstRef * 1000);
-		printf("ratio = reference time / our time; at least 1 means ours is as fast or "
-		       "faster\n");
+		// A native client should beat the Node one clearly; at parity a client twice as
+		// slow as ours would still pass.
+		printf("ratio acknowledged emit round trip to socket.io-client: %.3f (goal <= 0.75)\n",
+		       rttOurs / rttRef);
+		printf("ratio 10,000 acknowledged emits at once to socket.io-client: %.3f "
+		       "(goal <= 0.75)\n",
+		       burstOurs / burstRef);
 	} catch (const std::exception &e) {
 		fprintf(stderr, "bench_socketio: %s\n", e.what());
 		return 1;

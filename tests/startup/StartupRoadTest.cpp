@@ -114,9 +114,9 @@ TEST_F(StartupRoadTest, SingleInstanceAndStaleLock)
 	EXPECT_LT(clock.elapsed(), 20000);
 }
 
-// The first start of a new version empties "sources" (its files only) and shows the
-// agreement: declining ends the start and saves nothing, agreeing saves the version, and
-// the next start asks no more.
+// The first start of a new version shows the agreement: declining ends the start and
+// deletes and saves nothing; agreeing empties "sources" (its files only) and saves the
+// version, and the next start asks no more.
 TEST_F(StartupRoadTest, AgreementOnTheFirstStartOfAVersion)
 {
 	RoadUser user;
@@ -135,14 +135,15 @@ TEST_F(StartupRoadTest, AgreementOnTheFirstStartOfAVersion)
 	    << declined.Output().toStdString();
 	EXPECT_EQ(declined.Finish(), 0);
 	EXPECT_FALSE(declined.Saw("main window"));
-	EXPECT_FALSE(QFileInfo::exists(sources.filePath("scene.json")));
-	EXPECT_TRUE(QFileInfo::exists(sources.filePath("kept/inner.json")));
+	EXPECT_TRUE(QFileInfo::exists(sources.filePath("scene.json")));
 	EXPECT_TRUE(user.GlobalIni().contains("Version=4.2.0")) << user.GlobalIni().toStdString();
 
 	RoadRun agreed(user, {"korvolive://100001&alone-t"}, "agreement=agree,main=close");
 	EXPECT_FALSE(agreed.WaitFor("main window").isEmpty()) << agreed.Output().toStdString();
 	EXPECT_EQ(agreed.Finish(), 0);
 	EXPECT_TRUE(agreed.Saw("agreement shown"));
+	EXPECT_FALSE(QFileInfo::exists(sources.filePath("scene.json")));
+	EXPECT_TRUE(QFileInfo::exists(sources.filePath("kept/inner.json")));
 	EXPECT_TRUE(user.GlobalIni().contains("Version=4.3.1")) << user.GlobalIni().toStdString();
 
 	ASSERT_TRUE(touch(sources.filePath("scene.json")));
@@ -151,6 +152,50 @@ TEST_F(StartupRoadTest, AgreementOnTheFirstStartOfAVersion)
 	EXPECT_EQ(again.Finish(), 0);
 	EXPECT_FALSE(again.Saw("agreement"));
 	EXPECT_TRUE(QFileInfo::exists(sources.filePath("scene.json")));
+}
+
+// A global.ini that cannot be read records no version: it is kept aside, the host is told
+// where, the agreement is asked for as on a first start, and the scene collections stay.
+TEST_F(StartupRoadTest, ADamagedGlobalIniKeepsTheSceneCollections)
+{
+	const struct {
+		const char *form;
+		QByteArray bytes;
+		bool folder;
+	} forms[] = {
+	    {"empty", QByteArray(), false},
+	    {"truncated", currentVersionIni.left(currentVersionIni.indexOf("Version") + 4), false},
+	    {"random", QByteArray::fromHex("8f00c3ff1b5a9e0d77e1c4").repeated(90), false},
+	    {"a folder", QByteArray(), true},
+	};
+	for (const auto &form : forms) {
+		SCOPED_TRACE(form.form);
+		RoadUser user;
+		QDir config(user.ConfigFile(""));
+		ASSERT_TRUE(config.mkpath("sources"));
+		QFile collection(user.ConfigFile("sources/revaveruvoviz-100001.json"));
+		ASSERT_TRUE(collection.open(QIODevice::WriteOnly));
+		collection.write(R"({"current_scene": "Scene 1", "sources": []})");
+		collection.close();
+		if (form.folder) {
+			ASSERT_TRUE(config.mkpath("global.ini"));
+		} else {
+			user.WriteGlobalIni(form.bytes);
+		}
+
+		RoadRun run(user, {"korvolive://100001&alone-t"}, "agreement=agree,main=close");
+		EXPECT_FALSE(run.WaitFor("main window").isEmpty()) << run.Output().toStdString();
+		EXPECT_EQ(run.Finish(), 0);
+		EXPECT_TRUE(run.Saw("agreement shown"));
+		EXPECT_TRUE(QFileInfo::exists(collection.fileName()));
+		EXPECT_TRUE(QFileInfo::exists(user.ConfigFile("global.ini.bad")));
+		EXPECT_TRUE(run.Saw("message " + user.ConfigFile("global.ini") +
+				    " could not be read. It was kept as " +
+				    user.ConfigFile("global.ini.bad") + "."))
+		    << run.Output().toStdString();
+		EXPECT_TRUE(user.GlobalIni().contains("Version=4.3.1"))
+		    << user.GlobalIni().toStdString();
+	}
 }
 
 // With a newer version on offer the update dialog opens before the sign-in: later goes

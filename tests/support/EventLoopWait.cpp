@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -15,4 +16,16 @@ bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 		QThread::msleep(2);
 	}
 	return true;
+}
+
+bool WaitInEventLoop(const std::function<bool()> &condition, int timeoutMs)
+{
+	// processEvents with a time limit ignores WaitForMoreEvents and spins; without one it
+	// sleeps until an event comes, and the deadline's own timer event ends the wait.
+	QTimer deadline;
+	deadline.setSingleShot(true);
+	deadline.start(timeoutMs);
+	while (!condition() && deadline.isActive())
+		QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+	return condition();
 }

@@ -8,6 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <thread>
+
 namespace
 {
 
@@ -19,7 +29,117 @@ double ParseRate(const QString &rate)
 	return parts[0].toDouble() / parts[1].toDouble();
 }
 
+uint32_t BigEndian(const unsigned char *at, int bytes)
+{
+	uint32_t value = 0;
+	for (int i = 0; i < bytes; ++i)
+		value = value << 8 | at[i];
+	return value;
+}
+
+// The numbers of FLV's "onMetaData" (an AMF0 array in the first tag), by name.
+bool ReadFlvNumbers(const std::string &data, std::map<std::string, double> &numbers,
+		    std::string &problem)
+{
+	const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+	const size_t size = data.size();
+	if (size < 13 || data.compare(0, 3, "FLV") != 0) {
+		problem = "not an FLV file";
+		return false;
+	}
+	size_t at = BigEndian(bytes + 5, 4) + 4; // past the header and the first tag size
+	if (at + 11 > size || bytes[at] != 18) {
+		problem = "no metadata tag first";
+		return false;
+	}
+	const size_t end = std::min(size, at + 11 + BigEndian(bytes + at + 1, 3));
+	at += 11;
+	auto text = [&](std::string &out) {
+		if (at + 2 > end)
+			return false;
+		const size_t length = BigEndian(bytes + at, 2);
+		if (at + 2 + length > end)
+			return false;
+		out.assign(data, at + 2, length);
+		at += 2 + length;
+		return true;
+	};
+	std::string name;
+	if (at >= end || bytes[at++] != 2 || !text(name) || name != "onMetaData" || at + 5 > end ||
+	    bytes[at] != 8) {
+		problem = "no onMetaData array";
+		return false;
+	}
+	at += 5;
+	std::string key;
+	while (text(key) && !key.empty() && at < end) {
+		const unsigned char type = bytes[at++];
+		if (type == 0 && at + 8 <= end) { // number: a big-endian double
+			uint64_t raw = 0;
+			for (int i = 0; i < 8; ++i)
+				raw = raw << 8 | bytes[at + i];
+			double value;
+			std::memcpy(&value, &raw, sizeof(value));
+			numbers[key] = value;
+			at += 8;
+		} else if (type == 1 && at + 1 <= end) { // boolean
+			at += 1;
+		} else if (type == 2) { // string
+			std::string ignored;
+			if (!text(ignored))
+				break;
+		} else {
+			break;
+		}
+	}
+	return true;
+}
+
 } // namespace
+
+std::string UnfinishedContainer(const std::string &path, double seconds, double tolerance)
+{
+	std::ifstream in(path, std::ios::binary);
+	const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (data.empty())
+		return "no file at " + path;
+	const std::string extension = path.substr(path.find_last_of('.') + 1);
+	if (extension == "flv") {
+		std::map<std::string, double> numbers;
+		std::string problem;
+		if (!ReadFlvNumbers(data, numbers, problem))
+			return problem;
+		if (numbers["filesize"] != double(data.size()))
+			return "the metadata gives " + std::to_string(numbers["filesize"]) +
+			       " bytes for a file of " + std::to_string(data.size());
+		if (!(numbers["duration"] > 0) ||
+		    (seconds > 0 && std::fabs(numbers["duration"] - seconds) > tolerance))
+			return "the metadata gives a length of " +
+			       std::to_string(numbers["duration"]) + " s";
+		return "";
+	}
+	if (extension == "mp4") {
+		const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+		std::string last;
+		size_t at = 0;
+		while (at + 8 <= data.size()) {
+			uint64_t length = BigEndian(bytes + at, 4);
+			if (length == 1 && at + 16 <= data.size())
+				length = uint64_t(BigEndian(bytes + at + 8, 4)) << 32 |
+					 BigEndian(bytes + at + 12, 4);
+			if (length < 8 || at + length > data.size())
+				return "a box runs past the end of the file";
+			last.assign(data, at + 4, 4);
+			at += length;
+		}
+		if (at != data.size())
+			return "bytes after the last box";
+		if (last != "mfra")
+			return "the file ends with '" + last + "', not the fragment index";
+		return "";
+	}
+	return "no check for ." + extension + " files";
+}
 
 const ProbedStream *MediaProbe::Find(const std::string &type) const
 {
@@ -78,6 +198,25 @@ MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs
 	return probe;
 }
 
+bool WaitForStreamPastItsStart(const std::string &url, int timeoutMs)
+{
+	using Clock = std::chrono::steady_clock;
+	const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+	while (Clock::now() < deadline) {
+		const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+					 deadline - Clock::now())
+					 .count());
+		MediaProbe probe = ProbeMedia(url, false, std::max(1000, left));
+		if (probe.ok && probe.Find("video")) {
+			// The first packet left before the server had it: the window is over by then.
+			std::this_thread::sleep_for(std::chrono::milliseconds(700));
+			return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(100)); // not published yet
+	}
+	return false;
+}
+
 long VideoBytesBetween(const std::string &path, double fromSeconds, double toSeconds)
 {
 	QProcess ffprobe;
@@ -134,4 +273,6 @@ void ExpectRecording(const std::string &path, const ExpectedRecording &expected)
 	EXPECT_LE(audioSeconds, expected.seconds + expected.tolerance);
 	EXPECT_GE(audioSeconds, expected.seconds - expected.tolerance - maxAudioBuffering);
 	EXPECT_GT(PeakVolumeDb(path), -30.0) << "the tone did not reach " << path;
+	EXPECT_EQ(UnfinishedContainer(path, expected.seconds, expected.tolerance + 0.2), "")
+	    << path << " was not finished";
 }

@@ -30,6 +30,12 @@ struct MediaProbe {
 // (files only); a live stream is probed for its tracks.
 MediaProbe ProbeMedia(const std::string &input, bool countPackets, int timeoutMs = 20000);
 
+// Waits until a live stream's video has reached its server (ffprobe reads it there), then
+// until the publisher's first moments are over: a connection lost within half a second of
+// its first video packet counts as a refused stream, not a lost one. False when no video
+// arrived within timeoutMs.
+bool WaitForStreamPastItsStart(const std::string &url, int timeoutMs = 30000);
+
 // Bytes of the video packets of a file whose time lies in [fromSeconds, toSeconds).
 long VideoBytesBetween(const std::string &path, double fromSeconds, double toSeconds);
 
@@ -47,5 +53,14 @@ struct ExpectedRecording {
 	double tolerance;
 };
 
-// Probes the file and adds a test failure for every difference.
+// What tells a recording finished from one cut off, read from the container itself
+// (FLV and MP4, by the file's extension): FLV's metadata carries the length and the size of
+// the whole file, which only the trailer writes; a fragmented MP4 ends with its fragment
+// index after the last fragment. Empty when the file is finished; else what is missing.
+// seconds, when above 0, is the length the metadata must give, within tolerance.
+std::string UnfinishedContainer(const std::string &path, double seconds = 0,
+				double tolerance = 0);
+
+// Probes the file and adds a test failure for every difference (an unfinished container
+// too).
 void ExpectRecording(const std::string &path, const ExpectedRecording &expected);

@@ -136,6 +136,7 @@ void OnRawFrame(void *param, video_data *data)
 		return;
 	}
 	CanvasFrame &frame = wait->frame;
+	frame.timestamp = data->timestamp;
 	frame.rgba.resize(size_t(frame.width) * frame.height * 4);
 	for (uint32_t y = 0; y < frame.height; ++y)
 		memcpy(frame.rgba.data() + size_t(y) * frame.width * 4,

@@ -58,6 +58,7 @@ struct CanvasFrame {
 	uint32_t width = 0;
 	uint32_t height = 0;
 	std::vector<uint8_t> rgba;
+	uint64_t timestamp = 0; // the frame's time on libobs's video clock, in ns
 
 	bool Empty() const { return rgba.empty(); }
 	// Red, green, blue and alpha of the pixel at (x, y).

@@ -2,12 +2,14 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -61,16 +63,28 @@ std::unique_ptr<RtmpServer> RtmpServer::Shared(std::string *error)
 
 std::unique_ptr<RtmpServer> RtmpServer::StartOwn(std::string *error)
 {
-	char dir[] = "/tmp/korvo-rtmp-XXXXXX";
-	if (!mkdtemp(dir)) {
+	// Under CTest in the folder its fixture clears; else in /tmp.
+	const char *parent = getenv("KORVO_RTMP_OWN_DIR");
+	std::string pattern = std::string(parent && *parent ? parent : "/tmp") + "/korvo-rtmp-XXXXXX";
+	if (parent && *parent)
+		Run("mkdir -p '" + std::string(parent) + "'");
+	std::vector<char> dir(pattern.begin(), pattern.end());
+	dir.push_back('\0');
+	if (!mkdtemp(dir.data())) {
 		*error = "no folder for the rtmp server";
 		return nullptr;
 	}
-	std::unique_ptr<RtmpServer> server(new RtmpServer(dir, true));
-	if (!Run(Script("start.sh") + " '" + dir + "'") || !server->ReadPort()) {
-		*error = "the rtmp server did not start; see " + std::string(dir) + "/error.log";
+	std::unique_ptr<RtmpServer> server(new RtmpServer(dir.data(), true));
+	if (!Run(Script("start.sh") + " '" + server->stateDir + "'") || !server->ReadPort()) {
+		*error = "the rtmp server did not start; see " + server->stateDir + "/error.log";
 		return nullptr;
 	}
+	// A watcher outlives this process: when it ends, however (a kill too), the server stops
+	// and its folder goes. Its output goes nowhere, so CTest does not wait for it.
+	std::system(("setsid sh -c \"tail --pid=" + std::to_string(getpid()) + " -f /dev/null; '" +
+	    Script("stop.sh") + "' '" + server->stateDir + "'; rm -rf '" + server->stateDir +
+	    "'\" </dev/null >/dev/null 2>&1 &")
+			.c_str());
 	return server;
 }
 

@@ -7,6 +7,7 @@
 #include "ScreenshotFolder.h"
 #include "StatusButton.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -19,6 +20,9 @@
 
 namespace
 {
+
+constexpr QRgb kClassViewColour = 0x2a5c8a;
+constexpr QRgb kMainViewColour = 0x7a3e8c;
 
 // The class view of the document-centred main window: its own control bar comes and goes.
 class ClassView : public QLabel, public ClassViewControlBar
@@ -74,8 +78,13 @@ protected:
 		classView = new ClassView;
 		classView->setText("Class view");
 		classView->setAlignment(Qt::AlignCenter);
+		// Colours of their own, for the screenshot to find them by.
+		classView->setStyleSheet(QStringLiteral("background-color: %1;")
+					     .arg(QColor(kClassViewColour).name()));
 		classLayout->addWidget(classView);
 		mainView = new QLabel("Main view");
+		mainView->setStyleSheet(QStringLiteral("background-color: %1;")
+					    .arg(QColor(kMainViewColour).name()));
 		hostLayout->addWidget(mainView);
 		window.resize(640, 480);
 		window.show();
@@ -159,7 +168,16 @@ TEST_F(FullScreenWidgetTest, HidingTheStripMovesTheButtonsToTheScreenEdge)
 	EXPECT_EQ(hide->y(), (view.height() - 60) / 2);
 	EXPECT_EQ(exit->x(), screenWidth - 225 - 36 - 18);
 	EXPECT_EQ(exit->y(), view.height() - 36 - 10);
-	ScreenshotFolder().Take(&view, "full-screen-class-view");
+	// The view covers the screen, on top: the class view on the left, the main view in
+	// the strip on the right.
+	const QRect left(0, 0, screenWidth - 225 - 60, view.height());
+	const QRect strip(screenWidth - 225, 0, 225, view.height());
+	EXPECT_EQ(ScreenshotFolder().TakeShowing(
+		      &view, "full-screen-class-view",
+		      {{kClassViewColour, 0.9, "the class view", left},
+		       {kMainViewColour, 0.2, "the main view in the strip", strip}})
+		      .toStdString(),
+		  "");
 
 	QTest::mouseClick(hide, Qt::LeftButton);
 	EXPECT_FALSE(view.Strip()->isVisible());

@@ -101,7 +101,9 @@ TEST_F(ParticipantScreenshotsTest, SixUsersWithTheMenuOpen)
 	SharedUserPtr ava = Post("ava", "student", "Ava Rossi", "Student", ConnectOnStage);
 	ava->SetMasterAccess(true);
 	SharedUserPtr leo = Post("leo", "guest", "Leo Park", "Guest", ConnectWaiting);
+	// A guest who waits asks by raising a hand; the room tells the list with the status.
 	leo->SetGuestWait(true);
+	EngineEventObserve::Instance()->PostConnectStatusChanged(leo, ConnectWaiting);
 	SharedUserPtr noah =
 	    Post("noah", "student", "Noah Alexander Fitzgerald-Whitmore", "Student", ConnectNone);
 	noah->SetForbitSpeak(true);

@@ -2,12 +2,14 @@
 
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
+#include "UserListItemDelegate.h"
 #include "UserSortFilterProxyModel.h"
+#include "UsersListModel.h"
 #include "UsersListView.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QSignalSpy>
-#include <QStandardItemModel>
 #include <QTest>
 
 #include <enginekit/LiveCoreEngine.h>
@@ -78,11 +80,14 @@ TEST_F(ParticipantListFixture, SearchShowsOnlyHitsAndSwitchesBackWithoutRebuildi
 	SharedUserPtr anna = Add("a", "student", "Anna");
 	Add("b", "student", "Bob");
 	SharedUserPtr abe = Add("c", "student", "Abe");
-	QList<QStandardItem *> items;
+	QList<LiveEngineUser *> items;
 	for (int row = 0; row < list->SourceModel()->rowCount(); ++row)
-		items << list->SourceModel()->item(row);
+		items << list->SourceModel()->UserAt(row).get();
 
 	QSignalSpy rowChanges(list->SourceModel(), &QAbstractItemModel::dataChanged);
+	QSignalSpy rowsGone(list->SourceModel(), &QAbstractItemModel::rowsRemoved);
+	QSignalSpy rowsMade(list->SourceModel(), &QAbstractItemModel::rowsInserted);
+	QSignalSpy layouts(list->SourceModel(), &QAbstractItemModel::layoutChanged);
 	anna->SetUserSearch(true);
 	abe->SetUserSearch(true);
 	Hub()->PostSearchUser();
@@ -93,9 +98,10 @@ TEST_F(ParticipantListFixture, SearchShowsOnlyHitsAndSwitchesBackWithoutRebuildi
 
 	// The switch filtered the rows again without touching a row of the model.
 	EXPECT_EQ(rowChanges.count(), 0);
-	QList<QStandardItem *> after;
+	EXPECT_EQ(rowsGone.count() + rowsMade.count() + layouts.count(), 0);
+	QList<LiveEngineUser *> after;
 	for (int row = 0; row < list->SourceModel()->rowCount(); ++row)
-		after << list->SourceModel()->item(row);
+		after << list->SourceModel()->UserAt(row).get();
 	EXPECT_EQ(after, items);
 }
 
@@ -278,4 +284,61 @@ TEST_F(ParticipantListFixture, ConnectingAnimationExistsOnlyWhileARowShowsIt)
 	Hub()->PostConnectStatusChanged(user, ConnectInvited);
 	Repaint();
 	EXPECT_FALSE(list->HasConnectingAnimation());
+}
+
+TEST_F(ParticipantListFixture, AnRtcUserTheRoomHasNotNamedYetGoesByItsRtcId)
+{
+	SignInAs("teacher");
+	EngineProbe::ForceActive(1);
+	// The RTC channel reports a user before the room's lists have named it.
+	room->OnRtcUserJoin("r9");
+	SharedUserPtr rtc = room->FindUser("r9");
+	ASSERT_TRUE(rtc);
+	ASSERT_TRUE(rtc->UserNickName().empty());
+	UsersListItem item = list->ItemOfUser(rtc);
+	EXPECT_EQ(item.nickShown, "r9");
+
+	// The connect list names it: the row shows the nickname.
+	room->OnConnectListComplete(true, R"({"joinList": [{"loginId": "L9", "userId": "r9",
+		"nick": "Nina", "userType": "guest"}], "waitList": [], "master": ""})");
+	ASSERT_EQ(rtc->UserNickName(), "Nina");
+	EXPECT_EQ(list->ItemOfUser(rtc).nickShown, "Nina");
+	EXPECT_EQ(ShownNicks().count("Nina"), 1);
+}
+
+TEST_F(ParticipantListFixture, OneUsersUpdateRepaintsItsRowOnly)
+{
+	// The list's delegate, counting the rows it paints.
+	class Counting : public UserListItemDelegate
+	{
+	public:
+		using UserListItemDelegate::UserListItemDelegate;
+		void paint(QPainter *painter, const QStyleOptionViewItem &option,
+			   const QModelIndex &index) const override
+		{
+			++painted;
+			UserListItemDelegate::paint(painter, option, index);
+		}
+		mutable int painted = 0;
+	};
+	auto *counting = new Counting(list.get());
+	list->setItemDelegate(counting);
+	SignInAs("teacher");
+	std::vector<SharedUserPtr> users;
+	for (int i = 0; i < 40; ++i)
+		users.push_back(
+		    Add("u" + std::to_string(i), "student", "User " + std::to_string(i + 10)));
+	Repaint();
+	ASSERT_GT(counting->painted, 10);
+
+	for (int row : {3, 35}) {
+		SharedUserPtr user =
+		    list->model()->index(row, 0).data(Qt::UserRole).value<SharedUserPtr>();
+		counting->painted = 0;
+		user->SetForbitSpeak(true);
+		Hub()->PostForbitSpeak(user, true);
+		QApplication::processEvents();
+		// A row in view is painted again alone; one out of view not at all.
+		EXPECT_EQ(counting->painted, row == 3 ? 1 : 0) << row;
+	}
 }

@@ -103,7 +103,10 @@ TEST_F(UsersTabWidgetTest, QuestionAndAskTabsShowTheChatPageWithTheirPanel)
 	EXPECT_EQ(webLabel->text(), QTStr("Ask"));
 	QTest::qWait(500);
 	EXPECT_EQ(PageTexts(service, "chat", "recv").size(), 2);
-	SaveScreenshot(tabs.get(), "users-tab-members");
+	// The participant list's background in the stack, where the page was.
+	EXPECT_EQ(TakeScreenshot(tabs.get(), "users-tab-members",
+				 {{0x1a1c21, 0.3, "the participant list"}}),
+		  "");
 }
 
 TEST_F(UsersTabWidgetTest, ZoomGoesSmallMiddleLargeAndBack)
@@ -134,7 +137,12 @@ TEST_F(UsersTabWidgetTest, ZoomGoesSmallMiddleLargeAndBack)
 	EXPECT_EQ(sent.mid(2), QStringList({R"({"EVENT": "SWITCH_WEB_FONT", "size": "md"})",
 					    R"({"EVENT": "SWITCH_WEB_FONT", "size": "sm"})"}));
 	EXPECT_EQ(tabs->FontSize(), "sm");
-	SaveScreenshot(tabs.get(), "users-tab-chat");
+	// The chat page drawn in the tab: its background, header and footer, send button.
+	EXPECT_EQ(TakeScreenshot(tabs.get(), "users-tab-chat",
+				 {{kPageBackground, 0.2, "the page's background"},
+				  {kPagePanel, 0.05, "its header and footer"},
+				  {kPageAccent, 0.002, "its send button"}}),
+		  "");
 }
 
 TEST_F(UsersTabWidgetTest, ActivityLightsUpOtherTabsUntilSelected)

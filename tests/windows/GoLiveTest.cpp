@@ -2,6 +2,7 @@
 #include "BasicMsgBox.h"
 #include "EngineEventObserve.h"
 #include "EventLoopWait.h"
+#include "HttpManager.h"
 #include "MainWindowReactions.h"
 #include "MediaProbe.h"
 #include "OBSApp.h"
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -163,6 +166,7 @@ TEST_F(GoLiveTest, RecordModeClockMatchesTheFile)
 	    QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toDouble(&read);
 	ASSERT_TRUE(read);
 	EXPECT_NEAR(seconds, clock, 1.0);
+	EXPECT_EQ(UnfinishedContainer(folder.filePath(files[0]).toStdString(), clock, 1.0), "");
 }
 
 TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)
@@ -176,23 +180,26 @@ TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)
 	ASSERT_EQ(notified.size(), 1);
 	EXPECT_EQ(notified[0].toObject()["sign"].toString(), "ok");
 	EXPECT_FALSE(Helpers(*RoomManager::GetInstance()).shared.sessionId.empty());
-	MediaProbe live = ProbeMedia(streamUrl, false);
-	ASSERT_TRUE(live.ok) << live.error;
-	EXPECT_TRUE(live.Find("video"));
+	ASSERT_TRUE(WaitForStreamPastItsStart(streamUrl));
 
 	// The server goes away: the push fails and the window asks (in the question's own
-	// loop); the server's return closes the question and the live goes on.
+	// loop); the server's return closes the question and the live goes on. Any other
+	// message (the live's end, when the stream is not retried) is closed at once.
 	QString asked;
 	bool closedByItself = false;
 	WhenShown<BasicMsgBox>([&](BasicMsgBox *box) {
 		asked = box->findChild<QLabel *>("label")->text();
+		if (asked != QTStr("Basic.MsgBox.CDNStreamFailed")) {
+			box->reject();
+			return;
+		}
 		QPointer<BasicMsgBox> question = box;
 		ASSERT_TRUE(server->Start());
 		closedByItself = ProcessEventsUntil([&] { return question.isNull(); }, 30000);
 	});
 	ASSERT_TRUE(server->Stop());
-	EXPECT_TRUE(ProcessEventsUntil([&] { return !asked.isEmpty(); }, 20000));
-	EXPECT_EQ(asked, QTStr("Basic.MsgBox.CDNStreamFailed"));
+	ASSERT_TRUE(ProcessEventsUntil([&] { return !asked.isEmpty(); }, 20000));
+	ASSERT_EQ(asked.toStdString(), QTStr("Basic.MsgBox.CDNStreamFailed").toStdString());
 	EXPECT_TRUE(closedByItself);
 	EXPECT_TRUE(LiveCoreEngine::GetEngine()->StreamingActive());
 	EXPECT_TRUE(Events("OnRoomStop").isEmpty());
@@ -212,19 +219,101 @@ TEST_F(GoLiveTest, EndingTheLiveFromThePushQuestionStopsIt)
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
 	// The stream flows before the server goes.
-	ASSERT_TRUE(ProbeMedia(streamUrl, false).ok);
+	ASSERT_TRUE(WaitForStreamPastItsStart(streamUrl));
 	QString asked;
 	WhenShown<BasicMsgBox>([&](BasicMsgBox *box) {
 		asked = box->findChild<QLabel *>("label")->text();
+		if (asked != QTStr("Basic.MsgBox.CDNStreamFailed")) {
+			box->reject();
+			return;
+		}
 		box->findChild<QDialogButtonBox *>("buttonBox")
 		    ->button(QDialogButtonBox::Ok)
 		    ->click();
 	});
 	ASSERT_TRUE(server->Stop());
 	EXPECT_TRUE(WaitForEvent("OnRoomStop", 20000));
-	EXPECT_EQ(asked, QTStr("Basic.MsgBox.CDNStreamFailed"));
+	EXPECT_EQ(asked.toStdString(), QTStr("Basic.MsgBox.CDNStreamFailed").toStdString());
 	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
 	EXPECT_TRUE(Button()->isEnabled());
+}
+
+// Until the live begins the button reads "Cancel" and calls the start off: here while the
+// output waits for a server that took the connection and never answers.
+TEST_F(GoLiveTest, AStartConnectingToASilentServerIsCalledOff)
+{
+	QTcpServer silent;
+	ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+	Open(OutputModeCDN);
+	const std::string url =
+	    "rtmp://127.0.0.1:" + std::to_string(silent.serverPort()) + "/live/s100001";
+	config_set_string(Profile(), "SimpleOutput", "CDNStreamPath", url.c_str());
+	ScreenshotFolder shots;
+	ASSERT_TRUE(ScreenshotFolder::ShowPainted(window));
+	CatchMessages();
+
+	Button()->click();
+	EXPECT_EQ(Button()->text(), QTStr("Cancel"));
+	EXPECT_TRUE(Button()->isEnabled());
+	ASSERT_TRUE(ProcessEventsUntil([&] { return silent.hasPendingConnections(); }, 10000));
+	std::unique_ptr<QTcpSocket> connection(silent.nextPendingConnection());
+	ASSERT_TRUE(Events("OnRoomStart").isEmpty());
+	// An active button in the colour of the live's end.
+	EXPECT_EQ(shots
+		      .TakeShowing(Button(), "going-live-cancel",
+				   {{qRgb(0xd9, 0x3c, 0x41), 0.4, "the red of a stop"}})
+		      .toStdString(),
+		  "");
+
+	QElapsedTimer clock;
+	clock.start();
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop", 5000));
+	EXPECT_LT(clock.elapsed(), 3000) << "not the connection's own time-out";
+	EXPECT_EQ(Events("OnRoomStop"), QStringList({"i:0"}));
+	EXPECT_TRUE(Events("OnRoomStart").isEmpty());
+	EXPECT_FALSE(LiveCoreEngine::GetEngine()->StreamingActive());
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] { return Button()->isEnabled() && Button()->text() == QTStr("MasterStart"); },
+	    1000));
+	EXPECT_EQ(Button()->property("mode").toString(), "start");
+	// A start called off is no failure, and no live ended.
+	EXPECT_TRUE(Caught(300, false).isEmpty()) << Caught(0, false).join('|').toStdString();
+	EXPECT_EQ(service.Requests("/live/client/livestatus/end").size(), 0);
+}
+
+// Called off while the service's answer to the stream notification is awaited: the room
+// stops at once, and the answer that comes later starts nothing.
+TEST_F(GoLiveTest, AStartAwaitingTheNotificationIsCalledOff)
+{
+	service.AddRule(
+	    {{"path", "/api/v2/notify_stream2.json"}, {"action", "pass"}, {"delay_ms", 1500}});
+	ASSERT_NO_FATAL_FAILURE(OpenWithOwnServer());
+	Button()->click();
+	ASSERT_EQ(Button()->text(), QTStr("Cancel"));
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop", 1000));
+	EXPECT_EQ(Events("OnRoomStop"), QStringList({"i:0"}));
+	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
+	EXPECT_TRUE(Button()->isEnabled());
+
+	// The answer arrives and is handed over; nothing starts.
+	uint32_t &task = Helpers(*RoomManager::GetInstance()).live.NotifyStartTask();
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] { return HttpManager::Instance()->RemoveTask(task, false); }, 10000));
+	task = 0;
+	QCoreApplication::processEvents();
+	EXPECT_EQ(service.Requests("/api/v2/notify_stream2.json").size(), 1);
+	EXPECT_FALSE(EngineProbe::WasCalled("StartStreamOutput"));
+	EXPECT_EQ(Events("OnRoomStop").size(), 1);
+
+	// A new start goes live as usual.
+	service.ClearRules();
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
+	EXPECT_EQ(Button()->property("mode").toString(), "end");
+	Button()->click();
+	ASSERT_TRUE(ProcessEventsUntil([&] { return Events("OnRoomStop").size() == 2; }, 10000));
 }
 
 // A start the room refuses ends as a normal stop: the button comes back within a second.
@@ -233,7 +322,8 @@ void ExpectRefusedStart(QPushButton *button, const std::function<QStringList()> 
 	QElapsedTimer clock;
 	clock.start();
 	button->click();
-	EXPECT_TRUE(ProcessEventsUntil([&] { return button->isEnabled(); }, 1000));
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] { return button->isEnabled() && button->text() == QTStr("MasterStart"); }, 1000));
 	EXPECT_LT(clock.elapsed(), 1000);
 	EXPECT_FALSE(EngineProbe::WasCalled("StartStreamOutput"));
 	EXPECT_EQ(stops(), QStringList({"i:0"}));
@@ -425,7 +515,8 @@ TEST_F(GoLiveRtcTest, GuestFollowsTheTeachersLiveStatus)
 	ASSERT_TRUE(WaitForEvent("OnRoomStart", 20000));
 	EXPECT_EQ(Button()->text().section('\n', 0, 0), QTStr("SlaveStop"));
 	EXPECT_FALSE(Button()->isEnabled());
-	EXPECT_GE(service.Requests("/front/getPPTStatus").size(), 1);
+	// The query's request may be recorded a moment after its answer started the output.
+	EXPECT_FALSE(service.WaitForRequest("/front/getPPTStatus", 5000).isEmpty());
 
 	service.Admin("POST", "/admin/stream/status",
 		      QJsonObject{{"stream", "s100003"}, {"number", "100003"}, {"status", "end"}});

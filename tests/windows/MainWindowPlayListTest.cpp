@@ -6,12 +6,15 @@
 #include "MediaPlayerWidget.h"
 #include "MediaSourceCalls.h"
 #include "MediaTestFiles.h"
+#include "OBSApp.h"
 #include "RudorEruzaMainWindow.h"
 #include "SourceControlWidget.h"
 #include "ToolButton.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QTableWidget>
+#include <QLabel>
+#include <QTableView>
 #include <QToolButton>
 
 // The media play-list in the main window: opened from the media button with the scene's
@@ -90,14 +93,15 @@ protected:
 	static QStringList Rows(MediaManagerDialog *dialog)
 	{
 		QStringList rows;
-		QTableWidget *table = dialog->Table();
-		for (int row = 0; row < table->rowCount(); ++row)
-			rows << table->item(row, 0)->data(Qt::UserRole).toString();
+		QTableView *table = dialog->Table();
+		for (int row = 0; row < table->model()->rowCount(); ++row)
+			rows << table->model()->index(row, 0).data(Qt::UserRole).toString();
 		return rows;
 	}
 	static QToolButton *PlayButton(MediaManagerDialog *dialog, int row)
 	{
-		auto *action = qobject_cast<ActionItemWidget *>(dialog->Table()->cellWidget(row, 1));
+		auto *action = qobject_cast<ActionItemWidget *>(
+		    dialog->Table()->indexWidget(dialog->Table()->model()->index(row, 1)));
 		return action ? action->playButton : nullptr;
 	}
 };
@@ -200,6 +204,96 @@ TEST_F(MainWindowPlayListTest, TheEndOfAFilePlaysTheNextRowThroughTheWindow)
 		    return player && player->GetItem() == MediaItem();
 	    },
 	    3000));
+}
+
+// A file deleted after it was added to the list: when its row comes, it is found gone,
+// marked, the host is told once, and the list goes on. The next file plays in the media
+// item that played the first: the same item at the same place among the layers, with the
+// same geometry and name, and at no moment is the scene without it.
+TEST_F(MainWindowPlayListTest, ADeletedFileIsSkippedAndTheNextPlaysInTheSameItem)
+{
+	OpenCloudClassWindow();
+	const QString first = Clip("first of three.mp4", 2.0), third = Clip("third.mp4", 3.0);
+	const QString gone = files.filePath("deleted since.mp4");
+	ASSERT_TRUE(QFile::copy(third, gone));
+	QPointer<MediaManagerDialog> opened;
+	WithPlayList([&](MediaManagerDialog *dialog) {
+		opened = dialog;
+		AddFile(dialog, first);
+		AddFile(dialog, gone);
+		AddFile(dialog, third);
+		dialog->SetPlayMode(2);
+		PlayButton(dialog, 0)->click();
+	});
+	ASSERT_TRUE(opened);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return MediaFile() == first; }, 5000));
+	OBSSceneItem item = MediaItem();
+	// The host moved the media and put a caption over it.
+	vec2 position;
+	vec2_set(&position, 40.0f, 30.0f);
+	obs_sceneitem_set_pos(item, &position);
+	vec2 scale;
+	vec2_set(&scale, 0.5f, 0.5f);
+	obs_sceneitem_set_scale(item, &scale);
+	window->AddSourceById("text_gdiplus");
+	QCoreApplication::processEvents();
+	auto placeOf = [this](obs_sceneitem_t *wanted) {
+		struct Walk {
+			obs_sceneitem_t *wanted;
+			int index = 0;
+			int found = -1;
+		} walk{wanted};
+		obs_scene_enum_items(
+		    obs_sceneitem_get_scene(wanted),
+		    [](obs_scene_t *, obs_sceneitem_t *each, void *data) {
+			    auto *w = static_cast<Walk *>(data);
+			    if (each == w->wanted)
+				    w->found = w->index;
+			    ++w->index;
+			    return true;
+		    },
+		    &walk);
+		return walk.found;
+	};
+	const int place = placeOf(item);
+	const int64_t id = obs_sceneitem_get_id(item);
+	const std::string name = obs_source_get_name(obs_sceneitem_get_source(item));
+	QFile::remove(gone);
+
+	int momentsWithout = 0;
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    if (!MediaItem())
+			    ++momentsWithout;
+		    return MediaFile() == third;
+	    },
+	    15000))
+	    << "now playing: " << MediaFile().toStdString();
+	EXPECT_EQ(momentsWithout, 0) << "the layers below showed between the files";
+	EXPECT_TRUE(WaitForToast(QTStr("MediaFileMissing").arg("deleted since.mp4")));
+	OBSSceneItem after = MediaItem();
+	ASSERT_TRUE(after);
+	EXPECT_EQ(obs_sceneitem_get_id(after), id);
+	EXPECT_EQ(placeOf(after), place);
+	vec2 positionAfter, scaleAfter;
+	obs_sceneitem_get_pos(after, &positionAfter);
+	obs_sceneitem_get_scale(after, &scaleAfter);
+	EXPECT_FLOAT_EQ(positionAfter.x, 40.0f);
+	EXPECT_FLOAT_EQ(positionAfter.y, 30.0f);
+	EXPECT_FLOAT_EQ(scaleAfter.x, 0.5f);
+	EXPECT_EQ(obs_source_get_name(obs_sceneitem_get_source(after)), name);
+
+	// The deleted file's row is marked, and the third file's row plays.
+	QToolButton *goneButton = PlayButton(opened, 1);
+	ASSERT_TRUE(goneButton);
+	EXPECT_FALSE(goneButton->isEnabled());
+	EXPECT_TRUE(PlayButton(opened, 2)->isChecked());
+	// The player bar shows the third file's length.
+	auto *player = qobject_cast<MediaPlayerWidget *>(window->GetPreview()->GetMediaPlayer());
+	ASSERT_TRUE(player);
+	auto *time = player->findChild<QLabel *>("timeLabel");
+	EXPECT_TRUE(ProcessEventsUntil([&] { return time->text().endsWith("/00:00:03"); }, 3000))
+	    << time->text().toStdString();
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include <QDataStream>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -202,7 +201,7 @@ TEST_F(MainWindowTest, ASourceWithoutItsModuleIsRefusedWithAToast)
 	EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(MainWindowTest, MediaPlaysPausesAndAnotherFileReplacesItTwoSecondsLater)
+TEST_F(MainWindowTest, MediaPlaysPausesAndAnotherFileGoesIntoTheSameItem)
 {
 	OpenWindow();
 	auto mediaItem = [this]() {
@@ -224,19 +223,13 @@ TEST_F(MainWindowTest, MediaPlaysPausesAndAnotherFileReplacesItTwoSecondsLater)
 	EXPECT_TRUE(playing);
 	EXPECT_EQ(path, "/videos/a.mp4");
 
-	QElapsedTimer sincePlay;
-	sincePlay.start();
+	// Another file plays in the same item at once: the scene is never without it.
+	OBSSceneItem item = mediaItem();
 	window->PlayMedia("/videos/b.mp4", true);
-	EXPECT_FALSE(mediaItem());
-	EXPECT_TRUE(window->Sources()->IsMediaReaddPending());
-	// Still gone well before the two seconds' delay (a loaded machine may oversleep).
-	QTest::qWait(1500);
-	if (sincePlay.elapsed() < 1900) {
-		EXPECT_FALSE(mediaItem());
-	}
-	ASSERT_TRUE(ProcessEventsUntil([&] { return bool(mediaItem()); }, 3000));
+	EXPECT_EQ(mediaItem(), item);
 	window->GetMediaState(path, playing);
 	EXPECT_EQ(path, "/videos/b.mp4");
+	EXPECT_TRUE(playing);
 
 	window->RemoveMediaItem();
 	EXPECT_FALSE(mediaItem());

@@ -55,6 +55,10 @@ void OBSApp::AppInit()
 	OpenGlobalConfig();
 	if (!InitGlobalConfigDefaults())
 		throw "Failed to initialize global config";
+	// A first start creates global.ini at once, with the values set at every start, so
+	// that no empty file is ever left for a later start to take for a damaged one.
+	if (globalConfig.WhatWasFound() == SafeConfig::Found::Nothing)
+		globalConfig.Save();
 	if (!InitLocale())
 		throw "Failed to load locale";
 
@@ -84,16 +88,15 @@ void OBSApp::OpenGlobalConfig()
 	if (GetConfigPath(path, sizeof(path), "korvolive-studio/global.ini") <= 0)
 		throw "Failed to initialize global config";
 
-	int result = CONFIG_ERROR;
-	if (!os_file_exists(path) || IsReadableRegularFile(path))
-		result = globalConfig.Open(path, CONFIG_OPEN_ALWAYS);
-	if (result != CONFIG_SUCCESS) {
-		blog(LOG_INFO, "Failed to open global.ini: %d", result);
-		// A global.ini we cannot read must not keep the program from starting: run
-		// on the defaults and leave the file as it is.
-		if (globalConfig.OpenString("") != CONFIG_SUCCESS)
-			throw "Failed to initialize global config";
-	}
+	// It holds the remembered passwords: readable by its owner only. A global.ini that
+	// cannot be read is kept aside and the program starts on the defaults; one read in
+	// part keeps what could be read.
+	WriteOptions options;
+	options.ownerOnly = true;
+	if (!globalConfig.Open(path, options))
+		throw "Failed to initialize global config";
+	if (globalConfig.WhatWasFound() == SafeConfig::Found::SetAside)
+		blog(LOG_INFO, "Failed to open global.ini: %d", CONFIG_ERROR);
 }
 
 void OBSApp::CreateProfileFolders()

@@ -8,6 +8,8 @@
 #include <util/profiler.h>
 #include <util/util.hpp>
 
+#include <safefile/SafeConfig.h>
+
 #include <string>
 
 // The one application object: owns global.ini and the text table of the locale files.
@@ -28,7 +30,7 @@ public:
 	bool InitLocale();
 	bool SetTheme(const std::string &name, const std::string &path);
 
-	config_t *GetGlobalConfig() const { return globalConfig; }
+	config_t *GetGlobalConfig() const { return globalConfig.Get(); }
 	// The text of key in the user's language; the key itself when no file has it.
 	const char *LookupText(const char *key) const;
 	const std::string &GetLocale() const { return locale; }
@@ -46,7 +48,8 @@ private:
 
 	std::string locale;
 	std::string theme;
-	ConfigFile globalConfig;
+	// Saved through SaveConfigSafely (SafeConfig.h).
+	SafeConfig globalConfig;
 	TextLookup textLookup;
 	QPointer<QWidget> mainWindow;
 	profiler_name_store_t *profilerStrings = nullptr;

@@ -1,6 +1,7 @@
 #include "BasicLogin.h"
 #include "ui_BasicLogin.h"
 #include "EngineEventObserve.h"
+#include "HttpTask.h"
 #include "OBSApp.h"
 #include "RoomClient.h"
 #include "WidgetHelpers.h"
@@ -237,8 +238,14 @@ void BasicLogin::ShowFailure(int code, const QString &message)
 	case 5:
 		text = QTStr("RtcTokenError");
 		break;
+	case 6:
+		text = QTStr("RtcVendorUnknown").arg(message);
+		break;
 	default:
-		text = QTStr("LoginFailed");
+		// A service whose certificate does not verify is no network trouble: saying so
+		// keeps the host from waiting for a network that works.
+		text = IsCertificateFailure(message.toStdString()) ? QTStr("LoginCertificateFailed")
+								    : QTStr("LoginFailed");
 		break;
 	}
 	ShowMessage(text);

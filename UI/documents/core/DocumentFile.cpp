@@ -13,6 +13,7 @@
 #include <alibabacloud/oss/OssClient.h>
 #include <enginekit/EngineHelpers.h>
 #include <enginekit/EnginePaths.h>
+#include <safefile/DocumentFolder.h>
 
 #include <obs.h>
 #include <util/platform.h>
@@ -243,7 +244,8 @@ bool DocumentFile::QueryConvertStatus()
 		const std::string status = JsonGetString(data, "convertStatus");
 		if (status == "normal") {
 			std::lock_guard<std::mutex> lock(fieldMutex);
-			totalPages = int(JsonGetInt(data, "totalPage"));
+			totalPages =
+			    int(std::clamp<int64_t>(JsonGetInt(data, "totalPage"), 0, maxDocumentPages));
 			smallImages.clear();
 			images.clear();
 			AppendStrings(data, "smallImages", smallImages);
@@ -267,7 +269,11 @@ void DocumentFile::StartPageDownload(bool large)
 	withLargeImages = large;
 	const std::string folder = DocumentImageFolder(FileId());
 	if (folder.empty() || os_mkdirs(folder.c_str()) == MKDIR_ERROR) {
+		// Reported as page -1, as a page that cannot be downloaded is: the manager shows
+		// that the document cannot be opened.
 		blog(LOG_INFO, "[document]:Failed to create directory %s", folder.c_str());
+		const int count = int(std::min(Images().size(), SmallImages().size()));
+		PostDownloadProcess(-1, count);
 		return;
 	}
 	{

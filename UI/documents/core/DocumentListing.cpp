@@ -2,6 +2,11 @@
 
 #include "JsonAccessors.h"
 
+#include <safefile/DocumentFolder.h>
+
+#include <algorithm>
+#include <cstdint>
+
 void AppendStrings(json_t *object, const char *key, std::vector<std::string> &out)
 {
 	json_t *array = json_object_get(object, key);
@@ -33,7 +38,8 @@ std::vector<DocumentListing> ParseDocumentList(json_t *reply)
 		document.fileId = JsonGetString(element, "id");
 		document.fileName = JsonGetString(element, "name");
 		document.docType = JsonGetString(element, "type");
-		document.totalPages = int(JsonGetInt(element, "totalPage"));
+		document.totalPages =
+		    int(std::clamp<int64_t>(JsonGetInt(element, "totalPage"), 0, maxDocumentPages));
 		document.waitConvert = std::string(JsonGetString(element, "status")) == "waitConvert";
 		AppendStrings(element, "images", document.images);
 		AppendStrings(element, "smallImages", document.smallImages);

@@ -5,6 +5,7 @@
 
 #include <enginekit/EngineHelpers.h>
 #include <enginekit/EnginePaths.h>
+#include <safefile/DocumentFolder.h>
 
 #include <obs.h>
 
@@ -48,7 +49,7 @@ std::string SafeFileName(const std::string &text)
 
 std::string DocumentImageFolder(const std::string &fileId)
 {
-	const std::string name = SafeFileName(fileId);
+	const std::string name = DocumentFolderName(fileId);
 	if (name.empty())
 		return std::string();
 	char path[512];
@@ -64,29 +65,22 @@ std::string PageImageName(const std::string &url, const std::string &fileId, int
 	const std::string last = GetPathName(url, true);
 	if (EndsWith(last, "jpeg") && IsPlainName(last))
 		return last;
-	char suffix[32];
-	snprintf(suffix, sizeof(suffix), "_%04d%s.jpeg", index, thumbnail ? "_s" : "");
-	return SafeFileName(fileId) + suffix;
+	return DocumentPageFileName(fileId, index, thumbnail);
 }
 
 bool DownloadFileIfMissing(const std::string &url, const std::string &path, WorkerStop &stop)
 {
 	if (access(path.c_str(), F_OK) == 0)
 		return true;
-	const std::string partial = path + ".part";
+	// Only a complete picture takes the name (HttpTask::SetDownloadFile).
 	HttpTask task(url, HttpMethod::Download);
-	task.SetDownloadFile(partial, nullptr, nullptr);
+	task.SetDownloadFile(path, nullptr, nullptr);
 	task.timeoutSeconds = kDownloadTimeoutSeconds;
 	task.attempts = 1;
 	std::string error;
 	if (!stop.Perform(task, error)) {
 		if (!stop.IsStopped())
 			blog(LOG_INFO, "[document]:download file %s", error.c_str());
-		remove(partial.c_str());
-		return false;
-	}
-	if (rename(partial.c_str(), path.c_str()) != 0) {
-		remove(partial.c_str());
 		return false;
 	}
 	return true;

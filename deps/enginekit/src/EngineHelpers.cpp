@@ -124,3 +124,42 @@ std::string CurrentDateTimeString()
 	std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
 	return text;
 }
+
+namespace
+{
+
+// Reads the decimal digits at text into value; the end of the digits, or null when there
+// are none or the number does not fit.
+const char *ReadSide(const char *text, uint32_t &value)
+{
+	uint64_t number = 0;
+	const char *end = text;
+	for (; *end >= '0' && *end <= '9'; ++end) {
+		number = number * 10 + uint64_t(*end - '0');
+		if (number > UINT32_MAX)
+			return nullptr;
+	}
+	if (end == text)
+		return nullptr;
+	value = uint32_t(number);
+	return end;
+}
+
+} // namespace
+
+bool ConvertResText(const char *text, uint32_t &cx, uint32_t &cy)
+{
+	if (!text)
+		return false;
+	uint32_t width = 0;
+	uint32_t height = 0;
+	const char *rest = ReadSide(text, width);
+	if (!rest || (*rest != 'x' && *rest != 'X'))
+		return false;
+	rest = ReadSide(rest + 1, height);
+	if (!rest || *rest != '\0' || width == 0 || height == 0)
+		return false;
+	cx = width;
+	cy = height;
+	return true;
+}

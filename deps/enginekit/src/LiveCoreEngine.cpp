@@ -9,6 +9,8 @@
 #include "SceneCollection.h"
 #include "SceneDrawLayer.h"
 
+#include <safefile/SafeConfig.h>
+
 #include <obs.h>
 #include <obs-nix-platform.h>
 #include <util/platform.h>
@@ -21,7 +23,7 @@ LiveCoreEngine *LiveCoreEngine::GetEngine()
 }
 
 LiveCoreEngine::LiveCoreEngine()
-    : gate(std::make_unique<EngineHandlerGate>()), relay(std::make_unique<EngineEventRelay>(*gate)),
+    : profileFile(std::make_unique<SafeConfig>()), gate(std::make_unique<EngineHandlerGate>()), relay(std::make_unique<EngineEventRelay>(*gate)),
       streams(std::make_unique<EngineStreamOutput>(*gate))
 {
 }
@@ -36,35 +38,26 @@ void LiveCoreEngine::Record(const std::string &call)
 bool LiveCoreEngine::OpenProfile(const std::string &fileName)
 {
 	Record("OpenProfile(" + fileName + ")");
-	if (profile) {
-		config_close(profile);
-		profile = nullptr;
-	}
+	profileFile->Close();
+	profile = nullptr;
 	char folder[512];
 	if (GetConfigPath(folder, sizeof(folder), "korvolive-studio/profiles") <= 0 ||
 	    os_mkdirs(folder) == MKDIR_ERROR) {
 		blog(LOG_ERROR, "[engine]: no folder for the profile '%s'", fileName.c_str());
 		return false;
 	}
-	std::string path = std::string(folder) + "/" + fileName;
-	int code = config_open(&profile, path.c_str(), CONFIG_OPEN_ALWAYS);
-	if (code == CONFIG_ERROR) {
-		// Unreadable: kept aside, and the profile starts anew from its defaults.
-		config_close(profile);
-		profile = nullptr;
-		std::string bad = path + ".bad";
-		blog(LOG_WARNING, "[engine]: the profile '%s' cannot be read; kept as '%s'",
-		     fileName.c_str(), bad.c_str());
-		os_rename(path.c_str(), bad.c_str());
-		code = config_open(&profile, path.c_str(), CONFIG_OPEN_ALWAYS);
-	}
-	if (code != CONFIG_SUCCESS) {
+	// What cannot be read of it is kept aside, and the profile starts from its defaults.
+	if (!profileFile->Open(std::string(folder) + "/" + fileName)) {
 		blog(LOG_ERROR, "[engine]: failed to open the profile '%s'", fileName.c_str());
-		config_close(profile);
-		profile = nullptr;
 		return false;
 	}
+	profile = profileFile->Get();
 	return true;
+}
+
+bool LiveCoreEngine::SaveProfile()
+{
+	return profileFile->Save();
 }
 
 void LiveCoreEngine::ResetOutputMode(int mode)
@@ -96,7 +89,7 @@ bool LiveCoreEngine::InitEngine(IEngineEventHandler *handler, const EngineInitPa
 	relay->ConnectGlobal();
 	LoadCollection();
 	started = true;
-	config_save_safe(profile, "tmp", nullptr);
+	SaveProfile();
 
 	obs_video_info ovi = {};
 	obs_get_video_info(&ovi);
@@ -205,10 +198,8 @@ void LiveCoreEngine::Shutdown()
 		started = false;
 	}
 	loadedOrder = nullptr;
-	if (profile) {
-		config_close(profile);
-		profile = nullptr;
-	}
+	profileFile->Close();
+	profile = nullptr;
 }
 
 int LiveCoreEngine::ResetVideo()

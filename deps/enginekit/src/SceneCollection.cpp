@@ -4,9 +4,13 @@
 #include "enginekit/EnginePaths.h"
 #include "enginekit/LiveCoreEngine.h"
 
+#include <safefile/SafeWrite.h>
+#include <safefile/SetAside.h>
+#include <safefile/TextRepair.h>
 #include <util/platform.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -27,20 +31,6 @@ std::string SafeFileName(const std::string &text)
 	if (!name.empty() && name[0] == '.')
 		name[0] = '_';
 	return name;
-}
-
-// False when the file does not exist or cannot be opened.
-bool ReadWholeFile(const std::string &path, std::string &text)
-{
-	FILE *file = os_fopen(path.c_str(), "rb");
-	if (!file)
-		return false;
-	char buffer[65536];
-	size_t count;
-	while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0)
-		text.append(buffer, count);
-	fclose(file);
-	return true;
 }
 
 const char *EntryId(obs_data_t *entry)
@@ -204,24 +194,40 @@ SceneCollection::Content SceneCollection::Load() const
 {
 	Content content;
 	std::string text;
-	if (path.empty() || !ReadWholeFile(path, text))
+	int code = 0;
+	if (path.empty())
 		return content;
-
-	OBSDataAutoRelease root = text.empty() ? nullptr : obs_data_create_from_json(text.c_str());
-	OBSDataArrayAutoRelease sources = root ? obs_data_get_array(root, "sources") : nullptr;
-	if (!sources) {
-		blog(LOG_WARNING,
-		     "[engine]: the scene collection '%s' cannot be read; kept as "
-		     "'%s.bad'",
-		     path.c_str(), path.c_str());
-		KeepAsBad(text, true);
+	if (!ReadWholeFile(path, text, &code)) {
+		// A folder, or a file that cannot be read: kept aside like a damaged one.
+		if (code != ENOENT) {
+			blog(LOG_WARNING, "[engine]: the scene collection '%s' cannot be read",
+			     path.c_str());
+			MoveFileAside(path);
+		}
 		return content;
 	}
 
+	// A value the parser refuses costs only itself, not the whole file.
+	std::string readable = text;
+	const size_t badValues = MendJsonNumbers(readable);
+	OBSDataAutoRelease root =
+	    readable.empty() ? nullptr : obs_data_create_from_json(readable.c_str());
+	OBSDataArrayAutoRelease sources = root ? obs_data_get_array(root, "sources") : nullptr;
+	if (!sources) {
+		blog(LOG_WARNING, "[engine]: the scene collection '%s' cannot be read",
+		     path.c_str());
+		MoveFileAside(path);
+		return content;
+	}
+	if (badValues > 0)
+		blog(LOG_WARNING, "[engine]: %zu values of the scene collection '%s' cannot be read",
+		     badValues, path.c_str());
+
 	size_t skipped = 0;
 	OBSDataArrayAutoRelease entries = CreatableEntries(sources, skipped);
-	if (skipped > 0)
-		KeepAsBad(text, false);
+	// The file as it was stays beside: the next save stores only what was read.
+	if (skipped > 0 || badValues > 0)
+		CopyFileAside(path, text);
 
 	auto keepScene = [](void *param, obs_source_t *source) {
 		if (obs_scene_t *scene = obs_scene_from_source(source))
@@ -267,20 +273,13 @@ bool SceneCollection::Save(obs_scene_t *current, obs_data_array_t *order,
 
 	std::string folder = path.substr(0, path.find_last_of('/'));
 	os_mkdirs(folder.c_str());
-	// The temporary file is renamed over the collection only once it is complete.
-	if (!obs_data_save_json_safe(root, path.c_str(), "tmp", nullptr)) {
+	// Replaces the collection only with a complete file; a failure keeps the old one and
+	// tells the host.
+	const char *json = obs_data_get_json(root);
+	if (!json || !WriteFileSafely(path, json)) {
 		blog(LOG_ERROR, "[engine]: the scene collection '%s' could not be saved",
 		     path.c_str());
 		return false;
 	}
 	return true;
-}
-
-void SceneCollection::KeepAsBad(const std::string &text, bool move) const
-{
-	std::string bad = path + ".bad";
-	bool kept = move ? os_rename(path.c_str(), bad.c_str()) == 0
-			 : os_quick_write_utf8_file(bad.c_str(), text.data(), text.size(), false);
-	if (!kept)
-		blog(LOG_WARNING, "[engine]: could not keep '%s'", bad.c_str());
 }

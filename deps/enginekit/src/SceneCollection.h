@@ -29,19 +29,17 @@ public:
 	};
 
 	// Creates the file's sources and scenes. A missing file gives nothing. What cannot be
-	// read is logged and skipped, and the file is kept beside as "<file>.bad": moved there
-	// when nothing of it can be read, copied there when only some entries were skipped.
+	// read is logged and skipped, and the file is kept beside as "<file>.bad" (numbered when
+	// an earlier one is there, see SetAside.h), the host told: moved there when nothing of
+	// it can be read, copied there when only some entries or values were skipped.
 	Content Load() const;
 
-	// Writes the collection to a temporary file and renames it over the old one, so the
-	// old file stays whole until the new one is complete. Sources of the skipped ids are
-	// not stored.
+	// Writes the collection through the checked writer (SafeWrite.h), so the old file stays
+	// whole until the new one is complete; false when it could not be written. Sources of
+	// the skipped ids are not stored.
 	bool Save(obs_scene_t *current, obs_data_array_t *order,
 		  const std::vector<std::string> &skipIds) const;
 
 private:
-	// Moves (or copies) the file to "<file>.bad".
-	void KeepAsBad(const std::string &text, bool move) const;
-
 	std::string path;
 };

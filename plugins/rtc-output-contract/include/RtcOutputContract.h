@@ -192,6 +192,41 @@ inline int ChannelCount(int speakers)
 	}
 }
 
+// Quality bucket (event 6) of an SDK quality value up to worst (5 or 6): 0 (unknown) -> 4,
+// 1-2 -> 1, 3-4 -> 2, 5 up to worst -> 3, anything else (taken unsigned) 0.
+inline int64_t QualityBucket(int quality, unsigned worst = 6)
+{
+	const unsigned q = unsigned(quality);
+	if (q == 0)
+		return 4;
+	if (q <= 2)
+		return 1;
+	if (q <= 4)
+		return 2;
+	return q <= worst ? 3 : 0;
+}
+
+// Bytes per sample of a media core audio format: 8-bit 1, 16-bit 2, 32-bit and float 4,
+// unknown 0 (planar or not).
+inline int BytesPerSample(int audioFormat)
+{
+	switch (audioFormat) {
+	case 1:
+	case 5:
+		return 1;
+	case 2:
+	case 6:
+		return 2;
+	case 3:
+	case 4:
+	case 7:
+	case 8:
+		return 4;
+	default:
+		return 0;
+	}
+}
+
 // One event, built as the engine reads it: "callback" int64, then "uid" (a string stored
 // with its terminator) and "param" (1-byte bool or int64) where the code carries them.
 // The calldata is fresh for each event and freed afterwards.

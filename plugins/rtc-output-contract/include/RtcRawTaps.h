@@ -93,6 +93,10 @@ private:
 	void *sinkParam = nullptr;
 };
 
+// The conversion of the canvas into format at width x height, in the main video's range and
+// colour space.
+video_scale_info CanvasConversion(video_format format, uint32_t width, uint32_t height);
+
 // Plane sizes of a picture in the formats the RTC outputs ask for; false for others.
 bool RtcPictureLayout(video_format format, uint32_t width, uint32_t height, int *planeCount,
 		      size_t rowBytes[3], uint32_t rows[3]);

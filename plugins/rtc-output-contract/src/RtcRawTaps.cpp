@@ -4,6 +4,19 @@
 
 #include <cstring>
 
+video_scale_info CanvasConversion(video_format format, uint32_t width, uint32_t height)
+{
+	obs_video_info ovi = {};
+	obs_get_video_info(&ovi);
+	video_scale_info conversion = {};
+	conversion.format = format;
+	conversion.width = width;
+	conversion.height = height;
+	conversion.range = ovi.range;
+	conversion.colorspace = ovi.colorspace;
+	return conversion;
+}
+
 bool RtcPictureLayout(video_format format, uint32_t width, uint32_t height, int *planeCount,
 		      size_t rowBytes[3], uint32_t rows[3])
 {

@@ -1,6 +1,6 @@
 #include "URTCEngine.h"
 
-#include "InterpolationTable.h"
+#include "ZephyrBitrate.h"
 #include "URTCEngineEvent.h"
 
 #include <UCloudRtcEngine.h>
@@ -17,25 +17,6 @@ namespace
 std::mutex instanceMutex;
 URTCEngine *instance = nullptr;
 
-int BytesPerSample(int audioFormat)
-{
-	switch (audioFormat) {
-	case 1:
-	case 5:
-		return 1;
-	case 2:
-	case 6:
-		return 2;
-	case 3:
-	case 4:
-	case 7:
-	case 8:
-		return 4;
-	default:
-		return 0;
-	}
-}
-
 // "folder/name.log" -> ("folder", "name"); a path without a separator is its own folder.
 void SplitLogPath(const std::string &path, std::string *folder, std::string *name)
 {
@@ -46,12 +27,6 @@ void SplitLogPath(const std::string &path, std::string *folder, std::string *nam
 	if (name->size() >= suffix.size() &&
 	    name->compare(name->size() - suffix.size(), suffix.size(), suffix) == 0)
 		name->erase(name->size() - suffix.size());
-}
-
-std::string String(obs_data_t *settings, const char *key)
-{
-	const char *value = obs_data_get_string(settings, key);
-	return value ? value : "";
 }
 
 } // namespace
@@ -69,18 +44,18 @@ URTCEngine::~URTCEngine() = default;
 bool URTCEngine::Init(obs_data_t *settings, obs_output_t *newOutput)
 {
 	output = newOutput;
-	appId = String(settings, RtcOutput::Key::AppId);
+	appId = SettingText(settings, RtcOutput::Key::AppId);
 	if (appId.empty()) {
 		blog(LOG_WARNING, "[UCloudEngine]: no app id, the RTC engine is not set up");
 		return false;
 	}
-	std::string appKey = String(settings, RtcOutput::Key::AppKey);
-	token = String(settings, RtcOutput::Key::Token);
-	channel = String(settings, RtcOutput::Key::Channel);
-	rtcUid = String(settings, RtcOutput::Key::RtcUid);
-	userType = String(settings, RtcOutput::Key::UserType);
+	std::string appKey = SettingText(settings, RtcOutput::Key::AppKey);
+	token = SettingText(settings, RtcOutput::Key::Token);
+	channel = SettingText(settings, RtcOutput::Key::Channel);
+	rtcUid = SettingText(settings, RtcOutput::Key::RtcUid);
+	userType = SettingText(settings, RtcOutput::Key::UserType);
 	listener = std::make_unique<URTCEngineEvent>(this, output);
-	SetUpSdk(appKey, String(settings, RtcOutput::Key::LogPath));
+	SetUpSdk(appKey, SettingText(settings, RtcOutput::Key::LogPath));
 	return true;
 }
 
@@ -135,7 +110,7 @@ bool URTCEngine::Start(obs_data_t *settings)
 		std::lock_guard<std::mutex> lock(mutex);
 		mixLayoutMode = int(obs_data_get_int(settings, RtcOutput::Key::MixLayout));
 	}
-	url = String(settings, RtcOutput::Key::Url);
+	url = SettingText(settings, RtcOutput::Key::Url);
 	if (!rtcEngine) {
 		blog(LOG_WARNING, "[UCloudEngine]: start without an RTC engine (no app id)");
 		return false;
@@ -148,7 +123,7 @@ bool URTCEngine::Start(obs_data_t *settings)
 	     "[UCloudEngine]: encoder settings:\n\twidth:   %d\n\theight:  %d\n\tfps:     "
 	     "%d\n\tbitrate:  %d\n\trtc_bitrate: %d\n\tsample_pre_sec %d\n\taudio_format  "
 	     "%d\n\taudio_channel %d\n",
-	     width, height, fps, bitrate, rtcBitrate, samplesPerSec, BytesPerSample(format),
+	     width, height, fps, bitrate, rtcBitrate, samplesPerSec, RtcOutput::BytesPerSample(format),
 	     channels);
 
 	UCloudRtcAuth auth;
@@ -328,15 +303,8 @@ void URTCEngine::OnJoinFailed()
 
 void URTCEngine::InstallVideoTap()
 {
-	obs_video_info ovi = {};
-	obs_get_video_info(&ovi);
-	video_scale_info conversion = {};
-	conversion.format = VIDEO_FORMAT_I420;
-	conversion.width = uint32_t(width);
-	conversion.height = uint32_t(height);
-	conversion.range = ovi.range;
-	conversion.colorspace = ovi.colorspace;
-	if (!videoTap.Install(conversion, OnVideo, this))
+	if (!videoTap.Install(CanvasConversion(VIDEO_FORMAT_I420, uint32_t(width), uint32_t(height)),
+			      OnVideo, this))
 		blog(LOG_ERROR, "[UCloudEngine]: no video tap for %dx%d", width, height);
 }
 

@@ -3,6 +3,7 @@
 #include "MixRecord.h"
 
 #include <RtcOutputContract.h>
+#include <RtcOutputEngine.h>
 #include <RtcRawTaps.h>
 
 #include <obs.h>
@@ -22,34 +23,34 @@ class URTCEngineEvent;
 // engine and media device with the listener, the raw taps, the remote views and, for the
 // room's host, the CDN push with its mix. Procedures run on the host's thread, the taps on
 // the media core's threads, the listener on the SDK's callback thread.
-class URTCEngine
+class URTCEngine final : public RtcOutputEngine
 {
 public:
 	// Created on first use; deleted by Destroy.
 	static URTCEngine *Get();
 
 	// From create; false when "rtc_app_id" is empty (nothing else is set up then).
-	bool Init(obs_data_t *settings, obs_output_t *output);
-	bool Start(obs_data_t *settings);
-	void Stop();
+	bool Init(obs_data_t *settings, obs_output_t *output) override;
+	bool Start(obs_data_t *settings) override;
+	void Stop() override;
 	// Joins the SDK's callback thread before anything it could reach is freed.
-	void Destroy();
+	void Destroy() override;
 
-	bool ResetVideoEncoder(int width, int height, int fps, int bitrate, bool initial);
-	bool SetClientRole(int role);
-	bool MuteLocalAudio(bool mute);
-	bool MuteLocalVideo(bool mute);
-	bool SetUserView(const std::string &userId, int64_t window);
-	void SetMixLayoutMode(int mode);
-	void UpdateStreamMixLayout(const std::vector<std::string> &list);
+	bool ResetVideoEncoder(int width, int height, int fps, int bitrate, bool initial) override;
+	bool SetClientRole(int role) override;
+	bool MuteLocalAudio(bool mute) override;
+	bool MuteLocalVideo(bool mute) override;
+	bool SetUserView(const std::string &userId, int64_t window) override;
+	void SetMixLayoutMode(int mode) override;
+	void UpdateStreamMixLayout(const std::vector<std::string> &list) override;
 	bool UpdateTranscodeConfig();
 
-	void EnumPlaybackDevices(std::vector<PlaybackDeviceRecord> *devices);
-	void SetPlaybackDevice(const std::string &id);
-	int64_t PlaybackVolume() const { return playbackVolume.load(); }
-	void SetPlaybackVolume(int64_t volume);
-	bool PlaybackDeviceMute() const { return playbackMuted.load(); }
-	void MutePlaybackDevice(bool mute);
+	void EnumPlaybackDevices(std::vector<PlaybackDeviceRecord> *devices) override;
+	void SetPlaybackDevice(const std::string &id) override;
+	int64_t PlaybackVolume() override { return playbackVolume.load(); }
+	void SetPlaybackVolume(int64_t volume) override;
+	bool PlaybackDeviceMute() override { return playbackMuted.load(); }
+	void MutePlaybackDevice(bool mute) override;
 
 	// For the listener, on the SDK's callback thread.
 	int UpdateRemoteStream(const std::string &userId, int mediaType, bool present);
@@ -82,7 +83,7 @@ public:
 
 private:
 	URTCEngine() = default;
-	~URTCEngine();
+	~URTCEngine() override;
 	URTCEngine(const URTCEngine &) = delete;
 	URTCEngine &operator=(const URTCEngine &) = delete;
 

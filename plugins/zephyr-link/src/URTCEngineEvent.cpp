@@ -36,20 +36,7 @@ const char *Text(const char *text)
 
 int64_t QualityBucket(int quality)
 {
-	switch (unsigned(quality)) {
-	case 0:
-		return 4;
-	case 1:
-	case 2:
-		return 1;
-	case 3:
-	case 4:
-		return 2;
-	case 5:
-		return 3;
-	default:
-		return 0;
-	}
+	return RtcOutput::QualityBucket(quality, 5);
 }
 
 int64_t VolumeLevel(int volume)

@@ -188,18 +188,30 @@ TEST(BasicTips, RestoringOpacityCancelsTheClose)
 	Host host;
 	QPointer<BasicTips> tip =
 	    BasicTips::ShowTipsEx(&host.window, "Held", 1, 0, 1, true, false, false);
-	// Fading from the start, it would close at 1 s; restored at 0.7 s it does not. (The
-	// one-second delay still starts a new fade then, which is opaque for its first half.)
+	// Fading from the start (opaque for its first half), it would close at 1 s; restored
+	// once it fades, it does not. (The one-second delay still starts a new fade then,
+	// which is opaque for its first half.)
+	QElapsedTimer sinceFade;
+	sinceFade.start();
 	tip->StartFadeOut();
-	QTest::qWait(700);
-	ASSERT_LT(tip->windowOpacity(), 1.0);
+	ASSERT_TRUE(QTest::qWaitFor([&] { return !tip || tip->windowOpacity() < 1.0; }, 5000));
+	ASSERT_TRUE(tip) << "closed before it was seen fading";
 	tip->RestoreOpacity();
 	EXPECT_DOUBLE_EQ(tip->windowOpacity(), 1.0);
-	QTest::qWait(600);
-	ASSERT_TRUE(tip);
-	EXPECT_TRUE(tip->isVisible());
-	EXPECT_DOUBLE_EQ(tip->windowOpacity(), 1.0);
-	tip->close();
+	QElapsedTimer sinceRestore;
+	sinceRestore.start();
+	// Past the moment the first fade would have closed it.
+	QTest::qWaitFor([&] { return !tip || sinceFade.elapsed() > 1300; }, 5000);
+	// The new fade keeps it opaque for 1.5 s after the restore and closes it at 2 s; a
+	// stalled test may only look later.
+	if (sinceRestore.elapsed() < 1900) {
+		ASSERT_TRUE(tip) << "closed " << sinceFade.elapsed() << " ms after the fade began";
+		EXPECT_TRUE(tip->isVisible());
+	}
+	if (sinceRestore.elapsed() < 1400)
+		EXPECT_DOUBLE_EQ(tip->windowOpacity(), 1.0);
+	if (tip)
+		tip->close();
 }
 
 TEST(ToolTipWidget, ArrowKindsAndSize)

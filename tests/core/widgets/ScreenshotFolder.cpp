@@ -1,11 +1,14 @@
 #include "ScreenshotFolder.h"
 
+#include <QApplication>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -87,4 +90,61 @@ bool ScreenshotFolder::LooksLikeAWindow(const QImage &image)
 bool ScreenshotFolder::IsDark(const QImage &image, QPoint point)
 {
 	return qGray(image.pixel(point)) < 64;
+}
+
+QString ScreenshotFolder::MissingColours(const QImage &image, const std::vector<Colour> &colours)
+{
+	if (image.isNull())
+		return QStringLiteral("no picture");
+	QStringList missing;
+	for (const Colour &colour : colours) {
+		const QRect area = colour.area.isNull() ? image.rect() : colour.area & image.rect();
+		qint64 near = 0;
+		for (int y = area.top(); y <= area.bottom(); ++y) {
+			for (int x = area.left(); x <= area.right(); ++x) {
+				const QRgb pixel = image.pixel(x, y);
+				near += qAbs(qRed(pixel) - qRed(colour.rgb)) <= 8 &&
+					qAbs(qGreen(pixel) - qGreen(colour.rgb)) <= 8 &&
+					qAbs(qBlue(pixel) - qBlue(colour.rgb)) <= 8;
+			}
+		}
+		const double share = area.isEmpty() ? 0 : double(near) / (area.width() * area.height());
+		if (share < colour.share)
+			missing << QStringLiteral("%1 (%2) on %3% of the picture, not %4%")
+					   .arg(colour.what)
+					   .arg(QColor(colour.rgb).name())
+					   .arg(share * 100, 0, 'f', 1)
+					   .arg(colour.share * 100, 0, 'f', 1);
+	}
+	return missing.join('\n');
+}
+
+QString ScreenshotFolder::TakeShowing(QWidget *widget, const QString &name,
+				      const std::vector<Colour> &colours, int timeoutMs) const
+{
+	QWidget *window = widget->window();
+	if (!window->isVisible())
+		window->show();
+	if (!QTest::qWaitForWindowExposed(window))
+		return QStringLiteral("the window did not show");
+	// An open menu would close (and the shot lose it) when the window became active.
+	if (!QApplication::activePopupWidget()) {
+		window->raise();
+		window->activateWindow();
+	}
+	QElapsedTimer clock;
+	clock.start();
+	QImage image;
+	QString missing;
+	do {
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+		const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+		QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+		image = screen->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+			    .toImage();
+		missing = MissingColours(image, colours);
+	} while (!missing.isEmpty() && clock.elapsed() < timeoutMs);
+	if (!image.isNull())
+		image.save(Path(name));
+	return missing;
 }

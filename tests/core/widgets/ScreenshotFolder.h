@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include <vector>
+
 class QWidget;
 
 // Whole-window screenshots as a user sees them, taken from the X screen, kept as PNG in
@@ -25,6 +27,24 @@ public:
 	// background at the given point.
 	static bool LooksLikeAWindow(const QImage &image);
 	static bool IsDark(const QImage &image, QPoint point);
+
+	// A colour a picture must show: within 8 of each channel, on at least `share` of the
+	// pixels of `area` (the whole picture when null).
+	struct Colour {
+		QRgb rgb;
+		double share;
+		const char *what;
+		QRect area = QRect();
+	};
+	// What the picture lacks of the colours, one line each; empty when it shows them all.
+	static QString MissingColours(const QImage &image, const std::vector<Colour> &colours);
+	// Raises the widget's window and takes what the screen shows of the widget until it
+	// shows every colour (a page still drawing, a window still coming up) or timeoutMs
+	// passed, then saves the last picture as <name>.png. Returns what it lacked; empty when
+	// it showed everything. Callers hold the "screen" lock, so no other test's window
+	// covers theirs.
+	QString TakeShowing(QWidget *widget, const QString &name, const std::vector<Colour> &colours,
+			    int timeoutMs = 15000) const;
 
 private:
 	QString folder;

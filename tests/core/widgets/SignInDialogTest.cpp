@@ -1,4 +1,5 @@
 #include "BasicLogin.h"
+#include "HttpTask.h"
 #include "LogCapture.h"
 #include "ObfuscatedText.h"
 #include "RoomManager.h"
@@ -197,6 +198,21 @@ TEST_F(SignInDialogTest, EachResultShowsItsText)
 	EXPECT_EQ(LoginValue("CountChannel"), "1");
 	EXPECT_EQ(LoginValue("LastChannel"), "100001");
 	EXPECT_EQ(LoginValue("100009"), "<none>");
+}
+
+// A service whose certificate does not verify is named as such, not as network trouble.
+TEST_F(SignInDialogTest, AnUntrustedServiceIsNamedAsSuch)
+{
+	Create();
+	HttpTask::SetCaBundlePath("/etc/ssl/certs/ca-certificates.crt");
+	Fill("100001", "alone-t", "");
+	QTest::mouseClick(LoginButton(), Qt::LeftButton);
+	const bool outcome = WaitForOutcome();
+	HttpTask::SetCaBundlePath(service.CaPath());
+	ASSERT_TRUE(outcome);
+	EXPECT_EQ(Message(), "Untrusted service certificate.")
+	    << Message().toStdString();
+	EXPECT_EQ(Page(), 0);
 }
 
 TEST_F(SignInDialogTest, SuccessSavesTheHistoryForTheOwnerOnly)

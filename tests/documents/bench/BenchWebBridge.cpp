@@ -1,8 +1,11 @@
 // bench_web_bridge: the round trip of a message from the program into a page and back
 // through the bridge object "context", against a bare runJavaScript round trip on the
-// same page; median of 1,000 each. Starts a local service of its own under Xvfb or any
-// X display (QT_QPA_PLATFORM=xcb).
+// same page; median of 1,000 each. For the record, also a runJavaScript round trip of a
+// script that calls the bridge object itself, which crosses the web engine's transport out
+// of the page as the bridge's answer does. Starts a local service of its own under Xvfb or
+// any X display (QT_QPA_PLATFORM=xcb).
 #include "CustomWebView.h"
+#include "EventLoopWait.h"
 #include "LocalService.h"
 #include "WebEngineSetup.h"
 #include "WebScriptText.h"
@@ -36,14 +39,11 @@ double Median(std::vector<double> values)
 	return values[values.size() / 2];
 }
 
-// Runs the event loop until done() or the time-out.
+// Runs the event loop until done() or the time-out, sleeping between events as the
+// program's loop does, so the wait takes no processor from the page's processes.
 bool Spin(const std::function<bool()> &done, int timeoutMs = 10000)
 {
-	QElapsedTimer clock;
-	clock.start();
-	while (!done() && clock.elapsed() < timeoutMs)
-		QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-	return done();
+	return WaitInEventLoop(done, timeoutMs);
 }
 
 // One round trip through the bridge: into the page, back through context.onMsg.
@@ -59,10 +59,9 @@ bool BridgeRoundTrip(WebViewWidget &widget, const int &received, double &ms)
 	return true;
 }
 
-// One bare round trip: the same text evaluated on the same page, its result returned.
-bool BareRoundTrip(QWebEnginePage *page, double &ms)
+// A script evaluated on the page, its result returned.
+bool ScriptRoundTrip(QWebEnginePage *page, const QString &script, double &ms)
 {
-	static const QString script = QStringLiteral("'%1'").arg(JsStringLiteralBody(message));
 	bool done = false;
 	QElapsedTimer clock;
 	clock.start();
@@ -73,10 +72,26 @@ bool BareRoundTrip(QWebEnginePage *page, double &ms)
 	return true;
 }
 
-// Both kinds in alternating blocks, so that both see the same load of the machine and
-// neither inherits much of the other's trailing work in the page.
+// One bare round trip: the same text evaluated on the same page, its result returned.
+bool BareRoundTrip(QWebEnginePage *page, double &ms)
+{
+	static const QString script = QStringLiteral("'%1'").arg(JsStringLiteralBody(message));
+	return ScriptRoundTrip(page, script, ms);
+}
+
+// For the record: a script that hands the same text straight to the bridge object, its
+// result returned once the web engine has carried that call out of the page.
+bool TransportRoundTrip(QWebEnginePage *page, double &ms)
+{
+	static const QString script =
+		QStringLiteral("window.context.onMsg('%1'); 0").arg(JsStringLiteralBody(message));
+	return ScriptRoundTrip(page, script, ms);
+}
+
+// The kinds in alternating blocks, so that all see the same load of the machine and
+// none inherits much of another's trailing work in the page.
 bool Measure(WebViewWidget &widget, int count, std::vector<double> &bridge,
-	     std::vector<double> &bare)
+	     std::vector<double> &bare, std::vector<double> &transport)
 {
 	const int block = 50;
 	int received = 0;
@@ -93,6 +108,10 @@ bool Measure(WebViewWidget &widget, int count, std::vector<double> &bridge,
 		for (int i = 0; ok && i < block; ++i) {
 			ok = BareRoundTrip(widget.GetView()->page(), ms);
 			bare.push_back(ms);
+		}
+		for (int i = 0; ok && i < block; ++i) {
+			ok = TransportRoundTrip(widget.GetView()->page(), ms);
+			transport.push_back(ms);
 		}
 	}
 	QObject::disconnect(counting);
@@ -142,13 +161,18 @@ int main(int argc, char *argv[])
 		if (!bridged || echoes == 0) {
 			std::fprintf(stderr, "the bridge page did not load or answer\n");
 		} else {
-			std::vector<double> bridge, bare;
-			bool ok = Measure(widget, 100, bridge, bare); // warm-up
+			std::vector<double> bridge, bare, transport;
+			bool ok = Measure(widget, 100, bridge, bare, transport); // warm-up
 			bridge.clear();
 			bare.clear();
-			if (ok && Measure(widget, rounds, bridge, bare)) {
+			transport.clear();
+			if (ok && Measure(widget, rounds, bridge, bare, transport)) {
 				std::printf("bare runJavaScript round trip: median %.3f ms\n", Median(bare));
 				std::printf("bridge round trip: median %.3f ms\n", Median(bridge));
+				std::printf("runJavaScript round trip of a script that calls the bridge "
+					    "object once (the web engine's transport out of the page): "
+					    "median %.3f ms\n",
+					    Median(transport));
 				std::printf("ratio web bridge round trip: %.3f (goal <= 1.5)\n",
 					    Median(bridge) / Median(bare));
 				result = 0;

@@ -1,11 +1,19 @@
 // bench_glowskin: the library's costs against their floors, in one run.
 //  1. SkinwellFromI420 / SkinwellToI420 for every format at 1280x720 against the direct
 //     libyuv call (goal <= 1.05 each).
-//  2. SkinwellBeauty at 1280x720 I420 with every effect on, against a bare upload and
-//     read-back of the same frame on the same context, the floor of any GL effect (printed;
-//     no goal), and the heap allocations of our code per frame after the first (goal 0).
+//  2. SkinwellBeauty at 1280x720 I420 with every effect on, against the stand-in engine's
+//     own shader passes (its renderer with the same levels) run bare on the same frames on
+//     the same context, made current once (goal <= 1.2); the heap allocations of our code
+//     per frame after the first (goal 0).
+//  3. The beauty filter on a hidden Test Camera: the process's CPU over 10 s against the
+//     hidden camera alone (goal <= 1.05), with the camera shown for the record.
+// Run under an X display (the third part starts libobs): xvfb-run -a bin/bench_glowskin
 #include "../TestPicture.h"
 #include "../../../deps/glowskin/src/BeautyGlContext.h"
+#include "BeautyItem.h"
+#include "BeautyRenderer.h"
+#include "CNamaSDK.h"
+#include "HiddenBeautyCost.h"
 
 #include "AllocationHooks.h"
 #include "glowskin.h"
@@ -13,10 +21,6 @@
 #include <libyuv/convert.h>
 #include <libyuv/convert_from.h>
 #include <libyuv/planar_functions.h>
-
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +30,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -81,26 +89,25 @@ namespace
 using Clock = std::chrono::steady_clock;
 constexpr int width = 1280, height = 720;
 
-// The best time per call of each of two functions, taken in alternating rounds so that
-// both see the same machine load.
-std::pair<double, double> BestOfRounds(const std::function<void()> &ours,
-				       const std::function<void()> &floor, int calls, int rounds)
+// The median time per call of each of two functions, called in turn (which goes first
+// alternates), so that both see the same machine load and the same caches: each call
+// finds the buffers as the other side's last call left them.
+std::pair<double, double> MedianOfAlternateCalls(const std::function<void()> &ours,
+						 const std::function<void()> &floor, int calls)
 {
-	double best[2] = {1e30, 1e30};
-	for (int round = 0; round < rounds; ++round) {
-		for (int which = 0; which < 2; ++which) {
-			const std::function<void()> &run = which ? floor : ours;
+	std::vector<double> times[2];
+	for (int call = 0; call < calls; ++call) {
+		for (int turn = 0; turn < 2; ++turn) {
+			const int which = (turn + call) % 2;
 			const auto start = Clock::now();
-			for (int i = 0; i < calls; ++i)
-				run();
-			const double each =
-			    std::chrono::duration<double, std::milli>(Clock::now() - start)
-				.count() /
-			    calls;
-			best[which] = std::min(best[which], each);
+			(which ? floor : ours)();
+			times[which].push_back(
+			    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
 		}
 	}
-	return {best[0], best[1]};
+	for (std::vector<double> &side : times)
+		std::nth_element(side.begin(), side.begin() + long(side.size() / 2), side.end());
+	return {times[0][times[0].size() / 2], times[1][times[1].size() / 2]};
 }
 
 struct Packed {
@@ -197,77 +204,89 @@ void BenchConversions()
 	};
 	(void)cw;
 	for (Format &f : formats) {
-		const auto from = BestOfRounds(
+		const auto from = MedianOfAlternateCalls(
 		    [&] {
 			    SkinwellFromI420(s, ss, f.frame.planes, f.frame.strides, f.format,
 					     width, height);
 		    },
-		    [&] { f.from(f.frame); }, 40, 15);
+		    [&] { f.from(f.frame); }, 301);
 		std::printf(
 		    "ratio SkinwellFromI420 %s against libyuv at 1280x720: %.3f (goal <= 1.05)\n",
 		    f.name, from.first / from.second);
-		const auto to = BestOfRounds(
+		const auto to = MedianOfAlternateCalls(
 		    [&] {
 			    SkinwellToI420(f.frame.planes, f.frame.strides, f.format, b, bs, width,
 					   height);
 		    },
-		    [&] { f.to(f.frame); }, 40, 15);
+		    [&] { f.to(f.frame); }, 301);
 		std::printf(
 		    "ratio SkinwellToI420 %s against libyuv at 1280x720: %.3f (goal <= 1.05)\n",
 		    f.name, to.first / to.second);
 	}
 }
 
-// The floor: the same three planes uploaded into textures and read back from them.
-class UploadReadBack
+// The floor: the stand-in engine's renderer on the library's context, current for the
+// whole batch, with the levels SkinwellBeauty's handle has below. What SkinwellBeauty adds
+// is its own: the engine's calls and lock, and a switch to its context and back per frame.
+class BarePasses
 {
 public:
-	explicit UploadReadBack(BeautyGlContext *context) : context(context)
+	explicit BarePasses(BeautyGlContext *context) : context(context)
 	{
-		eglMakeCurrent(context->display, context->surface, context->surface,
-			       context->context);
-		const int sizes[3][2] = {
-		    {width, height}, {width / 2, height / 2}, {width / 2, height / 2}};
-		glGenTextures(3, textures);
-		glGenFramebuffers(3, framebuffers);
-		for (int i = 0; i < 3; ++i) {
-			glBindTexture(GL_TEXTURE_2D, textures[i]);
-			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-			glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, sizes[i][0], sizes[i][1], 0, GL_RED,
-				     GL_UNSIGNED_BYTE, nullptr);
-			glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
-			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-					       textures[i], 0);
+		std::ifstream file(KORVO_BEAUTY_BUNDLE, std::ios::binary);
+		std::stringstream text;
+		text << file.rdbuf();
+		const std::string bytes = text.str();
+		std::string error;
+		BeautyBundle bundle;
+		if (!bundle.Parse(bytes.data(), bytes.size(), error)) {
+			std::fprintf(stderr, "the beauty bundle: %s\n", error.c_str());
+			return;
 		}
-		eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+		item = std::make_unique<BeautyItem>(std::move(bundle));
+		// SkinwellBeautyInit's fixed parameters, then SkinwellBeautySetparam's scales.
+		item->SetNumber("skin_detect", 1);
+		item->SetNumber("heavy_blur", 0);
+		item->SetNumber("blur_type", 2);
+		item->SetNumber("blur_level", 70 * 6.0 / 100);
+		item->SetNumber("color_level", 30 * 2.0 / 100);
+		item->SetNumber("red_level", 30 * 2.0 / 100);
+		item->SetNumber("sharpen", 20 / 100.0);
+		item->SetNumber("filter_level", 60 / 100.0);
+		item->SetText("filter_name", "natural");
+		Enter();
+		ready = renderer.Create();
+		Leave();
+	}
+	~BarePasses()
+	{
+		Enter();
+		renderer.Release();
+		Leave();
 	}
 
-	// Switches to the context and back, as SkinwellBeauty does.
-	void Run(const uint8_t *in, uint8_t *out)
+	bool Ready() const { return ready; }
+	void Enter() const
 	{
 		eglMakeCurrent(context->display, context->surface, context->surface,
 			       context->context);
-		const int sizes[3][2] = {
-		    {width, height}, {width / 2, height / 2}, {width / 2, height / 2}};
-		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-		glPixelStorei(GL_PACK_ALIGNMENT, 1);
-		size_t offset = 0;
-		for (int i = 0; i < 3; ++i) {
-			glBindTexture(GL_TEXTURE_2D, textures[i]);
-			glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, sizes[i][0], sizes[i][1], GL_RED,
-					GL_UNSIGNED_BYTE, in + offset);
-			glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
-			glReadPixels(0, 0, sizes[i][0], sizes[i][1], GL_RED, GL_UNSIGNED_BYTE,
-				     out + offset);
-			offset += size_t(sizes[i][0]) * sizes[i][1];
-		}
+	}
+	void Leave() const
+	{
 		eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+	}
+	// With the context current.
+	bool Run(const uint8_t *in, uint8_t *out)
+	{
+		return renderer.Render(item->Levels(), FU_FORMAT_I420_BUFFER, in,
+				       FU_FORMAT_I420_BUFFER, out, width, height);
 	}
 
 private:
 	BeautyGlContext *context;
-	GLuint textures[3] = {};
-	GLuint framebuffers[3] = {};
+	std::unique_ptr<BeautyItem> item;
+	BeautyRenderer renderer;
+	bool ready = false;
 };
 
 int BenchBeauty()
@@ -288,33 +307,68 @@ int BenchBeauty()
 	SkinwellBeautySetfilter(handle, "natural");
 
 	std::vector<uint8_t> in = TestPicture::NoisyFace(width, height).Packed();
-	std::vector<uint8_t> out(in.size());
-	UploadReadBack floor(context);
+	std::vector<uint8_t> out(in.size()), bareOut(in.size());
+	BarePasses bare(context);
+	if (!bare.Ready()) {
+		std::fprintf(stderr, "the bare passes did not build\n");
+		return 1;
+	}
 	auto beauty = [&] {
 		SkinwellBeauty(handle, context, in.data(), GLOWSKIN_FORMAT_I420, out.data(),
 			       GLOWSKIN_FORMAT_I420, width, height);
 	};
-	beauty(); // the first frame makes the textures
-	floor.Run(in.data(), out.data());
+	// The first frame of each makes its textures.
+	beauty();
+	bare.Enter();
+	bare.Run(in.data(), bareOut.data());
+	bare.Leave();
+	if (out != bareOut) {
+		std::fprintf(stderr, "SkinwellBeauty and the bare passes differ\n");
+		return 1;
+	}
 
-	const auto times = BestOfRounds(
-	    beauty, [&] { floor.Run(in.data(), out.data()); }, 5, 6);
-	// No goal is set for the render itself: printed for the record.
-	std::printf("SkinwellBeauty at 1280x720 I420, every effect on: %.2f ms per frame; bare "
-		    "upload and read-back: %.2f ms per frame; ratio %.1f\n",
-		    times.first, times.second, times.first / times.second);
+	// Alternating batches of 4 frames; the best batch of each side.
+	constexpr int frames = 4, rounds = 8;
+	double best[2] = {1e30, 1e30};
+	for (int round = 0; round < rounds; ++round) {
+		for (int which = 0; which < 2; ++which) {
+			const bool ours = (which == 0) == (round % 2 == 0);
+			if (!ours)
+				bare.Enter();
+			const auto start = Clock::now();
+			for (int i = 0; i < frames; ++i) {
+				if (ours)
+					beauty();
+				else
+					bare.Run(in.data(), bareOut.data());
+			}
+			const double each =
+			    std::chrono::duration<double, std::milli>(Clock::now() - start)
+				.count() /
+			    frames;
+			if (!ours)
+				bare.Leave();
+			best[ours ? 0 : 1] = std::min(best[ours ? 0 : 1], each);
+		}
+	}
+	std::printf("SkinwellBeauty at 1280x720 I420, every effect on: %.2f ms per frame; the "
+		    "engine's passes run bare: %.2f ms per frame\n",
+		    best[0], best[1]);
+	std::printf("ratio SkinwellBeauty against the engine's passes run bare at 1280x720: %.3f "
+		    "(goal <= 1.2)\n",
+		    best[0] / best[1]);
 
-	constexpr int frames = 20;
+	constexpr int counted = 20;
 	dl_iterate_phdr(NoteOurCode, nullptr);
 	counting = true;
-	for (int i = 0; i < frames; ++i)
+	for (int i = 0; i < counted; ++i)
 		beauty();
 	counting = false;
 	std::printf("heap allocations per frame by EGL and the GL driver: %.1f\n",
-		    double(otherAllocations.load()) / frames);
+		    double(otherAllocations.load()) / counted);
 	std::printf("ratio heap allocations per SkinwellBeauty frame after the first in glowskin "
 		    "and the engine: %.2f (goal <= 0)\n",
-		    double(ourAllocations.load()) / frames);
+		    double(ourAllocations.load()) / counted);
 
 	SkinwellBeautyUninit(handle);
 	SkinwellOpenglUninit(context);
@@ -326,5 +380,7 @@ int BenchBeauty()
 int main()
 {
 	BenchConversions();
-	return BenchBeauty();
+	if (const int failed = BenchBeauty())
+		return failed;
+	return BenchHiddenBeauty();
 }

@@ -13,6 +13,7 @@
 #include "SourceTestSupport.h"
 
 #include <obs.h>
+#include <safefile/DocumentFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,11 @@ std::unique_ptr<ObsTestRuntime> runtime;
 
 const uint32_t kPageColours[2] = {0xE8F0FF, 0xFFE8C8};
 
+// Named as the page download names them.
 QString PictureFolder(const QString &fileId)
 {
-	return roots->dataRoot() + "/korvolive-studio/image/" + fileId;
+	return roots->dataRoot() + "/korvolive-studio/image/" +
+	       QString::fromStdString(DocumentFolderName(fileId.toStdString()));
 }
 
 // A slide: a plain background with a title at the top.
@@ -44,8 +47,9 @@ void WritePage(const QString &fileId, int index, uint32_t rgb, const QString &ti
 	painter.drawText(QRect(0, 20, 1280, 120), Qt::AlignCenter, title);
 	painter.end();
 	QDir().mkpath(PictureFolder(fileId));
-	page.save(PictureFolder(fileId) +
-		      QString("/%1_%2.jpeg").arg(fileId).arg(index, 4, 10, QChar('0')),
+	page.save(PictureFolder(fileId) + "/" +
+		      QString::fromStdString(
+			  DocumentPageFileName(fileId.toStdString(), index, false)),
 		  "JPEG", 95);
 }
 
@@ -235,6 +239,8 @@ TEST_F(DocumentSourceTest, UpdatePropertiesFollowsOnlyARealChange)
 	}
 }
 
+// An id that would lead out of the pictures folder names a folder of its own inside it,
+// which holds nothing: the white board shows, with one line that names the id.
 TEST_F(DocumentSourceTest, UnsafeIdsAndMissingPagesShowTheWhiteBoard)
 {
 	struct Case {
@@ -243,9 +249,10 @@ TEST_F(DocumentSourceTest, UnsafeIdsAndMissingPagesShowTheWhiteBoard)
 		const char *logged;
 	} cases[] = {
 	    {"lesson1", 4, "page 5 of 'lesson1' has no picture"},
-	    {"../korvolive-studio/image/lesson1", 0, "cannot name a folder"},
-	    {"lesson1/../lesson1", 0, "cannot name a folder"},
-	    {"..", 0, "cannot name a folder"},
+	    {"../korvolive-studio/image/lesson1", 0, "of '../korvolive-studio/image/lesson1' has"},
+	    {"lesson1/../lesson1", 0, "of 'lesson1/../lesson1' has no picture"},
+	    {"..", 0, "of '..' has no picture"},
+	    {"line\nbreak", 0, "of 'line?break' has no picture"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.fileId);
@@ -261,6 +268,22 @@ TEST_F(DocumentSourceTest, UnsafeIdsAndMissingPagesShowTheWhiteBoard)
 		for (const std::string &line : log.Lines())
 			lines += line.find("[linux-sources] document_source") != std::string::npos;
 		EXPECT_EQ(lines, 1);
+	}
+}
+
+// Ids that are not plain names, in any script and of any length, show their pages from
+// the folder the page download fills.
+TEST_F(DocumentSourceTest, IdsOfAnyTextShowTheirPages)
+{
+	const QString ids[] = {QString::fromUtf8("课件-第一章 分数"), QString(300, QChar('d'))};
+	for (const QString &id : ids) {
+		SCOPED_TRACE(id.left(20).toStdString());
+		WritePage(id, 0, kPageColours[1], "Any id");
+		TestScene scene;
+		obs_data_t *settings = DocumentSettings(id.toUtf8().constData(), 1, 0);
+		scene.Add("document_source", settings);
+		obs_data_release(settings);
+		EXPECT_TRUE(ShowsPage(1));
 	}
 }
 

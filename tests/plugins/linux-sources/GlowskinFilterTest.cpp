@@ -261,6 +261,27 @@ TEST_F(GlowskinFilterTest, FramesPassThroughWhenTheLibraryFails)
 	EXPECT_EQ(0, NamaProbeRenderCount());
 }
 
+// libobs hands the filter every frame of its camera, shown or not: a hidden camera's frames
+// go unrendered, and the beauty is back with the camera.
+TEST_F(GlowskinFilterTest, HiddenCameraIsNotRendered)
+{
+	ShowCamera();
+	AddFilter({{"filter_level", 100}}, "grey");
+	ASSERT_TRUE(WaitUntil([] { return NamaProbeRenderCount() > 0; }));
+	obs_sceneitem_set_visible(scene->ItemOf(source), false);
+	ASSERT_FALSE(obs_source_showing(source));
+	// The camera keeps delivering at the canvas's rate while nothing renders its frames
+	// (one may have been on its way).
+	const uint64_t canvasFrames = obs_get_total_frames();
+	const int renders = NamaProbeRenderCount();
+	ASSERT_TRUE(WaitUntil([&] { return obs_get_total_frames() >= canvasFrames + 15; }));
+	EXPECT_LE(NamaProbeRenderCount(), renders + 1);
+
+	obs_sceneitem_set_visible(scene->ItemOf(source), true);
+	EXPECT_TRUE(WaitUntil([&] { return NamaProbeRenderCount() > renders + 5; }));
+	EXPECT_TRUE(WaitUntil([&] { return BarsSaturation() < 10.0; }));
+}
+
 // Screenshots to look at: the Test Camera before and with the panel's default beauty.
 TEST_F(GlowskinFilterTest, TestCameraBeforeAndWithBeauty)
 {

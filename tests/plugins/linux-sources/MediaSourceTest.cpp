@@ -347,16 +347,35 @@ TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
 	EXPECT_NE(Progress(media), 0) << "a stop is not the end of the file";
 }
 
+// Playing or paused, a seek past the end ends the file there: progress reads the end (0),
+// not the whole clip's length, and the picture goes.
 TEST_F(MediaSourceTest, ASeekPastTheEndEndsThere)
 {
-	TestScene scene;
-	Media item(scene, PathOf("flash.mp4"));
-	obs_source_t *media = item.source;
-	PlaySignals &plays = item.plays;
-	ASSERT_TRUE(plays.WaitFor(true));
-	Call(media, "seek", "time", 60000);
-	ASSERT_TRUE(plays.WaitFor(false, 0, std::chrono::seconds(2)));
-	EXPECT_EQ(Progress(media), 0);
+	for (bool playing : {true, false}) {
+		SCOPED_TRACE(playing ? "playing" : "paused");
+		TestScene scene;
+		Media item(scene, PathOf("ramp.mp4"), playing);
+		obs_source_t *media = item.source;
+		if (playing) {
+			ASSERT_TRUE(item.plays.WaitFor(true));
+		} else {
+			// A picture late in the clip shows while it waits.
+			Call(media, "seek", "time", 5000);
+			ASSERT_TRUE(WaitUntil([&] {
+				return std::fabs(Brightness(CaptureFreshCanvas()) -
+						 RampBrightnessAt(5.0)) < 12.0;
+			}));
+		}
+		Call(media, "seek", "time", 60000);
+		if (playing)
+			ASSERT_TRUE(item.plays.WaitFor(false, 0, std::chrono::seconds(2)));
+		EXPECT_TRUE(WaitUntil([&] { return Progress(media) == 0; }, std::chrono::seconds(2)))
+		    << "progress reads " << Progress(media);
+		EXPECT_LT(Brightness(CaptureFreshCanvas()), 2.0) << "an ended file still shows a picture";
+		const std::vector<bool> plays =
+		    playing ? std::vector<bool>{true, false} : std::vector<bool>();
+		EXPECT_EQ(item.plays.Values(), plays);
+	}
 }
 
 // A slider drag sends a seek for every pixel. A file with a single key frame makes each
@@ -396,6 +415,31 @@ TEST_F(MediaSourceTest, BadFilesLogOneLineStopAndShowNothing)
 		const std::string lines = LinesAbout(log, PathOf(name));
 		EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
 	}
+}
+
+// Pictures larger than any texture (16000x12000 here, limit 8192 a side) are refused before
+// one is decoded: one line, "play_changed" false, nothing on the canvas. The same file at a
+// size a texture takes plays.
+TEST_F(MediaSourceTest, PicturesLargerThanATextureAreRefused)
+{
+	ASSERT_TRUE(WriteMjpegAvi(PathOf("small.avi"), 320, 240));
+	ASSERT_TRUE(WriteMjpegAvi(PathOf("huge.avi"), 16000, 12000));
+	{
+		TestScene scene;
+		Media item(scene, PathOf("small.avi"));
+		EXPECT_TRUE(item.plays.WaitFor(true));
+	}
+	LogCapture log;
+	TestScene scene;
+	Media item(scene, PathOf("huge.avi"));
+	ASSERT_TRUE(item.plays.WaitFor(false));
+	EXPECT_EQ(item.plays.Values(), std::vector<bool>{false});
+	EXPECT_EQ(Progress(item.source), 0);
+	EXPECT_LT(Brightness(CaptureFreshCanvas()), 2.0);
+	const std::string lines = LinesAbout(log, PathOf("huge.avi"));
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+	EXPECT_NE(lines.find("16000x12000"), std::string::npos) << lines;
+	EXPECT_NE(lines.find("8192x8192"), std::string::npos) << lines;
 }
 
 // A file that takes long to open (here a pipe that gets its data late) has not ended.

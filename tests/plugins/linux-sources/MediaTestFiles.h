@@ -14,3 +14,7 @@ bool MakeClip(const std::string &path, const std::string &video, const std::stri
 
 // Writes the first `fraction` of `from` to `to`.
 bool WritePrefix(const std::string &from, const std::string &to, double fraction);
+
+// An AVI of one grey MJPEG picture of the size, written directly (no encoder has to hold
+// a picture of that size); 16000x12000 makes about 750 KB.
+bool WriteMjpegAvi(const std::string &path, unsigned width, unsigned height);

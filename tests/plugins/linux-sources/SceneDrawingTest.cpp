@@ -7,6 +7,7 @@
 #include "linux-sources/SceneDrawing.h"
 
 #include <obs.h>
+#include <util/platform.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,18 @@ bool Shows(const CanvasFrame &frame, uint32_t x, uint32_t y, uint32_t width, uin
 	   uint32_t rgb)
 {
 	return Near(AverageColour(frame, x, y, width, height), rgb, 40.0);
+}
+
+// A frame libobs repeats while it lags carries a later time but an older picture, so a change
+// is awaited over fresh frames, for at most three seconds.
+bool SoonShows(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t rgb)
+{
+	const uint64_t until = os_gettime_ns() + 3000000000ULL;
+	do {
+		if (Shows(CaptureFreshCanvas(), x, y, width, height, rgb))
+			return true;
+	} while (os_gettime_ns() < until);
+	return false;
 }
 
 class SceneDrawingTest : public ::testing::Test
@@ -90,7 +103,7 @@ TEST_F(SceneDrawingTest, ALineDrawnOnTheSceneReadsBackFromTheCanvas)
 	EXPECT_TRUE(Shows(frame, 396, 250, 8, 8, 0x000000)) << "a line follows the pointer's path";
 
 	Command(sceneSource, SceneDrawClear, 0);
-	EXPECT_TRUE(Shows(CaptureFreshCanvas(), 300, 196, 8, 8, 0x000000))
+	EXPECT_TRUE(SoonShows(300, 196, 8, 8, 0x000000))
 	    << "the clear command left the line";
 }
 
@@ -111,7 +124,7 @@ TEST_F(SceneDrawingTest, PenRectangleAndColoursFollowTheCommands)
 
 	Command(sceneSource, SceneDrawTool, 0); // no tool: the mouse draws nothing
 	Draw(sceneSource, {{100, 680}, {600, 680}});
-	EXPECT_TRUE(Shows(CaptureFreshCanvas(), 300, 676, 8, 8, 0x000000));
+	EXPECT_TRUE(SoonShows(300, 676, 8, 8, 0x000000));
 }
 
 TEST_F(SceneDrawingTest, ASceneWithoutTheFilterTakesTheCallsHarmlessly)
@@ -119,7 +132,7 @@ TEST_F(SceneDrawingTest, ASceneWithoutTheFilterTakesTheCallsHarmlessly)
 	obs_source_filter_remove(sceneSource, filter);
 	Command(sceneSource, SceneDrawTool, 1);
 	Draw(sceneSource, {{100, 100}, {300, 100}});
-	EXPECT_TRUE(Shows(CaptureFreshCanvas(), 150, 96, 8, 8, 0x000000));
+	EXPECT_TRUE(SoonShows(150, 96, 8, 8, 0x000000));
 	obs_source_filter_add(sceneSource, filter);
 }
 

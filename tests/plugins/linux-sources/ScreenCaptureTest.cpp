@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -112,6 +113,48 @@ TEST_F(ScreenCaptureTest, MonitorCaptureReadsBackTheScreensPicture)
 	EXPECT_TRUE(Near(AverageColour(frame, 0, 400, 1280, 300), 0x000000, 4));
 	env->windows->Destroy(left);
 	env->windows->Destroy(right);
+}
+
+// Only what changed on the screen is grabbed again: every change reaches the picture, and
+// the rest of the picture stays as it was.
+TEST_F(ScreenCaptureTest, MonitorCaptureFollowsEachChangeOfTheScreen)
+{
+	xcb_window_t desk = env->windows->Create(0, 0, 1280, 360, 0x303030);
+	xcb_window_t square = env->windows->AddChild(desk, 100, 100, 120, 80, 0x20C020);
+	xcb_window_t bar = env->windows->AddChild(desk, 700, 20, 500, 40, 0x2020C0);
+
+	TestScene scene;
+	obs_data_t *settings = MonitorSettings(0);
+	obs_source_t *capture = scene.Add("monitor_capture", settings);
+	obs_data_release(settings);
+	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(capture) == kScreenWidth; }));
+	ASSERT_TRUE(WaitUntil([] { return Near(AverageColour(CaptureFreshCanvas(), 110, 110, 100, 60), 0x20C020); }));
+
+	struct Step {
+		const char *what;
+		std::function<void()> change;
+		uint32_t x, y, width, height, rgb;
+	} steps[] = {
+	    {"the square repainted", [&] { env->windows->Repaint(square, 0xC02020); }, 110, 110, 100, 60, 0xC02020},
+	    {"the square moved", [&] { env->windows->Move(square, 400, 200); }, 410, 210, 100, 60, 0xC02020},
+	    {"where it was", [] {}, 110, 110, 100, 60, 0x303030},
+	    {"the bar repainted twice", [&] {
+		     env->windows->Repaint(bar, 0xE0E020);
+		     env->windows->Repaint(bar, 0x20E0E0);
+	     }, 710, 25, 480, 30, 0x20E0E0},
+	};
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.what);
+		step.change();
+		EXPECT_TRUE(WaitUntil([&] {
+			return Near(AverageColour(CaptureFreshCanvas(), step.x, step.y, step.width, step.height), step.rgb);
+		}));
+	}
+	// Untouched all along.
+	CanvasFrame frame = CaptureFreshCanvas();
+	EXPECT_TRUE(Near(AverageColour(frame, 10, 200, 300, 150), 0x303030));
+	EXPECT_TRUE(Near(AverageColour(frame, 900, 200, 300, 150), 0x303030));
+	env->windows->Destroy(desk);
 }
 
 TEST_F(ScreenCaptureTest, AMonitorThatDoesNotExistIsLoggedNotFatal)

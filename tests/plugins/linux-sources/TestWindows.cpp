@@ -53,6 +53,14 @@ void TestWindows::Move(xcb_window_t window, int16_t x, int16_t y)
 	Sync();
 }
 
+void TestWindows::Repaint(xcb_window_t window, uint32_t rgb)
+{
+	uint32_t values[] = {rgb};
+	xcb_change_window_attributes(connection, window, XCB_CW_BACK_PIXEL, values);
+	xcb_clear_area(connection, 0, window, 0, 0, 0, 0);
+	Sync();
+}
+
 void TestWindows::Resize(xcb_window_t window, uint16_t width, uint16_t height)
 {
 	uint32_t values[] = {width, height};

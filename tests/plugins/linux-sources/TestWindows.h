@@ -20,6 +20,8 @@ public:
 	xcb_window_t AddChild(xcb_window_t parent, int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t rgb);
 	void Move(xcb_window_t window, int16_t x, int16_t y);
 	void Resize(xcb_window_t window, uint16_t width, uint16_t height);
+	// Fills the window with another colour.
+	void Repaint(xcb_window_t window, uint32_t rgb);
 	void Destroy(xcb_window_t window);
 	// Round trip: everything sent so far has reached the server.
 	void Sync();

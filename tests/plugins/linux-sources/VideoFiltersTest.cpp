@@ -165,12 +165,15 @@ TEST_F(VideoFiltersTest, ScrollMovesThePictureThroughItsFrame)
 	EXPECT_NEAR(RedToBlue(still, 0), 320, 2);
 	UpdateInt(scroll, "speed_x", 200); // the text panel writes whole numbers
 	CaptureCanvas(1);
-	auto start = std::chrono::steady_clock::now();
 	CanvasFrame first = CaptureCanvas(0);
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	CanvasFrame second = CaptureCanvas(0);
-	const double seconds =
-	    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	ASSERT_FALSE(first.Empty());
+	// Half a second later on the video's own clock, however late the test looks.
+	CanvasFrame second;
+	ASSERT_TRUE(WaitUntil([&] {
+		second = CaptureCanvas(0);
+		return !second.Empty() && second.timestamp >= first.timestamp + 500000000;
+	}));
+	const double seconds = double(second.timestamp - first.timestamp) / 1e9;
 	const int moved = (RedToBlue(first, 0) - RedToBlue(second, 0) + 640) % 640;
 	EXPECT_GT(moved, 200.0 * seconds * 0.6)
 	    << "moved " << moved << " px in " << seconds << " s";

@@ -151,7 +151,7 @@ void StreamThenLoseTheServer(int retries, std::unique_ptr<RtmpServer> &server,
 	ASSERT_TRUE(obs_output_start(streamer->output));
 	ASSERT_TRUE(streamer->signals->WaitFor("start", 10000));
 	// Past the first moments, in which a closed connection means a refused stream.
-	std::this_thread::sleep_for(std::chrono::seconds(2));
+	ASSERT_TRUE(WaitForStreamPastItsStart(server->Url("live", "lost")));
 	ASSERT_TRUE(server->Stop());
 }
 

@@ -173,7 +173,7 @@ TEST(MediaPipelineStream, LostServerEndsTheRunAsDisconnected)
 	ASSERT_TRUE(harness.WaitStarted()) << harness.EndMessage();
 	LiveFeed feed(harness);
 	// Past the time in which a closed connection means a refused stream.
-	std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+	ASSERT_TRUE(WaitForStreamPastItsStart(server->Url("live", "lost")));
 	ASSERT_TRUE(server->Stop());
 	ASSERT_TRUE(harness.WaitEnded(10000));
 	EXPECT_EQ(harness.EndCode(), OBS_OUTPUT_DISCONNECTED) << harness.EndMessage();

@@ -54,6 +54,15 @@ std::vector<RtcEvent> InteractEventRecorder::Events(InteractEvent code) const
 	return matching;
 }
 
+std::vector<int64_t> InteractEventRecorder::Params(InteractEvent code, const std::string &uid) const
+{
+	std::vector<int64_t> params;
+	for (const RtcEvent &event : Events(code))
+		if (uid.empty() || event.uid == uid)
+			params.push_back(event.param);
+	return params;
+}
+
 bool InteractEventRecorder::WaitFor(InteractEvent code, int count, int timeoutMs) const
 {
 	return WaitUntil(

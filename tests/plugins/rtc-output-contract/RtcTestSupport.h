@@ -32,6 +32,8 @@ public:
 
 	std::vector<RtcEvent> Events() const;
 	std::vector<RtcEvent> Events(InteractEvent code) const;
+	// The params of the events of one code, for one user or (uid empty) for any.
+	std::vector<int64_t> Params(InteractEvent code, const std::string &uid = {}) const;
 	// Waits until at least count events of the code arrived.
 	bool WaitFor(InteractEvent code, int count = 1, int timeoutMs = 5000) const;
 	bool WaitUntil(const std::function<bool(const std::vector<RtcEvent> &)> &condition,

@@ -57,55 +57,15 @@ protected:
 		service.Admin("POST", "/admin/rtc/user", body);
 	}
 
-	// Events of one code with their params, for one user or for any.
-	std::vector<int64_t> Params(InteractEvent code, const std::string &uid = {})
-	{
-		std::vector<int64_t> params;
-		for (const RtcEvent &event : events.Events(code))
-			if (uid.empty() || event.uid == uid)
-				params.push_back(event.param);
-		return params;
-	}
 
 	bool WaitForParams(InteractEvent code, const std::vector<int64_t> &expected,
 			   const std::string &uid = {}, int timeoutMs = 5000)
 	{
-		return WaitUntil([&] { return Params(code, uid) == expected; }, timeoutMs);
-	}
-
-	void SetUserView(const std::string &user, long long window)
-	{
-		calldata_t data;
-		calldata_init(&data);
-		calldata_set_int(&data, "window_id", window);
-		calldata_set_string(&data, "userId", user.c_str());
-		Call("SetUserView", &data);
-		calldata_free(&data);
+		return WaitUntil([&] { return events.Params(code, uid) == expected; }, timeoutMs);
 	}
 
 	LocalService service;
 };
-
-// Distinct colours in a picture, counted on a coarse grid.
-size_t Colours(const QImage &image)
-{
-	std::set<QRgb> seen;
-	for (int y = 0; y < image.height(); y += 4)
-		for (int x = 0; x < image.width(); x += 4)
-			seen.insert(image.pixel(x, y));
-	return seen.size();
-}
-
-// What the X server shows where the widget is, with its window raised over any other.
-QImage Grab(QWidget *widget)
-{
-	widget->window()->raise();
-	QCoreApplication::processEvents();
-	QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-	return widget->screen()
-	    ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-	    .toImage();
-}
 
 TEST_F(ZephyrLinkRoom, HostPublishesTheCanvasAndDrivesTheMix)
 {
@@ -176,12 +136,7 @@ TEST_F(ZephyrLinkRoom, SimulatedGuestReachesTheHostAsEventsAndAPicture)
 	EXPECT_TRUE(WaitForParams(InteractEvent::RemoteAudioMuted, {1}, "guest-42"));
 	EXPECT_TRUE(WaitForParams(InteractEvent::RemoteVideoMuted, {1, 0}, "guest-42"));
 
-	std::vector<std::string> layout = {"guest-42", "30001"};
-	calldata_t data;
-	calldata_init(&data);
-	calldata_set_ptr(&data, "userslist", &layout);
-	Call("UpdateStreamMixLayout", &data);
-	calldata_free(&data);
+	UpdateStreamMixLayout({"guest-42", "30001"});
 	ASSERT_TRUE(WaitUntil([&] { return Room()["mixes"].toArray().size() == 2; }));
 	QJsonObject mix = Room()["mixes"].toArray().last().toObject()["mix"].toObject();
 	EXPECT_EQ(mix["mainViewUserId"].toString(), "guest-42");
@@ -208,7 +163,7 @@ TEST_F(ZephyrLinkRoom, CdnPushFailureIsRepushedAndTheRoomDropIsRecovered)
 	events.Clear();
 	service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", room}});
 	ASSERT_TRUE(WaitForParams(InteractEvent::ConnectionState, {1, 1, 0}, {}, 8000));
-	EXPECT_EQ(Params(InteractEvent::NetworkQuality).front(), 3);
+	EXPECT_EQ(events.Params(InteractEvent::NetworkQuality).front(), 3);
 	EXPECT_TRUE(Host()["rejoined"].toBool());
 	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
 	EXPECT_TRUE(outputSignals->StopCodes().empty());

@@ -1,6 +1,8 @@
 // The RTC bitrate from the two interpolation tables, and the CDN mix's rules.
 
-#include "InterpolationTable.h"
+#include "ZephyrBitrate.h"
+
+#include <InterpolationTable.h>
 #include "MixRecord.h"
 
 #include <gtest/gtest.h>

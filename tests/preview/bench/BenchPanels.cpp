@@ -1,14 +1,21 @@
-// Two goals of the source property panels, each against its baseline in the same run:
+// Three goals of the source property panels, each against its baseline in the same run:
 // (1) painting 50 page thumbnail rows (decoded once and cached) against 50 rows of the same
 //     size that draw a bare pixmap held in memory, both painted the way a list paints them;
-// (2) from a keystroke in the text panel to the text source's next rendered frame, against
-//     the same change of "text" set directly on the source. Each try starts right after a
-//     frame, so both wait for the video thread alike.
+// (2) from a keystroke in the text panel to the end of the first frame that shows the new
+//     text, against the same change of "text" set directly on the source, in time, with the
+//     video at 60 frames a second. The tries start at phases spread over the frame interval,
+//     the same phases on both sides, so time the panel adds shows as the frames it misses
+//     rather than vanishing in the wait for the next frame; the means are compared.
+// (3) on the GUI thread, filling the document panel's page list with 10,000 pages and
+//     painting it once, against a plain list view of 10,000 rows of text of the same size.
 // Run under an X display: bin/bench_panels (prints one ratio line per goal).
 #include "BenchApplication.h"
 #include "EngineTestSupport.h"
 #include "ObsTestRuntime.h"
 #include "SourceTestSupport.h"
+#include "PageListModel.h"
+#include "PageListView.h"
+#include "PreviewItemDelegate.h"
 #include "TextProperties.h"
 #include "previewItemWidget.h"
 
@@ -17,6 +24,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +45,8 @@ namespace
 const int pageCount = 50;
 const int paintRounds = 200;
 const int keystrokes = 40;
+const int bigDocumentPages = 10000;
+const int listRounds = 15;
 
 // A row that draws a pixmap it holds: what a thumbnail row costs without any file behind it.
 class BarePixmapRow : public QWidget
@@ -105,6 +116,81 @@ void BenchThumbnails()
 	qApp->setStyleSheet(theme);
 }
 
+// A list as the document panel lays it out: one row of 128 x 72 cells, 3 pixels apart.
+void LayOutAsPageList(QListView &list)
+{
+	list.setFlow(QListView::LeftToRight);
+	list.setResizeMode(QListView::Adjust);
+	list.setViewMode(QListView::ListMode);
+	list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	list.setSpacing(3);
+	list.setUniformItemSizes(true);
+	list.resize(900, 88);
+	list.show();
+}
+
+// A row of text of a page's size.
+class TextRowDelegate : public QStyledItemDelegate
+{
+public:
+	using QStyledItemDelegate::QStyledItemDelegate;
+	QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+	{
+		return QSize(128, 72);
+	}
+};
+
+// (3) Nanoseconds for filling a shown list and painting it once.
+void BenchPageList()
+{
+	QTemporaryDir folder;
+	std::vector<double> pages, plain;
+	QStringList numbers;
+	for (int i = 0; i < bigDocumentPages; ++i)
+		numbers << QString::number(i + 1);
+	for (int round = 0; round < listRounds; ++round) {
+		PageListView pageList(nullptr);
+		pageList.setItemDelegate(new PreviewItemDelegate(&pageList));
+		LayOutAsPageList(pageList);
+		QListView textList;
+		QStringListModel texts;
+		textList.setModel(&texts);
+		textList.setItemDelegate(new TextRowDelegate(&textList));
+		LayOutAsPageList(textList);
+		if (!QTest::qWaitForWindowExposed(&pageList) ||
+		    !QTest::qWaitForWindowExposed(&textList))
+			return;
+		DrainEvents();
+
+		QElapsedTimer timer;
+		timer.start();
+		pageList.Pages()->SetPages(bigDocumentPages, folder.path(), "bench-doc");
+		pageList.setCurrentRow(0);
+		pageList.viewport()->repaint();
+		pages.push_back(double(timer.nsecsElapsed()));
+
+		timer.start();
+		texts.setStringList(numbers);
+		textList.setCurrentIndex(texts.index(0));
+		textList.viewport()->repaint();
+		plain.push_back(double(timer.nsecsElapsed()));
+	}
+	std::printf("page list of %d pages, filled and painted: %.2f ms, plain list of text "
+		    "rows %.2f ms\n",
+		    bigDocumentPages, Median(pages) / 1e6, Median(plain) / 1e6);
+	std::printf("ratio page list of %d pages on the GUI thread (page list / plain list): "
+		    "%.3f (goal <= 1.5)\n",
+		    bigDocumentPages, Median(pages) / Median(plain));
+}
+
+double Mean(const std::vector<double> &values)
+{
+	double sum = 0;
+	for (double value : values)
+		sum += value;
+	return values.empty() ? 0 : sum / double(values.size());
+}
+
 long long RenderCount(obs_source_t *text)
 {
 	return ProcInt(text, "get_render_count", "count");
@@ -117,10 +203,13 @@ void WaitForNextFrame()
 		std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-// Seconds from the change to the first frame rendered after the source drew the new text.
-double TimeToFrame(obs_source_t *text, const std::function<void()> &change)
+// Nanoseconds from the change, made phase into a frame interval, to the end of the first
+// frame in which the source drew the new text.
+double TimeToFrame(obs_source_t *text, std::chrono::microseconds phase,
+		   const std::function<void()> &change)
 {
 	WaitForNextFrame();
+	std::this_thread::sleep_for(phase);
 	const long long drawn = RenderCount(text);
 	QElapsedTimer timer;
 	timer.start();
@@ -132,6 +221,21 @@ double TimeToFrame(obs_source_t *text, const std::function<void()> &change)
 	}
 	WaitForNextFrame();
 	return double(timer.nsecsElapsed());
+}
+
+// The engine's profiles stop at 30 frames a second; the video is reset past them.
+bool SetFrameRate(uint32_t fps)
+{
+	obs_video_info video = {};
+	if (!obs_get_video_info(&video))
+		return false;
+	video.fps_num = fps;
+	video.fps_den = 1;
+	if (obs_reset_video(&video) != OBS_VIDEO_SUCCESS) {
+		std::fprintf(stderr, "bench_panels: the video did not run at %u fps\n", fps);
+		return false;
+	}
+	return true;
 }
 
 // (2)
@@ -153,15 +257,19 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 	auto *edit = panel->findChild<QPlainTextEdit *>("textPlain");
 	edit->setFocus();
 
+	const double interval = double(obs_get_frame_interval_ns());
 	std::vector<double> typed, direct;
 	QString shown;
 	for (int i = 0; i < keystrokes; ++i) {
+		// Spread over the interval in a fixed order, the same for both sides.
+		const auto phase = std::chrono::microseconds(
+		    int64_t(interval / 1000 * ((i * 17) % keystrokes) / keystrokes));
 		const QChar key = QChar('a' + i % 26);
 		const double viaPanel =
-		    TimeToFrame(text, [&]() { QTest::keyClick(edit, key.toLatin1()); });
+		    TimeToFrame(text, phase, [&]() { QTest::keyClick(edit, key.toLatin1()); });
 		shown += key;
 		const QByteArray next = (shown + "!").toUtf8();
-		const double onSource = TimeToFrame(text, [&]() {
+		const double onSource = TimeToFrame(text, phase, [&]() {
 			OBSDataAutoRelease settings = obs_data_create();
 			obs_data_set_string(settings, "text", next.constData());
 			obs_source_update(text, settings);
@@ -171,12 +279,12 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 		typed.push_back(viaPanel);
 		direct.push_back(onSource);
 	}
-	std::printf("keystroke to the text's next frame: through the panel %.2f ms, "
-		    "set on the source %.2f ms\n",
-		    Median(typed) / 1e6, Median(direct) / 1e6);
+	std::printf("keystroke to the frame that shows it at %.0f fps, mean: through the panel "
+		    "%.2f ms, set on the source %.2f ms\n",
+		    1e9 / interval, Mean(typed) / 1e6, Mean(direct) / 1e6);
 	std::printf("ratio text panel keystroke to rendered frame (panel / direct): %.3f "
 		    "(goal <= 1.5)\n",
-		    Median(typed) / Median(direct));
+		    Mean(typed) / Mean(direct));
 	return true;
 }
 
@@ -189,12 +297,13 @@ int main(int argc, char **argv)
 		return 1;
 
 	BenchThumbnails();
+	BenchPageList();
 
 	auto runtime = StartBenchRuntime("bench_panels");
 	if (!runtime || !StartBenchEngine("bench_panels", "RevaVeruvoviz.ini", "bench-panels"))
 		return 1;
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	const bool measured = BenchTextKeystroke(engine);
+	const bool measured = SetFrameRate(60) && BenchTextKeystroke(engine);
 	engine->CloseEngine();
 	DrainEvents();
 	runtime.reset();

@@ -1,10 +1,13 @@
-// Two goals of the media play-list, each against its baseline in the same run:
+// Three goals of the media play-list, each against its baseline in the same run:
 // (1) building a play-list of 1,000 rows (from the play-list file, each row with its file
 //     name and its play and delete buttons) and showing it, against a text-only
-//     QTableWidget of 1,000 rows with two columns shown the same way;
-// (2) probing a file the user adds (the dialog's check of its picture size, frame rate and
-//     bit rate through the media source, then its row), against running ffprobe on the
-//     same file for the same values.
+//     QTableWidget of as many rows with two columns shown the same way, in a window of the
+//     dialog's size (goal <= 2);
+// (2) the same at 10,000 rows (goal <= 5);
+// (3) probing a file the user adds (the dialog's check of its picture size, frame rate and
+//     bit rate through the media source, then its row), against opening the same file
+//     with libavformat in this process and reading its stream information
+//     (avformat_open_input and avformat_find_stream_info; goal <= 1.5).
 // Run under an X display: bin/bench_playlist (prints one ratio line per goal).
 #include "ActionItemWidget.h"
 #include "BenchApplication.h"
@@ -20,15 +23,19 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
-#include <QProcess>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include "enginekit/LiveCoreEngine.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <cstdio>
 #include <memory>
@@ -37,21 +44,23 @@
 namespace
 {
 
-const int rowCount = 1000;
 const int buildRounds = 5;
 const int probeRounds = 15;
+// The dialog's size: the text table is shown in a window as large.
+QSize dialogSize(720, 512);
 
 // Seconds from nothing to a shown table of the rows: the dialog from its file.
-double BuildDialog(MediaWindowStandIn &window)
+double BuildDialog(MediaWindowStandIn &window, int rowCount)
 {
 	QElapsedTimer timer;
 	timer.start();
 	window.OpenMediaManager();
 	QCoreApplication::processEvents();
 	const double seconds = double(timer.nsecsElapsed()) / 1e9;
-	if (window.mediaManager->Table()->rowCount() != rowCount)
+	if (window.mediaManager->Table()->model()->rowCount() != rowCount)
 		std::fprintf(stderr, "bench_playlist: %d rows built\n",
-			     window.mediaManager->Table()->rowCount());
+			     window.mediaManager->Table()->model()->rowCount());
+	dialogSize = window.mediaManager->size();
 	delete window.mediaManager;
 	DrainEvents();
 	return seconds;
@@ -63,7 +72,7 @@ double BuildTextTable(const QStringList &paths)
 	QElapsedTimer timer;
 	timer.start();
 	auto table = std::make_unique<QTableWidget>(0, 2);
-	table->resize(688, 300);
+	table->resize(dialogSize);
 	for (const QString &path : paths) {
 		const int row = table->rowCount();
 		table->insertRow(row);
@@ -78,9 +87,9 @@ double BuildTextTable(const QStringList &paths)
 	return seconds;
 }
 
-void BenchRows(MediaWindowStandIn &window, const QString &folder)
+void BenchRows(MediaWindowStandIn &window, const QString &folder, int rowCount, double goal)
 {
-	// The play-list file of the current scene: 1,000 files that are there.
+	// The play-list file of the current scene: files that are there.
 	QStringList paths;
 	OBSDataArrayAutoRelease rows = obs_data_array_create();
 	for (int i = 0; i < rowCount; ++i) {
@@ -100,17 +109,32 @@ void BenchRows(MediaWindowStandIn &window, const QString &folder)
 	SaveMediaPlayList(data, MediaPlayListPath("bench"));
 
 	std::vector<double> dialog, plain;
-	BuildDialog(window);
+	BuildDialog(window, rowCount);
 	BuildTextTable(paths);
 	for (int round = 0; round < buildRounds; ++round) {
 		plain.push_back(BuildTextTable(paths));
-		dialog.push_back(BuildDialog(window));
+		dialog.push_back(BuildDialog(window, rowCount));
 	}
 	std::printf("building %d rows: play-list %.1f ms, text-only table %.1f ms\n", rowCount,
 		    Median(dialog) * 1000, Median(plain) * 1000);
 	std::printf("ratio building %d play-list rows (play-list / text-only table): %.3f "
-		    "(goal <= 5)\n",
-		    rowCount, Median(dialog) / Median(plain));
+		    "(goal <= %g)\n",
+		    rowCount, Median(dialog) / Median(plain), goal);
+}
+
+// Nanoseconds libavformat takes to open the file and read its stream information; -1 when
+// it cannot.
+double OpenWithLibavformat(const QString &path)
+{
+	QElapsedTimer timer;
+	timer.start();
+	AVFormatContext *format = nullptr;
+	if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) < 0)
+		return -1;
+	const bool read = avformat_find_stream_info(format, nullptr) >= 0;
+	const int64_t bitrate = format->bit_rate;
+	avformat_close_input(&format);
+	return read && bitrate > 0 ? double(timer.nsecsElapsed()) : -1;
 }
 
 void DropFile(QWidget *dialog, const QString &path)
@@ -136,40 +160,34 @@ bool BenchProbe(MediaWindowStandIn &window, const QString &folder)
 		std::fprintf(stderr, "bench_playlist: %s\n", error.c_str());
 		return false;
 	}
-	// An empty list: the rows' benchmark left its file behind.
-	QFile::remove(QString::fromStdString(MediaPlayListPath("bench")));
+	// An empty list: the rows' benchmark left its file (and the one before) behind.
+	const QString listFile = QString::fromStdString(MediaPlayListPath("bench"));
+	QFile::remove(listFile);
+	QFile::remove(listFile + ".bak");
 	MediaManagerDialog *dialog = window.OpenMediaManager();
-	const QStringList ffprobe = {"-v",
-				     "error",
-				     "-show_entries",
-				     "format=bit_rate:stream=width,height,avg_frame_rate",
-				     "-of",
-				     "json",
-				     clip};
 	std::vector<double> added, probed;
 	QElapsedTimer timer;
 	for (int round = 0; round < probeRounds; ++round) {
-		timer.start();
-		QProcess process;
-		process.start("ffprobe", ffprobe);
-		process.waitForFinished();
-		probed.push_back(double(timer.nsecsElapsed()));
-		if (process.exitCode() != 0)
+		const double opened = OpenWithLibavformat(clip);
+		if (opened < 0)
 			return false;
+		probed.push_back(opened);
 
 		timer.start();
 		DropFile(dialog, clip);
 		added.push_back(double(timer.nsecsElapsed()));
-		QTableWidget *table = dialog->Table();
-		if (table->rowCount() != 1 ||
-		    !qobject_cast<ActionItemWidget *>(table->cellWidget(0, 1)))
+		QTableView *table = dialog->Table();
+		if (table->model()->rowCount() != 1 ||
+		    !qobject_cast<ActionItemWidget *>(
+			table->indexWidget(table->model()->index(0, 1))))
 			return false;
-		dialog->OnDeleteItem(table->item(0, 1));
+		dialog->OnDeleteItem(table->model()->index(0, 1));
 		DrainEvents();
 	}
-	std::printf("probing a 10 s 720p clip: play-list %.1f ms, ffprobe %.1f ms\n",
+	std::printf("probing a 10 s 720p clip: play-list %.1f ms, libavformat %.1f ms\n",
 		    Median(added) / 1e6, Median(probed) / 1e6);
-	std::printf("ratio probing a file (play-list / ffprobe): %.3f (goal <= 1)\n",
+	std::printf("ratio probing a file (play-list / libavformat open and stream info): %.3f "
+		    "(goal <= 1.5)\n",
 		    Median(added) / Median(probed));
 	return true;
 }
@@ -190,7 +208,8 @@ int main(int argc, char **argv)
 	{
 		MediaWindowStandIn window("bench");
 		App()->SetMainWindow(&window);
-		BenchRows(window, folder.path());
+		BenchRows(window, folder.path(), 1000, 2);
+		BenchRows(window, folder.path(), 10000, 5);
 		probed = BenchProbe(window, folder.path());
 		App()->SetMainWindow(nullptr);
 	}

@@ -3,8 +3,8 @@
 // rows with their widgets, the selection, and the painting of the shown window) against
 // the same load with no panel listening, in the same run. Both count the GUI thread's CPU
 // time from the engine's start to the end of the event-loop turns the load causes, so
-// other work on the machine does not blur them. The main window's save, which the panel
-// asks for once, is timed on its own.
+// other work on the machine does not blur them. The panel's side includes the one save of
+// the collection that it asks the main window for, made as the program's windows make it.
 // Run under an X display: bin/bench_scene_panel (prints one ratio line).
 #include "BenchApplication.h"
 #include "EngineEventObserve.h"
@@ -74,17 +74,17 @@ void SortOrder(obs_data_array_t *order, void *panel)
 
 struct LoadTimes {
 	double load = 0;
+	// One more save like the one the load made, timed alone for the record.
 	double save = 0;
 };
 
 // GUI-thread seconds from the engine's start to the end of the event-loop turns the load
-// causes; with the panel, also the one save it asked the window for, made afterwards.
+// causes, with the panel the save it asks the window for included.
 LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 {
 	std::unique_ptr<PanelWindowStandIn> window;
 	if (withPanel) {
 		window = std::make_unique<PanelWindowStandIn>();
-		window->saveThroughPanel = false;
 		window->resize(320, 600);
 		App()->SetMainWindow(window.get());
 		window->show();
@@ -145,12 +145,12 @@ int main(int argc, char **argv)
 		panel.push_back(times.load);
 		save.push_back(times.save);
 	}
-	std::printf("loading %d scenes of %d items (GUI thread): with the panel %.1f ms, "
-		    "without %.1f ms; the one save the panel asks for %.1f ms\n",
+	std::printf("loading %d scenes of %d items (GUI thread): with the panel and its save "
+		    "%.1f ms, without %.1f ms; a save alone %.1f ms\n",
 		    sceneCount, itemsPerScene, Median(panel) * 1000, Median(bare) * 1000,
 		    Median(save) * 1000);
-	std::printf("ratio scene panel load of %d scenes with %d items (with panel / without): "
-		    "%.3f (goal <= 1.2)\n",
+	std::printf("ratio scene panel load of %d scenes with %d items (with panel and its "
+		    "save / without): %.3f (goal <= 1.2)\n",
 		    sceneCount, itemsPerScene, Median(panel) / Median(bare));
 	runtime.reset();
 	return 0;

@@ -1,12 +1,15 @@
 // Measures what the hub costs per receiver against a bare invoke-by-name, and how many
-// events per second a worker thread can post through it to the GUI thread.
-// Run: bin/bench_event_hub (prints the hub/bare ratio at the end; the goal is <= 1.5).
+// events per second a worker thread can post through it to the GUI thread against the
+// worker queuing the receiver's slot itself. Each benchmark runs several times; the ratio
+// lines at the end compare the medians.
+// Run: taskset -c 0,1 bin/bench_event_hub
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -44,7 +47,7 @@ void BM_BareInvoke(benchmark::State &state)
 	benchmark::DoNotOptimize(receiver.sum);
 	state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareInvoke);
+BENCHMARK(BM_BareInvoke)->Repetitions(5);
 
 // A post on the GUI thread: the hop into the hub's slot plus the direct fan-out to every
 // receiver. Items are receiver calls.
@@ -63,7 +66,7 @@ void BM_HubFanOut(benchmark::State &state)
 	receivers.clear();
 	EngineEventObserve::Release();
 }
-BENCHMARK(BM_HubFanOut)->Arg(1)->Arg(8)->Arg(32);
+BENCHMARK(BM_HubFanOut)->Arg(1)->Arg(8)->Arg(32)->Repetitions(5);
 
 // A worker posts a batch while the GUI thread's loop runs the queued calls, until every
 // event has reached the one receiver. Items are events.
@@ -93,7 +96,7 @@ void BM_BareQueuedFromWorker(benchmark::State &state)
 					  Q_ARG(int, code));
 	});
 }
-BENCHMARK(BM_BareQueuedFromWorker)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_BareQueuedFromWorker)->Arg(1000)->UseRealTime()->Repetitions(5);
 
 void BM_QueuedPostsFromWorker(benchmark::State &state)
 {
@@ -103,13 +106,14 @@ void BM_QueuedPostsFromWorker(benchmark::State &state)
 	RunQueuedBatch(state, receiver, [hub](int code) { hub->PostRoomStop(code); });
 	EngineEventObserve::Release();
 }
-BENCHMARK(BM_QueuedPostsFromWorker)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_QueuedPostsFromWorker)->Arg(1000)->UseRealTime()->Repetitions(5);
 
-// Keeps each run's time per item, to print the ratio once everything has run.
+// Keeps each repetition's time per item, to print the ratios once everything has run.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-	std::map<std::string, double> nsPerItem;
+	// Without colours, whose codes would run into the ratio lines.
+	RatioReporter() : ConsoleReporter(OO_Tabular) {}
 
 	void ReportRuns(const std::vector<Run> &runs) override
 	{
@@ -118,10 +122,44 @@ public:
 			const auto items = run.counters.find("items_per_second");
 			if (run.run_type == Run::RT_Iteration && items != run.counters.end() &&
 			    items->second.value > 0)
-				nsPerItem[run.benchmark_name()] = 1e9 / items->second.value;
+				nsPerItem[NameWithoutRepeats(run)].push_back(1e9 /
+									     items->second.value);
 		}
 	}
+
+	// The median time per item of the benchmark's repetitions, or 0 when it did not run.
+	double Median(const std::string &name) const
+	{
+		const auto found = nsPerItem.find(name);
+		if (found == nsPerItem.end())
+			return 0;
+		std::vector<double> values = found->second;
+		std::sort(values.begin(), values.end());
+		return values[values.size() / 2];
+	}
+
+private:
+	// "BM_HubFanOut/1/repeats:5" as "BM_HubFanOut/1".
+	static std::string NameWithoutRepeats(const Run &run)
+	{
+		std::string name = run.run_name.str();
+		const size_t at = name.find("/repeats:");
+		if (at != std::string::npos)
+			name.erase(at, name.find('/', at + 1) - at);
+		return name;
+	}
+
+	std::map<std::string, std::vector<double>> nsPerItem;
 };
+
+void PrintRatio(const RatioReporter &reporter, const char *what, const char *subject,
+		const char *baseline, const char *goal)
+{
+	const double subjectNs = reporter.Median(subject);
+	const double baselineNs = reporter.Median(baseline);
+	if (subjectNs > 0 && baselineNs > 0)
+		std::printf("ratio %s: %.3f (goal %s)\n", what, subjectNs / baselineNs, goal);
+}
 
 } // namespace
 
@@ -133,20 +171,18 @@ int main(int argc, char **argv)
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 
-	const auto bare = reporter.nsPerItem.find("BM_BareInvoke");
-	if (bare == reporter.nsPerItem.end())
-		return 0;
-	for (const char *fanOut : {"BM_HubFanOut/1", "BM_HubFanOut/8", "BM_HubFanOut/32"}) {
-		const auto hub = reporter.nsPerItem.find(fanOut);
-		if (hub != reporter.nsPerItem.end())
-			std::printf("hub/bare ratio per receiver (%s): %.2f\n", fanOut,
-				    hub->second / bare->second);
-	}
-	const auto bareQueued = reporter.nsPerItem.find("BM_BareQueuedFromWorker/1000/real_time");
-	const auto hubQueued = reporter.nsPerItem.find("BM_QueuedPostsFromWorker/1000/real_time");
-	if (bareQueued != reporter.nsPerItem.end() && hubQueued != reporter.nsPerItem.end())
-		std::printf("hub/bare ratio of queued posts from a worker: %.2f\n",
-			    hubQueued->second / bareQueued->second);
+	PrintRatio(reporter, "hub post to one receiver against a bare invoke by name",
+		   "BM_HubFanOut/1", "BM_BareInvoke", "<= 1.5");
+	PrintRatio(reporter, "hub post per receiver of 8 against a bare invoke by name",
+		   "BM_HubFanOut/8", "BM_BareInvoke", "<= 1.5");
+	PrintRatio(reporter, "hub post per receiver of 32 against a bare invoke by name",
+		   "BM_HubFanOut/32", "BM_BareInvoke", "<= 1.5");
+	// In wall-clock time, which a busy machine blurs: for the record, no goal.
+	const double queuedHub = reporter.Median("BM_QueuedPostsFromWorker/1000/real_time");
+	const double queuedBare = reporter.Median("BM_BareQueuedFromWorker/1000/real_time");
+	if (queuedHub > 0 && queuedBare > 0)
+		std::printf("hub posts from a worker against queuing the slot itself: %.3f\n",
+			    queuedHub / queuedBare);
 	return 0;
 }
 

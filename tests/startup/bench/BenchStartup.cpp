@@ -1,16 +1,19 @@
 // Start-up time of the program to its main window's first paint after the automatic
-// sign-in of a launch URL, against the same program's time to its painted sign-in dialog
-// (the floor of any start). Each run is a fresh process of the program's own start-up
-// road, timed by this program from the start of the process to the first paint event the
-// window handled; both against the local service, which this benchmark starts itself.
-// Needs an X display:
+// sign-in of a launch URL, against a floor outside the program: a bare Qt program that
+// starts libobs with the same modules and shows one web view of the same chat page
+// (StartupFloor.h). Each run is a fresh process, timed by this program from the start of
+// the process to the first paint event the window handled; both against the local
+// service, which this benchmark starts itself. The program's time to its painted sign-in
+// dialog is printed for the record. Needs an X display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bin/bench_startup
-// Prints the medians of 10 runs each and the ratio (goal <= 1.5).
+// Prints the medians of 10 runs each and the ratio (goal <= 1.3).
 #include "BasicLogin.h"
+#include "BenchProgramEnvironment.h"
 #include "ChildTiming.h"
 #include "OBSApp.h"
 #include "ProgramChild.h"
 #include "RoadRun.h"
+#include "StartupFloor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,6 +65,12 @@ double TimeChild(const QStringList &arguments, const QProcessEnvironment &enviro
 			    QStringList{"--child"} + arguments, environment, "painted\n");
 }
 
+double TimeFloor(const QProcessEnvironment &environment)
+{
+	return TimeToOutput(QCoreApplication::applicationFilePath(), {"--floor"}, environment,
+			    "painted\n");
+}
+
 int RunBenchmark(int argc, char **argv)
 {
 	QCoreApplication app(argc, argv);
@@ -69,51 +78,46 @@ int RunBenchmark(int argc, char **argv)
 		std::fprintf(stderr, "bench_startup needs an X display (xvfb-run)\n");
 		return 1;
 	}
-	const QString tools = QString(KORVO_SOURCE_DIR) + "/tools/local-service";
-	QTemporaryDir state;
-	if (QProcess::execute(tools + "/start.sh", {state.path()}) != 0) {
-		std::fprintf(stderr, "the local service did not start\n");
+	BenchProgramEnvironment programs;
+	if (!programs.Started())
 		return 1;
-	}
+	const QProcessEnvironment environment = programs.Environment();
 
-	// One user whose folders exist after the first run, as on every start but the first.
-	RoadUser user;
-	user.WriteGlobalIni("[General]\nLanguage=en-US\nVersion=4.3.1\n");
-	QProcessEnvironment environment = user.Environment();
-	environment.insert("KORVO_LOCAL_SERVICE_DIR", state.path());
-	environment.insert("KORVOLIVE_ENDPOINTS", state.filePath("endpoints.ini"));
-	environment.insert("QT_QPA_PLATFORM", "xcb");
-
-	// One untimed run of each warms the file cache for both alike.
+	// One untimed run of each warms the file cache for all alike.
 	TimeChild({launchUrl}, environment);
 	TimeChild({}, environment);
+	TimeFloor(environment);
 	std::vector<double> mainWindow;
 	std::vector<double> signIn;
+	std::vector<double> floor;
 	int result = 0;
 	for (int i = 0; i < runs; i++) {
 		double a = TimeChild({launchUrl}, environment);
-		double b = TimeChild({}, environment);
-		if (a < 0 || b < 0) {
+		double b = TimeFloor(environment);
+		double c = TimeChild({}, environment);
+		if (a < 0 || b < 0 || c < 0) {
 			std::fprintf(stderr, "a run did not paint its window; run one alone to see "
-					     "why: bin/bench_startup --child [launch URL]\n");
+					     "why: bin/bench_startup --child [launch URL] or "
+					     "bin/bench_startup --floor\n");
 			result = 1;
 			break;
 		}
 		mainWindow.push_back(a);
-		signIn.push_back(b);
+		floor.push_back(b);
+		signIn.push_back(c);
 	}
-	QProcess::execute(tools + "/stop.sh", {state.path()});
 	if (result != 0)
 		return result;
 
 	const double mainMedian = Median(mainWindow);
-	const double signInMedian = Median(signIn);
-	std::printf("main window painted after %.1f ms (automatic sign-in), sign-in dialog "
-		    "painted after %.1f ms (medians of %d runs)\n",
-		    mainMedian, signInMedian, runs);
-	std::printf("ratio start-up to the main window / start-up to the sign-in dialog: %.2f "
-		    "(goal <= 1.5)\n",
-		    mainMedian / signInMedian);
+	const double floorMedian = Median(floor);
+	std::printf("main window painted after %.1f ms (automatic sign-in), bare Qt, libobs and "
+		    "web view painted after %.1f ms, sign-in dialog painted after %.1f ms "
+		    "(medians of %d runs)\n",
+		    mainMedian, floorMedian, Median(signIn), runs);
+	std::printf("ratio start-up to the main window / bare libobs and web view: %.2f "
+		    "(goal <= 1.3)\n",
+		    mainMedian / floorMedian);
 	return 0;
 }
 
@@ -123,5 +127,7 @@ int main(int argc, char **argv)
 {
 	if (argc >= 2 && std::strcmp(argv[1], "--child") == 0)
 		return RunProgramChild(argc, argv, &FirstPaint::Install);
+	if (argc >= 2 && std::strcmp(argv[1], "--floor") == 0)
+		return RunStartupFloor(argc, argv);
 	return RunBenchmark(argc, argv);
 }

@@ -1,9 +1,16 @@
-// The participant list at 10,000 users, against the plain Qt models it is built on:
-//   1. adding the users through the hub's events, against the same inserts into a
-//      QStandardItemModel under a sorting QSortFilterProxyModel (goal <= 2);
-//   2. switching the search on and off, against one invalidateFilter() per switch on the
-//      same plain models (goal <= 2);
-//   3. scrolling through every row page by page: the longest frame (goal <= 16 ms) and
+// The participant list at 10,000 and 100,000 users. Users arrive as the room posts them,
+// a thousand per turn of the event loop, until the list shows them all (the GUI thread's
+// CPU time is counted):
+//   1. 10,000 users against the same rows appended to a bare QStandardItemModel under a
+//      sorting QSortFilterProxyModel in a plain QListView, arriving the same way
+//      (goal <= 1.5);
+//   2. 100,000 users against 10,000: the cost may grow as n log n, not as n squared
+//      (goal <= 12), and while they arrive the GUI thread never stalls for more than 50 ms
+//      (a 5 ms timer's longest late tick);
+//   3. one user's update repaints at most 2 rows (the delegate's paint calls are counted);
+//   4. switching the search on and off, against one invalidateFilter() per switch on the
+//      plain models (goal <= 2);
+//   5. scrolling through every row page by page: the longest frame (goal <= 16 ms) and
 //      the memory the scrolling added (goal <= 4 MiB: painted rows keep nothing).
 // Runs offscreen or on an X display:  bin/bench_participants
 #include "BenchApplication.h"
@@ -11,38 +18,45 @@
 #include "RoomManager.h"
 #include "UserListItemDelegate.h"
 #include "UserSortFilterProxyModel.h"
+#include "UsersListModel.h"
 #include "UsersListView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QListView>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include <enginekit/LiveCoreEngine.h>
 #include <enginekit/testing/EngineProbe.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace
 {
 
-const int userCount = 10000;
-const int runs = 5;
+const int smallRoom = 10000;
+const int largeRoom = 100000;
+const int arrivalChunk = 1000;
+const int heartbeatMs = 5;
 
-std::vector<SharedUserPtr> MakeUsers()
+std::vector<SharedUserPtr> MakeUsers(int count)
 {
 	const char *types[] = {"student", "guest", "student", "student"};
 	std::vector<SharedUserPtr> users;
-	for (int i = 0; i < userCount; ++i) {
+	users.reserve(size_t(count));
+	for (int i = 0; i < count; ++i) {
 		SharedUserPtr user = CreateLiveUser();
 		// Ids and names in a scrambled order, so each insert lands somewhere in the middle.
-		int key = (i * 7919) % userCount;
+		int key = int((long long)i * 7919 % count);
 		user->SetUniqueId("u" + std::to_string(key));
 		user->SetNickName("Participant " + std::to_string(key));
 		user->SetUserType(types[i % 4]);
@@ -92,12 +106,159 @@ struct Plain {
 		proxy.sort(0, Qt::AscendingOrder);
 		view.setUniformItemSizes(true);
 		view.setModel(&proxy);
+		view.resize(360, 600);
 	}
 };
 
+// The list's delegate, counting the rows it paints.
+class CountingDelegate : public UserListItemDelegate
+{
+public:
+	using UserListItemDelegate::UserListItemDelegate;
+	void paint(QPainter *painter, const QStyleOptionViewItem &option,
+		   const QModelIndex &index) const override
+	{
+		++painted;
+		UserListItemDelegate::paint(painter, option, index);
+	}
+	mutable int painted = 0;
+};
+
+struct Arrival {
+	// GUI thread CPU time from the first arrival to the painted view.
+	double ms = 0;
+	double longestStallMs = 0;
+};
+
+// Feeds `count` arrivals through `arrive` (one call per arrival), a chunk per turn of the
+// event loop, until `done` holds after the last one; then the view is painted. Returns the
+// CPU time the GUI thread spent from the first arrival to the painted view (so other
+// programs on a busy machine do not count), and the longest a 5 ms timer on the GUI
+// thread came late meanwhile.
+Arrival Feed(int count, const std::function<void(int)> &arrive, const std::function<bool()> &done,
+	     QWidget *view)
+{
+	QEventLoop loop;
+	QElapsedTimer beat;
+	double longest = 0;
+	QTimer heartbeat;
+	heartbeat.setTimerType(Qt::PreciseTimer);
+	heartbeat.setInterval(heartbeatMs);
+	QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+		longest = std::max(longest, beat.nsecsElapsed() / 1e6 - heartbeatMs);
+		beat.restart();
+	});
+	int next = 0;
+	QTimer feeder;
+	feeder.setInterval(0);
+	QObject::connect(&feeder, &QTimer::timeout, [&] {
+		if (next < count) {
+			int end = std::min(count, next + arrivalChunk);
+			for (; next < end; ++next)
+				arrive(next);
+			return;
+		}
+		if (!done())
+			return;
+		feeder.stop();
+		view->repaint();
+		loop.quit();
+	});
+	const double cpuStart = ThreadSeconds();
+	beat.start();
+	heartbeat.start();
+	feeder.start();
+	loop.exec();
+	Arrival result;
+	result.ms = (ThreadSeconds() - cpuStart) * 1000;
+	result.longestStallMs = std::max(0.0, longest);
+	return result;
+}
+
+Arrival AddToList(int count)
+{
+	std::vector<SharedUserPtr> users = MakeUsers(count);
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	UsersListView list;
+	list.setItemDelegate(new UserListItemDelegate(&list));
+	list.resize(360, 600);
+	list.show();
+	QCoreApplication::processEvents();
+	UsersListModel *model = list.SourceModel();
+	Arrival arrival = Feed(
+	    count, [&](int i) { hub->PostAddLiveUser(users[size_t(i)]); },
+	    [&] { return model->PendingChanges() == 0; }, list.viewport());
+	if (model->rowCount() != count)
+		std::fprintf(stderr, "bench_participants: %d of %d users listed\n",
+			     model->rowCount(), count);
+	return arrival;
+}
+
+Arrival AddToPlain(int count)
+{
+	std::vector<QString> nicks;
+	for (const SharedUserPtr &user : MakeUsers(count))
+		nicks.push_back(QString::fromStdString(user->UserNickName()));
+	Plain plain;
+	plain.view.show();
+	QCoreApplication::processEvents();
+	Arrival arrival = Feed(
+	    count,
+	    [&](int i) {
+		    auto *item = new QStandardItem(nicks[size_t(i)]);
+		    item->setEditable(false);
+		    plain.model.appendRow(item);
+	    },
+	    [] { return true; }, plain.view.viewport());
+	if (plain.proxy.rowCount() != count)
+		std::fprintf(stderr, "bench_participants: %d plain rows\n", plain.proxy.rowCount());
+	return arrival;
+}
+
+// Rows painted after one update of a shown user and of one out of view; the larger count.
+int RowsRepaintedPerUpdate()
+{
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	UsersListView list;
+	auto *delegate = new CountingDelegate(&list);
+	list.setItemDelegate(delegate);
+	list.resize(360, 600);
+	list.show();
+	for (const SharedUserPtr &user : MakeUsers(smallRoom))
+		hub->PostAddLiveUser(user);
+	UsersListModel *model = list.SourceModel();
+	QElapsedTimer wait;
+	wait.start();
+	while (model->PendingChanges() && wait.elapsed() < 10000)
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+	list.viewport()->repaint();
+	QCoreApplication::processEvents();
+
+	int most = 0;
+	for (int row : {5, smallRoom - 5}) {
+		SharedUserPtr user =
+		    list.model()->index(row, 0).data(Qt::UserRole).value<SharedUserPtr>();
+		QCoreApplication::processEvents();
+		delegate->painted = 0;
+		// A change that keeps the user's place: a chat ban, then its end.
+		user->SetForbitSpeak(true);
+		hub->PostForbitSpeak(user, true);
+		QCoreApplication::processEvents();
+		QCoreApplication::sendPostedEvents();
+		most = std::max(most, delegate->painted);
+		delegate->painted = 0;
+		user->SetForbitSpeak(false);
+		hub->PostForbitSpeak(user, false);
+		QCoreApplication::processEvents();
+		QCoreApplication::sendPostedEvents();
+		most = std::max(most, delegate->painted);
+	}
+	return most;
+}
+
 void PrintRatio(const char *what, double value, const char *op, double goal)
 {
-	std::printf("ratio %s: %.3f (goal %s %.0f)\n", what, value, op, goal);
+	std::printf("ratio %s: %.3f (goal %s %g)\n", what, value, op, goal);
 }
 
 } // namespace
@@ -116,34 +277,45 @@ int main(int argc, char **argv)
 	EngineProbe::ForceActive(1);
 	EngineEventObserve *hub = EngineEventObserve::Instance();
 
-	std::vector<double> listAdd, plainAdd, listSearch, plainSearch;
-	for (int run = 0; run < runs; ++run) {
-		std::vector<SharedUserPtr> users = MakeUsers();
-		std::vector<QString> nicks;
-		for (const SharedUserPtr &user : users)
-			nicks.push_back(QString::fromStdString(user->UserNickName()));
-		for (int i = 0; i < userCount; i += 10)
-			users[i]->SetUserSearch(true);
+	// Adding users: the list and the plain models, alternating, then the large room; one
+	// round of each first, so the memory they take is there for all.
+	std::vector<double> listAdd, plainAdd, largeAdd, stalls;
+	AddToList(smallRoom);
+	AddToPlain(smallRoom);
+	AddToList(largeRoom);
+	for (int run = 0; run < 5; ++run) {
+		listAdd.push_back(AddToList(smallRoom).ms);
+		plainAdd.push_back(AddToPlain(smallRoom).ms);
+		DrainEvents();
+	}
+	for (int run = 0; run < 3; ++run) {
+		Arrival large = AddToList(largeRoom);
+		largeAdd.push_back(large.ms);
+		stalls.push_back(large.longestStallMs);
+		DrainEvents();
+	}
+	const int repainted = RowsRepaintedPerUpdate();
 
+	// Switching the search, asked for its rows as the view's next paint does.
+	std::vector<double> listSearch, plainSearch;
+	for (int run = 0; run < 5; ++run) {
+		std::vector<SharedUserPtr> users = MakeUsers(smallRoom);
+		for (int i = 0; i < smallRoom; i += 10)
+			users[size_t(i)]->SetUserSearch(true);
 		auto list = std::make_unique<UsersListView>();
-		QElapsedTimer clock;
-		clock.start();
 		for (const SharedUserPtr &user : users)
 			hub->PostAddLiveUser(user);
-		listAdd.push_back(clock.nsecsElapsed() / 1e6);
-
+		list->SourceModel()->Flush();
+		while (list->SourceModel()->PendingChanges())
+			list->SourceModel()->Flush();
 		Plain plain;
-		clock.restart();
-		for (const QString &nick : nicks) {
-			auto *item = new QStandardItem(nick);
-			item->setEditable(false);
-			plain.model.appendRow(item);
-		}
-		plainAdd.push_back(clock.nsecsElapsed() / 1e6);
+		for (const SharedUserPtr &user : users)
+			plain.model.appendRow(
+			    new QStandardItem(QString::fromStdString(user->UserNickName())));
 
-		// Each switch is asked for its rows, as the view's next paint does.
 		int shown = 0;
-		clock.restart();
+		QElapsedTimer clock;
+		clock.start();
 		list->SetSearchMode(true);
 		shown += list->model()->rowCount();
 		list->SetSearchMode(false);
@@ -155,11 +327,9 @@ int main(int argc, char **argv)
 		plain.proxy.SetSearchMode(false);
 		shown += plain.proxy.rowCount();
 		plainSearch.push_back(clock.nsecsElapsed() / 1e6);
-		// Both show every posted user, and every tenth in search mode.
-		if (shown != 2 * (userCount + userCount / 10))
+		// Both show every user, and every tenth in search mode.
+		if (shown != 2 * (smallRoom + smallRoom / 10))
 			std::fprintf(stderr, "unexpected rows shown: %d\n", shown);
-		if (list->model()->rowCount() != userCount || plain.proxy.rowCount() != userCount)
-			std::fprintf(stderr, "unexpected row counts\n");
 	}
 
 	// Scrolling: a list of the panel's size, painted page by page down to the last row.
@@ -167,8 +337,10 @@ int main(int argc, char **argv)
 	list.setItemDelegate(new UserListItemDelegate(&list));
 	list.resize(360, 600);
 	list.show();
-	for (const SharedUserPtr &user : MakeUsers())
+	for (const SharedUserPtr &user : MakeUsers(smallRoom))
 		hub->PostAddLiveUser(user);
+	while (list.SourceModel()->PendingChanges())
+		list.SourceModel()->Flush();
 	QCoreApplication::processEvents();
 	list.viewport()->repaint();
 	double memoryBefore = ResidentMiB();
@@ -184,13 +356,19 @@ int main(int argc, char **argv)
 	}
 	double memoryGrowth = ResidentMiB() - memoryBefore;
 
-	std::printf("adding %d users: list %.1f ms, plain models %.1f ms\n", userCount,
+	std::printf("adding %d users: list %.1f ms, plain models %.1f ms\n", smallRoom,
 		    Median(listAdd), Median(plainAdd));
+	std::printf("adding %d users: list %.1f ms, longest stall %.1f ms\n", largeRoom,
+		    Median(largeAdd), Median(stalls));
 	std::printf("search on and off: list %.2f ms, plain invalidate %.2f ms\n",
 		    Median(listSearch), Median(plainSearch));
-	std::printf("scrolling %d rows: longest frame %.2f ms, memory %+.2f MiB\n", userCount,
+	std::printf("scrolling %d rows: longest frame %.2f ms, memory %+.2f MiB\n", smallRoom,
 		    longest, memoryGrowth);
-	PrintRatio("adding users list/plain", Median(listAdd) / Median(plainAdd), "<=", 2);
+	PrintRatio("adding 10,000 users list/plain", Median(listAdd) / Median(plainAdd), "<=", 1.5);
+	PrintRatio("adding 100,000 users / adding 10,000", Median(largeAdd) / Median(listAdd),
+		   "<=", 12);
+	PrintRatio("longest GUI stall while 100,000 users arrive ms", Median(stalls), "<=", 50);
+	PrintRatio("rows repainted per update of one user", repainted, "<=", 2);
 	PrintRatio("search switch list/plain", Median(listSearch) / Median(plainSearch), "<=", 2);
 	PrintRatio("longest scrolling frame ms", longest, "<=", 16);
 	PrintRatio("memory added by scrolling MiB", std::max(0.0, memoryGrowth), "<=", 4);

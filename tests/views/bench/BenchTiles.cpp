@@ -1,7 +1,8 @@
 // The tile containers against the plain Qt they are built on:
-//   1. laying out 64 tiles in the grid (each tile with its overlays, which follow their
-//      tile), against filling a plain QGridLayout with 64 plain widgets the same way
-//      (goal <= 1.5);
+//   1. laying out 64, 200 and 640 tiles in the grid (each tile with its overlays, which
+//      follow their tile), against filling a plain QGridLayout with as many plain native
+//      widgets the same way, laid out once (goal <= 1.5 at each count, so a layout that
+//      grows faster than the plain one fails at the larger counts);
 //   2. moving the main window with 16 tiles, whose overlays follow with one update per
 //      tile and turn of the event loop, against moving 16 bare tool windows (goal <= 2).
 // Both sides of a goal run in alternating rounds; each round ends when the event loop has
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -133,15 +135,20 @@ struct PlainGrid {
 		for (QWidget *widget : widgets)
 			widget->hide();
 	}
-	void Fill(QSize size)
+	// As plain Qt lays out many widgets at once: the layout is held while they are added
+	// and shown (each show would lay it out), then laid out once.
+	void Fill(QSize size, int columns)
 	{
+		layout->setEnabled(false);
 		while (QLayoutItem *item = layout->takeAt(0))
 			delete item;
 		for (size_t i = 0; i < widgets.size(); ++i) {
 			widgets[i]->setFixedSize(size);
-			layout->addWidget(widgets[i], int(i) / 4, int(i) % 4);
+			layout->addWidget(widgets[i], int(i) / columns, int(i) % columns);
 			widgets[i]->show();
 		}
+		layout->setEnabled(true);
+		layout->activate();
 	}
 };
 
@@ -160,23 +167,29 @@ int main(int argc, char **argv)
 	// The host: every tile has its control overlay.
 	ParseBenchHostLogin();
 
-	// 1. The grid's layout of 64 tiles after a resize of the container (which hid them),
+	// 1. The grid's layout of n tiles after a resize of the container (which hid them),
 	// four pixels wider or narrower each round, so that every tile takes a new size.
-	{
-		TileWindow tiles(64);
-		PlainGrid plain(64);
+	for (const int count : {64, 200, 640}) {
+		TileWindow tiles(count);
+		PlainGrid plain(count);
+		const int columns = FViewContainWidget::ColumnsFor(count);
+		const int rows = (count - 1) / columns + 1;
+		const std::string what = "layout of " + std::to_string(count) + " tiles";
 		const double ratio = Ratio(
-		    "layout of 64 tiles",
+		    what.c_str(),
 		    [&](int round) { tiles.grid->setFixedSize(1280 - round % 2 * 4, 720); },
 		    [&](int) { tiles.grid->OnUpdateFullTable(); },
 		    [&](int round) {
 			    plain.window.setFixedSize(1280 - round % 2 * 4, 720);
 			    plain.Hide();
 		    },
-		    [&](int round) { plain.Fill(QSize((1280 - round % 2 * 4) / 4, 720 / 16)); });
-		std::printf("ratio laying out 64 tiles against filling a QGridLayout with 64 "
+		    [&](int round) {
+			    plain.Fill(QSize((1280 - round % 2 * 4) / columns, 720 / rows),
+				       columns);
+		    });
+		std::printf("ratio laying out %d tiles against filling a QGridLayout with %d "
 			    "widgets: %.2f (goal <= 1.5)\n",
-			    ratio);
+			    count, count, ratio);
 	}
 
 	// 2. Moving the window: each round moves it 60 times.

@@ -28,6 +28,8 @@
 #include <graphics/vec4.h>
 #include <util/platform.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -216,7 +218,9 @@ int main(int argc, char **argv)
 		return 1;
 	}
 	ObsTestRuntime::Options options;
-	options.display = QX11Info::display();
+	// As the program starts libobs: on Qt's X display, over a connection of its own.
+	Display *libobsDisplay = XOpenDisplay(DisplayString(QX11Info::display()));
+	options.display = libobsDisplay;
 	options.width = 1280;
 	options.height = 720;
 	// The highest frame rate the engine profile allows.
@@ -294,5 +298,6 @@ int main(int argc, char **argv)
 		obs_set_output_source(0, nullptr);
 	}
 	runtime.reset();
+	XCloseDisplay(libobsDisplay);
 	return 0;
 }

@@ -2,11 +2,28 @@
 
 import argparse
 import asyncio
+import ctypes
 import signal
 import sys
 
 from . import admin, routes
 from .service import Service
+
+
+M_TOP_PAD = -2
+HEAP_TOP_PAD = 64 << 20
+
+
+def keep_heap_top():
+    """Every request of an upload passes its body through buffers of some hundred KiB.
+    glibc hands the top of the heap back to the system once they are freed and asks for it
+    again for the next request's, with a page fault per page each time: that tripled the
+    service's processor time for a 100 MiB upload in 1 MiB parts. Keeping some of it makes
+    a part cost about as much as the same bytes in one request."""
+    try:
+        ctypes.CDLL(None).mallopt(M_TOP_PAD, HEAP_TOP_PAD)
+    except (OSError, AttributeError):
+        pass
 
 
 async def serve(args):
@@ -39,6 +56,7 @@ def main():
     run.add_argument("--lifetime", type=float, default=3 * 3600,
                      help="seconds after which the service stops by itself")
     args = parser.parse_args()
+    keep_heap_top()
     asyncio.run(serve(args))
     return 0
 

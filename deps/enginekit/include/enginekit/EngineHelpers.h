@@ -26,3 +26,8 @@ std::string GetPathName(const std::string &path, bool withExtension);
 
 // Local time as "YYYY-MM-DD hh:mm:ss".
 std::string CurrentDateTimeString();
+
+// Reads a picture size written as "<width>x<height>" (decimal digits, a lower- or upper-case
+// x, nothing else) into cx and cy. False, leaving both as they were, for any other text, a
+// side of 0 or one beyond 32 bits.
+bool ConvertResText(const char *text, uint32_t &cx, uint32_t &cy);

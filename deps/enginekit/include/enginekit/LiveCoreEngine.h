@@ -18,6 +18,7 @@ class IEngineEventHandler;
 class EngineHandlerGate;
 class EngineEventRelay;
 class EngineStreamOutput;
+class SafeConfig;
 
 enum OutputMode {
 	OutputModeCDN = 0,
@@ -67,10 +68,14 @@ public:
 
 	// Opens (or creates) the profile "korvolive-studio/profiles/<fileName>" below the
 	// configuration root, closing any profile open before. A profile that cannot be read
-	// is kept beside it as "<fileName>.bad" and a fresh one is opened.
+	// is kept beside it as "<fileName>.bad" (numbered when taken) and a fresh one is
+	// opened; one read in part keeps its readable lines and a copy of it beside.
 	bool OpenProfile(const std::string &fileName);
 	// The engine profile; null while none is open.
 	config_t *Config() const { return profile; }
+	// Saves the profile through the checked writer: false (logged, the host told) when
+	// it could not be written; the file saved before is kept then.
+	bool SaveProfile();
 
 	int GetOutputMode() const { return outputMode.load(); }
 	// Modes other than CDN, RTC and Record are refused with a log line.
@@ -206,6 +211,8 @@ private:
 
 	friend class EngineProbe;
 
+	// The open profile's file; profile is its configuration, null while none is open.
+	std::unique_ptr<SafeConfig> profileFile;
 	config_t *profile = nullptr;
 	std::atomic<int> outputMode{OutputModeCDN};
 	bool started = false;

@@ -4,6 +4,7 @@
 // pushed into it, its remote views, its devices, and listener events scripted by hand.
 // Everything here works on the engine of the moment; without one, Emit* returns false.
 
+#include "RtcStandinProbe.h"
 #include "UCloudRtcComDefine.h"
 
 #include <cstdint>
@@ -15,43 +16,11 @@
 namespace UCloudRtcProbe
 {
 
-struct Call {
-	std::string name;
-	std::vector<std::string> args; // records are spelled field by field, "name=value"
-};
-
-struct VideoLog {
-	uint64_t frames = 0;  // accepted frames (those over the profile's frame rate are dropped)
-	uint64_t dropped = 0; // dropped by the frame-rate limit
-	int width = 0;
-	int height = 0;
-	uint64_t bytes = 0; // of the last frame
-	int64_t firstTimestampMs = -1;
-	int64_t lastTimestampMs = -1;
-	uint32_t lastChecksum = 0; // of the first 64 bytes of the last frame
-};
-
-struct AudioLog {
-	uint64_t frames = 0;  // pushes
-	uint64_t samples = 0; // sample frames over all pushes
-	int channels = 0;
-	int sampleRate = 0;
-	int64_t firstTimestampMs = -1;
-	int64_t lastTimestampMs = -1;
-	int peak = 0; // of the last push, 0..32767
-};
-
-struct RemoteView {
-	int64_t window = 0;
-	std::string userId;
-	int mediaType = 0;
-	uint64_t framesDrawn = 0;
-};
-
-struct Device {
-	std::string name;
-	std::string id;
-};
+using Call = RtcStandin::Call;
+using VideoLog = RtcStandin::VideoLog;
+using AudioLog = RtcStandin::AudioLog;
+using RemoteView = RtcStandin::RemoteView;
+using Device = RtcStandin::Device;
 
 // The engine exists (between sharedInstance and destroy).
 UCLOUD_RTC_PROBE_API bool EngineExists();

@@ -9,6 +9,24 @@
 namespace
 {
 
+// Size in bytes of a picture of this type, or 0 for an unknown type.
+size_t PictureSize(int frameType, int width, int height)
+{
+	if (width <= 0 || height <= 0)
+		return 0;
+	size_t luma = size_t(width) * height;
+	size_t chroma = size_t((width + 1) / 2) * ((height + 1) / 2);
+	switch (frameType) {
+	case UCLOUD_RTC_FRAME_TYPE_I420:
+	case UCLOUD_RTC_FRAME_TYPE_NV12:
+		return luma + 2 * chroma;
+	case UCLOUD_RTC_FRAME_TYPE_RGBA:
+		return luma * 4;
+	default:
+		return 0;
+	}
+}
+
 const char *const sdkVersion = UCloudRtcEngine::getSdkVersion();
 
 std::string Text(const char *text)
@@ -272,7 +290,8 @@ int RtcEngineImpl::joinChannel(const UCloudRtcAuth &auth)
 
 	if (!address.empty()) {
 		if (!link)
-			link = std::make_unique<RoomLink>(static_cast<RoomLinkListener *>(this));
+			link = std::make_unique<RoomLink>(static_cast<RoomLinkListener *>(this),
+							  "urtc-network");
 		link->Connect(address);
 		return 0;
 	}
@@ -481,7 +500,8 @@ int RtcEngineImpl::pushExtendVideoFrame(const UCloudRtcVideoFrame &frame)
 	size_t size = PictureSize(frame.frameType, frame.width, frame.height);
 	if (!frame.buffer || !size)
 		return UCLOUD_RTC_RET_INVALID_ARGUMENT;
-	Standin().media.PushVideo(frame, size);
+	Standin().media.PushVideo(static_cast<const uint8_t *>(frame.buffer), size, frame.width,
+				  frame.height, frame.frameType, frame.timestampMs);
 	return 0;
 }
 
@@ -489,7 +509,8 @@ int RtcEngineImpl::pushExtendAudioFrame(const UCloudRtcAudioFrame &frame)
 {
 	if (!frame.buffer || frame.frames <= 0 || frame.channels <= 0)
 		return UCLOUD_RTC_RET_INVALID_ARGUMENT;
-	Standin().media.PushAudio(frame);
+	Standin().media.PushAudio(frame.buffer, frame.bytesPerSample, frame.frames, frame.channels,
+				  frame.sampleRate, frame.timestampMs);
 	return 0;
 }
 

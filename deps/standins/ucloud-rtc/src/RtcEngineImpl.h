@@ -102,8 +102,8 @@ private:
 	void HandleJoinResult(json_t *message);
 	void Reconnect();
 
-	SdkLog log;
-	CallbackThread callbacks;
+	SdkLog log{"urtc"};
+	CallbackThread callbacks{"urtc-callback"};
 	std::unique_ptr<RoomLink> link;
 	std::unique_ptr<RemoteViewRenderer> renderer;
 

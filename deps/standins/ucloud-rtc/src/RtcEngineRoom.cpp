@@ -4,30 +4,11 @@
 #include "RtcEngineImpl.h"
 
 #include "RemoteViewRenderer.h"
+#include "RoomJson.h"
 #include "StandinState.h"
-
-#include <jansson.h>
 
 namespace
 {
-
-std::string Str(json_t *object, const char *key)
-{
-	const char *text = json_string_value(json_object_get(object, key));
-	return text ? text : "";
-}
-
-int Int(json_t *object, const char *key, int fallback = 0)
-{
-	json_t *value = json_object_get(object, key);
-	return json_is_integer(value) ? int(json_integer_value(value)) : fallback;
-}
-
-bool Bool(json_t *object, const char *key)
-{
-	json_t *value = json_object_get(object, key);
-	return json_is_true(value) || (json_is_integer(value) && json_integer_value(value) != 0);
-}
 
 bool JoinSucceeded(int code)
 {
@@ -167,17 +148,7 @@ void RtcEngineImpl::OnRoomTick()
 			audioLive = audioLive && stream.second.second;
 		report = volumeIndication;
 	}
-	UCloudRtcProbe::VideoLog video = Standin().media.Video();
-	UCloudRtcProbe::AudioLog audio = Standin().media.Audio();
-	SendRoom(json_pack(
-	    "{s:s,s:{s:I,s:I,s:i,s:i,s:I,s:I,s:I},s:{s:I,s:I,s:i,s:i,s:I,s:I,s:i}}", "op",
-	    "stats", "video", "frames", json_int_t(video.frames), "dropped",
-	    json_int_t(video.dropped), "width", video.width, "height", video.height, "bytes",
-	    json_int_t(video.bytes), "firstTs", json_int_t(video.firstTimestampMs), "lastTs",
-	    json_int_t(video.lastTimestampMs), "audio", "frames", json_int_t(audio.frames),
-	    "samples", json_int_t(audio.samples), "channels", audio.channels, "rate",
-	    audio.sampleRate, "firstTs", json_int_t(audio.firstTimestampMs), "lastTs",
-	    json_int_t(audio.lastTimestampMs), "peak", audio.peak));
+	SendRoom(MediaStatsMessage(Standin().media));
 	int peak = Standin().media.TakeAudioPeak();
 	if (report && audioLive) {
 		int level = peak * 100 / 32767;
@@ -223,14 +194,14 @@ void RtcEngineImpl::OnRoomText(const std::string &text)
 		json_decref(message);
 		return;
 	}
-	HandleRoomEvent(Str(message, "ev"), message);
+	HandleRoomEvent(JsonStr(message, "ev"), message);
 	json_decref(message);
 }
 
 void RtcEngineImpl::HandleJoinResult(json_t *message)
 {
-	int code = Int(message, "code", UCLOUD_RTC_CODE_BAD_REQUEST);
-	std::string msg = Str(message, "msg");
+	int code = JsonInt(message, "code", UCLOUD_RTC_CODE_BAD_REQUEST);
+	std::string msg = JsonStr(message, "msg");
 	std::string uid, room;
 	bool rejoin;
 	{
@@ -262,8 +233,8 @@ void RtcEngineImpl::HandleJoinResult(json_t *message)
 
 void RtcEngineImpl::HandleRoomEvent(const std::string &event, json_t *message)
 {
-	int code = Int(message, "code");
-	std::string msg = Str(message, "msg");
+	int code = JsonInt(message, "code");
+	std::string msg = JsonStr(message, "msg");
 	if (event == "join_result") {
 		HandleJoinResult(message);
 	} else if (event == "leave_result") {
@@ -281,7 +252,7 @@ void RtcEngineImpl::HandleRoomEvent(const std::string &event, json_t *message)
 			l->onLeaveRoom(code, msg.c_str(), uid.c_str(), room.c_str());
 		});
 	} else if (event == "publish_result" || event == "unpublish_result") {
-		int mediaType = Int(message, "mediaType", UCLOUD_RTC_MEDIATYPE_VIDEO);
+		int mediaType = JsonInt(message, "mediaType", UCLOUD_RTC_MEDIATYPE_VIDEO);
 		bool published = event == "publish_result";
 		Notify([code, msg, mediaType, published](UCloudRtcEventListener *l) {
 			UCloudRtcStreamInfo info;
@@ -292,19 +263,19 @@ void RtcEngineImpl::HandleRoomEvent(const std::string &event, json_t *message)
 				l->onLocalUnPublish(code, msg.c_str(), info);
 		});
 	} else if (event == "mute_result") {
-		int track = Int(message, "track");
-		bool mute = Bool(message, "mute");
+		int track = JsonInt(message, "track");
+		bool mute = JsonBool(message, "mute");
 		Notify([code, msg, track, mute](UCloudRtcEventListener *l) {
 			l->onLocalStreamMuteRsp(code, msg.c_str(), track, mute);
 		});
 	} else if (event == "rtmp_state") {
-		int rtmpState = Int(message, "state");
-		std::string url = Str(message, "url");
+		int rtmpState = JsonInt(message, "state");
+		std::string url = JsonStr(message, "url");
 		Notify([rtmpState, url, code](UCloudRtcEventListener *l) {
 			l->onRtmpStreamingStateChanged(rtmpState, url.c_str(), code);
 		});
 	} else if (event == "mix_result") {
-		int cmd = Int(message, "cmd");
+		int cmd = JsonInt(message, "cmd");
 		Notify([cmd, code, msg](UCloudRtcEventListener *l) {
 			l->onRtmpUpdateMixStreamRes(cmd, code, msg.c_str());
 		});
@@ -326,25 +297,25 @@ void RtcEngineImpl::HandleRoomEvent(const std::string &event, json_t *message)
 
 void RtcEngineImpl::HandleRemoteEvent(const std::string &event, json_t *message)
 {
-	std::string uid = Str(message, "uid");
-	int mediaType = Int(message, "mediaType", UCLOUD_RTC_MEDIATYPE_VIDEO);
-	int code = Int(message, "code");
-	std::string msg = Str(message, "msg");
+	std::string uid = JsonStr(message, "uid");
+	int mediaType = JsonInt(message, "mediaType", UCLOUD_RTC_MEDIATYPE_VIDEO);
+	int code = JsonInt(message, "code");
+	std::string msg = JsonStr(message, "msg");
 	auto stream = [uid, mediaType](json_t *m) {
 		UCloudRtcStreamInfo info;
 		info.userId = nullptr; // set by the caller on its own copy of uid
 		info.mediaType = mediaType;
-		info.hasVideo = Bool(m, "video");
-		info.hasAudio = Bool(m, "audio");
-		info.muteVideo = Bool(m, "muteVideo");
-		info.muteAudio = Bool(m, "muteAudio");
+		info.hasVideo = JsonBool(m, "video");
+		info.hasAudio = JsonBool(m, "audio");
+		info.muteVideo = JsonBool(m, "muteVideo");
+		info.muteAudio = JsonBool(m, "muteAudio");
 		return info;
 	};
 
 	if (event == "user_join") {
 		Notify([uid](UCloudRtcEventListener *l) { l->onRemoteUserJoin(uid.c_str()); });
 	} else if (event == "user_leave") {
-		int reason = Int(message, "reason");
+		int reason = JsonInt(message, "reason");
 		{
 			std::lock_guard<std::mutex> lock(mutex);
 			remoteStreams.erase({uid, UCLOUD_RTC_MEDIATYPE_VIDEO});
@@ -396,23 +367,23 @@ void RtcEngineImpl::HandleRemoteEvent(const std::string &event, json_t *message)
 			l->onSubscribeResult(code, msg.c_str(), copy);
 		});
 	} else if (event == "remote_mute") {
-		int track = Int(message, "track");
-		bool mute = Bool(message, "mute");
+		int track = JsonInt(message, "track");
+		bool mute = JsonBool(message, "mute");
 		if (track == UCLOUD_RTC_TRACKTYPE_VIDEO)
 			renderer->SetVideoMuted(uid, mute);
 		Notify([uid, mediaType, track, mute](UCloudRtcEventListener *l) {
 			l->onRemoteTrackNotify(uid.c_str(), mediaType, track, mute);
 		});
 	} else if (event == "remote_volume") {
-		int volume = Int(message, "volume");
+		int volume = JsonInt(message, "volume");
 		std::lock_guard<std::mutex> lock(mutex);
 		if (volumeIndication)
 			Notify([uid, volume](UCloudRtcEventListener *l) {
 				l->onRemoteAudioLevel(uid.c_str(), volume);
 			});
 	} else if (event == "network_quality") {
-		int kind = Int(message, "kind");
-		int quality = Int(message, "quality");
+		int kind = JsonInt(message, "kind");
+		int quality = JsonInt(message, "quality");
 		std::lock_guard<std::mutex> lock(mutex);
 		if (qualityReport)
 			Notify([uid, kind, quality](UCloudRtcEventListener *l) {

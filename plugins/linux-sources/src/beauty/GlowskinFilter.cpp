@@ -85,7 +85,7 @@ void GlowskinFilter::Register()
 	obs_register_source(&info);
 }
 
-GlowskinFilter::GlowskinFilter(obs_data *settings)
+GlowskinFilter::GlowskinFilter(obs_data *settings, obs_source *filter) : filter(filter)
 {
 	for (std::atomic<int> &level : levels)
 		level = 0;
@@ -131,6 +131,10 @@ void GlowskinFilter::ApplySettings()
 obs_source_frame *GlowskinFilter::Filter(obs_source_frame *frame)
 {
 	if (!handle || !frame || frame->width == 0 || frame->height == 0)
+		return frame;
+	// A frame no display or output shows is not worth the render.
+	obs_source_t *camera = obs_filter_get_parent(filter);
+	if (!camera || !obs_source_showing(camera))
 		return frame;
 	ApplySettings();
 	if (frame->width != lastWidth || frame->height != lastHeight ||
@@ -223,9 +227,9 @@ const char *GlowskinFilter::GetName(void *)
 	return "Face Beauty";
 }
 
-void *GlowskinFilter::Create(obs_data *settings, obs_source *)
+void *GlowskinFilter::Create(obs_data *settings, obs_source *source)
 {
-	return new GlowskinFilter(settings);
+	return new GlowskinFilter(settings, source);
 }
 
 void GlowskinFilter::Destroy(void *data)

@@ -12,7 +12,9 @@ struct obs_source_frame;
 
 // "glowskin_filter": face beauty on the frames of an async video source (a camera),
 // through the glowskin library. Each filter has its own beauty handle and GL context;
-// when the library does not start, frames pass through untouched. Settings: the integers
+// when the library does not start, frames pass through untouched. libobs hands the filter
+// every frame of its camera, shown or not: frames of a camera that nothing shows pass
+// through untouched too, so a hidden camera's beauty costs nothing. Settings: the integers
 // "blur_level", "color_level", "red_level", "sharpen" and "filter_level" (0..100) and the
 // colour look "filter_name".
 class GlowskinFilter
@@ -21,7 +23,7 @@ public:
 	static void Register();
 
 private:
-	explicit GlowskinFilter(obs_data *settings);
+	GlowskinFilter(obs_data *settings, obs_source *filter);
 	~GlowskinFilter();
 	GlowskinFilter(const GlowskinFilter &) = delete;
 	GlowskinFilter &operator=(const GlowskinFilter &) = delete;
@@ -41,6 +43,7 @@ private:
 	static obs_properties *GetProperties(void *data);
 	static obs_source_frame *FilterVideo(void *data, obs_source_frame *frame);
 
+	obs_source *filter;
 	void *handle = nullptr;
 	BeautyGlContext *context = nullptr;
 

@@ -5,6 +5,7 @@
 #include "drawing/StrokeLayer.h"
 
 #include <obs-module.h>
+#include <safefile/DocumentFolder.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,23 +42,14 @@ struct DocumentView {
 	}
 };
 
-// An id from the service as a log line may show it: no line breaks or other controls.
-std::string Printable(std::string text)
-{
-	for (char &c : text) {
-		if ((unsigned char)c < 0x20 || c == 0x7F)
-			c = '?';
-	}
-	return text;
-}
-
 DocumentView ViewFrom(obs_data_t *settings)
 {
 	DocumentView view;
 	view.docType = obs_data_get_int(settings, "doc_type") == 1 ? 1 : 0;
 	const char *countKey = view.docType ? "doc_count" : "wb_count";
 	const char *indexKey = view.docType ? "doc_index" : "wb_index";
-	view.count = int(std::max<long long>(0, obs_data_get_int(settings, countKey)));
+	view.count = int(std::clamp<long long>(obs_data_get_int(settings, countKey), 0,
+					       maxDocumentPages));
 	const long long index = obs_data_get_int(settings, indexKey);
 	view.index = int(std::max<long long>(0, std::min<long long>(index, view.count - 1)));
 	if (view.docType == 1) {
@@ -116,8 +108,7 @@ void DocumentUpdate(void *data, obs_data_t *settings)
 		folder = PagePictureFolder(next.fileId);
 		if (folder.empty())
 			document->log.Report(LOG_WARNING,
-					     "the document id '" + Printable(next.fileId) +
-						 "' cannot name a folder; showing the white board");
+					     "the document has no id; showing the white board");
 		else
 			document->log.Reset();
 	}

@@ -20,6 +20,18 @@ void FreeImage(gs_image_file_t &image)
 	image = {};
 }
 
+// An id from the service as a log line may show it: no line breaks or other controls, and
+// not the whole of a very long one.
+std::string Printable(const std::string &id)
+{
+	std::string text = id.substr(0, 64);
+	for (char &c : text) {
+		if ((unsigned char)c < 0x20 || c == 0x7F)
+			c = '?';
+	}
+	return id.size() > text.size() ? text + "..." : text;
+}
+
 } // namespace
 
 PageLoader::PageLoader()
@@ -129,7 +141,7 @@ bool PageLoader::Load(const std::string &wantedFolder, const std::string &wanted
 	const std::string path = FindPagePicture(wantedFolder, wantedId, wantedIndex);
 	if (path.empty()) {
 		log.Report(LOG_WARNING, "page " + std::to_string(wantedIndex + 1) + " of '" +
-					    wantedId +
+					    Printable(wantedId) +
 					    "' has no picture (yet); showing the white board");
 		return false;
 	}

@@ -2,6 +2,8 @@
 
 #include "enginekit/EnginePaths.h"
 
+#include <safefile/DocumentFolder.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -78,37 +80,27 @@ std::string NthFullSizePicture(const std::string &folder, int index)
 
 } // namespace
 
-bool IsPlainFileId(const std::string &fileId)
-{
-	if (fileId.empty() || fileId.size() > 128 || fileId == "." || fileId == "..")
-		return false;
-	return std::all_of(fileId.begin(), fileId.end(), [](char c) {
-		return std::isalnum((unsigned char)c) || c == '_' || c == '-' || c == '.';
-	});
-}
-
 std::string PagePictureFolder(const std::string &fileId)
 {
-	if (!IsPlainFileId(fileId))
+	const std::string name = DocumentFolderName(fileId);
+	if (name.empty())
 		return {};
 	char root[512];
 	if (GetProgramDataPath(root, sizeof(root), "korvolive-studio/image") <= 0)
 		return {};
-	return std::string(root) + "/" + fileId;
+	return std::string(root) + "/" + name;
 }
 
 std::string FindPagePicture(const std::string &folder, const std::string &fileId, int index)
 {
 	if (folder.empty() || index < 0)
 		return {};
-	char number[16];
-	std::snprintf(number, sizeof(number), "_%04d", index);
-	const std::string named = folder + "/" + fileId + number + ".jpeg";
+	const std::string named = folder + "/" + DocumentPageFileName(fileId, index, false);
 	if (IsRegularFile(named))
 		return named;
 	std::string listed = NthFullSizePicture(folder, index);
 	if (!listed.empty())
 		return listed;
-	const std::string thumbnail = folder + "/" + fileId + number + "_s.jpeg";
+	const std::string thumbnail = folder + "/" + DocumentPageFileName(fileId, index, true);
 	return IsRegularFile(thumbnail) ? thumbnail : std::string();
 }

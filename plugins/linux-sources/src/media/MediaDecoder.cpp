@@ -5,15 +5,18 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 }
 
 #include <string>
+#include <vector>
 
 namespace
 {
 
 const AVRational kNanoseconds = {1, 1000000000};
+const int64_t kMaxFramePixels = int64_t(MediaDecoder::maxFrameSide) * MediaDecoder::maxFrameSide;
 
 std::string ErrorText(int code)
 {
@@ -66,7 +69,17 @@ bool MediaDecoder::Open(const std::string &path, std::function<bool()> interrupt
 		error = ErrorText(code);
 		return false;
 	}
-	code = avformat_find_stream_info(format, nullptr);
+	// A container that states the picture size is judged before any picture is decoded;
+	// the probe's decoders are held to the largest size as well.
+	videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+	if (!FrameSizeFits(error))
+		return false;
+	std::vector<AVDictionary *> probeOptions(format->nb_streams, nullptr);
+	for (AVDictionary *&options : probeOptions)
+		av_dict_set_int(&options, "max_pixels", kMaxFramePixels, 0);
+	code = avformat_find_stream_info(format, probeOptions.data());
+	for (AVDictionary *&options : probeOptions)
+		av_dict_free(&options);
 	if (code < 0) {
 		error = ErrorText(code);
 		return false;
@@ -76,6 +89,8 @@ bool MediaDecoder::Open(const std::string &path, std::function<bool()> interrupt
 	if (videoStream >= 0 &&
 	    (format->streams[videoStream]->disposition & AV_DISPOSITION_ATTACHED_PIC))
 		videoStream = -1; // cover art of a music file: nothing to play
+	if (!FrameSizeFits(error))
+		return false;
 	if (videoStream >= 0 && !OpenCodec(videoStream, videoCodec, error))
 		return false;
 	if (audioStream >= 0 && !OpenCodec(audioStream, audioCodec, error))
@@ -116,6 +131,8 @@ bool MediaDecoder::OpenCodec(int stream, AVCodecContext *&codec, std::string &er
 	codec->thread_count = 0;
 	codec->thread_type = FF_THREAD_SLICE;
 	codec->pkt_timebase = format->streams[stream]->time_base;
+	// A picture that grows beyond the largest size mid-file is refused by the decoder.
+	codec->max_pixels = kMaxFramePixels;
 	int code = avcodec_open2(codec, decoder, nullptr);
 	if (code < 0) {
 		error = std::string("cannot open the ") + decoder->name +
@@ -123,6 +140,20 @@ bool MediaDecoder::OpenCodec(int stream, AVCodecContext *&codec, std::string &er
 		return false;
 	}
 	return true;
+}
+
+bool MediaDecoder::FrameSizeFits(std::string &error) const
+{
+	if (videoStream < 0)
+		return true;
+	const AVCodecParameters *parameters = format->streams[videoStream]->codecpar;
+	if (parameters->width <= maxFrameSide && parameters->height <= maxFrameSide)
+		return true;
+	error = "has pictures of " + std::to_string(parameters->width) + "x" +
+		std::to_string(parameters->height) + ", larger than the " +
+		std::to_string(maxFrameSide) + "x" + std::to_string(maxFrameSide) +
+		" a texture can take";
+	return false;
 }
 
 bool MediaDecoder::Seekable() const
@@ -161,6 +192,12 @@ MediaDecoder::Result MediaDecoder::Next(AVFrame *&frame)
 {
 	for (;;) {
 		if (Receive(videoCodec, videoFrame, videoFinished)) {
+			if (videoFrame->width > maxFrameSide || videoFrame->height > maxFrameSide) {
+				NoteDamage("has pictures larger than the largest texture; they are "
+					   "skipped");
+				av_frame_unref(videoFrame);
+				continue;
+			}
 			frame = videoFrame;
 			return Result::Video;
 		}

@@ -16,12 +16,19 @@ class MediaFileReader;
 class MediaDecoder
 {
 public:
+	// The largest picture side played: 8192 pixels, the largest texture libobs can take
+	// on every graphics device it runs on (Direct3D 10 class hardware and up). A file of
+	// larger pictures is refused before anything of it is decoded: decoding it would only
+	// fill memory with frames no texture can hold.
+	static const int maxFrameSide = 8192;
+
 	MediaDecoder();
 	~MediaDecoder();
 	MediaDecoder(const MediaDecoder &) = delete;
 	MediaDecoder &operator=(const MediaDecoder &) = delete;
 
-	// False with the reason in `error`; `interrupted` can give up a slow open or read.
+	// False with the reason in `error`; `interrupted` can give up a slow open or read. A
+	// file whose pictures are larger than maxFrameSide is refused.
 	bool Open(const std::string &path, std::function<bool()> interrupted, std::string &error);
 
 	bool HasVideo() const { return videoCodec != nullptr; }
@@ -45,6 +52,8 @@ public:
 
 private:
 	bool OpenCodec(int stream, AVCodecContext *&codec, std::string &error);
+	// False, with the reason, when the video stream's pictures are too large.
+	bool FrameSizeFits(std::string &error) const;
 	bool Receive(AVCodecContext *codec, AVFrame *frame, bool &finished);
 	void Send(AVCodecContext *codec, const AVPacket *packet);
 	void NoteDamage(const std::string &what);

@@ -7,6 +7,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,15 +55,53 @@ bool CaptureImage::EnsureSegment(XcbConnection &x, size_t size)
 	return true;
 }
 
-bool CaptureImage::Grab(XcbConnection &x, xcb_drawable_t drawable, int16_t x0, int16_t y0, uint16_t w, uint16_t h)
+void CaptureRect::Unite(const CaptureRect &other)
 {
-	if (w == 0 || h == 0)
+	if (other.Empty())
+		return;
+	if (Empty()) {
+		*this = other;
+		return;
+	}
+	const int right = std::max(x + width, other.x + other.width);
+	const int bottom = std::max(y + height, other.y + other.height);
+	x = std::min(x, other.x);
+	y = std::min(y, other.y);
+	width = uint16_t(right - x);
+	height = uint16_t(bottom - y);
+}
+
+CaptureRect CaptureRect::ClippedTo(uint16_t pictureWidth, uint16_t pictureHeight) const
+{
+	CaptureRect clipped;
+	if (x >= pictureWidth || y >= pictureHeight)
+		return clipped;
+	clipped.x = x;
+	clipped.y = y;
+	clipped.width = uint16_t(std::min<int>(width, pictureWidth - x));
+	clipped.height = uint16_t(std::min<int>(height, pictureHeight - y));
+	return clipped;
+}
+
+bool CaptureImage::Grab(XcbConnection &x, xcb_drawable_t drawable, int16_t x0, int16_t y0, uint16_t w,
+			uint16_t h)
+{
+	return GrabPart(x, drawable, x0, y0, w, h, CaptureRect{0, 0, w, h});
+}
+
+bool CaptureImage::GrabPart(XcbConnection &x, xcb_drawable_t drawable, int16_t x0, int16_t y0,
+			    uint16_t w, uint16_t h, const CaptureRect &wanted)
+{
+	const CaptureRect rect = wanted.ClippedTo(w, h);
+	if (rect.Empty())
 		return false;
-	size_t size = size_t(w) * h * 4;
+	const int16_t left = int16_t(x0 + rect.x), top = int16_t(y0 + rect.y);
+	size_t size = size_t(rect.width) * rect.height * 4;
 	if (x.HasShm() && EnsureSegment(x, size)) {
 		xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
 			x.Get(),
-			xcb_shm_get_image(x.Get(), drawable, x0, y0, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+			xcb_shm_get_image(x.Get(), drawable, left, top, rect.width, rect.height, ~0u,
+					  XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
 			nullptr);
 		bool ok = reply && (reply->depth == 24 || reply->depth == 32) && reply->size >= size;
 		free(reply);
@@ -71,7 +110,9 @@ bool CaptureImage::Grab(XcbConnection &x, xcb_drawable_t drawable, int16_t x0, i
 		data = shmAddress;
 	} else {
 		xcb_get_image_reply_t *reply = xcb_get_image_reply(
-			x.Get(), xcb_get_image(x.Get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x0, y0, w, h, ~0u),
+			x.Get(),
+			xcb_get_image(x.Get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, left, top, rect.width,
+				      rect.height, ~0u),
 			nullptr);
 		bool ok = reply && (reply->depth == 24 || reply->depth == 32) &&
 			  size_t(xcb_get_image_data_length(reply)) >= size;
@@ -86,5 +127,6 @@ bool CaptureImage::Grab(XcbConnection &x, xcb_drawable_t drawable, int16_t x0, i
 	}
 	width = w;
 	height = h;
+	part = rect;
 	return true;
 }

@@ -1,5 +1,6 @@
 #include "CaptureSource.h"
 
+#include "TextureUpload.h"
 #include "XcbConnection.h"
 
 #include <util/platform.h>
@@ -97,19 +98,38 @@ void CaptureSource::Run()
 			}
 			for (CaptureImage &image : images)
 				image.Release(); // segments belong to the old connection
+			std::lock_guard<std::mutex> lock(mutex);
+			wholeWanted = true;
 		}
 
+		CaptureRect carry;
+		bool whole = false;
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			if (fresh)
+				carry = images[readyIndex].Part();
+			whole = wholeWanted;
+			wholeWanted = false;
+		}
 		long long before = ThreadCpuNs();
-		bool grabbed = Grab(*x, images[writeIndex]);
+		GrabResult result = Grab(*x, images[writeIndex], carry, whole);
 		cpuNs += ThreadCpuNs() - before;
 		std::lock_guard<std::mutex> lock(mutex);
-		if (grabbed) {
+		switch (result) {
+		case GrabResult::Grabbed:
 			++framesGrabbed;
 			std::swap(writeIndex, readyIndex);
 			fresh = true;
 			black = false;
-		} else {
+			break;
+		case GrabResult::Unchanged:
+			++framesGrabbed;
+			break;
+		case GrabResult::Failed:
+			// The picture that comes back is grabbed whole.
 			black = true;
+			wholeWanted = true;
+			break;
 		}
 	}
 	for (CaptureImage &image : images)
@@ -137,15 +157,24 @@ void CaptureSource::Tick()
 		gs_texture_destroy(texture);
 		texture = nullptr;
 	}
+	bool made = false;
 	if (!texture) {
-		texture = gs_texture_create(image->Width(), image->Height(), GS_BGRX, 1, nullptr, GS_DYNAMIC);
+		texture = CreateBgrxTexture(image->Width(), image->Height());
 		width = image->Width();
 		height = image->Height();
+		made = true;
 	}
+	const CaptureRect &part = image->Part();
 	if (texture)
-		gs_texture_set_image(texture, image->Data(), image->Stride(), false);
+		UploadBgrxRect(texture, part.x, part.y, part.width, part.height, image->Data(),
+			       image->Stride());
 	obs_leave_graphics();
 	uploadNs += ThreadCpuNs() - before;
+	// A new texture holds nothing outside the part.
+	if (made && (part.x != 0 || part.y != 0 || part.width != width || part.height != height)) {
+		std::lock_guard<std::mutex> lock(mutex);
+		wholeWanted = true;
+	}
 }
 
 // Graphics thread.

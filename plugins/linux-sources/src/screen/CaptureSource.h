@@ -15,7 +15,8 @@ class XcbConnection;
 
 // The common part of screen and window capture: a capture thread of its own grabs at the
 // canvas rate into one of three images, the graphics thread uploads the newest one to a
-// texture. A target that cannot be grabbed shows black at the last size.
+// texture. A kind may grab only the part of its picture that changed: the texture keeps
+// the rest. A target that cannot be grabbed shows black at the last size.
 class CaptureSource
 {
 public:
@@ -35,8 +36,13 @@ protected:
 	// in their destructor, so Grab never runs on a half-built or half-destroyed object.
 	void StartThread();
 	void StopThread();
-	// Capture thread: grabs one frame into `image`; false leaves the picture black.
-	virtual bool Grab(XcbConnection &x, CaptureImage &image) = 0;
+	enum class GrabResult { Grabbed, Unchanged, Failed };
+	// Capture thread: grabs into `image` what changed of the picture since the last grab,
+	// and `carry` too (the part of a grabbed frame that the texture has not received and
+	// that this grab replaces), or the whole picture when `whole` is set or the picture's
+	// size changed. Unchanged when nothing changed; Failed leaves the picture black.
+	virtual GrabResult Grab(XcbConnection &x, CaptureImage &image, const CaptureRect &carry,
+				bool whole) = 0;
 
 	obs_source_t *source;
 	StateLog log;
@@ -57,6 +63,8 @@ private:
 	int readIndex = 2;
 	bool fresh = false;
 	bool black = false;
+	// The graphics thread made a new texture: the next grab takes the whole picture.
+	bool wholeWanted = true;
 
 	// Graphics thread only.
 	gs_texture_t *texture = nullptr;
@@ -64,8 +72,9 @@ private:
 	uint32_t height = 0;
 	bool showBlack = false;
 
-	// Statistics for the benchmark: frames grabbed, CPU time of the grabs on the capture
-	// thread, and CPU time of the texture uploads on the graphics thread.
+	// Statistics for the benchmark: frames looked at (grabbed or found unchanged), CPU time
+	// of the looks and grabs on the capture thread, and CPU time of the texture uploads on
+	// the graphics thread.
 	std::atomic<long long> framesGrabbed{0};
 	std::atomic<long long> cpuNs{0};
 	std::atomic<long long> uploadNs{0};

@@ -1,10 +1,13 @@
 #include "CaptureSource.h"
+#include "ScreenDamage.h"
 #include "SourceKinds.h"
 #include "X11Monitors.h"
 #include "XcbConnection.h"
 
 #include <obs-module.h>
 #include <util/platform.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -24,36 +27,73 @@ public:
 
 protected:
 	// Capture thread. The monitor list is read again every two seconds, so a monitor that
-	// is added, moved or removed is followed.
-	bool Grab(XcbConnection &x, CaptureImage &image) override
+	// is added, moved or removed is followed. Only what changed on the screen since the
+	// last look is grabbed: on a still screen nothing is.
+	GrabResult Grab(XcbConnection &x, CaptureImage &image, const CaptureRect &carry,
+			bool whole) override
 	{
 		uint64_t now = os_gettime_ns();
-		if (&x != listedOn || now >= nextListing) {
+		if (x.Serial() != listedOn || now >= nextListing) {
 			monitors = ListMonitors(x);
-			listedOn = &x;
+			listedOn = x.Serial();
 			nextListing = now + 2000000000ull;
 		}
 		long long index = monitorIndex.load();
 		if (index < 0 || size_t(index) >= monitors.size()) {
 			log.Report(LOG_WARNING, "monitor " + std::to_string(index) + " does not exist (" +
 							std::to_string(monitors.size()) + " monitors)");
-			return false;
+			return GrabResult::Failed;
 		}
 		const MonitorInfo &monitor = monitors[size_t(index)];
-		if (!image.Grab(x, x.Root(), monitor.x, monitor.y, monitor.width, monitor.height)) {
-			log.Report(LOG_WARNING, "cannot read monitor " + std::to_string(index));
-			return false;
+		CaptureRect changed;
+		const bool known = damage.Take(x, x.Root(), changed);
+		const CaptureRect all{0, 0, monitor.width, monitor.height};
+		const bool same = index == grabbedIndex && monitor.x == grabbed.x &&
+				  monitor.y == grabbed.y && monitor.width == grabbed.width &&
+				  monitor.height == grabbed.height;
+		CaptureRect part = all;
+		if (known && same && !whole) {
+			part = OnMonitor(changed, monitor);
+			part.Unite(carry);
+			if (part.Empty())
+				return GrabResult::Unchanged;
 		}
+		if (!image.GrabPart(x, x.Root(), monitor.x, monitor.y, monitor.width, monitor.height,
+				    part)) {
+			log.Report(LOG_WARNING, "cannot read monitor " + std::to_string(index));
+			grabbedIndex = -1;
+			return GrabResult::Failed;
+		}
+		grabbedIndex = index;
+		grabbed = monitor;
 		log.Report(LOG_INFO, "capturing monitor " + std::to_string(index) + " (" + monitor.name + ", " +
 					     std::to_string(monitor.width) + "x" + std::to_string(monitor.height) + ")");
-		return true;
+		return GrabResult::Grabbed;
 	}
 
 private:
+	// The part of a change on the screen that falls on the monitor, in its coordinates.
+	static CaptureRect OnMonitor(const CaptureRect &changed, const MonitorInfo &monitor)
+	{
+		const int left = std::max<int>(changed.x, monitor.x);
+		const int top = std::max<int>(changed.y, monitor.y);
+		const int right = std::min<int>(changed.x + changed.width, monitor.x + monitor.width);
+		const int bottom = std::min<int>(changed.y + changed.height, monitor.y + monitor.height);
+		if (right <= left || bottom <= top)
+			return CaptureRect();
+		return CaptureRect{uint16_t(left - monitor.x), uint16_t(top - monitor.y),
+				   uint16_t(right - left), uint16_t(bottom - top)};
+	}
+
 	std::atomic<long long> monitorIndex{0};
+	// Capture thread only.
 	std::vector<MonitorInfo> monitors;
-	const XcbConnection *listedOn = nullptr;
+	uint64_t listedOn = 0;
 	uint64_t nextListing = 0;
+	ScreenDamage damage;
+	// The monitor and place of the last grab: a change of either grabs the whole.
+	long long grabbedIndex = -1;
+	MonitorInfo grabbed;
 };
 
 const char *MonitorName(void *)

@@ -42,8 +42,8 @@ public:
 	}
 
 protected:
-	// Capture thread.
-	bool Grab(XcbConnection &x, CaptureImage &image) override
+	// Capture thread: the whole window every time.
+	GrabResult Grab(XcbConnection &x, CaptureImage &image, const CaptureRect &, bool) override
 	{
 		if (&x != connection) {
 			connection = &x;
@@ -60,14 +60,14 @@ protected:
 			wanted = target;
 		}
 		if (!window && !FindWindow(x, wanted))
-			return false;
+			return GrabResult::Failed;
 
 		xcb_get_geometry_reply_t *geometry =
 			xcb_get_geometry_reply(x.Get(), xcb_get_geometry(x.Get(), window), nullptr);
 		if (!geometry) {
 			log.Report(LOG_INFO, "window '" + wanted.title + "' closed; black until it returns");
 			ForgetWindow(x);
-			return false;
+			return GrabResult::Failed;
 		}
 		uint16_t width = geometry->width, height = geometry->height;
 		free(geometry);
@@ -82,7 +82,7 @@ protected:
 				if (xcb_generic_error_t *error = xcb_request_check(x.Get(), named)) {
 					free(error); // not viewable (unmapped or minimised)
 					pixmap = 0;
-					return false;
+					return GrabResult::Failed;
 				}
 				pixmapWidth = width;
 				pixmapHeight = height;
@@ -94,10 +94,10 @@ protected:
 				xcb_free_pixmap(x.Get(), pixmap);
 				pixmap = 0;
 			}
-			return false;
+			return GrabResult::Failed;
 		}
 		log.Report(LOG_INFO, "capturing window '" + wanted.title + "'");
-		return true;
+		return GrabResult::Grabbed;
 	}
 
 private:

@@ -6,8 +6,16 @@
 #include <xcb/composite.h>
 #include <xcb/shm.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+
+namespace
+{
+
+std::atomic<uint64_t> lastSerial{0};
+
+} // namespace
 
 std::string XcbConnection::DisplayName()
 {
@@ -20,7 +28,7 @@ std::string XcbConnection::DisplayName()
 	return env ? env : "";
 }
 
-XcbConnection::XcbConnection()
+XcbConnection::XcbConnection() : serial(++lastSerial)
 {
 	std::string name = DisplayName();
 	int screenNumber = 0;

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <string>
 
 // One connection to the X server libobs renders on, owned by the thread that uses it.
@@ -18,6 +19,10 @@ public:
 	xcb_window_t Root() const { return root; }
 	xcb_atom_t Atom(const char *name);
 
+	// Tells this connection from every other of the process, also one made later at the
+	// same address.
+	uint64_t Serial() const { return serial; }
+
 	bool HasShm() const { return shm; }
 	bool HasComposite() const { return composite; }
 
@@ -25,6 +30,7 @@ public:
 	static std::string DisplayName();
 
 private:
+	uint64_t serial;
 	xcb_connection_t *connection = nullptr;
 	xcb_window_t root = 0;
 	bool shm = false;

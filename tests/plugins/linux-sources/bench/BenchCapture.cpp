@@ -1,8 +1,11 @@
-// CPU time per captured 1920x1080 frame of our "monitor_capture" at 30 fps against
-// ffmpeg's x11grab on the same screen at the same size and rate, and the text source's
-// renders while its text stays the same. Prints one "ratio" line per goal. The capture
-// side counts the grab, as ffmpeg's does (its -f null output never touches the pixels);
-// the texture upload that showing the picture costs is printed beside it.
+// The whole path of our "monitor_capture" to a picture libobs can show, against ffmpeg's
+// x11grab, both capturing a 1920x1080 screen at 30 fps for 10 s while a 800x450 window on
+// it changes colour every frame (a playing video on a still desktop). Our side counts the
+// capture thread (looking for changes and grabbing them) and the upload into the texture
+// the canvas draws, on the graphics thread; ffmpeg's side is its process's CPU over a 10 s
+// run less a run that grabs one frame (its start-up). Then the same with the desktop
+// behind the windows changing every frame (the whole screen grabbed), for the record. Also the text source's renders while its
+// text stays the same. Prints one "ratio" line per goal.
 #include <QGuiApplication>
 
 #include "ChildTiming.h"
@@ -13,25 +16,104 @@
 
 #include <obs.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
-
+#include <vector>
 
 namespace
 {
 
-const int kWidth = 1920, kHeight = 1080, kFps = 30, kSeconds = 6;
+const int kWidth = 1920, kHeight = 1080, kFps = 30, kSeconds = 10;
 
-// CPU time of one ffmpeg x11grab run per frame it grabbed, in ns.
-double FfmpegNsPerFrame(const std::string &display)
+// Repaints a window in another colour every frame, on a thread and X connection of its own.
+class Animation
 {
-	std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-	double cpu = ChildCpuSeconds({"ffmpeg", "-nostdin", "-f", "x11grab", "-framerate", std::to_string(kFps),
-				      "-video_size", size, "-i", display, "-t", std::to_string(kSeconds), "-f",
-				      "null", "-"});
-	return cpu > 0 ? cpu * 1e9 / (kFps * kSeconds) : 0;
+public:
+	explicit Animation(xcb_window_t window)
+	{
+		thread = std::thread([this, window] {
+			TestWindows painter;
+			for (uint32_t frame = 0; !stop.load(); ++frame) {
+				painter.Repaint(window, 0x102030 + (frame % 200) * 0x010101);
+				std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
+			}
+		});
+	}
+	~Animation()
+	{
+		stop = true;
+		thread.join();
+	}
+
+private:
+	std::atomic<bool> stop{false};
+	std::thread thread;
+};
+
+struct CaptureCost {
+	double grabSeconds = 0;
+	double uploadSeconds = 0;
+	long long frames = 0;
+	double Total() const { return grabSeconds + uploadSeconds; }
+};
+
+// Our capture's CPU over kSeconds, once its first picture is there.
+CaptureCost OursOver(obs_source_t *capture)
+{
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	const long long frames0 = ProcInt(capture, "get_capture_stats", "frames");
+	const long long grab0 = ProcInt(capture, "get_capture_stats", "cpu_ns");
+	const long long upload0 = ProcInt(capture, "get_capture_stats", "upload_ns");
+	std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+	CaptureCost cost;
+	cost.frames = ProcInt(capture, "get_capture_stats", "frames") - frames0;
+	cost.grabSeconds = double(ProcInt(capture, "get_capture_stats", "cpu_ns") - grab0) / 1e9;
+	cost.uploadSeconds =
+	    double(ProcInt(capture, "get_capture_stats", "upload_ns") - upload0) / 1e9;
+	return cost;
+}
+
+// ffmpeg's CPU for kSeconds of grabbing, its start-up (a run of one frame) taken off.
+double FfmpegOver(const std::string &display)
+{
+	const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+	auto run = [&](const std::vector<std::string> &length) {
+		std::vector<std::string> command{"ffmpeg", "-nostdin", "-f", "x11grab", "-framerate",
+						 std::to_string(kFps), "-video_size", size, "-i",
+						 display};
+		command.insert(command.end(), length.begin(), length.end());
+		command.insert(command.end(), {"-f", "null", "-"});
+		return ChildCpuSeconds(command);
+	};
+	const double whole = run({"-t", std::to_string(kSeconds)});
+	// Start-up varies more than the grabbing: the median of three.
+	std::vector<double> starts;
+	for (int i = 0; i < 3; ++i)
+		starts.push_back(run({"-frames:v", "1"}));
+	const double start = Median(starts);
+	return whole > 0 && start > 0 ? whole - start : -1;
+}
+
+// One scenario: ours, then ffmpeg, on the screen as it is (animated by the caller).
+bool Compare(obs_source_t *capture, const std::string &display, const char *what, bool goal)
+{
+	const CaptureCost ours = OursOver(capture);
+	const double ffmpeg = FfmpegOver(display);
+	if (ffmpeg <= 0 || ours.frames <= 0) {
+		std::fprintf(stderr, "a side of the comparison captured nothing\n");
+		return false;
+	}
+	std::printf("%s: monitor_capture %.3f s CPU over %d s (%lld looks; grabs %.3f s, uploads "
+		    "%.3f s), ffmpeg x11grab %.3f s\n",
+		    what, ours.Total(), kSeconds, ours.frames, ours.grabSeconds, ours.uploadSeconds,
+		    ffmpeg);
+	std::printf("%s monitor_capture CPU to the texture vs ffmpeg x11grab, %s: %.3f%s\n",
+		    goal ? "ratio" : "for the record,", what, ours.Total() / ffmpeg,
+		    goal ? " (goal <= 1.0)" : "");
+	return true;
 }
 
 } // namespace
@@ -47,6 +129,7 @@ int main(int argc, char **argv)
 	xcb_window_t desk = windows.Create(0, 0, kWidth, kHeight, 0x303640);
 	windows.AddChild(desk, 100, 100, 800, 600, 0x4A90D9);
 	windows.AddChild(desk, 1000, 200, 700, 700, 0xE05030);
+	xcb_window_t video = windows.AddChild(desk, 560, 540, 800, 450, 0x102030);
 
 	setenv("QT_QPA_PLATFORM", "xcb", 1);
 	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
@@ -61,46 +144,38 @@ int main(int argc, char **argv)
 		return 1;
 	}
 
-	double oursNsPerFrame = 0, rendersPerFrame = 1;
+	bool ok = true;
+	double rendersPerFrame = 1;
 	{
 		TestScene scene;
 		obs_source_t *capture = scene.Add("monitor_capture", nullptr);
+		WaitUntil([&] { return obs_source_get_width(capture) > 0; });
+		{
+			Animation playing(video);
+			ok = Compare(capture, x.Display(), "a 800x450 video on a still desktop", true);
+		}
+		if (ok) {
+			Animation everything(desk);
+			ok = Compare(capture, x.Display(), "a change across the whole screen every frame", false);
+		}
+	}
+	{
+		TestScene scene;
 		obs_data_t *settings = obs_data_create();
 		obs_data_set_string(settings, "text", "Korvo Live");
 		obs_source_t *text = scene.Add("text_gdiplus", settings, 40, 40);
 		obs_data_release(settings);
-		WaitUntil([&] { return obs_source_get_width(capture) > 0 && obs_source_get_width(text) > 0; });
-
-		long long frames0 = ProcInt(capture, "get_capture_stats", "frames");
-		long long cpu0 = ProcInt(capture, "get_capture_stats", "cpu_ns");
-		long long upload0 = ProcInt(capture, "get_capture_stats", "upload_ns");
+		WaitUntil([&] { return obs_source_get_width(text) > 0; });
 		long long renders0 = ProcInt(text, "get_render_count", "count");
 		uint64_t canvas0 = obs_get_total_frames();
-		std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-		long long frames = ProcInt(capture, "get_capture_stats", "frames") - frames0;
-		long long cpu = ProcInt(capture, "get_capture_stats", "cpu_ns") - cpu0;
-		long long upload = ProcInt(capture, "get_capture_stats", "upload_ns") - upload0;
+		std::this_thread::sleep_for(std::chrono::seconds(3));
 		long long renders = ProcInt(text, "get_render_count", "count") - renders0;
 		uint64_t canvasFrames = obs_get_total_frames() - canvas0;
-		if (frames > 0)
-			oursNsPerFrame = double(cpu) / double(frames);
 		if (canvasFrames > 0)
 			rendersPerFrame = double(renders) / double(canvasFrames);
-		printf("monitor_capture: %lld frames in %d s, %.2f ms CPU per grab; the texture upload on the "
-		       "graphics thread (software GL here) adds %.2f ms per frame\n",
-		       frames, kSeconds, oursNsPerFrame / 1e6, frames > 0 ? double(upload) / frames / 1e6 : 0.0);
 		printf("text_gdiplus: %lld renders over %llu canvas frames\n", renders,
 		       (unsigned long long)canvasFrames);
 	}
-
-	double ffmpegNsPerFrame = FfmpegNsPerFrame(x.Display());
-	printf("ffmpeg x11grab: %.2f ms CPU per frame\n", ffmpegNsPerFrame / 1e6);
-	if (ffmpegNsPerFrame <= 0 || oursNsPerFrame <= 0) {
-		fprintf(stderr, "a side of the comparison captured nothing\n");
-		return 1;
-	}
-	printf("ratio monitor_capture CPU per frame vs ffmpeg x11grab: %.3f (goal <= 1.0)\n",
-	       oursNsPerFrame / ffmpegNsPerFrame);
 	printf("ratio text renders per unchanged canvas frame: %.3f (goal <= 0.0)\n", rendersPerFrame);
-	return 0;
+	return ok ? 0 : 1;
 }

@@ -99,6 +99,7 @@ class Storage:
         self.uploads = {}
         self.objects = {}
         self.callbacks = []
+        self._callback_context = None
         self.reset()
 
     def reset(self):
@@ -310,7 +311,11 @@ class Storage:
             return quote_plus(value) if form else value
 
         body = re.sub(r"\$\{([^}]+)\}", substitute, str(callback.get("callbackBody", "")))
-        context = ssl.create_default_context(cafile=self.service.tls_paths["ca.pem"])
+        # Made once: reading the CA for every finished upload cost more than the call.
+        if self._callback_context is None:
+            self._callback_context = ssl.create_default_context(
+                cafile=self.service.tls_paths["ca.pem"])
+        context = self._callback_context
         record = {"url": callback["callbackUrl"], "body": body, "status": None}
         self.callbacks.append(record)
         try:

@@ -21,12 +21,32 @@ from . import state as rtc
 JOIN_SUCCESS = (rtc.SUCCESS, rtc.CODE_REPEATED)
 
 
+# The credentials the sign-in module hands out, per vendor: the app id of a room and the
+# token's prefix (the room and, for TRTC and Agora, the user follow it).
+VENDOR_CREDENTIALS = (
+    (lambda room: "ucloud-" + room, lambda room, uid: "ucloud-token-%s-" % room, False),
+    (lambda room: "1400188366", lambda room, uid: "trtc-sign-%s-%s" % (room, uid), True),
+    (lambda room: "agora-" + room, lambda room, uid: "agora-key-%s-%s" % (room, uid), True),
+)
+
+
 def credentials_fit(join):
-    """The credentials the sign-in module hands out for a UCloud room: app id
-    "ucloud-<room>", token "ucloud-token-<room>-<uid>"."""
+    """Whether a join carries the credentials the sign-in module hands out for its room:
+    UCloud app id "ucloud-<room>" with a token "ucloud-token-<room>-<uid>"; TRTC app id
+    "1400188366" with the signature "trtc-sign-<room>-<uid>"; Agora app id "agora-<room>"
+    with the key "agora-key-<room>-<uid>" (numeric user ids)."""
     room, app_id, token = join.get("roomId", ""), join.get("appId", ""), join.get("token", "")
-    return bool(room) and app_id == "ucloud-" + room and token.startswith(
-        "ucloud-token-%s-" % room) and len(token) > len("ucloud-token-%s-" % room)
+    uid = join.get("userId", "")
+    if not room:
+        return False
+    for app_of, token_of, exact in VENDOR_CREDENTIALS:
+        if app_id != app_of(room):
+            continue
+        expected = token_of(room, uid)
+        if exact:
+            return bool(uid) and token == expected
+        return token.startswith(expected) and len(token) > len(expected)
+    return False
 
 
 class RtcRoomServer:

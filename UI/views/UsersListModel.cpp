@@ -1,0 +1,498 @@
+#include "UsersListModel.h"
+
+#include "EngineEventObserve.h"
+#include "RoomClient.h"
+
+#include <QMovie>
+
+#include <enginekit/LiveCoreEngine.h>
+
+#include <algorithm>
+
+namespace
+{
+
+const char *const modelEvents[] = {
+    "OnClientLogin",       "OnAddLiveUser",     "OnRemoveLiveUser",     "OnConnectStatusChanged",
+    "OnLocalMasterAccess", "OnLocalDrawAccess", "OnRemoteMasterAccess", "OnRemoteDrawAccess",
+    "OnNicknameChanged",   "OnForbitSpeak",     "OnStreamingStart",     "OnStreamingStop",
+};
+
+// Newcomers sorted and merged in one batch: half the list, within these bounds, so large
+// rooms fill in a few batches and no batch holds the GUI thread long.
+const size_t minBatch = 2048;
+const size_t maxBatch = 16384;
+
+// A batch costs a pass over the rows (here and in the views): while fewer than a batch
+// wait, batches come no closer than this many milliseconds per 10,000 rows, so in a
+// large room they take a small share of the time while users arrive.
+const qint64 batchSpacingPer10k = 10;
+
+bool Before(const LiveEngineUser *a, const LiveEngineUser *b)
+{
+	return *a > *b;
+}
+
+// The first of the rows in [from, end) that the user comes before, searched for in steps
+// that double from `from` and then by halves: a batch of newcomers spread over the list
+// looks at about log(rows / newcomers) rows each.
+template <typename Iterator>
+Iterator PlaceAfter(Iterator from, Iterator end, const LiveEngineUser *user)
+{
+	auto before = [](const LiveEngineUser *a, const auto &slot) {
+		return Before(a, slot.user);
+	};
+	ptrdiff_t step = 1;
+	Iterator low = from;
+	while (end - low > step && !before(user, *(low + step))) {
+		low += step;
+		step *= 2;
+	}
+	Iterator high = end - low > step ? low + step : end;
+	return std::upper_bound(low, high, user, before);
+}
+
+} // namespace
+
+UsersListModel::UsersListModel(QObject *parent) : QAbstractListModel(parent)
+{
+	qRegisterMetaType<PermitState>();
+	byId.reserve(8);
+	byId.max_load_factor(1.0f);
+	flushTimer.setSingleShot(true);
+	connect(&flushTimer, &QTimer::timeout, this, &UsersListModel::Flush);
+	sinceFlush.start();
+
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	for (const char *name : modelEvents)
+		hub->Subscribe(name, this);
+}
+
+UsersListModel::~UsersListModel()
+{
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	for (const char *name : modelEvents)
+		hub->Unsubscribe(name, this);
+}
+
+int UsersListModel::rowCount(const QModelIndex &parent) const
+{
+	return parent.isValid() ? 0 : int(rows.size());
+}
+
+QVariant UsersListModel::data(const QModelIndex &index, int role) const
+{
+	if (!index.isValid() || index.row() >= int(rows.size()))
+		return QVariant();
+	const Row &row = *rows[size_t(index.row())].row;
+	switch (role) {
+	case UserRole:
+		return QVariant::fromValue(row.user);
+	case PermitRole:
+		return QVariant::fromValue(row.permit);
+	case ConnectingFrameRole:
+		return row.permit.ShowsAnimation() ? QVariant(ConnectingFrame()) : QVariant();
+	default:
+		return QVariant();
+	}
+}
+
+SharedUserPtr UsersListModel::UserAt(int row) const
+{
+	return row >= 0 && row < int(rows.size()) ? rows[size_t(row)].row->user : SharedUserPtr();
+}
+
+PermitState UsersListModel::PermitAt(int row) const
+{
+	return row >= 0 && row < int(rows.size()) ? rows[size_t(row)].row->permit : PermitState();
+}
+
+bool UsersListModel::IsListed(const SharedUserPtr &user) const
+{
+	return user && byId.count(user->UserUniqueId());
+}
+
+int UsersListModel::RowOfUser(const SharedUserPtr &user)
+{
+	if (!IsListed(user))
+		return -1;
+	Flush();
+	auto found = byId.find(user->UserUniqueId());
+	return found != byId.end() ? found->second->index : -1;
+}
+
+bool UsersListModel::Direct() const
+{
+	return pending.empty() && leavingRows == 0 && rows.size() < size_t(directRowLimit);
+}
+
+void UsersListModel::Renumber(int from, int to)
+{
+	for (int i = std::max(from, 0); i < to && i < int(rows.size()); ++i)
+		rows[size_t(i)].row->index = i;
+}
+
+int UsersListModel::SortedPlace(const LiveEngineUser &user, int skip) const
+{
+	// Binary search over the other rows.
+	int low = 0;
+	int high = int(rows.size()) - (skip >= 0 ? 1 : 0);
+	while (low < high) {
+		int mid = (low + high) / 2;
+		int at = skip >= 0 && mid >= skip ? mid + 1 : mid;
+		if (Before(rows[size_t(at)].user, &user))
+			low = mid + 1;
+		else
+			high = mid;
+	}
+	return low;
+}
+
+bool UsersListModel::InOrder(int index) const
+{
+	const LiveEngineUser *user = rows[size_t(index)].user;
+	if (index > 0 && Before(user, rows[size_t(index - 1)].user))
+		return false;
+	if (index + 1 < int(rows.size()) && Before(rows[size_t(index + 1)].user, user))
+		return false;
+	return true;
+}
+
+void UsersListModel::AddUser(const SharedUserPtr &user)
+{
+	if (!user || byId.count(user->UserUniqueId()))
+		return;
+	auto row = std::make_unique<Row>();
+	row->user = user;
+	UpdatePermit(*row);
+	Row *added = row.get();
+	byId.emplace(user->UserUniqueId(), added);
+	if (Direct()) {
+		InsertAt({user.get(), std::move(row)});
+		TrackAnimation(added);
+		UpdateConnectingAnimation();
+		return;
+	}
+	pending.push_back({user.get(), std::move(row)});
+	ScheduleFlush();
+}
+
+void UsersListModel::InsertAt(Slot slot)
+{
+	int place = SortedPlace(*slot.user, -1);
+	beginInsertRows(QModelIndex(), place, place);
+	rows.insert(rows.begin() + place, std::move(slot));
+	Renumber(place, int(rows.size()));
+	endInsertRows();
+}
+
+void UsersListModel::RemoveUser(const SharedUserPtr &user)
+{
+	if (!user)
+		return;
+	auto found = byId.find(user->UserUniqueId());
+	if (found == byId.end())
+		return;
+	Row *row = found->second;
+	byId.erase(found);
+	if (row->index < 0) {
+		// Never shown: it leaves the batch it waits in.
+		row->leaving = true;
+		return;
+	}
+	animating.erase(row);
+	if (Direct()) {
+		int index = row->index;
+		beginRemoveRows(QModelIndex(), index, index);
+		rows.erase(rows.begin() + index);
+		Renumber(index, int(rows.size()));
+		endRemoveRows();
+	} else {
+		row->leaving = true;
+		++leavingRows;
+		ScheduleFlush();
+	}
+	UpdateConnectingAnimation();
+}
+
+size_t UsersListModel::BatchSize() const
+{
+	return std::min(std::max(rows.size() / 2, minBatch), maxBatch);
+}
+
+void UsersListModel::ScheduleFlush()
+{
+	// A full batch waiting goes in at the next turn of the event loop.
+	qint64 spacing =
+	    pending.size() >= BatchSize() ? 0 : qint64(rows.size()) * batchSpacingPer10k / 10000;
+	qint64 wait = std::max<qint64>(0, spacing - sinceFlush.elapsed());
+	if (flushTimer.isActive() && flushTimer.remainingTime() <= wait)
+		return;
+	flushTimer.start(int(wait));
+}
+
+UsersListModel::Slots UsersListModel::Merge(Slots &newcomers)
+{
+	// Each newcomer's place is searched for among the rows after the last one's, so a
+	// batch costs about its size times log(rows / batch) comparisons and one pass of
+	// moves.
+	Slots merged;
+	merged.reserve(rows.size() - size_t(leavingRows) + newcomers.size());
+	auto kept = rows.begin();
+	auto keep = [&](Slots::iterator end) {
+		// A row is looked at only when some rows leave: each look is a cache miss.
+		if (leavingRows == 0) {
+			std::move(kept, end, std::back_inserter(merged));
+			kept = end;
+			return;
+		}
+		for (; kept != end; ++kept) {
+			if (!kept->row->leaving)
+				merged.push_back(std::move(*kept));
+		}
+	};
+	for (Slot &newcomer : newcomers) {
+		keep(PlaceAfter(kept, rows.end(), newcomer.user));
+		merged.push_back(std::move(newcomer));
+	}
+	keep(rows.end());
+	return merged;
+}
+
+void UsersListModel::Flush()
+{
+	flushTimer.stop();
+	if (pending.empty() && leavingRows == 0)
+		return;
+	// The newcomers of this batch, in the engine's order; the rest wait for the next.
+	const size_t batch = BatchSize();
+	Slots newcomers;
+	size_t taken = 0;
+	for (; taken < pending.size() && newcomers.size() < batch; ++taken) {
+		if (!pending[taken].row->leaving)
+			newcomers.push_back(std::move(pending[taken]));
+	}
+	pending.erase(pending.begin(), pending.begin() + long(taken));
+	if (newcomers.empty() && leavingRows == 0) {
+		if (!pending.empty())
+			ScheduleFlush();
+		return;
+	}
+	std::sort(newcomers.begin(), newcomers.end(),
+		  [](const Slot &a, const Slot &b) { return Before(a.user, b.user); });
+	std::vector<Row *> arrived;
+	arrived.reserve(newcomers.size());
+	for (const Slot &slot : newcomers)
+		arrived.push_back(slot.row.get());
+
+	emit layoutAboutToBeChanged();
+	const QModelIndexList before = persistentIndexList();
+	std::vector<Row *> beforeRows;
+	beforeRows.reserve(size_t(before.size()));
+	for (const QModelIndex &index : before)
+		beforeRows.push_back(
+		    index.row() < int(rows.size()) ? rows[size_t(index.row())].row.get() : nullptr);
+	Slots merged = Merge(newcomers);
+	// Rows that left go with the old vector, after the views have let go of them.
+	Slots old;
+	old.swap(rows);
+	rows.swap(merged);
+	Renumber(0, int(rows.size()));
+
+	QModelIndexList after;
+	after.reserve(before.size());
+	for (size_t i = 0; i < beforeRows.size(); ++i) {
+		Row *row = beforeRows[i];
+		after.push_back(row && !row->leaving ? index(row->index, before[int(i)].column())
+						     : QModelIndex());
+	}
+	leavingRows = 0;
+	changePersistentIndexList(before, after);
+	emit layoutChanged();
+	old.clear();
+	sinceFlush.restart();
+	for (Row *row : arrived)
+		TrackAnimation(row);
+	UpdateConnectingAnimation();
+	if (!pending.empty())
+		ScheduleFlush();
+}
+
+void UsersListModel::UpdatePermit(Row &row)
+{
+	const LiveEngineUser &user = *row.user;
+	row.permit.Update(LiveCoreEngine::GetEngine()->IsActive(), user.UserConnectStatus(),
+			  user.GuestWait(), user.GetUserRole());
+}
+
+void UsersListModel::RefreshUser(const SharedUserPtr &user)
+{
+	if (!user)
+		return;
+	auto found = byId.find(user->UserUniqueId());
+	if (found == byId.end())
+		return;
+	Row *row = found->second;
+	// A record that waits is read when it goes in.
+	if (row->index < 0)
+		return;
+	UpdatePermit(*row);
+	TrackAnimation(row);
+	if (InOrder(row->index)) {
+		QModelIndex changed = index(row->index);
+		emit dataChanged(changed, changed);
+	} else {
+		MoveToPlace(row);
+	}
+	UpdateConnectingAnimation();
+}
+
+void UsersListModel::MoveToPlace(Row *row)
+{
+	int from = row->index;
+	int to = SortedPlace(*row->user, from);
+	if (to == from) {
+		QModelIndex changed = index(from);
+		emit dataChanged(changed, changed);
+		return;
+	}
+	// Qt counts the destination before the move: one past the target when moving down.
+	beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+	Slot moving = std::move(rows[size_t(from)]);
+	rows.erase(rows.begin() + from);
+	rows.insert(rows.begin() + to, std::move(moving));
+	Renumber(std::min(from, to), std::max(from, to) + 1);
+	endMoveRows();
+	// The views learn of the new look of the moved row as well.
+	QModelIndex changed = index(to);
+	emit dataChanged(changed, changed);
+}
+
+void UsersListModel::RefreshAllPermits()
+{
+	for (Slot &slot : pending)
+		UpdatePermit(*slot.row);
+	for (Slot &slot : rows) {
+		Row &row = *slot.row;
+		PermitState before = row.permit;
+		UpdatePermit(row);
+		TrackAnimation(&row);
+		if (!row.permit.LooksLike(before)) {
+			QModelIndex changed = index(row.index);
+			emit dataChanged(changed, changed);
+		}
+	}
+	UpdateConnectingAnimation();
+}
+
+void UsersListModel::ShowConnecting(const SharedUserPtr &user)
+{
+	int index = RowOfUser(user);
+	if (index < 0)
+		return;
+	Row *row = rows[size_t(index)].row.get();
+	row->permit.ShowConnecting();
+	TrackAnimation(row);
+	QModelIndex changed = this->index(index);
+	emit dataChanged(changed, changed);
+	UpdateConnectingAnimation();
+}
+
+QPixmap UsersListModel::ConnectingFrame() const
+{
+	return connectingMovie ? connectingMovie->currentPixmap() : QPixmap();
+}
+
+void UsersListModel::TrackAnimation(Row *row)
+{
+	if (row->index >= 0 && !row->leaving && row->permit.ShowsAnimation())
+		animating.insert(row);
+	else
+		animating.erase(row);
+}
+
+void UsersListModel::UpdateConnectingAnimation()
+{
+	bool shown = !animating.empty();
+	if (shown && !connectingMovie) {
+		connectingMovie =
+		    new QMovie(QStringLiteral(":/res/images/gif/connecting.gif"), {}, this);
+		connectingMovie->setScaledSize(QSize(40, 24));
+		connect(connectingMovie, &QMovie::frameChanged, this,
+			&UsersListModel::OnConnectingFrame);
+		connectingMovie->start();
+	} else if (!shown && connectingMovie) {
+		connectingMovie->stop();
+		connectingMovie->deleteLater();
+		connectingMovie = nullptr;
+	}
+}
+
+void UsersListModel::OnConnectingFrame()
+{
+	// Only the rows that show the animation change with its frames.
+	for (const Row *row : animating) {
+		QModelIndex changed = index(row->index);
+		emit dataChanged(changed, changed, {ConnectingFrameRole});
+	}
+}
+
+void UsersListModel::OnClientLogin()
+{
+	AddUser(RoomClient::LocalUser());
+}
+
+void UsersListModel::OnAddLiveUser(const SharedUserPtr &liveUser)
+{
+	AddUser(liveUser);
+}
+
+void UsersListModel::OnRemoveLiveUser(const SharedUserPtr &liveUser)
+{
+	RemoveUser(liveUser);
+}
+
+void UsersListModel::OnConnectStatusChanged(const SharedUserPtr &liveUser, int)
+{
+	RefreshUser(liveUser);
+}
+
+void UsersListModel::OnLocalMasterAccess(int)
+{
+	RefreshUser(RoomClient::LocalUser());
+}
+
+void UsersListModel::OnLocalDrawAccess(int)
+{
+	RefreshUser(RoomClient::LocalUser());
+}
+
+void UsersListModel::OnRemoteMasterAccess(const SharedUserPtr &liveUser, int)
+{
+	RefreshUser(liveUser);
+}
+
+void UsersListModel::OnRemoteDrawAccess(const SharedUserPtr &liveUser, int)
+{
+	RefreshUser(liveUser);
+}
+
+void UsersListModel::OnNicknameChanged(const SharedUserPtr &liveUser, const QString &)
+{
+	RefreshUser(liveUser);
+}
+
+void UsersListModel::OnForbitSpeak(const SharedUserPtr &liveUser, bool)
+{
+	RefreshUser(liveUser);
+}
+
+void UsersListModel::OnStreamingStart()
+{
+	RefreshAllPermits();
+}
+
+void UsersListModel::OnStreamingStop(int)
+{
+	RefreshAllPermits();
+}

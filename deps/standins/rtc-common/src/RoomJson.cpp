@@ -1,0 +1,18 @@
+#include "RoomJson.h"
+
+#include "MediaLog.h"
+
+json_t *MediaStatsMessage(const MediaLog &media)
+{
+	RtcStandin::VideoLog video = media.Video();
+	RtcStandin::AudioLog audio = media.Audio();
+	return json_pack(
+	    "{s:s,s:{s:I,s:I,s:i,s:i,s:I,s:I,s:I},s:{s:I,s:I,s:i,s:i,s:I,s:I,s:i}}", "op",
+	    "stats", "video", "frames", json_int_t(video.frames), "dropped",
+	    json_int_t(video.dropped), "width", video.width, "height", video.height, "bytes",
+	    json_int_t(video.bytes), "firstTs", json_int_t(video.firstTimestampMs), "lastTs",
+	    json_int_t(video.lastTimestampMs), "audio", "frames", json_int_t(audio.frames),
+	    "samples", json_int_t(audio.samples), "channels", audio.channels, "rate",
+	    audio.sampleRate, "firstTs", json_int_t(audio.firstTimestampMs), "lastTs",
+	    json_int_t(audio.lastTimestampMs), "peak", audio.peak);
+}

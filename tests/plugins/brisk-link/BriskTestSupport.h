@@ -1,0 +1,28 @@
+#pragma once
+
+#include "RtcOutputFixture.h"
+
+#include <AgoraProbe.h>
+
+#include <map>
+#include <string>
+
+// A brisk_link output under a running media core, the Agora stand-in off any room (it
+// answers by itself unless told not to), with the credentials of channel 100004's host.
+class BriskLinkFixture : public RtcOutputFixture
+{
+protected:
+	void SetUp() override;
+
+	obs_output_t *Create(const std::map<std::string, std::string> &overrides = {},
+			     bool mixStreamEnabled = true);
+	bool Start(int width = 640, int height = 360, int fps = 15, int bitrate = 400,
+		   int mixLayout = 1);
+	// Waits for the SDK's callback thread to drain.
+	static void Drain();
+	static void Emit(std::function<void(agora::rtc::IRtcEngineEventHandler *)> call);
+	static std::string Last(const std::string &name, const std::string &field);
+
+	static const char url[];
+	static const char room[];
+};

@@ -1,0 +1,133 @@
+// quill_link in a media core, entering the local service's RTC room of channel 100002 with
+// the service's own credentials: what the room receives, two simulated guests drawn into
+// tiles, the CDN relay failing and a room that drops the client.
+
+#include "QuillTestSupport.h"
+
+#include "RtcRoomSupport.h"
+
+#include <QApplication>
+#include <QJsonArray>
+
+namespace
+{
+
+class QuillLinkRoom : public QuillLinkFixture
+{
+protected:
+	void SetUp() override
+	{
+		QuillLinkFixture::SetUp();
+		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
+		service.Reset();
+		TrtcProbe::UseDefaultRoomAddress();
+	}
+
+	obs_output_t *CreateWithServiceCredentials()
+	{
+		QJsonObject c = service.Admin("GET", QString("/admin/signin/credentials?vendor=quill"
+							     "&channelId=%1&uid=20001")
+							     .arg(room))
+				    .toObject();
+		return Create({{RtcOutput::Key::AppId, c["sdkAppId"].toString().toStdString()},
+			       {RtcOutput::Key::Token, c["userSign"].toString().toStdString()},
+			       {RtcOutput::Key::CdnAppId, c["appId"].toString().toStdString()},
+			       {RtcOutput::Key::CdnBizId, c["bizId"].toString().toStdString()}});
+	}
+
+	QJsonObject Room() { return RoomOf(service, room); }
+	QJsonObject Host() { return Room()["members"].toObject()["20001"].toObject(); }
+
+	LocalService service;
+};
+
+TEST_F(QuillLinkRoom, TeacherGoesLiveWithTwoGuestsInTiles)
+{
+	ASSERT_TRUE(CreateWithServiceCredentials());
+	ASSERT_TRUE(Start(640, 360, 15, 400, 1));
+	ASSERT_TRUE(outputSignals->WaitForStart()) << "the room's push never ran";
+	QJsonObject pushes = Room()["pushes"].toObject();
+	ASSERT_TRUE(pushes.contains(url));
+	EXPECT_EQ(pushes[url].toObject()["state"].toString(), "running");
+	ASSERT_TRUE(WaitUntil(
+	    [&] { return Host()["stats"].toObject()["video"].toObject()["frames"].toInt() >= 20; },
+	    10000));
+	EXPECT_EQ(Host()["profile"].toObject()["bitrate"].toInt(), 550);
+	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
+
+	for (const char *uid : {"20002", "20003"})
+		GuestJoinsAndPublishes(service, room, uid);
+	for (const char *uid : {"20002", "20003"}) {
+		ASSERT_TRUE(WaitUntil([&] { return events.Params(InteractEvent::RemoteVideoMuted, uid) ==
+						   std::vector<int64_t>{1, 0}; }))
+		    << uid << " never became available";
+		EXPECT_EQ(events.Params(InteractEvent::RemoteUserJoinLeave, uid), std::vector<int64_t>{0});
+	}
+
+	RemoteTileRow row({"20002", "20003"});
+	row.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+	SetUserView("20002", row.tiles[0]->surface->winId());
+	SetUserView("20003", row.tiles[1]->surface->winId());
+	EXPECT_TRUE(TilesShowPictures(row, "quill_remote_views"));
+
+	// The two guests join the mix, which arms it.
+	UpdateStreamMixLayout({"20001", "20002", "20003"});
+	QJsonObject mix;
+	ASSERT_TRUE(WaitUntil([&] {
+		mix = Room()["mixes"].toArray().last().toObject()["mix"].toObject();
+		return mix["users"].toArray().size() == 3;
+	}));
+	EXPECT_EQ(mix["users"].toArray()[0].toObject()["userId"].toString(), "20001");
+	EXPECT_EQ(mix["width"].toInt(), 640);
+
+	GuestAction(service, room, {{"uid", "20003"}, {"action", "leave"}});
+	EXPECT_TRUE(WaitUntil(
+	    [&] { return events.Params(InteractEvent::RemoteUserJoinLeave, "20003") == std::vector<int64_t>{0, 1}; }));
+	SetUserView("20003", 0);
+
+	obs_output_stop(output);
+	ASSERT_TRUE(outputSignals->WaitForStop());
+	EXPECT_TRUE(WaitUntil([&] { return Room()["members"].toObject().isEmpty(); }));
+	EXPECT_TRUE(Room()["pushes"].toObject().isEmpty());
+}
+
+TEST_F(QuillLinkRoom, RelayFailureIsPushedAgainAndADroppedRoomRecovers)
+{
+	ASSERT_TRUE(CreateWithServiceCredentials());
+	ASSERT_TRUE(Start());
+	ASSERT_TRUE(outputSignals->WaitForStart());
+	ASSERT_TRUE(WaitUntil([&] { return events.Params(InteractEvent::CdnPushState) == std::vector<int64_t>{3}; }));
+
+	service.Admin("POST", "/admin/rtc/push", QJsonObject{{"roomId", room}, {"action", "fail"}});
+	ASSERT_TRUE(WaitUntil(
+	    [&] { return events.Params(InteractEvent::CdnPushState) == std::vector<int64_t>{3, 2, 3}; }));
+	EXPECT_EQ(Room()["pushes"].toObject()[url].toObject()["state"].toString(), "running");
+
+	events.Clear();
+	service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", room}});
+	ASSERT_TRUE(WaitUntil(
+	    [&] { return events.Params(InteractEvent::ConnectionState) == std::vector<int64_t>{1, 0}; }, 8000));
+	EXPECT_TRUE(Host()["rejoined"].toBool());
+	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
+	EXPECT_TRUE(outputSignals->StopCodes().empty());
+}
+
+TEST_F(QuillLinkRoom, RefusedEntryStopsWithTheConnectFailureCode)
+{
+	service.Admin("POST", "/admin/rtc/settings", QJsonObject{{"refuse_join", 5003}});
+	ASSERT_TRUE(CreateWithServiceCredentials());
+	ASSERT_TRUE(Start());
+	ASSERT_TRUE(outputSignals->WaitForStop());
+	EXPECT_EQ(outputSignals->StopCodes().at(0), OBS_OUTPUT_CONNECT_FAILED);
+	EXPECT_EQ(outputSignals->Starts(), 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	QApplication app(argc, argv);
+	testing::InitGoogleTest(&argc, argv);
+	return RUN_ALL_TESTS();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the RTC output tests against the local service's room share: the room as the admin
+// API shows it, simulated guests, and a window of remote tiles read back from the X server.
+
+#include "RemoteTile.h"
+
+#include "LocalService.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+inline QJsonObject RoomOf(const LocalService &service, const QString &room)
+{
+	return service.Admin("GET", "/admin/rtc/rooms/" + room).toObject();
+}
+
+inline void GuestAction(const LocalService &service, const QString &room, QJsonObject action)
+{
+	action["roomId"] = room;
+	service.Admin("POST", "/admin/rtc/user", action);
+}
+
+// A guest of the room that joins and publishes its camera.
+inline void GuestJoinsAndPublishes(const LocalService &service, const QString &room,
+				   const QString &uid)
+{
+	GuestAction(service, room, {{"uid", uid}, {"action", "join"}});
+	GuestAction(service, room, {{"uid", uid}, {"action", "publish"}});
+}
+
+// Remote tiles side by side in one frameless window.
+class RemoteTileRow : public QWidget
+{
+public:
+	explicit RemoteTileRow(const QStringList &userIds)
+	{
+		setWindowFlags(Qt::FramelessWindowHint);
+		setStyleSheet("background: #15161a;");
+		auto *layout = new QHBoxLayout(this);
+		layout->setContentsMargins(12, 12, 12, 12);
+		layout->setSpacing(12);
+		for (const QString &uid : userIds) {
+			auto *tile = new RemoteTile(uid);
+			tile->setParent(this);
+			tile->setFixedSize(400, 260);
+			layout->addWidget(tile);
+			tiles.push_back(tile);
+		}
+		move(40, 40);
+	}
+
+	std::vector<RemoteTile *> tiles;
+};
+
+// Waits until each tile's surface shows a moving picture; then saves the row's picture as
+// <build>/screenshots/<name>.png. False, with the reason, when a tile stays flat or still.
+inline testing::AssertionResult TilesShowPictures(RemoteTileRow &row, const QString &name)
+{
+	for (RemoteTile *tile : row.tiles) {
+		QImage first, later;
+		if (!QTest::qWaitFor([&] { return Colours(first = Grab(tile->surface)) > 20; }, 5000))
+			return testing::AssertionFailure()
+			       << tile->caption->text().toStdString() << " shows a flat fill ("
+			       << Colours(first) << " colours)";
+		if (!QTest::qWaitFor([&] { return (later = Grab(tile->surface)) != first; }, 5000))
+			return testing::AssertionFailure()
+			       << tile->caption->text().toStdString() << " does not move";
+	}
+	const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR", ".") + "/screenshots";
+	QDir().mkpath(folder);
+	Grab(&row).save(folder + "/" + name + ".png");
+	return testing::AssertionSuccess();
+}

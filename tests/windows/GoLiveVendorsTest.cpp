@@ -1,0 +1,125 @@
+// Going live in RTC mode through each vendor's output, end to end: the demo channel's
+// sign-in, the window's button, the room client, the engine, the vendor's output module
+// and SDK stand-in in the local service's RTC room, and two simulated guests whose streams
+// the window's tiles show. <build>/screenshots/going-live-<vendor>.png.
+
+#include "MainWindowFixture.h"
+#include "EventLoopWait.h"
+#include "OutputControlWidget.h"
+#include "RoomManager.h"
+#include "ScreenshotFolder.h"
+#include "UserViewWidget.h"
+
+#include <QJsonObject>
+#include <QPushButton>
+
+#include <enginekit/LiveCoreEngine.h>
+
+#include <AgoraProbe.h>
+#include <TRTCProbe.h>
+
+#include <functional>
+#include <map>
+
+namespace
+{
+
+struct Vendor {
+	const char *name;
+	const char *channel;
+	const char *password;
+	const char *outputId;
+	QString guests[2];
+	std::function<std::vector<RtcStandin::RemoteView>()> views;
+};
+
+const Vendor vendors[] = {
+    {"trtc", "100002", "top-t", "quill_link", {"20002", "20003"}, [] { return TrtcProbe::RemoteViews(); }},
+    {"agora", "100004", "agora-t", "brisk_link", {"40002", "40003"}, [] { return AgoraProbe::RemoteViews(); }},
+};
+
+class GoLiveVendorsTest : public MainWindowFixture, public testing::WithParamInterface<int>
+{
+protected:
+	QPushButton *Button() const { return window->OutputControl()->StreamButton(); }
+	bool WaitForEvent(const char *event, int timeoutMs = 20000) const
+	{
+		return ProcessEventsUntil([&] { return !Events(event).isEmpty(); }, timeoutMs);
+	}
+	void TearDown() override
+	{
+		// A test that failed while live stops first: closing a live window asks.
+		if (window && !Events("OnRoomStart").isEmpty() && Events("OnRoomStop").isEmpty()) {
+			Button()->click();
+			WaitForEvent("OnRoomStop");
+		}
+		MainWindowFixture::TearDown();
+	}
+	void Guest(const QString &room, const QString &uid, const char *action) const
+	{
+		service.Admin("POST", "/admin/rtc/user",
+			      QJsonObject{{"roomId", room}, {"uid", uid}, {"action", action}});
+	}
+};
+
+TEST_P(GoLiveVendorsTest, TeacherGoesLiveAndTwoGuestsShowInTheirTiles)
+{
+	const Vendor &vendor = vendors[GetParam()];
+	TrtcProbe::UseDefaultRoomAddress();
+	AgoraProbe::UseDefaultRoomAddress();
+	std::string message;
+	ASSERT_EQ(RoomManager::GetInstance()->SyncLogin(vendor.channel, vendor.password, "", message),
+		  0)
+	    << message;
+	ASSERT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRTC);
+	ASSERT_EQ(RoomManager::GetInstance()->GetLoginData().rtcOutputId, vendor.outputId);
+	OpenWindow();
+	ASSERT_TRUE(window->IsEngineStarted());
+	AddTestCamera();
+	ScreenshotFolder shots;
+	ASSERT_TRUE(ScreenshotFolder::ShowPainted(window));
+
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart")) << "the room never took the output";
+	EXPECT_EQ(Events("OnRoomStart"), QStringList({"b:true,l:0"}));
+
+	const QString room = QString("c") + vendor.channel;
+	for (const QString &uid : vendor.guests) {
+		Guest(room, uid, "join");
+		Guest(room, uid, "publish");
+	}
+	// Both guests get a tile on the stage strip, and the SDK draws into each while it shows.
+	auto shownTiles = [&] {
+		int shown = 0;
+		for (UserViewWidget *tile : window->findChildren<UserViewWidget *>())
+			shown += tile->isVisible() && tile->width() > 100 && tile->height() > 50;
+		return shown;
+	};
+	ASSERT_TRUE(ProcessEventsUntil([&] { return shownTiles() == 2; }, 15000))
+	    << "the guests have no tiles on the stage";
+	std::map<int64_t, uint64_t> drawnBefore;
+	for (const RtcStandin::RemoteView &view : vendor.views())
+		drawnBefore[view.window] = view.framesDrawn;
+	ASSERT_EQ(drawnBefore.size(), 2u);
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    size_t drawn = 0;
+		    for (const RtcStandin::RemoteView &view : vendor.views())
+			    drawn += view.framesDrawn > drawnBefore[view.window] + 3;
+		    return drawn == 2;
+	    },
+	    15000))
+	    << "the guests' tiles show no picture";
+	const QImage shot = shots.Take(window, QString("going-live-") + vendor.name);
+	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
+
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+	EXPECT_EQ(Events("OnRoomStop"), QStringList({"i:0"}));
+	EXPECT_EQ(service.WaitForRequest("/live/client/livestatus/end", 5000)["sign"].toString(),
+		  "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Vendors, GoLiveVendorsTest, testing::Range(0, 2));
+
+} // namespace

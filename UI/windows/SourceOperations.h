@@ -3,6 +3,7 @@
 #include "EngineMetaTypes.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <obs.hpp>

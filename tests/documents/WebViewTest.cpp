@@ -168,7 +168,9 @@ TEST_F(WebViewTest, PageOfAnUntrustedAuthorityDoesNotLoad)
 	    << problem->text().toStdString();
 	EXPECT_FALSE(widget->findChild<QLabel *>("loadingLabel")->isVisible());
 	EXPECT_TRUE(ReloadTimer()->isActive());
-	SaveScreenshot(widget.get(), "web_view_untrusted_page");
+	EXPECT_EQ(TakeScreenshot(widget.get(), "web_view_untrusted_page",
+				 {{kPageBackground, 0.5, "the loading page behind the notice"}}),
+		  "");
 }
 
 TEST_F(WebViewTest, RefreshShowsTheLoadingPageAndReloadsAfterTheInterval)

@@ -6,9 +6,11 @@
 #include "RoomClient.h"
 #include "UserListItemDelegate.h"
 #include "UsersListView.h"
+#include "UsersTabWidget.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -161,13 +163,20 @@ void UsersListWidget::UpdateMuteAllVisible(int outputMode)
 		muteAllAudio->show();
 }
 
+void UsersListWidget::SetTabWidget(UsersTabWidget *tabs)
+{
+	if (tabWidget)
+		disconnect(this, &UsersListWidget::UsersCount, tabWidget, nullptr);
+	tabWidget = tabs;
+	if (tabs)
+		connect(this, &UsersListWidget::UsersCount, tabs, &UsersTabWidget::OnUsersCount);
+}
+
 void UsersListWidget::PollUsersCount()
 {
-	RoomClient *room = RoomClient::Instance();
-	if (!tabWidget || !room)
+	// The room client is asked only while someone listens for the count.
+	if (!isSignalConnected(QMetaMethod::fromSignal(&UsersListWidget::UsersCount)))
 		return;
-	int count = room->GetRoomStatus();
-	// By name: the count goes to whatever widget the panel was given (SetTabWidget), which
-	// need not be a users tab.
-	QMetaObject::invokeMethod(tabWidget, "OnUsersCount", Qt::AutoConnection, Q_ARG(int, count));
+	if (RoomClient *room = RoomClient::Instance())
+		emit UsersCount(room->GetRoomStatus());
 }

@@ -8,6 +8,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class UsersListView;
+class UsersTabWidget;
 
 // The participant panel: a search box with search and cancel buttons, the host's switch
 // that mutes the whole room's audio, and the participant list. Every 2 seconds it passes
@@ -21,10 +22,14 @@ public:
 	~UsersListWidget() override;
 
 	UsersListView *List() const { return usersList; }
-	// The receiver of the count (its slot "OnUsersCount").
-	void SetTabWidget(QWidget *tabs) { tabWidget = tabs; }
+	// The users tab panel that shows the count (UsersCount reaches its OnUsersCount).
+	void SetTabWidget(UsersTabWidget *tabs);
 	// The switch is the host's, in RTC output mode only.
 	void UpdateMuteAllVisible(int outputMode);
+
+signals:
+	// The room's online user count, every 2 seconds while the room client is there.
+	void UsersCount(int totalCount);
 
 public slots:
 	void on_searchButton_clicked();
@@ -42,7 +47,7 @@ private:
 	QPushButton *cancelSearch = nullptr;
 	QToolButton *muteAllAudio = nullptr;
 	UsersListView *usersList = nullptr;
-	QPointer<QWidget> tabWidget;
+	QPointer<UsersTabWidget> tabWidget;
 	bool allMuted = false;
 	QPointer<QTimer> pollTimer;
 };

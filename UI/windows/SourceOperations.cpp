@@ -16,7 +16,6 @@
 namespace
 {
 
-
 QString ItemLocalFile(obs_sceneitem_t *item)
 {
 	if (!item)

@@ -22,7 +22,7 @@
 namespace
 {
 
-// Stands in for the users tab panel: receives the count by name.
+// Stands in for the users tab panel: hears the panel's count.
 class CountReceiver : public QWidget
 {
 	Q_OBJECT
@@ -199,7 +199,8 @@ TEST_F(UsersListWidgetTest, CountReachesTheTabPanelEveryTwoSeconds)
 	room->OnUsersListComplete(true, R"({"count":12,"userlist":[]})");
 	CountReceiver tabs;
 	tabs.clock.start();
-	panel->SetTabWidget(&tabs);
+	QObject::connect(panel.get(), &UsersListWidget::UsersCount, &tabs,
+			 &CountReceiver::OnUsersCount);
 	ASSERT_TRUE(WaitFor([&] { return tabs.counts.size() >= 2; }, 6000));
 	EXPECT_EQ(tabs.counts.mid(0, 2), QList<int>({12, 12}));
 	EXPECT_NEAR(tabs.times[1] - tabs.times[0], 2000, 300);

@@ -280,8 +280,8 @@ int main(int argc, char **argv)
 			    ratio);
 
 		const double muteFlag = MuteFlagRatio(renderer, GetWidgetPixelSize(preview));
-		std::printf("ratio preview frame with the camera's mute flag to the same frame "
-			    "without it (no overlay): %.3f (goal <= 1.02)\n",
+		std::printf("ratio render thread's per-frame work with the mute flag to the same "
+			    "frame without it (no overlay): %.3f (goal <= 1.02)\n",
 			    muteFlag);
 
 		const double stall = LongestStallWhileResizing(window);

@@ -11,6 +11,7 @@
 #include "HViewContainWidget.h"
 #include "ImageProperties.h"
 #include "MediaProperties.h"
+#include "ModeWindowParts.h"
 #include "MonitorProperties.h"
 #include "OBSApp.h"
 #include "BasicPreview.h"
@@ -125,16 +126,7 @@ void BasicLiveHelper::BuildPreviewArea()
 		sceneDrawWidget = drawBar;
 	}
 
-	propertyFrame = new QFrame(this);
-	propertyFrame->setObjectName("propertyFrame");
-	propertyFrame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-	propertyFrame->setMinimumSize(0, 120);
-	propertyLayout = new QVBoxLayout(propertyFrame);
-	propertyLayout->setSpacing(0);
-	propertyLayout->setContentsMargins(0, 0, 0, 0);
-	// The band keeps its place with or without a panel, so the canvas above it never moves
-	// when the selection changes.
-	CenterLayout()->addWidget(propertyFrame, 0, Qt::AlignBottom);
+	propertyLayout = ModeWindowParts::AddPropertyFrame(this, CenterLayout(), &propertyFrame);
 	MainWidget()->setCurrentIndex(0);
 }
 
@@ -271,18 +263,7 @@ void BasicLiveHelper::OnCloseMonitorLive()
 void BasicLiveHelper::OnOutputModeChanged(int mode)
 {
 	UpdateUserControls(mode);
-	if (mode == OutputModeRecord) {
-		for (int tab : {UsersTabWidget::MembersTab, UsersTabWidget::ChatTab,
-				UsersTabWidget::QuestionTab, UsersTabWidget::AskTab})
-			UsersTab()->SetTabVisible(tab, false);
-		UsersTab()->SelectTab(UsersTabWidget::SourcesTab);
-		return;
-	}
-	const LoginData &login = RoomClient::Login();
-	UsersTab()->SetTabVisible(UsersTabWidget::MembersTab, true);
-	UsersTab()->SetTabVisible(UsersTabWidget::ChatTab, true);
-	UsersTab()->SetTabVisible(UsersTabWidget::QuestionTab, login.qaMenuEnabled);
-	UsersTab()->SetTabVisible(UsersTabWidget::AskTab, login.consultingMenuEnabled);
+	ModeWindowParts::ShowUsersTabsForMode(UsersTab(), mode);
 }
 
 void BasicLiveHelper::OnAddCameraClicked()
@@ -405,19 +386,9 @@ void BasicLiveHelper::closeEvent(QCloseEvent *event)
 		event->accept();
 		return;
 	}
-	if (LiveCoreEngine::GetEngine()->IsActive()) {
-		const QString text =
-		    QTStr("Basic.MsgBox.WarningText")
-			.arg(QTStr("Basic.MsgBox.Current"), QTStr("Basic.MsgBox.Living"),
-			     QTStr("Basic.MsgBox.AskCloseLive"));
-		if (BasicMsgBox::ShowMsgBox(this, text, QTStr("Basic.MsgBox.Live.ConfirmFinish"),
-					    QTStr("Basic.MsgBox.Live.ContinueLive"), QString(),
-					    MsgBoxConfirmRed) != 1) {
-			event->ignore();
-			return;
-		}
-		if (RoomClient *room = RoomClient::Instance())
-			room->FinishClass();
+	if (!ModeWindowParts::ConfirmCloseWhileLive(this)) {
+		event->ignore();
+		return;
 	}
 	// A dialog that edits the scene finishes its own way before anything is saved.
 	CloseChildDialogs();

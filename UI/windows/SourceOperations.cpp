@@ -185,11 +185,11 @@ void SourceOperations::AddNamedSource(const char *id)
 	    engine->AddSourceFilter(source, EngineSourceIds::ColorFilter, nullptr, false);
 }
 
-void SourceOperations::LoadDocument(const QString &announcement)
+OBSDataAutoRelease SourceOperations::DocumentSettings(const QString &announcement)
 {
 	const QJsonDocument json = QJsonDocument::fromJson(announcement.toUtf8());
 	if (!json.isObject())
-		return;
+		return nullptr;
 	const QJsonObject document = json.object();
 	OBSDataAutoRelease settings = obs_data_create();
 	obs_data_set_string(settings, "file_id",
@@ -198,6 +198,14 @@ void SourceOperations::LoadDocument(const QString &announcement)
 			    document.value("fileName").toString().toUtf8().constData());
 	obs_data_set_int(settings, "doc_type", 1);
 	obs_data_set_int(settings, "doc_count", document.value("totalPages").toInt());
+	return settings;
+}
+
+void SourceOperations::LoadDocument(const QString &announcement)
+{
+	OBSDataAutoRelease settings = DocumentSettings(announcement);
+	if (!settings)
+		return;
 
 	OBSSceneItem item =
 	    panel ? panel->FindSceneItemByKind(EngineSourceIds::Document, false) : nullptr;

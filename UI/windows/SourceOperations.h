@@ -51,6 +51,9 @@ public:
 	void AddImage(const QString &path);
 	// A source named after its kind (a text with its scroll and colour filters).
 	void AddNamedSource(const char *id);
+	// The settings of the document the room announced ({"fileId", "fileName",
+	// "totalPages"}); null for text that is not a JSON object.
+	static OBSDataAutoRelease DocumentSettings(const QString &announcement);
 	// The opened document goes into the scene's document source (made when there is none).
 	void LoadDocument(const QString &announcement);
 

@@ -1,0 +1,61 @@
+#include "ModeWindowParts.h"
+#include "BasicMsgBox.h"
+#include "OBSApp.h"
+#include "RoomClient.h"
+#include "UsersTabWidget.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+#include <enginekit/LiveCoreEngine.h>
+
+namespace ModeWindowParts
+{
+
+QVBoxLayout *AddPropertyFrame(QWidget *window, QVBoxLayout *centerLayout, QFrame **frame)
+{
+	auto *band = new QFrame(window);
+	band->setObjectName("propertyFrame");
+	band->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+	band->setMinimumSize(0, 120);
+	auto *layout = new QVBoxLayout(band);
+	layout->setSpacing(0);
+	layout->setContentsMargins(0, 0, 0, 0);
+	centerLayout->addWidget(band, 0, Qt::AlignBottom);
+	*frame = band;
+	return layout;
+}
+
+bool ConfirmCloseWhileLive(QWidget *window)
+{
+	if (!LiveCoreEngine::GetEngine()->IsActive())
+		return true;
+	const QString text = QTStr("Basic.MsgBox.WarningText")
+				 .arg(QTStr("Basic.MsgBox.Current"), QTStr("Basic.MsgBox.Living"),
+				      QTStr("Basic.MsgBox.AskCloseLive"));
+	if (BasicMsgBox::ShowMsgBox(window, text, QTStr("Basic.MsgBox.Live.ConfirmFinish"),
+				    QTStr("Basic.MsgBox.Live.ContinueLive"), QString(),
+				    MsgBoxConfirmRed) != 1)
+		return false;
+	if (RoomClient *room = RoomClient::Instance())
+		room->FinishClass();
+	return true;
+}
+
+void ShowUsersTabsForMode(UsersTabWidget *tabs, int mode)
+{
+	if (mode == OutputModeRecord) {
+		for (int tab : {UsersTabWidget::MembersTab, UsersTabWidget::ChatTab,
+				UsersTabWidget::QuestionTab, UsersTabWidget::AskTab})
+			tabs->SetTabVisible(tab, false);
+		tabs->SelectTab(UsersTabWidget::SourcesTab);
+		return;
+	}
+	const LoginData &login = RoomClient::Login();
+	tabs->SetTabVisible(UsersTabWidget::MembersTab, true);
+	tabs->SetTabVisible(UsersTabWidget::ChatTab, true);
+	tabs->SetTabVisible(UsersTabWidget::QuestionTab, login.qaMenuEnabled);
+	tabs->SetTabVisible(UsersTabWidget::AskTab, login.consultingMenuEnabled);
+}
+
+} // namespace ModeWindowParts

@@ -1,0 +1,93 @@
+#include "ClassWindowFixture.h"
+#include "EventLoopWait.h"
+#include "HttpTask.h"
+#include "MainWindowFactory.h"
+#include "OBSApp.h"
+#include "ProcessServices.h"
+#include "RoomClient.h"
+#include "RoomManager.h"
+#include "SourceControlWidget.h"
+
+#include <QTest>
+
+#include <enginekit/LiveCoreEngine.h>
+
+#include <cstring>
+
+void ClassWindowFixture::SetUp()
+{
+	ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
+	service.Reset();
+	HttpTask::SetCaBundlePath(service.CaPath());
+	roots = std::make_unique<ScopedXdgRoots>();
+	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
+}
+
+void ClassWindowFixture::TearDown()
+{
+	CloseWindow();
+	ProcessServices::Stop();
+	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
+	roots.reset();
+}
+
+void ClassWindowFixture::SignIn(const char *channel, const char *account)
+{
+	ProcessServices::Start();
+	std::string message;
+	ASSERT_EQ(RoomManager::GetInstance()->SyncLogin(channel, account, "", message), 0)
+	    << message;
+}
+
+BasicMainWindow *ClassWindowFixture::OpenWindow()
+{
+	BasicMainWindow *created = CreateMainWindow(RoomClient::Login().liveSceneKind);
+	EXPECT_TRUE(created);
+	if (!created)
+		return nullptr;
+	created->setAttribute(Qt::WA_DeleteOnClose);
+	window = created;
+	App()->SetMainWindow(created);
+	InitMainWindow(created);
+	EXPECT_TRUE(QTest::qWaitForWindowExposed(created));
+	EXPECT_TRUE(
+	    ProcessEventsUntil([&] { return created->SourceControl()->SceneCount() >= 1; }, 10000));
+	return created;
+}
+
+void ClassWindowFixture::CloseWindow()
+{
+	if (!window)
+		return;
+	window->close();
+	ProcessEventsUntil(
+	    [&] {
+		    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		    return window.isNull();
+	    },
+	    10000);
+	App()->SetMainWindow(nullptr);
+	ProcessServices::Stop();
+}
+
+QStringList ClassWindowFixture::ItemsOfKind(const char *id) const
+{
+	struct Search {
+		const char *id;
+		QStringList names;
+	} search{id, {}};
+	OBSScene scene = window ? window->GetCurrentScene() : nullptr;
+	if (!scene)
+		return search.names;
+	obs_scene_enum_items(
+	    scene,
+	    [](obs_scene_t *, obs_sceneitem_t *item, void *data) {
+		    auto *found = static_cast<Search *>(data);
+		    obs_source_t *source = obs_sceneitem_get_source(item);
+		    if (std::strcmp(obs_source_get_id(source), found->id) == 0)
+			    found->names << QString::fromUtf8(obs_source_get_name(source));
+		    return true;
+	    },
+	    &search);
+	return search.names;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "BasicMainWindow.h"
+#include "LocalService.h"
+#include "ScopedXdgRoots.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A class window as the program builds it after signing in to one of the local service's
+// class channels (100002 live scene 1, 100003 live scene 2) as its teacher, in fresh XDG
+// folders. The window is closed, and the process's services stopped, after each test.
+class ClassWindowFixture : public ::testing::Test
+{
+protected:
+	void SetUp() override;
+	void TearDown() override;
+
+	void SignIn(const char *channel, const char *account);
+	// The window the sign-in answer asks for, initialised and shown with its scene.
+	BasicMainWindow *OpenWindow();
+	void CloseWindow();
+
+	// Names of the current scene's items whose source is of that id.
+	QStringList ItemsOfKind(const char *id) const;
+
+	LocalService service;
+	std::unique_ptr<ScopedXdgRoots> roots;
+	QPointer<BasicMainWindow> window;
+};

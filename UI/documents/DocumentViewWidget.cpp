@@ -50,14 +50,6 @@ QString FromUtf8(const std::string &text)
 	return QString::fromUtf8(text.data(), int(text.size()));
 }
 
-// The program's main window, asked by name: its type is the class window's, which this
-// view cannot know; that window answers "OnFullScreen" and "OnSwitchCenterView".
-void InvokeMainWindow(const char *slot)
-{
-	if (QWidget *window = App()->GetMainWindow())
-		QMetaObject::invokeMethod(window, slot, Qt::QueuedConnection);
-}
-
 } // namespace
 
 DocumentViewWidget::DocumentViewWidget(QWidget *parent) : QWidget(parent)
@@ -440,12 +432,12 @@ void DocumentViewWidget::on_hideListBtn_clicked()
 
 void DocumentViewWidget::on_fullModeBtn_clicked()
 {
-	InvokeMainWindow("OnFullScreen");
+	emit FullScreenWanted();
 }
 
 void DocumentViewWidget::on_switchViewBtn_clicked()
 {
-	InvokeMainWindow("OnSwitchCenterView");
+	emit SwitchViewWanted();
 }
 
 void DocumentViewWidget::OnShowControl(bool visible)

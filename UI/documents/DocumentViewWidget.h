@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocumentViewInfo.h"
+#include "FullScreenWidget.h"
 
 #include <QMap>
 #include <QStringList>
@@ -19,10 +20,9 @@ class WebViewWidget;
 // until it has loaded, and so does the control bar.
 //
 // Its owner, the class window, places it in its centre and answers the two buttons the
-// view cannot act on itself: the view invokes the program's main window's "OnFullScreen"
-// and "OnSwitchCenterView" by name, and the window's full-screen view calls
-// "OnShowControl" on it by name. GUI thread.
-class DocumentViewWidget : public QWidget
+// view cannot act on itself (FullScreenWanted, SwitchViewWanted); the full-screen view hides
+// its control bar while it holds the view (ClassViewControlBar). GUI thread.
+class DocumentViewWidget : public QWidget, public ClassViewControlBar
 {
 	Q_OBJECT
 
@@ -50,6 +50,11 @@ public:
 	// The page-number limit of the page field; larger page counts are cut to it.
 	static constexpr int MaxPages = 999;
 
+signals:
+	// The full-screen button and the switch button, for the class window.
+	void FullScreenWanted();
+	void SwitchViewWanted();
+
 public slots:
 	void OnClientLogin();
 	void OnLocalMasterAccess(int level);
@@ -68,7 +73,7 @@ public slots:
 	void on_hideListBtn_clicked();
 	void on_fullModeBtn_clicked();
 	void on_switchViewBtn_clicked();
-	void OnShowControl(bool visible);
+	void OnShowControl(bool visible) override;
 	void OnEditPage();
 	void on_scaleDownBtn_clicked();
 	void on_scaleUpBtn_clicked();

@@ -301,6 +301,6 @@ void BasicPreview::PassClickToDocument(bool mouseUp)
 void BasicPreview::DrawEditOverlay()
 {
 	const PreviewEditSnapshot state = editState.Snapshot();
-	if (!state.interactive)
+	if (!state.interactive && !fixedView)
 		overlay.Draw(state.scene, state.canvasScale, editState.HoverItem());
 }

@@ -8,6 +8,8 @@
 #include <graphics/vec2.h>
 #include <obs.hpp>
 
+#include <atomic>
+
 class PreviewHost;
 class QMouseEvent;
 
@@ -39,6 +41,10 @@ public:
 	// Switching ends the gesture in progress.
 	void SetInteractive(bool interactive);
 	bool IsInteractive() const { return interactive; }
+	// The fixed view (the cloud class's small tile): the picture without the editing
+	// overlay of selection boxes and handles. Read on the graphics thread too.
+	void SetFixedView(bool fixed) { fixedView = fixed; }
+	bool IsFixedView() const { return fixedView; }
 	// The window's name for interaction mode: no editing, no overlay, no item menu.
 	bool IsEditingDisabled() const { return interactive; }
 
@@ -103,6 +109,7 @@ private:
 	static int LiveScene();
 
 	bool interactive = false;
+	std::atomic<bool> fixedView{false};
 	bool buttonHeld = false;
 	bool dragged = false;
 	bool pressOnSelection = false;

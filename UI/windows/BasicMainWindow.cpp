@@ -199,6 +199,21 @@ QVBoxLayout *BasicMainWindow::CenterInnerLayout() const
 	return frame->CenterInnerLayout();
 }
 
+QVBoxLayout *BasicMainWindow::RightLayout() const
+{
+	return frame->RightLayout();
+}
+
+ToolButton *BasicMainWindow::CallButton() const
+{
+	return frame->CallButton();
+}
+
+DocManagerDialog *BasicMainWindow::DocManager() const
+{
+	return docManagerDialog;
+}
+
 ToolButton *BasicMainWindow::AddModeButton(const char *name, const char *textKey,
 					   const char *normalIcon, const char *hoverIcon)
 {

@@ -205,6 +205,11 @@ protected:
 	QWidget *CenterPage() const;
 	QVBoxLayout *CenterLayout() const;
 	QVBoxLayout *CenterInnerLayout() const;
+	// The right panel's layout (the users tab at the bottom) and the stage-call button.
+	QVBoxLayout *RightLayout() const;
+	ToolButton *CallButton() const;
+	// The document manager when it has been made.
+	DocManagerDialog *DocManager() const;
 	// A mode window's own button at the top of the left column.
 	ToolButton *AddModeButton(const char *name, const char *textKey, const char *normalIcon,
 				  const char *hoverIcon);

@@ -67,6 +67,8 @@ public:
 	SourceControlWidget *SourceControl() const { return sourceControl; }
 	UsersTabWidget *UsersTab() const { return usersTab; }
 	UsersListWidget *UsersList() const { return usersList; }
+	QVBoxLayout *RightLayout() const { return rightLayout; }
+	ToolButton *CallButton() const { return callButton; }
 
 	// Shutdown: the output control (its clock asks the room client) and the audio controls.
 	void DeleteOutputControl();

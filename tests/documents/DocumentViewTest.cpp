@@ -26,21 +26,6 @@
 namespace
 {
 
-// The class window as the view sees it: a main window that answers the view's two calls
-// by name.
-class ClassWindowCalls : public QWidget
-{
-	Q_OBJECT
-
-public:
-	int fullScreen = 0;
-	int switchView = 0;
-
-public slots:
-	void OnFullScreen() { ++fullScreen; }
-	void OnSwitchCenterView() { ++switchView; }
-};
-
 class DocumentViewTest : public DocumentViewFixture
 {
 protected:
@@ -366,18 +351,18 @@ TEST_F(DocumentViewTest, ALongDocumentIsCutToThePageFieldsLimit)
 	EXPECT_EQ(Pages()->count(), 0);
 }
 
-TEST_F(DocumentViewTest, TheFullScreenAndSwitchButtonsAskTheMainWindow)
+TEST_F(DocumentViewTest, TheFullScreenAndSwitchButtonsAskTheClassWindow)
 {
 	ASSERT_NO_FATAL_FAILURE(OpenView());
-	ClassWindowCalls window;
-	App()->SetMainWindow(&window);
+	int fullScreen = 0;
+	int switchView = 0;
+	QObject::connect(view.get(), &DocumentViewWidget::FullScreenWanted, [&] { ++fullScreen; });
+	QObject::connect(view.get(), &DocumentViewWidget::SwitchViewWanted, [&] { ++switchView; });
 	QTest::mouseClick(Child<QPushButton>("fullModeBtn"), Qt::LeftButton);
 	QTest::mouseClick(Child<QPushButton>("switchViewBtn"), Qt::LeftButton);
 	QTest::mouseClick(Child<QPushButton>("switchViewBtn"), Qt::LeftButton);
-	// The calls are queued.
-	EXPECT_EQ(window.fullScreen, 0);
-	EXPECT_TRUE(WaitFor([&] { return window.fullScreen == 1 && window.switchView == 2; }));
-	App()->SetMainWindow(nullptr);
+	EXPECT_EQ(fullScreen, 1);
+	EXPECT_EQ(switchView, 2);
 }
 
 TEST_F(DocumentViewTest, ArrowKeysInQuickSuccessionTurnOnePage)
@@ -438,4 +423,3 @@ TEST_F(DocumentViewTest, ADocumentDeletedAtTheServiceShowsANoticeInThePlayer)
 
 } // namespace
 
-#include "DocumentViewTest.moc"

@@ -59,8 +59,15 @@ BasicLiveHelper *MainWindowFixture::OpenWindow(bool init, BasicLiveHelper *creat
 {
 	if (!created)
 		created = new BasicLiveHelper();
+	OpenModeWindow(created, init);
+	return created;
+}
+
+BasicMainWindow *MainWindowFixture::OpenModeWindow(BasicMainWindow *created, bool init)
+{
 	created->setAttribute(Qt::WA_DeleteOnClose);
-	window = created;
+	window = qobject_cast<BasicLiveHelper *>(created);
+	shown = created;
 	App()->SetMainWindow(created);
 	if (!init)
 		return created;
@@ -73,13 +80,13 @@ BasicLiveHelper *MainWindowFixture::OpenWindow(bool init, BasicLiveHelper *creat
 
 void MainWindowFixture::CloseWindow()
 {
-	if (!window)
+	if (!shown)
 		return;
-	window->close();
+	shown->close();
 	ProcessEventsUntil(
 	    [&] {
 		    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-		    return window.isNull();
+		    return shown.isNull();
 	    },
 	    10000);
 	App()->SetMainWindow(nullptr);
@@ -89,18 +96,18 @@ void MainWindowFixture::CloseWindow()
 
 OBSSceneItem MainWindowFixture::Item(const char *name) const
 {
-	return window ? window->FindSceneItem(QString::fromUtf8(name)) : nullptr;
+	return shown ? shown->FindSceneItem(QString::fromUtf8(name)) : nullptr;
 }
 
 int MainWindowFixture::SourceCount() const
 {
-	return window ? window->SourceControl()->SourceCount() : 0;
+	return shown ? shown->SourceControl()->SourceCount() : 0;
 }
 
 QStringList MainWindowFixture::ItemNames() const
 {
 	QStringList names;
-	OBSScene scene = window ? window->GetCurrentScene() : nullptr;
+	OBSScene scene = shown ? shown->GetCurrentScene() : nullptr;
 	if (!scene)
 		return names;
 	obs_scene_enum_items(
@@ -119,7 +126,7 @@ BasicTips *MainWindowFixture::WaitForToast(const QString &text, int timeoutMs) c
 	BasicTips *found = nullptr;
 	ProcessEventsUntil(
 	    [&] {
-		    for (BasicTips *tip : window->MainWidget()->findChildren<BasicTips *>()) {
+		    for (BasicTips *tip : shown->MainWidget()->findChildren<BasicTips *>()) {
 			    auto *label = tip->findChild<QLabel *>("tipsLabel");
 			    if (label && label->text() == text)
 				    found = tip;

@@ -33,6 +33,9 @@ protected:
 	// Builds the window (or takes the one given); with init, runs InitWindow and waits until
 	// it shows its scene.
 	BasicLiveHelper *OpenWindow(bool init = true, BasicLiveHelper *created = nullptr);
+	// The same for a window of another live scene (the helper's own calls then have no
+	// window: only shown is set).
+	BasicMainWindow *OpenModeWindow(BasicMainWindow *created, bool init = true);
 	// Closes the window as the user does and waits until it is gone.
 	void CloseWindow();
 
@@ -82,5 +85,7 @@ protected:
 	LocalService service;
 	std::unique_ptr<ScopedXdgRoots> roots;
 	QPointer<BasicLiveHelper> window;
+	// The open window of whichever live scene.
+	QPointer<BasicMainWindow> shown;
 	std::unique_ptr<EventRecorder> recorder;
 };

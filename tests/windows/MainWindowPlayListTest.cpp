@@ -8,6 +8,7 @@
 #include "MediaTestFiles.h"
 #include "OBSApp.h"
 #include "RudorEruzaMainWindow.h"
+#include "SourceOperations.h"
 #include "SourceControlWidget.h"
 #include "ToolButton.h"
 
@@ -54,11 +55,11 @@ protected:
 	{
 		LocalVideoView::SetMediaPlayerFactory(&MediaPlayerWidget::Create);
 		auto *created = new RudorEruzaMainWindow();
-		OpenWindow(true, created);
+		OpenModeWindow(created);
 	}
 	OBSSceneItem MediaItem() const
 	{
-		return window->SourceControl()->FindSceneItemByKind("ffmpeg_source", false);
+		return shown->SourceControl()->FindSceneItemByKind("ffmpeg_source", false);
 	}
 	QString MediaFile() const
 	{
@@ -80,7 +81,7 @@ protected:
 			if (dialog->isVisible())
 				dialog->reject();
 		});
-		window->findChild<ToolButton *>("addMedia")->click();
+		shown->findChild<ToolButton *>("addMedia")->click();
 		delete watch;
 		EXPECT_TRUE(ran) << "the play-list did not open";
 	}
@@ -110,7 +111,7 @@ TEST_F(MainWindowPlayListTest, TheMediaButtonOpensOneDialogWithTheScenesListAndP
 {
 	OpenWindow();
 	const QString first = Clip("first.mp4", 2.0), second = Clip("second.mp4", 2.0);
-	EXPECT_EQ(window->GetMediaPlayMode(), 0) << "no play-list yet";
+	EXPECT_EQ(shown->GetMediaPlayMode(), 0) << "no play-list yet";
 
 	QPointer<MediaManagerDialog> opened;
 	WithPlayList([&](MediaManagerDialog *dialog) {
@@ -126,8 +127,8 @@ TEST_F(MainWindowPlayListTest, TheMediaButtonOpensOneDialogWithTheScenesListAndP
 		dialog->SetPlayMode(2);
 	});
 	ASSERT_TRUE(opened);
-	EXPECT_EQ(window->GetMediaPlayMode(), 2);
-	window->SetMediaPlayMode(1);
+	EXPECT_EQ(shown->GetMediaPlayMode(), 2);
+	shown->SetMediaPlayMode(1);
 	EXPECT_EQ(opened->GetPlayMode(), 1);
 	EXPECT_TRUE(QFileInfo(QString::fromStdString(opened->FilePath())).fileName().contains(
 	    "100001"));
@@ -160,19 +161,19 @@ TEST_F(MainWindowPlayListTest, TheMediaButtonOpensOneDialogWithTheScenesListAndP
 TEST_F(MainWindowPlayListTest, AMediaItemInTheCloudClassShowsThePlayerBarUntilItGoes)
 {
 	OpenCloudClassWindow();
-	BasicPreview *preview = window->GetPreview();
-	window->AddSourceById("text_gdiplus");
+	BasicPreview *preview = shown->GetPreview();
+	shown->Sources()->AddNamedSource("text_gdiplus");
 	QCoreApplication::processEvents();
 	EXPECT_FALSE(preview->GetMediaPlayer()) << "only a media item brings the bar";
 
-	window->PlayMedia(Clip("bar.mp4", 2.0), true);
+	shown->PlayMedia(Clip("bar.mp4", 2.0), true);
 	ASSERT_TRUE(ProcessEventsUntil([&] { return preview->GetMediaPlayer() != nullptr; }, 5000));
 	auto *player = qobject_cast<MediaPlayerWidget *>(preview->GetMediaPlayer());
 	ASSERT_TRUE(player);
 	EXPECT_EQ(player->GetItem(), MediaItem());
 	EXPECT_TRUE(ProcessEventsUntil([&] { return player->isVisible(); }, 3000));
 
-	window->RemoveMediaItem();
+	shown->RemoveMediaItem();
 	EXPECT_TRUE(ProcessEventsUntil([&] { return preview->GetMediaPlayer() == nullptr; }, 5000));
 }
 
@@ -200,7 +201,7 @@ TEST_F(MainWindowPlayListTest, TheEndOfAFilePlaysTheNextRowThroughTheWindow)
 	EXPECT_TRUE(ProcessEventsUntil(
 	    [&] {
 		    auto *player = qobject_cast<MediaPlayerWidget *>(
-			window->GetPreview()->GetMediaPlayer());
+			shown->GetPreview()->GetMediaPlayer());
 		    return player && player->GetItem() == MediaItem();
 	    },
 	    3000));
@@ -235,7 +236,7 @@ TEST_F(MainWindowPlayListTest, ADeletedFileIsSkippedAndTheNextPlaysInTheSameItem
 	vec2 scale;
 	vec2_set(&scale, 0.5f, 0.5f);
 	obs_sceneitem_set_scale(item, &scale);
-	window->AddSourceById("text_gdiplus");
+	shown->Sources()->AddNamedSource("text_gdiplus");
 	QCoreApplication::processEvents();
 	auto placeOf = [this](obs_sceneitem_t *wanted) {
 		struct Walk {
@@ -289,7 +290,7 @@ TEST_F(MainWindowPlayListTest, ADeletedFileIsSkippedAndTheNextPlaysInTheSameItem
 	EXPECT_FALSE(goneButton->isEnabled());
 	EXPECT_TRUE(PlayButton(opened, 2)->isChecked());
 	// The player bar shows the third file's length.
-	auto *player = qobject_cast<MediaPlayerWidget *>(window->GetPreview()->GetMediaPlayer());
+	auto *player = qobject_cast<MediaPlayerWidget *>(shown->GetPreview()->GetMediaPlayer());
 	ASSERT_TRUE(player);
 	auto *time = player->findChild<QLabel *>("timeLabel");
 	EXPECT_TRUE(ProcessEventsUntil([&] { return time->text().endsWith("/00:00:03"); }, 3000))

@@ -51,7 +51,7 @@ struct Scene {
 	int liveScene;
 	const char *channel;
 	const char *password;
-	std::function<BasicLiveHelper *()> make;
+	std::function<BasicMainWindow *()> make;
 };
 
 class SubscriptionNamesTest : public MainWindowFixture
@@ -89,17 +89,17 @@ protected:
 	// output mode (each builds its audio controls).
 	void OpenPanels()
 	{
-		window->Sources()->AddImage(WriteLogo());
-		window->Sources()->AddNamedSource(EngineSourceIds::Text);
-		window->Sources()->AddLocalMedia(files.filePath("clip.mp4"));
-		ProcessEventsUntil([&] { return window->SourceControl()->SourceCount() >= 3; },
+		shown->Sources()->AddImage(WriteLogo());
+		shown->Sources()->AddNamedSource(EngineSourceIds::Text);
+		shown->Sources()->AddLocalMedia(files.filePath("clip.mp4"));
+		ProcessEventsUntil([&] { return shown->SourceControl()->SourceCount() >= 3; },
 				   5000);
 		for (const QString &name : ItemNames())
-			window->OnSelectSceneItem(Item(name.toUtf8().constData()), true);
-		window->OnAdjustVideoView(2);
-		window->OnAdjustVideoView(0);
+			shown->OnSelectSceneItem(Item(name.toUtf8().constData()), true);
+		shown->OnAdjustVideoView(2);
+		shown->OnAdjustVideoView(0);
 		for (int mode : {OutputModeRTC, OutputModeRecord, OutputModeCDN})
-			window->OnOutputModeChanged(mode);
+			shown->OnOutputModeChanged(mode);
 		QCoreApplication::processEvents();
 	}
 
@@ -140,8 +140,8 @@ TEST_F(SubscriptionNamesTest, EverySubscriptionOfEveryWindowNamesASlotOfItsRecei
 		SCOPED_TRACE(scene.channel);
 		SignInTo(scene);
 		LogCapture log;
-		OpenWindow(true, scene.make());
-		ASSERT_TRUE(window);
+		OpenModeWindow(scene.make());
+		ASSERT_TRUE(shown);
 		OpenPanels();
 		// The cloud class's added media asks the window for its centre view: the queued
 		// calls run.
@@ -157,7 +157,7 @@ TEST_F(SubscriptionNamesTest, EverySubscriptionOfEveryWindowNamesASlotOfItsRecei
 		      "SourceControlWidget", "BasicPreview", "UsersListModel", "UsersTabWidget",
 		      "HViewContainWidget", "OutputVolumeControl"})
 			EXPECT_EQ(receivers.count(part), 1u) << part;
-		EXPECT_EQ(receivers.count(window->metaObject()->className()), 1u);
+		EXPECT_EQ(receivers.count(shown->metaObject()->className()), 1u);
 		QStringList unheard;
 		for (const std::string &line : log.Lines())
 			if (line.find("[hub]:") != std::string::npos)

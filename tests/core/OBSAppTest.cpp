@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QPair>
 #include <QTemporaryDir>
 
 #include <util/config-file.h>
@@ -111,4 +113,29 @@ TEST_F(OBSAppTest, MissingThemeFails)
 {
 	EXPECT_FALSE(app->SetTheme("NoSuchTheme", ""));
 	EXPECT_TRUE(app->SetTheme("Dark", ""));
+}
+
+// Text keys are looked up without regard to case, so two keys of a locale file that differ
+// only in case and not in text would give one of them the other's text ("Close" reading
+// "Off").
+TEST(LocaleFiles, KeysThatDifferOnlyInCaseHaveOneText)
+{
+	for (const char *name : {"en-US.ini", "zh-CN.ini"}) {
+		QFile file(QStringLiteral(KORVO_LOCALE_DIR "/") + name);
+		ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+		QMap<QString, QPair<QString, QByteArray>> texts; // folded key: key, text
+		for (const QByteArray &line : file.readAll().split('\n')) {
+			const int equals = line.indexOf('=');
+			if (equals <= 0 || line.startsWith('#') || line.startsWith('['))
+				continue;
+			const QString key = QString::fromUtf8(line.left(equals)).trimmed();
+			const QByteArray text = line.mid(equals + 1).trimmed();
+			const auto seen = texts.constFind(key.toLower());
+			if (seen != texts.constEnd())
+				EXPECT_EQ(seen->second, text)
+				    << name << ": " << key.toStdString() << " and "
+				    << seen->first.toStdString();
+			texts.insert(key.toLower(), {key, text});
+		}
+	}
 }

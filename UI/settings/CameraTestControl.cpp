@@ -28,7 +28,7 @@ const char *const kKeyedPicture = "default_chromakey_background.jpg";
 CameraTestControl::CameraTestControl(SourcePanelHost *host, QWidget *parent)
     : QWidget(parent), host(host)
 {
-	auto *title = new QLabel(QTStr("camera"), this);
+	auto *title = new QLabel(QTStr("Camera"), this);
 	title->setObjectName("cameraLabel");
 	title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 

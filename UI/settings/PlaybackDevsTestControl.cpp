@@ -1,6 +1,7 @@
 #include "PlaybackDevsTestControl.h"
 #include "DeviceTestHelpers.h"
 #include "EngineEventObserve.h"
+#include "OBSApp.h"
 #include "RoomClient.h"
 #include "SliderAbsoluteSetStyle.h"
 #include "TestSoundPlayer.h"
@@ -32,6 +33,9 @@ PlaybackDevsTestControl::PlaybackDevsTestControl(QWidget *parent) : QWidget(pare
 		form.deskCombo->addItem(
 		    QString::fromUtf8(device.name, int(qstrnlen(device.name, sizeof(device.name)))),
 		    QByteArray(device.id, int(qstrnlen(device.id, sizeof(device.id)))));
+	// Said plainly rather than an empty list; the entry switches nothing.
+	if (devices.empty())
+		form.deskCombo->addItem(QTStr("DeviceEmpty"));
 	volumeSlider->setValue(engine->PlaybackVolume());
 	form.muteButton->setChecked(engine->PlaybackDeviceMute());
 
@@ -58,6 +62,8 @@ PlaybackDevsTestControl::~PlaybackDevsTestControl()
 void PlaybackDevsTestControl::on_deskCombo_activated(int index)
 {
 	const QByteArray id = form.deskCombo->itemData(index).toByteArray();
+	if (id.isEmpty())
+		return;
 	LiveCoreEngine::GetEngine()->SetPlaybackDevice(id.toStdString());
 }
 

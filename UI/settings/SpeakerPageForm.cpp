@@ -10,6 +10,8 @@
 
 #include <util/config-file.h>
 
+#include <algorithm>
+
 void SpeakerPageForm::Build(QWidget *page, QWidget *levelControl)
 {
 	auto *title = new QLabel(QTStr("Desktop"), page);
@@ -30,7 +32,10 @@ void SpeakerPageForm::Build(QWidget *page, QWidget *levelControl)
 	testAudioBtn->setMinimumSize(208, 32);
 	audioErrorBtn = new QPushButton(QTStr("OutputDevicesError"), page);
 	audioErrorBtn->setObjectName("audioErrorBtn");
-	audioErrorBtn->setMinimumSize(78, 24);
+	// Wide enough for its text in every language.
+	audioErrorBtn->setMinimumSize(
+	    std::max(78, audioErrorBtn->fontMetrics().horizontalAdvance(audioErrorBtn->text()) + 12),
+	    24);
 	for (QPushButton *button : {muteButton, testAudioBtn, audioErrorBtn})
 		button->setCursor(Qt::PointingHandCursor);
 

@@ -18,6 +18,7 @@
 #include "TestSoundPlayer.h"
 #include "VolumeMeterControl.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -257,6 +258,10 @@ TEST_F(DevicesDialogTest, PlaybackVolumeZeroChecksMuteWithoutMuting)
 	auto *slider = page->findChild<QSlider *>("volumeSlider");
 	auto *mute = page->findChild<QPushButton *>("muteButton");
 	ASSERT_TRUE(slider && mute);
+	// No RTC output runs, so there is no playback device to list: the page says so.
+	auto *combo = page->findChild<QComboBox *>("deskCombo");
+	ASSERT_EQ(combo->count(), 1);
+	EXPECT_EQ(combo->itemText(0), QTStr("DeviceEmpty"));
 	// Without a running RTC output the engine reports volume 0: start from a level.
 	slider->setValue(40);
 	EXPECT_FALSE(mute->isChecked());
@@ -367,6 +372,41 @@ TEST_F(DevicesDialogTest, ScreenshotsShowTheTestCameraAndAMovingMeter)
 	const QPoint lit = meter->mapTo(devices, QPoint(2, meter->height() / 2));
 	const QColor seen(microphonePage.pixel(lit));
 	EXPECT_GT(seen.green(), seen.red() + 40) << seen.name().toStdString();
+}
+
+TEST_F(DevicesDialogTest, ScreenshotsShowTheSpeakerPages)
+{
+	// The speaker page (CDN) and the RTC playback page, each with its test sound running:
+	// the dark page, the list's marked entry and the button in its pressed look.
+	struct Case {
+		int outputMode;
+		const char *name;
+	} cases[] = {{OutputModeCDN, "devices-speaker"}, {OutputModeRTC, "devices-playback"}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_NO_FATAL_FAILURE(StartScene(c.outputMode, "topclass"));
+		OpenDevices();
+		auto *list = Find<QListWidget>("devicesList");
+		list->setCurrentRow(1);
+		auto *button = devices->findChild<QStackedWidget *>("stackedWidget")
+				   ->currentWidget()
+				   ->findChild<QPushButton *>("testAudioBtn");
+		ASSERT_TRUE(button);
+		button->click();
+		const QImage image = folder.Take(devices, c.name);
+		ASSERT_TRUE(ScreenshotFolder::LooksLikeAWindow(image));
+		const QRect row = list->visualItemRect(list->item(1));
+		const QColor marker(image.pixel(
+		    list->viewport()->mapTo(devices, QPoint(row.left() + 1, row.center().y()))));
+		EXPECT_LT(std::abs(marker.blue() - 0xf6) + std::abs(marker.red() - 0x2f), 40)
+		    << marker.name().toStdString();
+		const QColor pressed(image.pixel(button->mapTo(devices, QPoint(4, 4))));
+		EXPECT_EQ(pressed.name(), QColor("#3b3f4a").name());
+		EXPECT_EQ(button->text(), QTStr("DesktopTestStop"));
+		button->click();
+		TearDown();
+		SetUp();
+	}
 }
 
 } // namespace

@@ -25,23 +25,21 @@ ActionItemWidget::ActionItemWidget(QWidget *parent, const QModelIndex &item_, bo
 	playButton->setCursor(Qt::PointingHandCursor);
 	playButton->setEnabled(exists);
 
-	stack = new QStackedWidget(this);
-	stack->setObjectName("deleteStack");
-	deleteButton = new QToolButton(stack);
+	deleteButton = new QToolButton(this);
 	deleteButton->setObjectName("deleteButton");
-	deleteButton->setMinimumSize(24, 24);
-	deleteButton->setMaximumSize(28, 28);
+	// As large as the stack it goes into showed it.
+	deleteButton->setFixedSize(28, 28);
 	deleteButton->setCursor(Qt::PointingHandCursor);
-	stack->addWidget(deleteButton);
 
-	// The confirmation's page is made on the first delete: its buttons are as high as this.
-	stack->setMinimumHeight(kConfirmSize.height());
+	// The row is as high as the confirmation's buttons from the start.
+	setMinimumHeight(kConfirmSize.height());
 
-	auto *layout = new QHBoxLayout(this);
-	layout->setSpacing(8);
-	layout->setContentsMargins(0, 0, 0, 0);
-	layout->addWidget(playButton, 0, Qt::AlignVCenter);
-	layout->addWidget(stack, 0, Qt::AlignVCenter);
+	cellLayout = new QHBoxLayout(this);
+	cellLayout->setSpacing(8);
+	cellLayout->setContentsMargins(0, 0, 0, 0);
+	cellLayout->addWidget(playButton, 0, Qt::AlignVCenter);
+	cellLayout->addWidget(deleteButton, 0, Qt::AlignVCenter);
+	cellLayout->addStretch(1);
 
 	connect(playButton, &QToolButton::clicked, this,
 		[this](bool checked) { emit signalPlay(item, checked); });
@@ -54,8 +52,21 @@ ActionItemWidget::ActionItemWidget(QWidget *parent, const QModelIndex &item_, bo
 
 void ActionItemWidget::MakeConfirmPage()
 {
-	if (confirmButton)
+	if (stack)
 		return;
+	// The delete button and the confirmation share the cell: a stack takes the button's
+	// place in the layout.
+	stack = new QStackedWidget(this);
+	stack->setObjectName("deleteStack");
+	stack->setMinimumHeight(kConfirmSize.height());
+	cellLayout->replaceWidget(deleteButton, stack);
+	cellLayout->setAlignment(stack, Qt::AlignVCenter);
+	auto *deletePage = new QWidget(stack);
+	auto *deleteLayout = new QHBoxLayout(deletePage);
+	deleteLayout->setContentsMargins(0, 0, 0, 0);
+	deleteLayout->addWidget(deleteButton, 0, Qt::AlignLeft | Qt::AlignVCenter);
+	stack->addWidget(deletePage);
+
 	auto *confirmPage = new QWidget(stack);
 	auto *confirmLayout = new QHBoxLayout(confirmPage);
 	confirmLayout->setSpacing(4);
@@ -70,6 +81,7 @@ void ActionItemWidget::MakeConfirmPage()
 		confirmLayout->addWidget(button);
 	}
 	stack->addWidget(confirmPage);
+	stack->show();
 	connect(cancelButton, &QPushButton::clicked, this, [this]() {
 		stack->setFocus();
 		stack->setCurrentIndex(0);

@@ -3,6 +3,7 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 
+class QHBoxLayout;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -26,6 +27,7 @@ public:
 	// deleted, and each widget costs the adding of a file some time.
 	QPushButton *confirmButton = nullptr;
 	QPushButton *cancelButton = nullptr;
+	// The delete button's cell: made with the confirmation's page.
 	QStackedWidget *stack = nullptr;
 
 signals:
@@ -35,6 +37,7 @@ signals:
 private:
 	void MakeConfirmPage();
 
+	QHBoxLayout *cellLayout = nullptr;
 	QPersistentModelIndex item;
 	bool fileExists;
 };

@@ -1,17 +1,31 @@
 #include "PendingVideoReset.h"
 #include "OBSApp.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <enginekit/LiveCoreEngine.h>
 
 #include <obs.h>
 
+#include <utility>
+
 namespace
 {
 
 const char pendingName[] = "pendingVideoReset";
 const int checkIntervalMs = 500;
+
+struct Resizer {
+	QPointer<QObject> context;
+	std::function<void()> resize;
+};
+
+Resizer &CurrentResizer()
+{
+	static Resizer resizer;
+	return resizer;
+}
 
 QObject *Owner()
 {
@@ -44,13 +58,16 @@ void PendingVideoReset::Arm()
 
 void PendingVideoReset::ResizeVideo()
 {
-	// The main window's type lies above this library: its slot is called by name. It
-	// resets the engine's video and fits the preview to the new canvas; it runs before
-	// this call returns (same thread).
-	if (QWidget *window = App()->GetMainWindow())
-		QMetaObject::invokeMethod(window, "OnResizeVideo", Qt::AutoConnection);
+	const Resizer &resizer = CurrentResizer();
+	if (resizer.context && resizer.resize)
+		resizer.resize();
 	else
 		LiveCoreEngine::GetEngine()->ResetVideo();
+}
+
+void PendingVideoReset::SetResizer(QObject *context, std::function<void()> resize)
+{
+	CurrentResizer() = Resizer{context, std::move(resize)};
 }
 
 PendingVideoReset::PendingVideoReset(QObject *parent) : QObject(parent), timer(new QTimer(this))

@@ -2,12 +2,14 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QTimer;
 
 // The engine refuses to rebuild its canvas while an output takes its frames; a size or frame
 // rate chosen meanwhile is stored at once and applied here when the live is over: the main
-// window resets its video ("OnResizeVideo") as soon as no output runs. One at a time, owned
-// by the main window (or the application without one). GUI thread.
+// window resets its video as soon as no output runs. One at a time, owned by the main window
+// (or the application without one). GUI thread.
 class PendingVideoReset : public QObject
 {
 	Q_OBJECT
@@ -21,9 +23,12 @@ public:
 	// The armed reset, or null.
 	static PendingVideoReset *Armed();
 
-	// Resets the engine's video through the application's main window, or the engine alone
-	// when there is none.
+	// Resets the engine's video through the resizer (the main window's video reset, which
+	// also fits its views to the new canvas), or the engine's alone while there is none.
 	static void ResizeVideo();
+	// The window that opens the settings gives its video reset here; it is called no more
+	// once context is gone.
+	static void SetResizer(QObject *context, std::function<void()> resize);
 
 private:
 	explicit PendingVideoReset(QObject *parent);

@@ -12,6 +12,7 @@
 #include "MediaManagerDialog.h"
 #include "OBSApp.h"
 #include "OutputSelectDialog.h"
+#include "PendingVideoReset.h"
 #include "RoomClient.h"
 #include "ScreenShareSwitch.h"
 #include "SourceControlWidget.h"
@@ -337,6 +338,9 @@ void BasicMainWindow::OnDeviceSettings()
 
 void BasicMainWindow::OnSystemSettings()
 {
+	// A new size or frame rate resets the canvas and fits the views to it, at once or
+	// when the live is over.
+	PendingVideoReset::SetResizer(this, [this] { OnResizeVideo(); });
 	QPointer<BasicSystemSetting> dialog = new BasicSystemSetting(this);
 	dialog->exec();
 	delete dialog;

@@ -1,4 +1,5 @@
 #include "ActionItemWidget.h"
+#include "BasicTips.h"
 #include "EventLoopWait.h"
 #include "LocalVideoView.h"
 #include "MediaItemWidget.h"
@@ -7,6 +8,7 @@
 #include "PlayListFixture.h"
 #include "ScreenshotFolder.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMovie>
 #include <QStackedWidget>
@@ -107,6 +109,69 @@ TEST_F(PlayListScreenshotTest, ThreeRowsOnePlayingOneMissingAndThePlayerBar)
 	    << "the shot shows no picture under the bar";
 	if (view->GetDisplay())
 		obs_display_remove_draw_callback(view->GetDisplay(), DrawProgram, nullptr);
+}
+
+// A lesson's list played in order after its second file was deleted from the disk: the end
+// of the first file skips the second, which is marked, tells the host so over the list, and
+// plays the third.
+TEST_F(PlayListScreenshotTest, TheListSkipsAFileDeletedSinceItWasAdded)
+{
+	const QString intro = Clip("01 Welcome and today's plan.mp4", 12.0);
+	const QString gone = clips->filePath("02 Experiment, deleted since.mp4");
+	ASSERT_TRUE(QFile::copy(Clip("03 Homework and next lesson.mp4"), gone));
+	const QString outro = Clip("03 Homework and next lesson.mp4");
+	MediaManagerDialog *dialog = window->OpenMediaManager();
+	dialog->move(60, 60);
+	DropFiles(dialog, {intro, gone, outro});
+	dialog->SetPlayMode(PlayModeOrder);
+	QTableView *table = dialog->Table();
+	auto cell = [&](int row, int column) {
+		return table->indexWidget(table->model()->index(row, column));
+	};
+	qobject_cast<ActionItemWidget *>(cell(0, 1))->playButton->click();
+	Drain();
+	ASSERT_TRUE(ScreenshotFolder::ShowPainted(dialog));
+	QFile::remove(gone);
+	// The first file has ended, as the player bar tells it.
+	dialog->PlayNext();
+	Drain();
+	ASSERT_EQ(PlayingFile(), outro);
+
+	auto *skipped = qobject_cast<MediaItemWidget *>(cell(1, 0));
+	auto *playing = qobject_cast<MediaItemWidget *>(cell(2, 0));
+	ASSERT_TRUE(skipped && playing);
+	ASSERT_TRUE(skipped->playLabel && skipped->playLabel->isVisible());
+	auto *skippedAction = qobject_cast<ActionItemWidget *>(cell(1, 1));
+	ASSERT_TRUE(skippedAction && !skippedAction->playButton->isEnabled());
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] { return playing->playLabel && playing->playLabel->isVisible(); }, 5000));
+	BasicTips *tip = dialog->findChild<BasicTips *>();
+	ASSERT_TRUE(tip && tip->isVisible()) << "the host was not told";
+	ScreenshotFolder shots;
+	QImage shot = shots.Take(dialog, "media-playlist-skipped");
+	ASSERT_FALSE(shot.isNull());
+	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
+	// The skipped row carries its red note, and the tip stands over the list.
+	const QRect note(skipped->playLabel->mapTo(dialog, QPoint(0, 0)), skipped->playLabel->size());
+	int red = 0;
+	for (int y = note.top(); y <= note.bottom(); ++y)
+		for (int x = note.left(); x <= note.right(); ++x) {
+			const QColor c = shot.pixelColor(x, y);
+			red += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+		}
+	EXPECT_GT(red, 20) << "no red note on the skipped row";
+	// It can no longer be played: no play button shows on it.
+	const QRect button(skippedAction->playButton->mapTo(dialog, QPoint(0, 0)),
+			   skippedAction->playButton->size());
+	int bright = 0;
+	for (int y = button.top(); y <= button.bottom(); ++y)
+		for (int x = button.left(); x <= button.right(); ++x)
+			bright += shot.pixelColor(x, y).lightness() > 180;
+	EXPECT_EQ(bright, 0) << "the skipped row still shows its play button";
+	// The tip is a window of its own over the dialog.
+	const QPoint inTip = tip->mapToGlobal(tip->rect().center()) - dialog->mapToGlobal(QPoint());
+	EXPECT_NE(shot.pixelColor(inTip), shot.pixelColor(QPoint(shot.width() - 8, shot.height() - 8)))
+	    << "the tip does not show";
 }
 
 } // namespace

@@ -154,7 +154,7 @@ TEST_F(SubscriptionNamesTest, EverySubscriptionOfEveryWindowNamesASlotOfItsRecei
 		// The walk saw the window and its parts, and the panels they built.
 		for (const char *part :
 		     {"MainWindowFrame", "MainWindowReactions", "OutputStatisWidget",
-		      "SourceControlWidget", "BasicPreview", "UsersListView", "UsersTabWidget",
+		      "SourceControlWidget", "BasicPreview", "UsersListModel", "UsersTabWidget",
 		      "HViewContainWidget", "OutputVolumeControl"})
 			EXPECT_EQ(receivers.count(part), 1u) << part;
 		EXPECT_EQ(receivers.count(window->metaObject()->className()), 1u);

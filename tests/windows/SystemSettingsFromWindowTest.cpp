@@ -21,8 +21,6 @@ class SystemSettingsFromWindowTest : public MainWindowFixture
 
 TEST_F(SystemSettingsFromWindowTest, SettingsButtonOpensTheDialogThatResizesTheCanvas)
 {
-	// The dialog reaches the window's slot by name.
-	ASSERT_GE(BasicMainWindow::staticMetaObject.indexOfSlot("OnResizeVideo()"), 0);
 	OpenWindow();
 	ASSERT_TRUE(ScreenshotFolder::ShowPainted(window));
 	const QPoint wide(window->PreviewOffsetX(), window->PreviewOffsetY());

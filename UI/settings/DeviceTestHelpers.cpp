@@ -7,6 +7,24 @@
 #include <QCoreApplication>
 #include <QVariant>
 
+namespace
+{
+
+// A list value as combo data, by the list's format: an integer, a double or the text's bytes.
+template <typename Int, typename Float, typename Text>
+QVariant ListValue(obs_combo_format format, Int integer, Float real, Text text)
+{
+	if (format == OBS_COMBO_FORMAT_INT)
+		return QVariant::fromValue<qlonglong>(integer());
+	if (format == OBS_COMBO_FORMAT_FLOAT)
+		return real();
+	if (format == OBS_COMBO_FORMAT_STRING)
+		return QByteArray(text());
+	return QVariant();
+}
+
+} // namespace
+
 bool FillComboFromListProperty(QComboBox *combo, obs_source_t *source, const char *name)
 {
 	if (!source)
@@ -23,28 +41,35 @@ bool FillComboFromListProperty(QComboBox *combo, obs_source_t *source, const cha
 		const char *itemName = obs_property_list_item_name(list, i);
 		if (!itemName || !*itemName)
 			continue;
-		QVariant data;
-		if (format == OBS_COMBO_FORMAT_INT)
-			data = QVariant::fromValue<qlonglong>(obs_property_list_item_int(list, i));
-		else if (format == OBS_COMBO_FORMAT_FLOAT)
-			data = obs_property_list_item_float(list, i);
-		else if (format == OBS_COMBO_FORMAT_STRING)
-			data = QByteArray(obs_property_list_item_string(list, i));
-		combo->addItem(QString::fromUtf8(itemName), data);
+		combo->addItem(QString::fromUtf8(itemName),
+			       ListValue(
+				   format, [&] { return obs_property_list_item_int(list, i); },
+				   [&] { return obs_property_list_item_float(list, i); },
+				   [&] { return obs_property_list_item_string(list, i); }));
 	}
 	obs_properties_destroy(props);
 
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
-	QVariant current;
-	if (format == OBS_COMBO_FORMAT_INT)
-		current = QVariant::fromValue<qlonglong>(obs_data_get_int(settings, name));
-	else if (format == OBS_COMBO_FORMAT_FLOAT)
-		current = obs_data_get_double(settings, name);
-	else if (format == OBS_COMBO_FORMAT_STRING)
-		current = QByteArray(obs_data_get_string(settings, name));
+	const QVariant current = ListValue(
+	    format, [&] { return obs_data_get_int(settings, name); },
+	    [&] { return obs_data_get_double(settings, name); },
+	    [&] { return obs_data_get_string(settings, name); });
 	const int index = combo->findData(current, Qt::UserRole, Qt::MatchExactly);
 	combo->setCurrentIndex(index < 0 ? 0 : index);
 	return true;
+}
+
+void ApplyDeviceChoice(obs_source_t *source, const QComboBox *combo, int index,
+		       SourcePanelHost *host)
+{
+	if (!source)
+		return;
+	const QByteArray id = combo->itemData(index).toByteArray();
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, "device_id", id.constData());
+	obs_source_update(source, settings);
+	if (host)
+		host->OnSaveProject();
 }
 
 QString DeviceDataFile(const char *name)

@@ -15,6 +15,11 @@ class SourcePanelHost;
 // source's current setting is selected, else the first. False when the list is empty.
 bool FillComboFromListProperty(QComboBox *combo, obs_source_t *source, const char *name);
 
+// The combo entry's data (text; empty for the "no device" entry) becomes the source's
+// "device_id"; the host is asked to save the scenes.
+void ApplyDeviceChoice(obs_source_t *source, const QComboBox *combo, int index,
+		       SourcePanelHost *host);
+
 // A file the device pages ship beside the program (never looked up from the working
 // directory).
 QString DeviceDataFile(const char *name);

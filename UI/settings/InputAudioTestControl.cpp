@@ -183,14 +183,7 @@ void InputAudioTestControl::OnVolumeMuted(bool muted)
 
 void InputAudioTestControl::on_micCombo_activated(int index)
 {
-	if (!source)
-		return;
-	const QByteArray id = micCombo->itemData(index).toByteArray();
-	OBSDataAutoRelease settings = obs_data_create();
-	obs_data_set_string(settings, "device_id", id.constData());
-	obs_source_update(source, settings);
-	if (host)
-		host->OnSaveProject();
+	ApplyDeviceChoice(source, micCombo, index, host);
 }
 
 void InputAudioTestControl::on_muteButton_clicked(bool checked)

@@ -47,31 +47,22 @@ OutputAudioTestControl::~OutputAudioTestControl()
 
 void OutputAudioTestControl::on_deskCombo_activated(int index)
 {
-	if (!source)
-		return;
-	const QByteArray id = form.deskCombo->itemData(index).toByteArray();
-	OBSDataAutoRelease settings = obs_data_create();
-	obs_data_set_string(settings, "device_id", id.constData());
-	obs_source_update(source, settings);
-	if (host)
-		host->OnSaveProject();
+	ApplyDeviceChoice(source, form.deskCombo, index, host);
 }
 
 void OutputAudioTestControl::OnPlaybackMuted(bool muted)
 {
-	if (form.muteButton->isChecked() != muted)
-		form.muteButton->setChecked(muted);
+	form.ShowMuted(muted);
 }
 
 void OutputAudioTestControl::on_muteButton_clicked(bool checked)
 {
-	if (RoomClient *room = RoomClient::Instance())
-		room->MuteLocalPlayback(checked);
+	SpeakerPageForm::RequestPlaybackMute(checked);
 }
 
 void OutputAudioTestControl::on_audioErrorBtn_clicked()
 {
-	ShowDeviceErrorTip(form.audioErrorBtn, "DesktopTips");
+	form.ShowHelp();
 }
 
 void OutputAudioTestControl::on_testAudioBtn_clicked()
@@ -81,8 +72,5 @@ void OutputAudioTestControl::on_testAudioBtn_clicked()
 
 bool OutputAudioTestControl::eventFilter(QObject *object, QEvent *event)
 {
-	// Scrolling over the closed list must not change the device.
-	if (object == form.deskCombo && event->type() == QEvent::Wheel)
-		return true;
-	return QWidget::eventFilter(object, event);
+	return form.SwallowsWheel(object, event) || QWidget::eventFilter(object, event);
 }

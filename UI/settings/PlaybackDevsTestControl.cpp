@@ -76,13 +76,12 @@ void PlaybackDevsTestControl::volumeSliderValueChanged(int value)
 
 void PlaybackDevsTestControl::on_muteButton_clicked(bool checked)
 {
-	if (RoomClient *room = RoomClient::Instance())
-		room->MuteLocalPlayback(checked);
+	SpeakerPageForm::RequestPlaybackMute(checked);
 }
 
 void PlaybackDevsTestControl::on_audioErrorBtn_clicked()
 {
-	ShowDeviceErrorTip(form.audioErrorBtn, "DesktopTips");
+	form.ShowHelp();
 }
 
 void PlaybackDevsTestControl::on_testAudioBtn_clicked()
@@ -92,14 +91,10 @@ void PlaybackDevsTestControl::on_testAudioBtn_clicked()
 
 void PlaybackDevsTestControl::OnPlaybackMuted(bool muted)
 {
-	if (form.muteButton->isChecked() != muted)
-		form.muteButton->setChecked(muted);
+	form.ShowMuted(muted);
 }
 
 bool PlaybackDevsTestControl::eventFilter(QObject *object, QEvent *event)
 {
-	// Scrolling over the closed list must not change the device.
-	if (object == form.deskCombo && event->type() == QEvent::Wheel)
-		return true;
-	return QWidget::eventFilter(object, event);
+	return form.SwallowsWheel(object, event) || QWidget::eventFilter(object, event);
 }

@@ -1,8 +1,11 @@
 #include "SpeakerPageForm.h"
+#include "DeviceTestHelpers.h"
 #include "OBSApp.h"
+#include "RoomClient.h"
 #include "WidgetHelpers.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -70,4 +73,27 @@ void SpeakerPageForm::Build(QWidget *page, QWidget *levelControl)
 	layout->addWidget(title);
 	layout->addWidget(deskCombo);
 	layout->addLayout(grid);
+}
+
+void SpeakerPageForm::ShowMuted(bool muted)
+{
+	if (muteButton->isChecked() != muted)
+		muteButton->setChecked(muted);
+}
+
+void SpeakerPageForm::RequestPlaybackMute(bool mute)
+{
+	if (RoomClient *room = RoomClient::Instance())
+		room->MuteLocalPlayback(mute);
+}
+
+void SpeakerPageForm::ShowHelp()
+{
+	ShowDeviceErrorTip(audioErrorBtn, "DesktopTips");
+}
+
+bool SpeakerPageForm::SwallowsWheel(QObject *object, QEvent *event) const
+{
+	// Scrolling over the closed list must not change the device.
+	return object == deskCombo && event->type() == QEvent::Wheel;
 }

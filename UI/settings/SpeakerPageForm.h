@@ -1,8 +1,10 @@
 #pragma once
 
 class QComboBox;
+class QEvent;
 class QLabel;
 class QPushButton;
+class QObject;
 class QWidget;
 
 // The form both speaker pages share: the title, the device list, mute and the level
@@ -17,4 +19,12 @@ struct SpeakerPageForm {
 	QLabel *pluginTipLabel = nullptr;
 
 	void Build(QWidget *page, QWidget *levelControl);
+
+	// What both pages do alike: the mute button follows the playback mute; a press asks
+	// the room to mute playback; the help pop-up; wheel events over the closed device list
+	// are swallowed (true).
+	void ShowMuted(bool muted);
+	static void RequestPlaybackMute(bool mute);
+	void ShowHelp();
+	bool SwallowsWheel(QObject *object, QEvent *event) const;
 };

@@ -22,6 +22,8 @@ const int kFileErrorCode = 3100100;
 
 std::mutex caBundleMutex;
 std::string caBundlePath;
+// "Accept-Language: <language>", or empty; under caBundleMutex too.
+std::string acceptLanguage;
 
 std::string ProgramFolder()
 {
@@ -80,6 +82,12 @@ void HttpTask::SetCaBundlePath(const std::string &path)
 {
 	std::lock_guard<std::mutex> lock(caBundleMutex);
 	caBundlePath = path;
+}
+
+void HttpTask::SetLanguage(const std::string &language)
+{
+	std::lock_guard<std::mutex> lock(caBundleMutex);
+	acceptLanguage = language.empty() ? std::string() : "Accept-Language: " + language;
 }
 
 std::string HttpTask::CaBundlePath()
@@ -158,6 +166,11 @@ bool HttpTask::PerformOnce()
 	}
 	for (const std::string &line : headers)
 		headerList = curl_slist_append(headerList, line.c_str());
+	{
+		std::lock_guard<std::mutex> lock(caBundleMutex);
+		if (!acceptLanguage.empty())
+			headerList = curl_slist_append(headerList, acceptLanguage.c_str());
+	}
 
 	SetCommonOptions(headerList);
 
@@ -184,6 +197,9 @@ bool HttpTask::PerformOnce()
 		curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
 		break;
 	case HttpMethod::Download:
+		if (maxDownloadBytes > 0)
+			curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+					 static_cast<curl_off_t>(maxDownloadBytes));
 		// Only the installer download, which reports progress, may be redirected.
 		// A redirect loop ends after a few hops instead of running into the time-out.
 		if (progressCallback) {
@@ -295,6 +311,8 @@ std::string HttpTask::PartialPath() const
 bool HttpTask::OpenDownloadFile()
 {
 	file = fopen(PartialPath().c_str(), "wb");
+	downloaded = 0;
+	overLimit = false;
 	if (file)
 		return true;
 	errorText = "[HTTP]:" + std::to_string(kFileErrorCode) + "-response:0(" + strerror(errno) +
@@ -324,8 +342,12 @@ int HttpTask::CloseDownloadFile(bool keep)
 void HttpTask::FailTry(int curlCode, long status)
 {
 	errorBuffer[sizeof(errorBuffer) - 1] = '\0';
+	const std::string reason =
+	    overLimit || curlCode == CURLE_FILESIZE_EXCEEDED
+		? "larger than " + std::to_string(maxDownloadBytes) + " bytes"
+		: std::string(errorBuffer);
 	errorText = "[HTTP]:" + std::to_string(kHttpErrorBase + curlCode) +
-		    "-response:" + std::to_string(status) + "(" + errorBuffer + ")";
+		    "-response:" + std::to_string(status) + "(" + reason + ")";
 }
 
 // The performing thread, inside the transfer.
@@ -333,8 +355,16 @@ size_t HttpTask::OnWrite(char *data, size_t size, size_t count, void *task)
 {
 	HttpTask *self = static_cast<HttpTask *>(task);
 	size_t bytes = size * count;
-	if (self->file)
+	if (self->file) {
+		// A body without a declared length is cut off here; a short count ends the transfer.
+		if (self->maxDownloadBytes > 0 &&
+		    self->downloaded + static_cast<int64_t>(bytes) > self->maxDownloadBytes) {
+			self->overLimit = true;
+			return 0;
+		}
+		self->downloaded += static_cast<int64_t>(bytes);
 		return fwrite(data, 1, bytes, self->file);
+	}
 	self->response.append(data, bytes);
 	return bytes;
 }

@@ -56,6 +56,9 @@ public:
 	// program. Set it before any task runs.
 	static void SetCaBundlePath(const std::string &path);
 	static std::string CaBundlePath();
+	// The user's language ("en-US", "zh-CN"), sent as Accept-Language so the service
+	// answers in it; none is sent while it is empty.
+	static void SetLanguage(const std::string &language);
 
 	// Set by the caller before the task runs.
 	std::vector<std::string> headers;
@@ -63,6 +66,8 @@ public:
 	std::vector<std::pair<std::string, std::string>> formFields;
 	int32_t timeoutSeconds = 30;
 	int32_t attempts = 1;
+	// A download that grows beyond this many bytes fails; 0 takes any size.
+	int64_t maxDownloadBytes = 0;
 
 private:
 	bool PerformOnce();
@@ -82,6 +87,8 @@ private:
 	std::string response;
 	std::string downloadPath;
 	FILE *file = nullptr;
+	int64_t downloaded = 0;
+	bool overLimit = false;
 	HttpProgressCallback progressCallback = nullptr;
 	void *progressUser = nullptr;
 	CURL *curl = nullptr;

@@ -279,6 +279,7 @@ std::string MakeConvertStatusUrl(const std::string &fileId, int32_t autoId)
 
 std::string MakeModuleListUrl(const std::string &channelId)
 {
-	return Https(ServiceEndpoints::Current().watchHost, "/client/module/list") +
+	// The module list lies on the live web service (the watch host serves it too).
+	return Https(ServiceEndpoints::Current().liveWebHost, "/client/module/list") +
 	       "?channelId=" + Enc(channelId) + "&version=" + kModuleListVersion;
 }

@@ -5,14 +5,12 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadItem>
 #include <QWebEngineProfile>
 
+#include "CustomTitle.h"
 #include "HotkeyEventFilter.h"
 #include "OBSApp.h"
 #include "OBSEventFilter.h"
@@ -24,6 +22,9 @@ namespace {
 const char *const sizeQuery =
 	"[document.body.getAttribute('data-width'),document.body.getAttribute('data-height')]";
 const int maxPageExtent = 8192;
+// The show step waits this many times 100 ms for the page's size, so the dialog does not
+// show at one size and jump to another; a page that does not answer shows at the old size.
+const int maxSizeWaits = 20;
 
 } // namespace
 
@@ -33,8 +34,13 @@ BasicWebInteract::BasicWebInteract(QWidget *parent) : QDialog(parent)
 	setAttribute(Qt::WA_MacAlwaysShowToolWindow);
 	setAttribute(Qt::WA_DeleteOnClose);
 	setMinimumSize(800, 550);
+	// A page that declares no size keeps this one.
+	resize(minimumSize());
 
-	BuildTitle();
+	title = new CustomTitle(this);
+	title->setObjectName(QStringLiteral("customTitle"));
+	title->setFixedHeight(50);
+	title->SetTitle(this, QString());
 	view = new CustomWebView(this);
 	auto *webWidget = new QWidget(this);
 	webWidget->setObjectName(QStringLiteral("webWidget"));
@@ -56,62 +62,6 @@ BasicWebInteract::BasicWebInteract(QWidget *parent) : QDialog(parent)
 	showTimer->setSingleShot(true);
 	connect(showTimer.data(), &QTimer::timeout, this, &BasicWebInteract::ShowStep);
 	hide();
-}
-
-// The dialog title strip of the program's frameless dialogs: a title, a close button,
-// and dragging the dialog by the strip.
-void BasicWebInteract::BuildTitle()
-{
-	title = new QWidget(this);
-	title->setObjectName(QStringLiteral("customTitle"));
-	title->setFixedHeight(50);
-	auto *background = new QWidget(title);
-	background->setObjectName(QStringLiteral("titleBg"));
-	titleLabel = new QLabel(background);
-	titleLabel->setObjectName(QStringLiteral("titleLabel"));
-	auto *close = new QPushButton(QStringLiteral("\u2715"), background);
-	close->setObjectName(QStringLiteral("close"));
-	close->setFixedSize(24, 24);
-	close->setToolTip(QTStr("Close"));
-	close->setAutoDefault(false);
-	close->setFocusPolicy(Qt::NoFocus);
-	close->setCursor(Qt::PointingHandCursor);
-	connect(close, &QPushButton::clicked, this, &QWidget::close);
-
-	auto *row = new QHBoxLayout(background);
-	row->setSpacing(8);
-	row->setContentsMargins(16, 0, 8, 0);
-	row->addWidget(titleLabel, 1);
-	row->addStretch();
-	row->addWidget(close);
-	auto *strip = new QVBoxLayout(title);
-	strip->setSpacing(0);
-	strip->setContentsMargins(0, 0, 0, 0);
-	strip->addWidget(background);
-	title->installEventFilter(this);
-}
-
-bool BasicWebInteract::eventFilter(QObject *watched, QEvent *event)
-{
-	if (watched != title)
-		return QDialog::eventFilter(watched, event);
-	auto *mouse = static_cast<QMouseEvent *>(event);
-	switch (event->type()) {
-	case QEvent::MouseButtonPress:
-		dragging = mouse->button() == Qt::LeftButton;
-		dragOffset = mouse->globalPos() - frameGeometry().topLeft();
-		break;
-	case QEvent::MouseMove:
-		if (dragging && (mouse->buttons() & Qt::LeftButton))
-			move(mouse->globalPos() - dragOffset);
-		break;
-	case QEvent::MouseButtonRelease:
-		dragging = false;
-		break;
-	default:
-		break;
-	}
-	return QDialog::eventFilter(watched, event);
 }
 
 void BasicWebInteract::AdoptPage(QWebEnginePage *page)
@@ -144,11 +94,15 @@ void BasicWebInteract::webFinished(bool ok)
 {
 	if (!ok || !view)
 		return;
-	titleLabel->setText(view->title());
+	title->SetTitle(this, view->title());
 	QPointer<BasicWebInteract> self(this);
+	sizeAnswered = false;
+	sizeWaits = 0;
 	view->page()->runJavaScript(QString::fromLatin1(sizeQuery), [self](const QVariant &result) {
-		if (self)
-			self->ApplyPageSize(result);
+		if (!self)
+			return;
+		self->ApplyPageSize(result);
+		self->sizeAnswered = true;
 	});
 	showTimer->start(200);
 }
@@ -168,6 +122,10 @@ void BasicWebInteract::ApplyPageSize(const QVariant &result)
 void BasicWebInteract::ShowStep()
 {
 	showTimer->stop();
+	if (!sizeAnswered && !isVisible() && ++sizeWaits < maxSizeWaits) {
+		showTimer->start(100);
+		return;
+	}
 	if (!isVisible())
 		ShowOverMainWindow(this);
 	emit SignalLoadTimeout();

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "CustomWebView.h"
+
 #include <QDialog>
 #include <QPointer>
 
-class CustomWebView;
-class QLabel;
+class CustomTitle;
 class QTimer;
 class QUrl;
 class QWebEngineDownloadItem;
@@ -34,17 +35,15 @@ public slots:
 
 protected:
 	void closeEvent(QCloseEvent *event) override;
-	bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-	void BuildTitle();
 	void ApplyPageSize(const QVariant &result);
 	void ShowStep();
 
-	QWidget *title = nullptr;
-	QLabel *titleLabel = nullptr;
+	CustomTitle *title = nullptr;
 	QPointer<CustomWebView> view;
 	QPointer<QTimer> showTimer;
-	QPoint dragOffset;
-	bool dragging = false;
+	// Whether the page has answered the size query since it last loaded.
+	bool sizeAnswered = false;
+	int sizeWaits = 0;
 };

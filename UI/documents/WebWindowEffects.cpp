@@ -16,8 +16,15 @@ void ShakeWindow(QWidget *window)
 		return;
 	static const int offsets[][2] = {{-2, -2}, {2, 2},   {-2, 2}, {2, -2}, {-2, -2}, {2, 2},
 					 {-2, 2},  {2, -2}, {-2, -2}, {2, 2},  {-2, -2}};
+	const QString name = QStringLiteral("shakeAnimation");
+	for (auto *running :
+	     window->findChildren<QPropertyAnimation *>(name, Qt::FindDirectChildrenOnly)) {
+		if (running->state() == QAbstractAnimation::Running)
+			return;
+	}
 	const QPoint origin = window->geometry().topLeft();
 	auto *animation = new QPropertyAnimation(window, "pos", window);
+	animation->setObjectName(name);
 	animation->setDuration(300);
 	animation->setLoopCount(1);
 	for (int i = 0; i <= 10; ++i) {
@@ -36,7 +43,11 @@ void FlashMainWindow()
 
 void ShowOverMainWindow(QWidget *dialog)
 {
-	QWidget *mainWindow = App()->GetMainWindow();
+	ShowOverWindow(dialog, App()->GetMainWindow());
+}
+
+void ShowOverWindow(QWidget *dialog, QWidget *mainWindow)
+{
 	if (auto *host = dynamic_cast<FloatingPageHost *>(mainWindow)) {
 		host->LayoutWebView(dialog);
 		return;

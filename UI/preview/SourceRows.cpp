@@ -27,8 +27,11 @@ template <typename Handle> Handle HandleOfRow(const QListWidgetItem *row)
 
 bool FitsWhenNew(obs_source_t *source)
 {
+	// A camera too: its picture need not match the canvas (1280x720 on a 640x360 canvas
+	// would show a quarter of it).
 	for (const char *id : {EngineSourceIds::Media, EngineSourceIds::MonitorCapture,
-			       EngineSourceIds::WindowCapture, EngineSourceIds::Document}) {
+			       EngineSourceIds::WindowCapture, EngineSourceIds::Document,
+			       EngineSourceIds::Camera}) {
 		if (IsSourceId(source, id))
 			return true;
 	}

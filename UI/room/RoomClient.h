@@ -96,8 +96,9 @@ public:
 	// Milliseconds the live has run, including the time before this client joined.
 	virtual uint64_t GetElapsedTimeMs() const = 0;
 
-	// Teacher web pages and interaction modules.
-	virtual std::string GetInteractionUrl(int index) const = 0;
+	// Teacher web pages and interaction modules. The module list and its icons come with
+	// the room start; a module's page is found by its id.
+	virtual std::string GetInteractionUrl(int moduleId) const = 0;
 	virtual std::string GetQuestionnaireUrl(const std::string &page) const = 0;
 	virtual std::string GetPptClientUrl() const = 0;
 	virtual InteractionsManager *GetInteractionsManager() const = 0;

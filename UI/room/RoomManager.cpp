@@ -175,19 +175,7 @@ void RoomManager::InitRoom(SceneOrderCallback sceneLoadCallback, void *sceneLoad
 	timer->start(1000);
 
 	interactionsManager = std::make_unique<InteractionsManager>();
-	interactionsManager->RequestModuleList(this);
-}
-
-InteractionsManager *RoomManager::GetInteractionsManager() const
-{
-	return interactionsManager.get();
-}
-
-std::string RoomManager::GetInteractionUrl(int index) const
-{
-	if (!interactionsManager)
-		return std::string();
-	return interactionsManager->MakeActionUrl(index, GetLoginData().account);
+	RequestModuleList();
 }
 
 std::string RoomManager::GetQuestionnaireUrl(const std::string &page) const
@@ -225,17 +213,6 @@ void RoomManager::OnSpeechResult(void *param, calldata_t *data)
 	obs_data_release(settings);
 	obs_source_release(microphone);
 	obs_source_release(text);
-}
-
-void RoomManager::OnRequestInteractionsModuleListComplete(bool success, const QString &result)
-{
-	if (!success) {
-		blog(LOG_INFO, "[Interaction]:interactions module list failed-%s",
-		     result.toUtf8().constData());
-		return;
-	}
-	if (interactionsManager)
-		interactionsManager->SetReplyText(result.toStdString());
 }
 
 int32_t RoomUpdateTick()

@@ -44,7 +44,7 @@ public:
 	int32_t GetLoginResult() const override;
 	InteractionsManager *GetInteractionsManager() const override;
 	DocumentStore *GetDocuments() const { return documents.get(); }
-	std::string GetInteractionUrl(int index) const override;
+	std::string GetInteractionUrl(int moduleId) const override;
 	std::string GetQuestionnaireUrl(const std::string &page) const override;
 	std::string GetPptClientUrl() const override;
 	static void OnSpeechResult(void *param, calldata_t *data); // engine's speech thread
@@ -79,6 +79,8 @@ public:
 	void RequestDeleteDoc(std::string fileId) override;
 	void OpenLocalDocument(std::string fileId) override;
 	void StopPageDownload(std::string fileId) override;
+	// Interaction modules (RoomManagerInteractions.cpp): the list of the room's channel.
+	void RequestModuleList();
 	void RecvOpenDocuemt(json_t *data);
 	std::shared_ptr<DocumentFile> FindDocument(std::string fileId) const;
 	void ForEachDocument(const DocumentVisitor &callback) const override;

@@ -62,8 +62,7 @@ HViewContainWidget::HViewContainWidget(QBoxLayout *hostLayout, VideoViewBase *ma
 	}
 	if (hostLayout && !views.empty() && views.front()) {
 		ClearLayoutWidgets(hostLayout);
-		hostLayout->addWidget(views.front(), 0);
-		views.front()->show();
+		PlaceInMainArea(views.front());
 	}
 	connect(layoutTimer, &QTimer::timeout, this, &HViewContainWidget::OnUpdateHorTable);
 	SubscribeKind({"OnAddRtcUser", "OnRemoveRtcUser", "OnEngineMainView"});
@@ -92,7 +91,7 @@ void HViewContainWidget::OnAddRtcUser(const SharedUserPtr &liveUser)
 	if (front) {
 		if (hostLayout) {
 			ClearLayoutWidgets(hostLayout);
-			hostLayout->addWidget(tile);
+			PlaceInMainArea(tile);
 		}
 		views.push_front(tile);
 	} else {
@@ -114,10 +113,7 @@ void HViewContainWidget::OnRemoveRtcUser(const SharedUserPtr &liveUser)
 		layoutTimer->start();
 		if (i == 0 && !views.empty() && views.front()) {
 			grid->removeWidget(views.front());
-			if (hostLayout)
-				hostLayout->addWidget(views.front());
-			// It may come from a hidden page or a resize in progress.
-			views.front()->show();
+			PlaceInMainArea(views.front());
 		}
 	}
 	if (views.size() == 1 || i == 0)
@@ -159,8 +155,9 @@ void HViewContainWidget::OnEngineMainView(const QString &mainView)
 	}
 	views[0] = found;
 	if (hostLayout)
-		hostLayout->addWidget(found);
-	found->show();
+		PlaceInMainArea(found);
+	else
+		found->show();
 	views[i] = old;
 	NotifyViewChange();
 }

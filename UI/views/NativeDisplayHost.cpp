@@ -58,7 +58,14 @@ void NativeDisplayHost::CreateDisplay()
 		info.format = GS_RGBA;
 		info.zsformat = GS_ZS_NONE;
 		info.adapter = 0;
+		// libobs makes a window of its own inside ours, at the size ours had on the X
+		// server, and sizes it only when the display's size changes. A view that just
+		// moved may not have its size there yet: the display starts one pixel off, so
+		// its first frame sizes libobs's window to the view.
+		info.cx += 1;
 		display = obs_display_create(&info, 0);
+		if (display)
+			obs_display_resize(display, uint32_t(size.width()), uint32_t(size.height()));
 		displayWindow = widget->winId();
 	}
 	emit DisplayCreated();

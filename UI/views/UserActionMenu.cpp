@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPoint>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <enginekit/LiveCoreEngine.h>
@@ -187,8 +188,14 @@ void UserActionMenu::Open(const SharedUserPtr &user, const QPoint &globalPos)
 
 void UserActionMenu::ConfirmKick(const SharedUserPtr &user)
 {
-	if (BasicMsgBox::ShowWarning(App()->GetMainWindow(), QTStr("MsgBox.KickConfirm"),
-				     QTStr("Ok"), QTStr("Cancel")) != 1)
+	// The host sees whom: the nickname as it reads, never as markup.
+	const QString name = user ? QString::fromStdString(user->UserNickName()) : QString();
+	QString text = name.isEmpty() ? QTStr("MsgBox.KickConfirm")
+				      : QTStr("MsgBox.KickConfirmNamed").arg(name);
+	if (Qt::mightBeRichText(text))
+		text = Qt::convertFromPlainText(text);
+	if (BasicMsgBox::ShowWarning(App()->GetMainWindow(), text, QTStr("Ok"), QTStr("Cancel")) !=
+	    1)
 		return;
 	// The room may have gone while the question was open.
 	if (RoomClient *room = Room())

@@ -58,6 +58,11 @@ void ViewContainWidget::Setup(int kind_, QBoxLayout *hostLayout_, VideoViewBase 
 	parentWindow = parentWidget();
 	hostLayout = hostLayout_;
 	mainView = mainView_;
+	if (mainView) {
+		mainMinimum = mainView->minimumSize();
+		mainMaximum = mainView->maximumSize();
+		mainPolicy = mainView->sizePolicy();
+	}
 	if (RoomClient *room = RoomClient::Instance())
 		room->GetUsers(users, mainViewUid);
 	users.erase(std::remove(users.begin(), users.end(), nullptr), users.end());
@@ -124,9 +129,19 @@ void ViewContainWidget::ReturnMainView()
 	if (!mainView || !hostLayout)
 		return;
 	grid->removeWidget(mainView);
-	hostLayout->addWidget(mainView);
-	// It may come back from a hidden page or a resize in progress.
-	mainView->show();
+	PlaceInMainArea(mainView);
+}
+
+void ViewContainWidget::PlaceInMainArea(VideoViewBase *view)
+{
+	if (!view || !hostLayout)
+		return;
+	view->setMinimumSize(mainMinimum);
+	view->setMaximumSize(mainMaximum);
+	view->setSizePolicy(mainPolicy);
+	hostLayout->addWidget(view);
+	// It may come from a hidden page or a resize in progress.
+	view->show();
 }
 
 void ViewContainWidget::ShowPageViews(int base, int perPage)

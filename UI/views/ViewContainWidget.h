@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QPointer>
+#include <QSizePolicy>
 #include <QString>
 #include <QWidget>
 
@@ -89,6 +90,10 @@ protected:
 	void ClearViews();
 	// The main view goes back into the window's host layout, shown.
 	void ReturnMainView();
+	// Puts the view into the host layout as the main area, shown, with the sizes the main
+	// view had when the container took it: a tile there fills the area, and the main view
+	// sheds the fixed tile size the strip or the grid gave it.
+	void PlaceInMainArea(VideoViewBase *view);
 	// Shows the views from index `base` on by the current page: perPage views from
 	// page * perPage + base; the others are hidden.
 	void ShowPageViews(int base, int perPage);
@@ -108,6 +113,10 @@ protected:
 	QPointer<QWidget> parentWindow;
 	QPointer<QBoxLayout> hostLayout;
 	QPointer<VideoViewBase> mainView;
+	// The main view's own sizes, restored whenever a view takes the main area.
+	QSize mainMinimum = QSize(0, 0);
+	QSize mainMaximum = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+	QSizePolicy mainPolicy = QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 	QTimer *layoutTimer;
 	QTimer *controlTimer;
 };

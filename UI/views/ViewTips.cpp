@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-void ShowViewTip(QWidget *origin, const QString &text, int level)
+void ShowViewTip(QWidget *origin, const QString &text, int level, int seconds)
 {
 	QWidget *parent = App()->GetMainWindow();
 	if (parent) {
@@ -15,5 +15,5 @@ void ShowViewTip(QWidget *origin, const QString &text, int level)
 	} else if (origin) {
 		parent = origin->window();
 	}
-	BasicTips::ShowTips(parent, text, level);
+	BasicTips::ShowTipsEx(parent, text, level, 0, seconds, false, false, false);
 }

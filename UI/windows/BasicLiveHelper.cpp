@@ -132,9 +132,9 @@ void BasicLiveHelper::BuildPreviewArea()
 	propertyLayout = new QVBoxLayout(propertyFrame);
 	propertyLayout->setSpacing(0);
 	propertyLayout->setContentsMargins(0, 0, 0, 0);
+	// The band keeps its place with or without a panel, so the canvas above it never moves
+	// when the selection changes.
 	CenterLayout()->addWidget(propertyFrame, 0, Qt::AlignBottom);
-	// An empty frame would be a blank band under the preview: it shows with a panel.
-	propertyFrame->hide();
 	MainWidget()->setCurrentIndex(0);
 }
 
@@ -182,7 +182,6 @@ void BasicLiveHelper::ClearPropertyPanel()
 	if (!propertyLayout)
 		return;
 	RemoveLayoutWidgets(propertyLayout);
-	propertyFrame->hide();
 }
 
 void BasicLiveHelper::OnSceneIsEmpty(bool empty)
@@ -219,10 +218,8 @@ void BasicLiveHelper::OnSelectSceneItem(OBSSceneItem item, bool)
 		panel = new CameraProperties(this, item);
 	else if (std::strcmp(id, EngineSourceIds::Text) == 0)
 		panel = new TextProperties(this, OBSSource(source));
-	if (panel) {
+	if (panel)
 		propertyLayout->insertWidget(0, panel);
-		propertyFrame->show();
-	}
 }
 
 void BasicLiveHelper::OnAdjustVideoView(int mode)

@@ -19,6 +19,7 @@
 #include "ThreadCalls.h"
 #include "TitleBar.h"
 #include "UsersTabWidget.h"
+#include "WebInteractManager.h"
 #include "WidgetHelpers.h"
 #include "WindowHelper.h"
 
@@ -358,6 +359,7 @@ void BasicMainWindow::ClearPreview()
 	// The document, stage-connection and interaction dialogs go here too once they are
 	// part of the window. The play-list is written as it goes.
 	delete mediaManagerDialog;
+	delete interactManager;
 	mediaPlaySignal.Disconnect();
 	watchedMedia = nullptr;
 	CloseChildDialogs();

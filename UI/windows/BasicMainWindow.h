@@ -28,6 +28,7 @@ class SourceOperations;
 class TitleBar;
 class ToolButton;
 class UsersTabWidget;
+class WebInteractManager;
 class WindowHelper;
 
 // The common base of the three mode main windows. It composes its parts and connects them:
@@ -234,6 +235,8 @@ private:
 	bool engineStarted = false;
 	// The play-list, made on its first opening and kept for the window's life.
 	QPointer<MediaManagerDialog> mediaManagerDialog;
+	// The interaction modules' grid and pages, made on the first press of the button.
+	QPointer<WebInteractManager> interactManager;
 	OBSSignal mediaPlaySignal;
 	OBSWeakSource watchedMedia;
 };

@@ -19,6 +19,7 @@
 #include "SourceOperations.h"
 #include "ThreadCalls.h"
 #include "TitleBar.h"
+#include "WebInteractManager.h"
 #include "WidgetHelpers.h"
 
 #include <QAction>
@@ -315,7 +316,9 @@ void BasicMainWindow::OnAddAVConnectClicked()
 
 void BasicMainWindow::OnAddInteractClicked()
 {
-	// The interaction modules' list opens here once it exists.
+	if (!interactManager)
+		interactManager = new WebInteractManager(this, frame->MainWidget());
+	interactManager->ShowInteractList();
 }
 
 // Title bar.

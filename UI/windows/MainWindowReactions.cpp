@@ -6,10 +6,13 @@
 #include "RoomClient.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
 
 #include <enginekit/LiveCoreEngine.h>
+
+#include <utility>
 
 namespace
 {
@@ -33,7 +36,7 @@ MainWindowReactions::MainWindowReactions(QWidget *window, QWidget *pages)
 	connect(timer, &QTimer::timeout, this, &MainWindowReactions::OnMuteNoticeTimeout);
 	muteNoticeTimer = timer;
 	EngineEventObserve::SubscribeEvents(
-	    this, {"OnRoomStop", "OnLocalMuteVideo", "OnLocalMuteAudio", "OnRoomExit",
+	    this, {"OnRoomStart", "OnRoomStop", "OnLocalMuteVideo", "OnLocalMuteAudio", "OnRoomExit",
 		   "OnRtmpConnectStatus", "OnRTCConnectStatus", "OnClientFailed",
 		   "OnClientDisconnect", "OnLocalConnectResponse", "OnLocalInviteRequest",
 		   "OnLocalConnectFailed", "OnRemoteInviteAnswer"});
@@ -63,6 +66,20 @@ const char *MainWindowReactions::StopCodeText(int code)
 	default:
 		return "Basic.MsgBox.Record.Error";
 	}
+}
+
+QString MainWindowReactions::StopMessage(int code)
+{
+	const char *key = StopCodeText(code);
+	if (!key)
+		return QString();
+	QString text = QTStr(key);
+	config_t *profile = LiveCoreEngine::GetEngine()->Config();
+	const char *folder = profile ? config_get_string(profile, "SimpleOutput", "FilePath")
+				     : nullptr;
+	if (code == -1 && folder && *folder)
+		text += "\n" + QString::fromUtf8(folder);
+	return text;
 }
 
 void MainWindowReactions::Toast(const char *textKey, int level) const
@@ -112,6 +129,14 @@ void MainWindowReactions::ResetMuteStates()
 	audioMuted = local && local->IsAudioMute();
 }
 
+void MainWindowReactions::OnRoomStart(bool, qlonglong)
+{
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	recordFile = engine->GetOutputMode() == OutputModeRecord
+			     ? QString::fromStdString(engine->GetRecordFilePath())
+			     : QString();
+}
+
 void MainWindowReactions::OnRoomStop(int code)
 {
 	// The live is over: whether to end it or retry is no longer a question, nor is an
@@ -119,8 +144,13 @@ void MainWindowReactions::OnRoomStop(int code)
 	delete cdnFailedBox.data();
 	if (inviteBox)
 		inviteBox->reject();
-	if (const char *text = StopCodeText(code))
-		BasicMsgBox::ShowInfo(window, QTStr(text), QString());
+	// Where the recording went, while the host can still look it up.
+	const QString file = std::exchange(recordFile, QString());
+	if (code == 0 && !file.isEmpty() && QFileInfo::exists(file))
+		BasicTips::ShowTipsEx(pages, QTStr("RecordSavedTo").arg(file), TipSuccess, 0, 8,
+				      true, true, false);
+	if (StopCodeText(code))
+		BasicMsgBox::ShowInfo(window, StopMessage(code), QString());
 }
 
 void MainWindowReactions::OnLocalMuteVideo(bool muted)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 class BasicMsgBox;
 class QTimer;
@@ -42,6 +43,8 @@ public:
 
 	// The stop message of an output stop code; null for a normal stop (0).
 	static const char *StopCodeText(int code);
+	// The stop message with what it concerns: a folder that cannot be written is named.
+	static QString StopMessage(int code);
 
 signals:
 	// The room removed the user (kicked, or signed in elsewhere): the window closes.
@@ -51,6 +54,7 @@ signals:
 
 public slots:
 	// Hub events.
+	void OnRoomStart(bool success, qlonglong startTime);
 	void OnRoomStop(int code);
 	void OnLocalMuteVideo(bool muted);
 	void OnLocalMuteAudio(bool muted);
@@ -78,4 +82,6 @@ private:
 	QPointer<BasicMsgBox> cdnFailedBox;
 	bool videoMuted = false;
 	bool audioMuted = false;
+	// The file of the recording running since the live started; empty when none.
+	QString recordFile;
 };

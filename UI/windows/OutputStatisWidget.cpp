@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include <enginekit/LiveCoreEngine.h>
+
 #include <obs.h>
 #include <util/platform.h>
 
@@ -30,6 +34,24 @@ const QualityEntry qualityTable[] = {
 int QualityOfCongestion(int congestion)
 {
 	return congestion >= 1 && congestion <= 3 ? congestion : 4;
+}
+
+// The output's dropped frames so far, in percent: below 1 excellent, below 5 fair, below
+// 15 poor, from 15 bad. Frames the machine rendered late (more than a tenth of them since
+// the last report) make it at least fair.
+int QualityOfFrames(double droppedPercent, bool lagging)
+{
+	const int dropped = droppedPercent < 1.0    ? 1
+			    : droppedPercent < 5.0  ? 2
+			    : droppedPercent < 15.0 ? 3
+						    : 4;
+	return std::max(dropped, lagging ? 2 : 1);
+}
+
+// The icon level of a quality 1..4 (the congestion levels above).
+int LevelOfQuality(int quality)
+{
+	return quality == 4 ? 0 : quality;
 }
 
 } // namespace
@@ -137,10 +159,17 @@ void OutputStatisWidget::OnCDNStreamStats(double, double dropedFrames, bool IsHi
 		emit HighResourceUsage();
 		blog(LOG_INFO, "[Status]:HightResourceUsage");
 	}
-	const char *textKey = nullptr;
-	int level = 0;
-	if (QualityState(QualityOfCongestion(Congestion), textKey, level))
-		SetNetworkState(Congestion, QTStr(textKey));
+	// The worse of the network and the frames; a recording has no network to speak of.
+	const int frames = QualityOfFrames(dropedFrames, IsHighResouce);
+	if (LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRecord) {
+		SetNetworkState(LevelOfQuality(frames), QTStr("LocalRecording"));
+	} else {
+		const char *textKey = nullptr;
+		int level = 0;
+		const int quality = std::max(QualityOfCongestion(Congestion), frames);
+		if (QualityState(quality, textKey, level))
+			SetNetworkState(LevelOfQuality(quality), QTStr(textKey));
+	}
 	frameUsageLabel->setText(QTStr("DropedFrames").arg(dropedFrames, 0, 'f', 1));
 }
 

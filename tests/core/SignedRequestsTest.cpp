@@ -325,7 +325,6 @@ int BuildersOnTheWrongHost()
 {
 	const std::string api = "https://api.korvolive.example/";
 	const std::string live = "https://live.korvolive.example/";
-	const std::string watch = "https://watch.korvolive.example/";
 	const std::string doc = "https://doc.korvolive.example/";
 	const std::string chat = "https://chat.example:8443/";
 	const std::string host = "chat.example:8443";
@@ -348,7 +347,7 @@ int BuildersOnTheWrongHost()
 		{MakeDeleteDocumentUrl("c", "f"), doc},
 		{MakeUploadTokenUrl("/tmp/a.pdf", "c", "f", "pdf"), doc},
 		{MakeConvertStatusUrl("f", 1), doc},
-		{MakeModuleListUrl("c"), watch},
+		{MakeModuleListUrl("c"), live},
 	};
 	int wrong = 0;
 	for (const auto &c : cases) {

@@ -169,7 +169,8 @@ TEST_F(WebViewTest, PageOfAnUntrustedAuthorityDoesNotLoad)
 	EXPECT_FALSE(widget->findChild<QLabel *>("loadingLabel")->isVisible());
 	EXPECT_TRUE(ReloadTimer()->isActive());
 	EXPECT_EQ(TakeScreenshot(widget.get(), "web_view_untrusted_page",
-				 {{kPageBackground, 0.5, "the loading page behind the notice"}}),
+				 {{kPageBackground, 0.5, "the loading page"},
+				  {qRgb(0xf0, 0xa0, 0x4b), 0.0002, "the reason in orange"}}),
 		  "");
 }
 

@@ -1,6 +1,7 @@
 #include "DocumentStore.h"
 #include "InteractionsManager.h"
 #include "LogCapture.h"
+#include "HttpTask.h"
 #include "RoomManager.h"
 #include "RoomFixture.h"
 #include "RoomHelpers.h"
@@ -256,6 +257,31 @@ TEST_F(RoomServiceTest, CancelledSignInDeliversNoResult)
 	EXPECT_EQ(SignInAsync("100002", "top-t"), (QStringList{"i:0", "s:"}));
 	EXPECT_EQ(SignInAsync("100009", "fault-pw"),
 		  (QStringList{"i:4", "s:密码错误 / wrong password"}));
+}
+
+// The client asks for the user's language, and a refused sign-in's words come in it: an
+// English interface shows no Chinese text.
+TEST_F(RoomServiceTest, RefusalsComeInTheUsersLanguage)
+{
+	struct Case {
+		const char *language;
+		const char *channel;
+		const char *words;
+	} cases[] = {
+	    {"en-US", "100009", "Wrong password"},
+	    {"en-US", "100404", "No such channel"},
+	    {"zh-CN", "100009", "密码错误"},
+	    {"zh-CN", "100404", "频道不存在"},
+	};
+	for (const Case &c : cases) {
+		HttpTask::SetLanguage(c.language);
+		std::string message;
+		EXPECT_EQ(room->SyncLogin(c.channel, "fault-pw", "", message), 4) << c.channel;
+		EXPECT_EQ(message, c.words) << c.language;
+	}
+	HttpTask::SetLanguage("");
+	const QJsonObject last = service.Requests("/live/client/teacher_login.json").last().toObject();
+	EXPECT_EQ(last["headers"].toObject()["accept-language"].toString(), "zh-CN");
 }
 
 TEST_F(RoomServiceTest, LoginDataOfEachDemoChannel)

@@ -5,6 +5,7 @@
 #include "OBSApp.h"
 #include "OutputVolumeControl.h"
 #include "PlaybackVolumeControl.h"
+#include "PrivateServers.h"
 #include "RoomClient.h"
 #include "ViewTestSources.h"
 #include "VolumeFaderControl.h"
@@ -188,6 +189,33 @@ TEST_F(AudioBarTest, InputControlMutesTheMicrophone)
 	EXPECT_TRUE(obs_source_muted(tone));
 	RoomClient::Instance()->MuteUserAudio(false);
 	EXPECT_TRUE(QTest::qWaitFor([&] { return !control.GetButton()->IsMuted(); }, 2000));
+}
+
+// With no sound device the microphone records silence: the host is told once, over the
+// window, however often the control is built again; with a device nothing is said.
+TEST_F(AudioBarTest, NoSoundDeviceIsToldOnce)
+{
+	{
+		PrivatePulseServer pulse;
+		ASSERT_TRUE(pulse.Started()) << pulse.Error();
+		OBSSourceAutoRelease microphone =
+		    obs_source_create("pulse_input_capture", "Microphone", nullptr, nullptr);
+		ASSERT_TRUE(microphone);
+		obs_set_output_source(2, microphone);
+		InputVolumeControl control;
+		EXPECT_TRUE(TipsOver(mainWidget).empty());
+		obs_set_output_source(2, nullptr);
+	}
+	UseMissingPulseServer();
+	OBSSourceAutoRelease microphone =
+	    obs_source_create("pulse_input_capture", "Microphone", nullptr, nullptr);
+	ASSERT_TRUE(microphone);
+	obs_set_output_source(2, microphone);
+	{
+		InputVolumeControl first;
+		InputVolumeControl again;
+	}
+	EXPECT_EQ(TipsOver(mainWidget), (std::vector<Tip>{Tip{QTStr("NoSoundDevice"), 3}}));
 }
 
 // The desktop-audio control confirms its own click with a toast over the main window's

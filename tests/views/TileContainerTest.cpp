@@ -346,6 +346,67 @@ TEST_F(TileContainerTest, HorizontalStripPutsTheMainViewUserFirst)
 	EXPECT_EQ(window->viewChanges, ++changes);
 }
 
+// Whatever takes the main area fills it, and whatever goes into the strip is a tile: in
+// both directions, after a resize, after the guest on the main area leaves, and after a
+// grid gave the main view a tile size of its own.
+TEST_F(TileContainerTest, SwapsLeaveTheMainAreaFilledAndTheTilesSmall)
+{
+	window->resize(800, 600);
+	JoinUsers(1);
+	auto *strip = Make<HViewContainWidget>(QSize(800, 81));
+	ASSERT_TRUE(LaidOut(strip));
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	const QSize tile(144, 81);
+	auto fills = [&](QWidget *view) {
+		return QTest::qWaitFor(
+		    [&] {
+			    return view->isVisible() && view->width() == window->width() &&
+				   view->height() == window->height() - 81;
+		    },
+		    3000);
+	};
+	ASSERT_TRUE(fills(window->mainView));
+
+	hub->PostEngineMainView("g1");
+	Drain();
+	VideoViewBase *g1 = ViewOf(strip, "g1");
+	EXPECT_TRUE(fills(g1)) << "the guest shows as " << g1->width() << "x" << g1->height();
+	EXPECT_EQ(window->mainView->size(), tile);
+
+	hub->PostEngineMainView("");
+	Drain();
+	EXPECT_TRUE(fills(window->mainView))
+	    << "the preview shows as " << window->mainView->width() << "x"
+	    << window->mainView->height();
+	ASSERT_TRUE(LaidOut(strip));
+	EXPECT_EQ(g1->size(), tile);
+
+	window->resize(1000, 700);
+	strip->setFixedSize(1000, 81);
+	EXPECT_TRUE(fills(window->mainView));
+	ASSERT_TRUE(LaidOut(strip));
+	EXPECT_EQ(g1->size(), tile);
+
+	// The guest on the main area leaves: the preview takes the area back, whole.
+	hub->PostEngineMainView("g1");
+	Drain();
+	EXPECT_TRUE(fills(g1));
+	ASSERT_TRUE(Leave("g1"));
+	EXPECT_TRUE(fills(window->mainView));
+	EXPECT_EQ(window->mainView->minimumSize(), QSize(0, 0));
+	delete strip;
+
+	// A grid's tile size does not stay with the main view either.
+	JoinUsers(1, 2);
+	auto *grid = Make<FViewContainWidget>(QSize(1000, 600));
+	ASSERT_TRUE(LaidOut(grid));
+	EXPECT_EQ(window->mainView->size(), QSize(500, 281));
+	delete grid;
+	auto *again = Make<HViewContainWidget>(QSize(1000, 81));
+	EXPECT_TRUE(fills(window->mainView));
+	delete again;
+}
+
 TEST_F(TileContainerTest, VerticalStripPagesAndClampsAfterUsersLeave)
 {
 	JoinUsers(8);

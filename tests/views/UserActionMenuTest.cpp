@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <enginekit/LiveCoreEngine.h>
@@ -241,8 +242,17 @@ TEST_F(UserActionMenuTest, KickOnlyAfterConfirmation)
 		box->reject();
 	});
 	Trigger(user, "KickOff");
-	EXPECT_EQ(asked, QTStr("MsgBox.KickConfirm"));
+	EXPECT_EQ(asked, QTStr("MsgBox.KickConfirmNamed").arg("Sam"));
 	EXPECT_FALSE(SentContains("KICK"));
+	// A nickname that looks like markup reads as it is.
+	SharedUserPtr tagged = Add("t", "student", "<b>Tom</b>");
+	QString shown;
+	OnNextModal<BasicMsgBox>([&](BasicMsgBox *box) {
+		shown = box->findChild<QLabel *>("label")->text();
+		box->reject();
+	});
+	Trigger(tagged, "KickOff");
+	EXPECT_EQ(shown, Qt::convertFromPlainText(QTStr("MsgBox.KickConfirmNamed").arg("<b>Tom</b>")));
 
 	OnNextModal<BasicMsgBox>([](BasicMsgBox *box) { box->accept(); });
 	Trigger(user, "KickOff");

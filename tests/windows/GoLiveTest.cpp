@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "BasicMsgBox.h"
+#include "BasicTips.h"
 #include "EngineEventObserve.h"
 #include "EventLoopWait.h"
 #include "HttpManager.h"
@@ -167,6 +168,42 @@ TEST_F(GoLiveTest, RecordModeClockMatchesTheFile)
 	ASSERT_TRUE(read);
 	EXPECT_NEAR(seconds, clock, 1.0);
 	EXPECT_EQ(UnfinishedContainer(folder.filePath(files[0]).toStdString(), clock, 1.0), "");
+}
+
+// Out of the box the record folder is the Videos folder, which a fresh home may lack: it
+// is made, and when the recording stops a tip says where the file is;
+// <build>/screenshots/record-saved-tip.png.
+TEST_F(GoLiveTest, MissingDefaultRecordFolderIsMadeAndTheFileNamed)
+{
+	QTemporaryDir home;
+	const QString videos = home.filePath("Videos");
+	Open(OutputModeRecord);
+	config_set_default_string(Profile(), "SimpleOutput", "FilePath",
+				  videos.toUtf8().constData());
+	config_remove_value(Profile(), "SimpleOutput", "FilePath");
+	CatchMessages();
+	ScreenshotFolder shots;
+	ASSERT_TRUE(ScreenshotFolder::ShowPainted(window));
+
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
+	ASSERT_TRUE(ProcessEventsUntil([&] { return ClockSeconds() >= 1; }, 10000));
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+	EXPECT_EQ(Events("OnRoomStop"), QStringList({"i:0"}));
+	EXPECT_TRUE(Caught(300, false).isEmpty());
+
+	const QStringList files = QDir(videos).entryList(QDir::Files);
+	ASSERT_EQ(files.size(), 1) << "nothing recorded into " << videos.toStdString();
+	const QString file = QDir(videos).filePath(files[0]);
+	BasicTips *tip = WaitForToast(QTStr("RecordSavedTo").arg(file));
+	ASSERT_TRUE(tip);
+	// The window with the tip's green over it.
+	const QRect area(window->mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->size());
+	EXPECT_EQ(shots.TakeShowing(window, "record-saved-tip",
+				    {{qRgb(0x18, 0x30, 0x22), 0.3, "the success tip", area}})
+		      .toStdString(),
+		  "");
 }
 
 TEST_F(GoLiveTest, CdnModeNotifiesPublishesAndEndsTheLiveStatus)
@@ -396,7 +433,9 @@ TEST_F(GoLiveTest, UnwritableRecordFolderShowsItsMessage)
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
 	EXPECT_EQ(Events("OnRoomStop"), QStringList({"i:-1"}));
-	EXPECT_EQ(Caught(5000, true), QStringList({QTStr("Basic.MsgBox.BadPath")}));
+	// The message names the folder.
+	EXPECT_EQ(Caught(5000, true),
+		  QStringList({QTStr("Basic.MsgBox.BadPath") + "\n" + notAFolder + "/inside"}));
 	EXPECT_TRUE(ProcessEventsUntil([&] { return Button()->isEnabled(); }, 5000));
 	EXPECT_EQ(Button()->text(), QTStr("MasterStart"));
 }
@@ -463,7 +502,9 @@ TEST_F(GoLiveTest, ScreenshotWhileLive)
 	// A machine under load is told over the pages.
 	Control()->Statis()->OnCDNStreamStats(1500, 0.4, true, 2);
 	EXPECT_TRUE(WaitForToast(QTStr("HighResourceUsage")));
-	EXPECT_EQ(Control()->Statis()->NetworkText(), QTStr("NetworkStatusGeneral"));
+	// A recording has no network: the line says it records, its icon the frames' state.
+	EXPECT_EQ(Control()->Statis()->NetworkText(), QTStr("LocalRecording"));
+	EXPECT_EQ(Control()->Statis()->CongestLevel(), 2);
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
 }

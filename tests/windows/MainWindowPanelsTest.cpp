@@ -59,21 +59,32 @@ TEST_F(MainWindowTest, TheScenePanelReachesTheWindowByName)
 					      Q_ARG(OBSSceneItem, item), Q_ARG(bool, true)));
 	EXPECT_EQ(propertyFrame->findChildren<TextProperties *>().size(), 1);
 	EXPECT_FALSE(propertyFrame->isHidden());
+	// Whatever the selection, the band keeps its space and the preview stays where it is.
+	auto laidOut = [&] {
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+		QCoreApplication::processEvents();
+		return preview->geometry();
+	};
+	const QRect place = laidOut();
+	auto previewStays = [&] { return laidOut() == place; };
 	window->Sources()->AddImage(WriteImage("panel.png"));
 	QMetaObject::invokeMethod(window, "OnSelectSceneItem", Q_ARG(OBSSceneItem, Item("panel.png")),
 				  Q_ARG(bool, true));
 	EXPECT_EQ(propertyFrame->findChildren<TextProperties *>().size(), 0);
 	EXPECT_EQ(propertyFrame->findChildren<ImageProperties *>().size(), 1);
+	EXPECT_TRUE(previewStays()) << "an image's panel";
 	AddTestCamera();
 	QMetaObject::invokeMethod(window, "OnSelectSceneItem", Q_ARG(OBSSceneItem, Item("Test Camera")),
 				  Q_ARG(bool, true));
 	EXPECT_EQ(propertyFrame->findChildren<CameraProperties *>().size(), 1);
 	EXPECT_EQ(propertyFrame->findChildren<ImageProperties *>().size(), 0);
+	EXPECT_TRUE(previewStays()) << "a camera's panel";
 	window->Sources()->AddWindowCapture("[term] shell", "0x1");
 	QMetaObject::invokeMethod(window, "OnSelectSceneItem",
 				  Q_ARG(OBSSceneItem, Item("[term] shell")), Q_ARG(bool, true));
 	EXPECT_TRUE(propertyFrame->findChildren<QWidget *>().isEmpty());
-	EXPECT_TRUE(propertyFrame->isHidden());
+	EXPECT_FALSE(propertyFrame->isHidden());
+	EXPECT_TRUE(previewStays()) << "no panel";
 
 	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnMediaPlayStatus", Q_ARG(bool, true)));
 	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnSceneIsEmpty", Q_ARG(bool, true)));
@@ -142,8 +153,14 @@ TEST_F(MainWindowTest, TheStageTilesStandInAStripOverThePreviewOrInAGrid)
 	QPointer<HViewContainWidget> strip = window->findChild<HViewContainWidget *>();
 	ASSERT_TRUE(strip);
 	QWidget *page = window->MainWidget()->widget(0);
-	// The local user alone: no strip, the preview takes the page.
-	EXPECT_TRUE(ProcessEventsUntil([&] { return preview->height() == page->height(); }));
+	// The property band keeps its place under the preview, panel or not.
+	const QWidget *band = window->findChild<QFrame *>("propertyFrame");
+	ASSERT_TRUE(band);
+	EXPECT_TRUE(band->isVisible());
+	// The local user alone: no strip, the preview takes the page over the band.
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] { return preview->height() == page->height() - band->height(); }));
+	EXPECT_EQ(band->height(), 120);
 	EXPECT_EQ(strip->height(), 0);
 
 	// A guest joins the stage (the hub's event to the container): the strip is 81 high
@@ -159,7 +176,8 @@ TEST_F(MainWindowTest, TheStageTilesStandInAStripOverThePreviewOrInAGrid)
 	ASSERT_TRUE(QMetaObject::invokeMethod(strip, "OnAddRtcUser", Q_ARG(SharedUserPtr, user)));
 	ASSERT_TRUE(ProcessEventsUntil([&] { return strip->GetViewCount() == 2; }));
 	EXPECT_TRUE(ProcessEventsUntil([&] {
-		return strip->height() == 81 && preview->height() == page->height() - 81;
+		return strip->height() == 81 &&
+		       preview->height() == page->height() - 81 - band->height();
 	}));
 
 	// The grid holds the preview among the tiles and fills the page.
@@ -170,7 +188,8 @@ TEST_F(MainWindowTest, TheStageTilesStandInAStripOverThePreviewOrInAGrid)
 	ASSERT_TRUE(QMetaObject::invokeMethod(grid, "OnAddRtcUser", Q_ARG(SharedUserPtr, user)));
 	EXPECT_EQ(grid->GetViewCount(), 2);
 	EXPECT_TRUE(ProcessEventsUntil([&] { return grid->isAncestorOf(preview); }));
-	EXPECT_TRUE(ProcessEventsUntil([&] { return grid->height() == page->height(); }));
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] { return grid->height() == page->height() - band->height(); }));
 
 	// No container in any other mode: the preview is back on the page by itself.
 	QMetaObject::invokeMethod(window, "OnAdjustVideoView", Q_ARG(int, 1));

@@ -165,6 +165,33 @@ TEST_F(MainWindowTest, SourcesAddedThroughTheMenusShowInTheListAndThePreview)
 	    5000));
 }
 
+// Channel 100002 draws on a canvas smaller than the Test Camera's picture: the new camera
+// is fitted to the canvas, whole, not cut to its top-left corner.
+TEST_F(MainWindowTest, ANewCameraIsFittedToASmallerCanvas)
+{
+	std::string message;
+	ASSERT_EQ(RoomManager::GetInstance()->SyncLogin("100002", "top-t", "", message), 0)
+	    << message;
+	OpenWindow();
+	AddTestCamera();
+	OBSSceneItem camera = Item("Test Camera");
+	ASSERT_TRUE(camera);
+	obs_source_t *source = obs_sceneitem_get_source(camera);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return obs_source_get_width(source) > 0; }, 10000));
+	obs_video_info canvas = {};
+	ASSERT_TRUE(obs_get_video_info(&canvas));
+	ASSERT_GT(obs_source_get_width(source), canvas.base_width) << "not a smaller canvas";
+
+	matrix4 box;
+	obs_sceneitem_get_box_transform(camera, &box);
+	const float width = vec4_len(&box.x);
+	const float height = vec4_len(&box.y);
+	EXPECT_LE(width, float(canvas.base_width) + 0.5f);
+	EXPECT_LE(height, float(canvas.base_height) + 0.5f);
+	EXPECT_TRUE(width >= canvas.base_width - 0.5f || height >= canvas.base_height - 0.5f)
+	    << width << "x" << height << " on " << canvas.base_width << "x" << canvas.base_height;
+}
+
 TEST_F(MainWindowTest, EachKindGetsAUniqueNameAndAScreenOrMediaOnlyOnce)
 {
 	OpenWindow();

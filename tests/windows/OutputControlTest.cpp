@@ -149,11 +149,46 @@ TEST_F(OutputControlTest, NetworkStateFromRtcQualityAndCdnCongestion)
 		   {3, "NetworkStatusBad"},
 		   {0, "NetworkStatusBad"}};
 	for (const auto &c : cdn) {
-		statis->OnCDNStreamStats(800.0, 12.345, false, c.congestion);
+		statis->OnCDNStreamStats(800.0, 0.4, false, c.congestion);
 		EXPECT_EQ(statis->NetworkText(), QTStr(c.text)) << c.congestion;
 		EXPECT_EQ(statis->CongestLevel(), c.congestion);
 	}
-	EXPECT_EQ(statis->FramesText(), QTStr("DropedFrames").arg("12.3"));
+	EXPECT_EQ(statis->FramesText(), QTStr("DropedFrames").arg("0.4"));
+}
+
+// The line never says "Excellent" while the stream loses frames: the worse of congestion,
+// dropped frames (under 1% / 5% / 15% / more) and frames rendered late holds. A recording
+// shows that it records, with the frames' state as its icon.
+TEST_F(OutputControlTest, NetworkStateFollowsDroppedAndLateFrames)
+{
+	const struct {
+		int mode;
+		double dropped;
+		bool lagging;
+		int congestion;
+		const char *text;
+		int level;
+	} cases[] = {
+	    {OutputModeCDN, 0.9, false, 1, "NetworkStatusExcellent", 1},
+	    {OutputModeCDN, 1.0, false, 1, "NetworkStatusGeneral", 2},
+	    {OutputModeCDN, 12.345, false, 1, "NetworkStatusBad", 3},
+	    {OutputModeCDN, 65.0, false, 1, "NetworkStatusBad", 0},
+	    {OutputModeCDN, 0.0, true, 1, "NetworkStatusGeneral", 2},
+	    {OutputModeCDN, 2.0, false, 3, "NetworkStatusBad", 3},
+	    {OutputModeCDN, 20.0, false, 2, "NetworkStatusBad", 0},
+	    {OutputModeRecord, 0.0, false, 0, "LocalRecording", 1},
+	    {OutputModeRecord, 0.0, true, 0, "LocalRecording", 2},
+	    {OutputModeRecord, 30.0, false, 1, "LocalRecording", 0},
+	};
+	Make("teacher", OutputModeCDN);
+	for (const auto &c : cases) {
+		LiveCoreEngine::GetEngine()->ResetOutputMode(c.mode);
+		Statis()->OnCDNStreamStats(800.0, c.dropped, c.lagging, c.congestion);
+		EXPECT_EQ(Statis()->NetworkText(), QTStr(c.text)) << c.dropped << "% " << c.mode;
+		EXPECT_EQ(Statis()->CongestLevel(), c.level) << c.dropped << "% " << c.mode;
+	}
+	Statis()->OnCDNStreamStats(800.0, 12.345, false, 1);
+	EXPECT_EQ(Statis()->FramesText(), QTStr("DropedFrames").arg("12.3"));
 }
 
 TEST_F(OutputControlTest, StatisticsArriveThroughTheHub)

@@ -1,4 +1,5 @@
 #include "OBSApp.h"
+#include "HttpTask.h"
 #include "DataFiles.h"
 #include "GlobalConfigDefaults.h"
 #include "LocaleNames.h"
@@ -61,6 +62,8 @@ void OBSApp::AppInit()
 		globalConfig.Save();
 	if (!InitLocale())
 		throw "Failed to load locale";
+	// The service's own texts (a refused sign-in, say) come in the user's language.
+	HttpTask::SetLanguage(locale);
 
 	const char *themeName = config_get_string(globalConfig, "General", "Theme");
 	if (!themeName || !*themeName)

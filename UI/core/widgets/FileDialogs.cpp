@@ -3,20 +3,27 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace
 {
 
-QString &LastImagePath()
+QString &LastImageFolder()
 {
-	static QString path = QDir::rootPath();
-	return path;
+	static QString folder;
+	return folder;
 }
 
-QString &LastMediaPath()
+QString &LastMediaFolder()
 {
-	static QString path = QDir::rootPath();
-	return path;
+	static QString folder;
+	return folder;
+}
+
+// Where a picker opens: the folder of its last pick while that still exists, else home.
+QString StartFolder(const QString &last)
+{
+	return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
 }
 
 } // namespace
@@ -26,10 +33,10 @@ QString OpenImageFileDialog(QWidget *parent)
 	const QString filter = "All formats (*.bmp *.tga *.png *.jpeg *.jpg *.gif);;"
 			       "BMP Files (*.bmp);;Targa Files (*.tga);;PNG Files (*.png);;"
 			       "JPEG Files (*.jpeg *.jpg);;GIF Files (*.gif)";
-	QString path =
-	    QFileDialog::getOpenFileName(parent, QTStr("ImageFiles"), LastImagePath(), filter);
+	QString path = QFileDialog::getOpenFileName(parent, QTStr("ImageFiles"),
+						    StartFolder(LastImageFolder()), filter);
 	if (!path.isEmpty())
-		LastImagePath() = path;
+		LastImageFolder() = QFileInfo(path).absolutePath();
 	return path;
 }
 
@@ -39,9 +46,9 @@ QStringList OpenMediaFilesDialog(QWidget *parent)
 			 " (*.mp4 *.ts *.mov *.flv *.mkv *.avi *.mp3 *.ogg *.aac *.wav *.webm);;" +
 			 QTStr("VideoFiles") + " (*.mp4 *.ts *.mov *.flv *.mkv *.avi *.webm);;" +
 			 QTStr("AudioFiles") + " (*.mp3 *.aac *.ogg *.wav);;";
-	QStringList paths =
-	    QFileDialog::getOpenFileNames(parent, QTStr("MediaFiles"), LastMediaPath(), filter);
+	QStringList paths = QFileDialog::getOpenFileNames(parent, QTStr("MediaFiles"),
+							  StartFolder(LastMediaFolder()), filter);
 	if (!paths.isEmpty())
-		LastMediaPath() = paths.first();
+		LastMediaFolder() = QFileInfo(paths.first()).absolutePath();
 	return paths;
 }

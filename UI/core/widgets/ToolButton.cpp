@@ -15,6 +15,8 @@ ToolButton::ToolButton(QWidget *parent) : QToolButton(parent)
 
 void ToolButton::SetIcons(const QString &normalFile, const QString &hoverFile)
 {
+	normalIcon = QIcon();
+	normalHoverIcon = QIcon();
 	normalIcon.addFile(normalFile, QSize(), QIcon::Normal, QIcon::Off);
 	normalHoverIcon.addFile(hoverFile, QSize(), QIcon::Normal, QIcon::Off);
 	setIcon(normalIcon);

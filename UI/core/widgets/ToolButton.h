@@ -12,7 +12,7 @@ class ToolButton : public QToolButton
 public:
 	explicit ToolButton(QWidget *parent = nullptr);
 
-	// Shows the normal icon at once.
+	// Replaces the normal icons and shows the normal one at once.
 	void SetIcons(const QString &normalFile, const QString &hoverFile);
 	void SetCheckedIcons(const QString &checkedFile, const QString &checkedHoverFile);
 	void SetDisabledIcon(const QString &file);

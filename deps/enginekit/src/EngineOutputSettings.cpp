@@ -97,13 +97,25 @@ void WriteMediaStreamTarget(obs_data_t *settings, config_t *profile)
 std::string WriteMediaRecordTarget(obs_data_t *settings, config_t *profile, time_t now)
 {
 	std::string format = StringOrDefault(profile, "SimpleOutput", "RecFormat");
-	std::string path =
-	    RecordFilePath(StringOrDefault(profile, "SimpleOutput", "FilePath"), format, now);
+	const std::string folder = StringOrDefault(profile, "SimpleOutput", "FilePath");
+	MakeDefaultRecordFolder(profile, folder);
+	std::string path = RecordFilePath(folder, format, now);
 	obs_data_set_string(settings, "url", "");
 	obs_data_set_string(settings, "path", path.c_str());
 	// Our media output refuses a container it does not write, with its own stop code.
 	obs_data_set_string(settings, "format", format.c_str());
 	return path;
+}
+
+void MakeDefaultRecordFolder(config_t *profile, const std::string &folder)
+{
+	const char *fallback = config_get_default_string(profile, "SimpleOutput", "FilePath");
+	if (!fallback || folder != fallback || folder.empty() || os_file_exists(folder.c_str()))
+		return;
+	if (os_mkdirs(folder.c_str()) == MKDIR_ERROR)
+		blog(LOG_WARNING, "[engine]: the record folder '%s' cannot be made", folder.c_str());
+	else
+		blog(LOG_INFO, "[engine]: made the record folder '%s'", folder.c_str());
 }
 
 std::string RecordFilePath(const std::string &folder, const std::string &format, time_t now)

@@ -26,6 +26,10 @@ void WriteMediaStreamTarget(obs_data_t *settings, config_t *profile);
 // A file of a recording started at `now` (RecordFilePath); the path, for the log.
 std::string WriteMediaRecordTarget(obs_data_t *settings, config_t *profile, time_t now);
 
+// The start's default record folder (the user's Videos folder) is made when it is missing;
+// a folder the user chose is left as it is, so a missing drive is reported, not replaced.
+void MakeDefaultRecordFolder(config_t *profile, const std::string &folder);
+
 // "<folder>/<YYYY-MM-DD hh-mm-ss>.<format>" in local time, with " (2)", " (3)" … before the
 // extension while a file of that name exists. The extension keeps only the letters and
 // digits of the format; an empty one is "flv".

@@ -96,6 +96,7 @@ bool EngineStreamOutput::Start(config_t *profile)
 		WriteMediaEncoderSettings(settings, profile, mode);
 		if (mode == OutputModeRecord) {
 			target = WriteMediaRecordTarget(settings, profile, time(nullptr));
+			recordFile = target;
 		} else {
 			// Not logged: the stream's name is often its key.
 			WriteMediaStreamTarget(settings, profile);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 class EngineHandlerGate;
 
@@ -46,6 +47,8 @@ public:
 	void Update(config_t *profile);
 
 	bool StreamingActive() const { return streaming.load(); }
+	// The file of the last Record-mode start (empty before one). GUI thread.
+	const std::string &RecordFile() const { return recordFile; }
 	bool RecordingActive() const { return recording.load(); }
 
 	// Tests: the reconnect budget of a CDN stream (the media output's own when negative).
@@ -81,6 +84,7 @@ private:
 	obs_output_t *record = nullptr;
 	std::atomic<bool> recording{false};
 
+	std::string recordFile;
 	int reconnectRetries = -1;
 	int reconnectDelaySec = -1;
 };

@@ -73,6 +73,11 @@ bool LiveCoreEngine::CreateOutput(const char *outputId)
 	return true;
 }
 
+std::string LiveCoreEngine::GetRecordFilePath() const
+{
+	return streams ? streams->RecordFile() : std::string();
+}
+
 bool LiveCoreEngine::StartStreamOutput()
 {
 	Record("StartStreamOutput");

@@ -1,4 +1,5 @@
 #include "safefile/SafeConfig.h"
+#include "FileBytes.h"
 #include "safefile/SetAside.h"
 #include "safefile/TextRepair.h"
 
@@ -22,21 +23,6 @@ std::map<config_t *, SafeConfig *> registry;
 std::string MemoryPath(int fd)
 {
 	return "/proc/self/fd/" + std::to_string(fd);
-}
-
-bool WriteAll(int fd, const std::string &bytes)
-{
-	size_t done = 0;
-	while (done < bytes.size()) {
-		ssize_t written = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-		if (written < 0) {
-			if (errno == EINTR)
-				continue;
-			return false;
-		}
-		done += size_t(written);
-	}
-	return true;
 }
 
 bool ReadAll(int fd, std::string &bytes)

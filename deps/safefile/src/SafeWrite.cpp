@@ -1,4 +1,5 @@
 #include "safefile/SafeWrite.h"
+#include "FileBytes.h"
 #include "safefile/FileNotices.h"
 
 #include <util/base.h>
@@ -16,21 +17,6 @@ namespace
 
 // One save at a time: two saves of one file would share its temporary file.
 std::mutex saveMutex;
-
-bool WriteAll(int fd, const char *data, size_t size)
-{
-	while (size > 0) {
-		ssize_t written = write(fd, data, size);
-		if (written < 0) {
-			if (errno == EINTR)
-				continue;
-			return false;
-		}
-		data += written;
-		size -= size_t(written);
-	}
-	return true;
-}
 
 std::string FolderOf(const std::string &path)
 {

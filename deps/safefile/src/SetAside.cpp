@@ -1,4 +1,5 @@
 #include "safefile/SetAside.h"
+#include "FileBytes.h"
 #include "safefile/FileNotices.h"
 
 #include <util/base.h>
@@ -28,21 +29,6 @@ void Tell(const std::string &path, const std::string &shownName, const std::stri
 	notice.file = shownName.empty() ? path : shownName;
 	notice.aside = aside;
 	NoteSetAside(notice);
-}
-
-bool WriteAll(int fd, const std::string &bytes)
-{
-	size_t done = 0;
-	while (done < bytes.size()) {
-		ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-		if (written < 0) {
-			if (errno == EINTR)
-				continue;
-			return false;
-		}
-		done += size_t(written);
-	}
-	return true;
 }
 
 } // namespace

@@ -169,8 +169,8 @@ TEST_F(SignInDialogTest, EachResultShowsItsText)
 		const char *channel;
 		const char *message;
 	} cases[] = {
-	    {"100009", "密码错误 / wrong password"},           // 4: the service's own words
-	    {"100404", "频道不存在 / no such channel"},        // 4
+	    {"100009", "Wrong password"},  // 4: the service's own words, in the user's language
+	    {"100404", "No such channel"}, // 4
 	    {"200503", "Sign-in failed. Check your network."}, // 4 without words
 	    {"100010", "Sign-in failed. Check your network."}, // 2: a newer client is needed
 	    {"100011", "The service's answer is unreadable."}, // 3
@@ -396,7 +396,7 @@ TEST_F(SignInDialogTest, AutomaticSignIn)
 		const char *message;
 		int requests;
 	} cases[] = {
-	    {"100009", "x", "密码错误 / wrong password", 1},
+	    {"100009", "x", "Wrong password", 1},
 	    {"", "x", "Enter the channel number.", 0},
 	    {"100001", "", "Enter the password.", 0},
 	    {"10a01", "alone-t", "Channel numbers are 1 to 20 digits.", 0},

@@ -60,6 +60,7 @@ TEST_F(SignInDisplayTest, WrongPasswordSaysSo)
 	ASSERT_TRUE(dialog);
 	EXPECT_EQ(finishedResult, -1);
 	EXPECT_TRUE(dialog->isVisible());
-	EXPECT_EQ(Message(), "密码错误 / wrong password");
+	// The service's words, in the interface's language.
+	EXPECT_EQ(Message(), "Wrong password");
 	EXPECT_EQ(LoginValue("LastChannel"), "<none>");
 }

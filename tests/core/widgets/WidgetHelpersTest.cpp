@@ -192,15 +192,15 @@ TEST(WidgetHelpers, FilePickersRememberTheirOwnFolders)
 	QFile(image).open(QIODevice::WriteOnly);
 	QFile(clip).open(QIODevice::WriteOnly);
 
-	// The first pick opens at the root folder; cancelling keeps it.
+	// The first pick opens at the home folder; cancelling keeps it.
 	AnswerFileDialog([](QFileDialog *dialog) {
-		EXPECT_EQ(dialog->directory().absolutePath(), QDir::rootPath());
+		EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
 		dialog->reject();
 	});
 	EXPECT_EQ(OpenImageFileDialog(nullptr), "");
 
 	AnswerFileDialog([&](QFileDialog *dialog) {
-		EXPECT_EQ(dialog->directory().absolutePath(), QDir::rootPath());
+		EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
 		dialog->setDirectory(images.path());
 		dialog->selectFile(image);
 		QMetaObject::invokeMethod(dialog, "accept");
@@ -215,7 +215,7 @@ TEST(WidgetHelpers, FilePickersRememberTheirOwnFolders)
 	EXPECT_EQ(OpenImageFileDialog(nullptr), "");
 
 	AnswerFileDialog([&](QFileDialog *dialog) {
-		EXPECT_EQ(dialog->directory().absolutePath(), QDir::rootPath());
+		EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
 		ASSERT_FALSE(dialog->nameFilters().isEmpty());
 		EXPECT_TRUE(dialog->nameFilters().first().startsWith("All Media Files (*.mp4"));
 		dialog->setDirectory(media.path());
@@ -223,4 +223,12 @@ TEST(WidgetHelpers, FilePickersRememberTheirOwnFolders)
 		QMetaObject::invokeMethod(dialog, "accept");
 	});
 	EXPECT_EQ(OpenMediaFilesDialog(nullptr), QStringList{clip});
+
+	// A folder that is gone since: home again.
+	ASSERT_TRUE(media.remove());
+	AnswerFileDialog([&](QFileDialog *dialog) {
+		EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
+		dialog->reject();
+	});
+	EXPECT_TRUE(OpenMediaFilesDialog(nullptr).isEmpty());
 }

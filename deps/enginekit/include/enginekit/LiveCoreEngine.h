@@ -99,6 +99,8 @@ public:
 	// The stream output runs: from a start it took until it reports its stop (connecting
 	// and reconnecting count).
 	bool StreamingActive() const;
+	// The file the last Record-mode start wrote to; empty before one.
+	std::string GetRecordFilePath() const;
 	// The profile's "VBitrate", "Preset" and "VRateControl" of "SimpleOutput" take effect:
 	// the bitrate at once on a running stream and recording, all three at the next start.
 	void UpdateOutput();

@@ -48,6 +48,26 @@ def seal(json_text, key, iv):
     return (encryptor.update(padded) + encryptor.finalize()).hex()
 
 
+# A refused sign-in's words, in the language the client asks for (Accept-Language);
+# both when it names none.
+REFUSALS = {
+    "wrong-password": ("密码错误", "Wrong password"),
+    "no-channel": ("频道不存在", "No such channel"),
+}
+
+
+def refusal(reason, language):
+    chinese, english = REFUSALS[reason]
+    wanted = language.split(",")[0].strip().lower()
+    if wanted.startswith("zh"):
+        text = chinese
+    elif wanted:
+        text = english
+    else:
+        text = chinese + " / " + english.lower()
+    return web.json_response({"status": "fail", "msg": text})
+
+
 def md5(text):
     return hashlib.md5(text.encode("utf-8")).hexdigest()
 
@@ -82,10 +102,10 @@ class SignIn:
                 return number, self.fault_channel(number)
         return None, None
 
-    def login_reply(self, number, hashed_password):
+    def login_reply(self, number, hashed_password, language=""):
         fault = self.faults.get(number)
         if fault == "wrong-password":
-            return web.json_response({"status": "fail", "msg": "密码错误 / wrong password"})
+            return refusal("wrong-password", language)
         if fault == "not-json":
             return web.Response(text="<html>service busy</html>", content_type="text/html")
         if fault:
@@ -94,11 +114,11 @@ class SignIn:
         else:
             channel = self.channels.get(number)
             if channel is None:
-                return web.json_response({"status": "fail", "msg": "频道不存在 / no such channel"})
+                return refusal("no-channel", language)
             identity = next((who for password, who in channel["passwords"].items()
                              if md5(password) == hashed_password), None)
             if identity is None:
-                return web.json_response({"status": "fail", "msg": "密码错误 / wrong password"})
+                return refusal("wrong-password", language)
 
         reply = dict(channel["reply"])
         host = self.service.host("api")
@@ -161,7 +181,8 @@ def setup(service):
     @routes.get("/live/client/teacher_login.json")
     async def teacher_login(request):
         q = request.query
-        return signin.login_reply(q.get("number", ""), q.get("passwd", ""))
+        return signin.login_reply(q.get("number", ""), q.get("passwd", ""),
+                                  request.headers.get("Accept-Language", ""))
 
     @routes.get("/live/v2/channels/{channel}/mic-auth")
     async def mic_auth(request):

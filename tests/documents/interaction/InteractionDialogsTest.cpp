@@ -1,0 +1,425 @@
+#include "BasicTips.h"
+#include "BasicWebInteract.h"
+#include "CustomWebView.h"
+#include "FloatingPageHost.h"
+#include "InteractListDialog.h"
+#include "InteractionsManager.h"
+#include "OBSApp.h"
+#include "RoomFixture.h"
+#include "ToolButton.h"
+#include "WebInteractManager.h"
+#include "WebTestSupport.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <enginekit/LiveCoreEngine.h>
+
+namespace
+{
+
+// Stands in for the desktop's handlers: records what would have been opened.
+class DesktopRecorder : public QObject
+{
+	Q_OBJECT
+
+public:
+	QList<QUrl> opened;
+
+public slots:
+	void Open(const QUrl &url) { opened << url; }
+};
+
+// A main window as far as the interaction dialogs use it: the placement of floating pages.
+class MainWindowProbe : public QWidget, public FloatingPageHost
+{
+	Q_OBJECT
+
+public:
+	void LayoutWebView(QWidget *window) override
+	{
+		window->show();
+		window->move(geometry().center() - window->rect().center());
+	}
+};
+
+const char *const pages = "{origin}/standin/interaction/pages/";
+
+QJsonObject Module(const QString &code, const QString &page, const QString &icon = QString())
+{
+	const QString icons = "{origin}/standin/interaction/icons/";
+	return QJsonObject{{"code", code},
+			   {"nameCN", code + " cn"},
+			   {"nameEN", code + " en"},
+			   {"actionUrl", page.contains(':') ? page : pages + page},
+			   {"iconUrl", icon.isEmpty() ? QString() : icons + icon},
+			   {"activeIconUrl", icon.isEmpty() ? QString() : icons + QString(icon).replace(".", "-active.")},
+			   {"queryEnabled", "Y"}};
+}
+
+// The grid and the module pages over a stand-in main window, with a room client signed in
+// to the local service and started, so the modules are the service's.
+class InteractionDialogsTest : public RoomServiceFixture
+{
+protected:
+	void SetUp() override
+	{
+		RoomServiceFixture::SetUp();
+		for (const char *scheme : {"http", "https"})
+			QDesktopServices::setUrlHandler(scheme, &desktop, "Open");
+		window = std::make_unique<MainWindowProbe>();
+		window->resize(1000, 700);
+		window->show();
+		App()->SetMainWindow(window.get());
+	}
+
+	void TearDown() override
+	{
+		for (const char *scheme : {"http", "https"})
+			QDesktopServices::unsetUrlHandler(scheme);
+		App()->SetMainWindow(nullptr);
+		window.reset();
+		RoomServiceFixture::TearDown();
+	}
+
+	// Starts the room with these modules (the service's own when null) and waits for them.
+	void StartRoom(const QJsonArray *modules, int expected)
+	{
+		if (modules)
+			service.Admin("POST", "/admin/interactions", QJsonObject{{"modules", *modules}});
+		std::string message;
+		ASSERT_EQ(room->SyncLogin("100002", "top-t", "", message), 0);
+		ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("ZovodaRidud.ini"));
+		room->InitRoom(nullptr, nullptr);
+		ASSERT_NE(room->GetInteractionsManager(), nullptr);
+		ASSERT_TRUE(WaitUntil([&] {
+			return int(room->GetInteractionsManager()->Modules().size()) == expected &&
+			       service.Requests("/client/module/list").size() == 1;
+		}));
+		manager = new WebInteractManager(window.get());
+	}
+
+	// The visible toast over the window with that text, or null.
+	BasicTips *Toast(const char *key) const
+	{
+		for (BasicTips *tips : window->findChildren<BasicTips *>()) {
+			auto *label = tips->findChild<QLabel *>("tipsLabel");
+			if (tips->isVisible() && label && label->text() == QTStr(key))
+				return tips;
+		}
+		return nullptr;
+	}
+
+	// Chooses the module as its grid button does and waits until its page shows.
+	BasicWebInteract *Open(int moduleId, const QString &code = QString())
+	{
+		manager->OnInteractionSelected(moduleId, code);
+		WaitUntil([&] { return manager->GetWebDialog() && manager->GetWebDialog()->isVisible(); });
+		return manager->GetWebDialog();
+	}
+
+	void CloseWebDialog()
+	{
+		QPointer<BasicWebInteract> dialog = manager->GetWebDialog();
+		if (dialog)
+			dialog->close();
+		ASSERT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
+	}
+
+	// The path and query of the pages of that name the service served, in order.
+	QStringList Loads(const QString &page) const
+	{
+		return PageTexts(service, "interaction-" + page, "load");
+	}
+
+	DesktopRecorder desktop;
+	std::unique_ptr<MainWindowProbe> window;
+	WebInteractManager *manager = nullptr;
+};
+
+TEST_F(InteractionDialogsTest, TheGridShowsEveryModuleFourARowWithItsIconAndName)
+{
+	QJsonArray modules{Module("questionnaire", "questionnaire", "questionnaire.png"),
+			   Module("notice", "notice", "notice.svg"),
+			   Module("checkin", "checkin", "checkin.svg"),
+			   Module("answercard", "answercard", "answercard.png"),
+			   Module("noicon", "notice", "missing.svg")};
+	StartRoom(&modules, 5);
+	InteractionsManager *list = room->GetInteractionsManager();
+	QSignalSpy icons(list, &InteractionsManager::IconsChanged);
+	manager->ShowInteractList();
+	QPointer<InteractListDialog> dialog = manager->GetListDialog();
+	ASSERT_TRUE(dialog);
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+	EXPECT_GE(dialog->width(), 560);
+	EXPECT_GE(dialog->height(), 240);
+	EXPECT_EQ(dialog->findChild<QWidget *>("customTitle")->findChild<QLabel *>("titleLabel")->text(),
+		  QTStr("WebInteract"));
+
+	auto *grid = qobject_cast<QGridLayout *>(
+	    dialog->findChild<QWidget *>("interactWidget")->layout());
+	ASSERT_NE(grid, nullptr);
+	const char *codes[] = {"questionnaire", "notice", "checkin", "answercard", "noicon"};
+	for (int n = 0; n < 5; ++n) {
+		SCOPED_TRACE(codes[n]);
+		ToolButton *button = dialog->FindButton(n);
+		ASSERT_NE(button, nullptr);
+		EXPECT_EQ(button->objectName(), codes[n]);
+		EXPECT_EQ(button->size(), QSize(52, 52));
+		EXPECT_EQ(button->iconSize(), QSize(48, 48));
+		int row = -1, column = -1, rows = 0, columns = 0;
+		grid->getItemPosition(grid->indexOf(button->parentWidget()), &row, &column, &rows,
+				      &columns);
+		EXPECT_EQ(row, n / 4);
+		EXPECT_EQ(column, n % 4);
+		auto *label = button->parentWidget()->findChild<QLabel *>("moduleName");
+		ASSERT_NE(label, nullptr);
+		// The English name; one too wide for the label is whole in its tip.
+		EXPECT_EQ(label->toolTip().isEmpty() ? label->text() : label->toolTip(),
+			  QString(codes[n]) + " en");
+	}
+
+	// Icons that arrive while the grid is up replace the default one. Under the pointer a
+	// module shows its active icon (the accent tile); one without icon files keeps the
+	// default icon in both states.
+	ASSERT_TRUE(WaitUntil([&] { return icons.count() >= 4; }, 15000));
+	auto hoverColour = [&](int moduleId) {
+		ToolButton *button = dialog->FindButton(moduleId);
+		QEvent enter(QEvent::Enter);
+		QCoreApplication::sendEvent(button, &enter);
+		const QColor colour = button->icon().pixmap(48, 48).toImage().pixelColor(8, 24);
+		QEvent leave(QEvent::Leave);
+		QCoreApplication::sendEvent(button, &leave);
+		return colour;
+	};
+	for (int moduleId : {0, 1, 2, 3}) {
+		const QColor colour = hoverColour(moduleId);
+		EXPECT_GT(colour.blue(), 200) << moduleId << " " << colour.name().toStdString();
+		EXPECT_LT(colour.red(), 100) << moduleId;
+	}
+	const QColor plain = hoverColour(4);
+	EXPECT_LT(plain.blue(), 100) << plain.name().toStdString();
+	EXPECT_EQ(plain, QIcon(":res/images/web/icon_default.svg").pixmap(48, 48).toImage().pixelColor(8, 24));
+
+	// A second press brings the grid forward with a shake instead of a second grid.
+	manager->ShowInteractList();
+	EXPECT_EQ(manager->GetListDialog(), dialog.data());
+	EXPECT_NE(dialog->findChild<QPropertyAnimation *>("shakeAnimation"), nullptr);
+	EXPECT_EQ(window->findChildren<InteractListDialog *>().size(), 1);
+}
+
+TEST_F(InteractionDialogsTest, ANameTooWideForItsLabelIsCutShortWithItsWholeTextAsATip)
+{
+	QJsonObject wide = Module("wide", "notice");
+	wide["nameEN"] = "Questionnaireforeveryoneinclass";
+	QJsonObject words = Module("words", "notice");
+	words["nameEN"] = "Quiz of the day";
+	QJsonArray modules{wide, words};
+	StartRoom(&modules, 2);
+	manager->ShowInteractList();
+	QPointer<InteractListDialog> dialog = manager->GetListDialog();
+	ASSERT_TRUE(dialog);
+
+	auto label = [&](int moduleId) {
+		return dialog->FindButton(moduleId)->parentWidget()->findChild<QLabel *>("moduleName");
+	};
+	for (int moduleId : {0, 1}) {
+		for (const QString &word : label(moduleId)->text().split(' '))
+			EXPECT_LE(label(moduleId)->fontMetrics().horizontalAdvance(word), 80)
+			    << word.toStdString();
+	}
+	EXPECT_TRUE(label(0)->text().endsWith(QChar(0x2026))) << label(0)->text().toStdString();
+	EXPECT_EQ(label(0)->toolTip(), "Questionnaireforeveryoneinclass");
+	EXPECT_EQ(dialog->FindButton(0)->toolTip(), "Questionnaireforeveryoneinclass");
+	// Names that wrap between their words stay whole.
+	EXPECT_EQ(label(1)->text(), "Quiz of the day");
+	EXPECT_TRUE(label(1)->toolTip().isEmpty());
+}
+
+TEST_F(InteractionDialogsTest, AChannelWithoutModulesGetsAWarningInsteadOfTheGrid)
+{
+	QJsonArray none;
+	StartRoom(&none, 0);
+	manager->ShowInteractList();
+	EXPECT_EQ(manager->GetListDialog(), nullptr);
+	EXPECT_NE(Toast("InteractionWarning"), nullptr);
+}
+
+TEST_F(InteractionDialogsTest, ANullEntryKeepsTheIdsAndTheChoiceOpensItsOwnPage)
+{
+	QJsonArray modules{Module("a", "questionnaire"), QJsonValue(), Module("b", "notice")};
+	StartRoom(&modules, 2);
+	manager->ShowInteractList();
+	QPointer<InteractListDialog> dialog = manager->GetListDialog();
+	ASSERT_TRUE(dialog);
+	EXPECT_EQ(dialog->FindButton(1), nullptr);
+	ToolButton *b = dialog->FindButton(2);
+	ASSERT_NE(b, nullptr);
+	EXPECT_EQ(b->objectName(), "b");
+
+	b->click();
+	ASSERT_TRUE(WaitUntil([&] {
+		return manager->GetWebDialog() && manager->GetWebDialog()->isVisible();
+	}));
+	EXPECT_TRUE(WaitUntil([&] { return dialog.isNull(); }));
+	const QStringList loads = Loads("notice");
+	ASSERT_EQ(loads.size(), 1);
+	EXPECT_TRUE(loads[0].startsWith("/standin/interaction/pages/notice?channelId=100002&hash="))
+	    << loads[0].toStdString();
+	EXPECT_TRUE(Loads("questionnaire").isEmpty());
+	EXPECT_EQ(manager->GetWebDialog()->size(), QSize(800, 550));
+}
+
+TEST_F(InteractionDialogsTest, ThePageGivesTheDialogItsSize)
+{
+	QJsonArray modules{Module("declared", "questionnaire"), Module("plain", "sized?nosize=1"),
+			   Module("zero", "sized?w=0&h=300")};
+	StartRoom(&modules, 3);
+	const QSize sizes[] = {QSize(642, 532), QSize(800, 550), QSize(118, 352)};
+	for (int moduleId = 0; moduleId < 3; ++moduleId) {
+		SCOPED_TRACE(moduleId);
+		BasicWebInteract *dialog = Open(moduleId);
+		ASSERT_NE(dialog, nullptr);
+		EXPECT_EQ(dialog->size(), sizes[moduleId]);
+		EXPECT_EQ(dialog->parentWidget(), window.get());
+		// Loaded and up: the loading toast has gone and no warning came.
+		EXPECT_TRUE(WaitUntil([&] { return !Toast("InteractionLoading"); }));
+		EXPECT_EQ(Toast("InteractionWarning"), nullptr);
+		CloseWebDialog();
+	}
+}
+
+TEST_F(InteractionDialogsTest, APageThatDoesNotLoadWithinTenSecondsIsGivenUp)
+{
+	QJsonArray modules{Module("late", "sized?w=400&h=300&delay_ms=1500"),
+			   Module("never", "sized?delay_ms=60000")};
+	StartRoom(&modules, 2);
+
+	// Slow, but within the limit: the toast shows while it loads, then the page.
+	manager->OnInteractionSelected(0, "late");
+	EXPECT_NE(Toast("InteractionLoading"), nullptr);
+	EXPECT_FALSE(manager->GetWebDialog()->isVisible());
+	ASSERT_TRUE(WaitUntil([&] { return manager->GetWebDialog()->isVisible(); }, 9000));
+	EXPECT_TRUE(WaitUntil([&] { return !Toast("InteractionLoading"); }));
+	EXPECT_EQ(Toast("InteractionWarning"), nullptr);
+	CloseWebDialog();
+
+	QElapsedTimer clock;
+	clock.start();
+	manager->OnInteractionSelected(1, "never");
+	QPointer<BasicWebInteract> dialog = manager->GetWebDialog();
+	ASSERT_TRUE(dialog);
+	ASSERT_TRUE(WaitUntil([&] { return Toast("InteractionWarning") != nullptr; }, 13000));
+	EXPECT_GE(clock.elapsed(), WebInteractManager::loadTimeoutMs - 100);
+	EXPECT_TRUE(dialog.isNull());
+	EXPECT_EQ(Toast("InteractionLoading"), nullptr);
+}
+
+TEST_F(InteractionDialogsTest, AShownPageIsBroughtForwardAndALoadingOneIsReplaced)
+{
+	QJsonArray modules{Module("a", "sized?w=400&h=300"), Module("b", "sized?w=500&h=400"),
+			   Module("never", "sized?delay_ms=60000")};
+	StartRoom(&modules, 3);
+
+	manager->OnInteractionSelected(2, "never");
+	QPointer<BasicWebInteract> loading = manager->GetWebDialog();
+	ASSERT_TRUE(loading);
+	// The page is on its way when the next choice replaces it.
+	ASSERT_TRUE(WaitUntil(
+	    [&] { return service.Requests("/standin/interaction/pages/sized").size() == 1; }));
+	QPointer<BasicWebInteract> shown = Open(0);
+	ASSERT_TRUE(shown);
+	EXPECT_TRUE(loading.isNull());
+	EXPECT_EQ(shown->size(), QSize(402, 352));
+
+	manager->OnInteractionSelected(1, "b");
+	EXPECT_EQ(manager->GetWebDialog(), shown.data());
+	EXPECT_NE(shown->findChild<QPropertyAnimation *>("shakeAnimation"), nullptr);
+	// No dialog was made for b: its page has nowhere to load.
+	EXPECT_EQ(window->findChildren<BasicWebInteract *>().size(), 1);
+	EXPECT_EQ(shown->size(), QSize(402, 352));
+	EXPECT_EQ(service.Requests("/standin/interaction/pages/sized").size(), 2);
+}
+
+TEST_F(InteractionDialogsTest, TheCustomModuleShowsBeforeItsPageHasLoaded)
+{
+	QJsonArray modules{Module("custom", "custom?delay_ms=3000")};
+	StartRoom(&modules, 1);
+	QElapsedTimer clock;
+	clock.start();
+	manager->OnInteractionSelected(0, "custom");
+	ASSERT_TRUE(WaitUntil([&] { return manager->GetWebDialog()->isVisible(); }, 2000));
+	EXPECT_LT(clock.elapsed(), 2500);
+	EXPECT_TRUE(Loads("custom").isEmpty());
+	EXPECT_NE(Toast("InteractionLoading"), nullptr);
+	// Its page still arrives, and then the toast goes.
+	ASSERT_TRUE(WaitUntil([&] { return Loads("custom").size() == 1; }, 9000));
+	EXPECT_TRUE(WaitUntil([&] { return !Toast("InteractionLoading"); }));
+	EXPECT_EQ(Toast("InteractionWarning"), nullptr);
+}
+
+TEST_F(InteractionDialogsTest, APageOpeningWindowsInALoopFreezesNothing)
+{
+	QJsonArray modules{Module("loop", "window-loop")};
+	StartRoom(&modules, 1);
+	BasicWebInteract *dialog = Open(0);
+	ASSERT_NE(dialog, nullptr);
+	const QPoint place = dialog->pos();
+
+	// The event loop keeps turning while the page asks for window after window.
+	QElapsedTimer clock;
+	clock.start();
+	qint64 last = 0;
+	qint64 longestGap = 0;
+	QTimer tick;
+	QObject::connect(&tick, &QTimer::timeout, [&] {
+		longestGap = std::max(longestGap, clock.elapsed() - last);
+		last = clock.elapsed();
+	});
+	tick.start(10);
+	// Measured while the page opens its first fifty windows.
+	EXPECT_TRUE(WaitUntil(
+	    [&] { return RunScript(dialog->GetView()->page(), "window.korvoOpened").toInt() > 50; },
+	    15000));
+	tick.stop();
+	EXPECT_LT(longestGap, 1500);
+
+	EXPECT_LE(dialog->findChildren<BasicWebInteract *>().size(), 1);
+	EXPECT_EQ(dialog->pos(), place);
+	CloseWebDialog();
+}
+
+TEST_F(InteractionDialogsTest, TheHandoutsDownloadGoesToTheDesktop)
+{
+	QJsonArray modules{Module("handout", "handout")};
+	StartRoom(&modules, 1);
+	BasicWebInteract *dialog = Open(0);
+	ASSERT_NE(dialog, nullptr);
+	RunScript(dialog->GetView()->page(), "document.getElementById('download').click()");
+	ASSERT_TRUE(WaitUntil([&] { return desktop.opened.size() == 1; }));
+	EXPECT_EQ(desktop.opened.first().path(), "/standin/interaction/files/handout.txt");
+}
+
+TEST_F(InteractionDialogsTest, AModuleWhoseAddressIsNoWebPageIsNotOpened)
+{
+	QJsonArray modules{Module("local", "file:///etc/passwd")};
+	StartRoom(&modules, 1);
+	LogCapture log;
+	manager->OnInteractionSelected(0, "local");
+	EXPECT_EQ(manager->GetWebDialog(), nullptr);
+	EXPECT_NE(Toast("InteractionWarning"), nullptr);
+	EXPECT_TRUE(log.Contains("[Interaction]: module 0 has no web page to open (scheme \"file\")"));
+}
+
+} // namespace
+
+#include "InteractionDialogsTest.moc"

@@ -23,3 +23,6 @@ set_target_properties(Korvo::yuv PROPERTIES IMPORTED_LOCATION ${LIBYUV_LIBRARY}
 
 # The views: level icons (Svg) and the X display of native windows (X11Extras).
 find_package(Qt5 5.15 REQUIRED COMPONENTS Svg X11Extras)
+
+# The device dialog plays its test sound through Qt Multimedia (GStreamer underneath).
+find_package(Qt5 5.15 REQUIRED COMPONENTS Multimedia)

@@ -5,6 +5,7 @@
 #include "BaicWindowCaptrue.h"
 #include "BasicPreview.h"
 #include "BasicSystemSetting.h"
+#include "DevicesSettingsDialog.h"
 #include "BasicTips.h"
 #include "DocManagerDialog.h"
 #include "MainWindowFrame.h"
@@ -335,7 +336,9 @@ void BasicMainWindow::OnSelectMode()
 
 void BasicMainWindow::OnDeviceSettings()
 {
-	// The device settings dialog runs here once it exists.
+	QPointer<DevicesSettingsDialog> dialog = new DevicesSettingsDialog(this, this);
+	dialog->exec();
+	delete dialog;
 }
 
 void BasicMainWindow::OnSystemSettings()

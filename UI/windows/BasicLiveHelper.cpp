@@ -130,26 +130,6 @@ void BasicLiveHelper::BuildPreviewArea()
 	MainWidget()->setCurrentIndex(0);
 }
 
-OBSScene BasicLiveHelper::GetCurrentScene()
-{
-	return SourceControl()->GetCurrentScene();
-}
-
-OBSSource BasicLiveHelper::GetCurrentSceneSource()
-{
-	return SourceControl()->GetCurrentSceneSource();
-}
-
-OBSSceneItem BasicLiveHelper::GetSelectedSceneItem()
-{
-	return SourceControl()->GetSelectedSceneItem();
-}
-
-void BasicLiveHelper::SortScenesByNames(obs_data_array_t *order)
-{
-	SourceControl()->SortScenesByNames(order);
-}
-
 OBSSceneItem BasicLiveHelper::GetVisibleDocumentItem()
 {
 	return SourceControl()->GetVisibleDocumentItem();
@@ -216,35 +196,15 @@ void BasicLiveHelper::OnSelectSceneItem(OBSSceneItem item, bool)
 
 void BasicLiveHelper::OnAdjustVideoView(int mode)
 {
-	if (viewContainer)
-		DetachLayoutWidgets(CenterLayout(), viewContainer);
 	videoLayoutMode = mode;
-	// The container places the preview, its main view, in the page's inner layout (the
-	// strip) or among the tiles (the grid), and gives it back there when it goes.
-	if (mode == ViewContainWidget::HorizontalStrip)
-		viewContainer = new HViewContainWidget(CenterInnerLayout(), preview, this);
-	else if (mode == ViewContainWidget::Grid)
-		viewContainer = new FViewContainWidget(CenterInnerLayout(), preview, this);
-	if (viewContainer)
-		CenterLayout()->insertWidget(0, viewContainer);
-	else if (preview && CenterInnerLayout()->indexOf(preview) < 0)
-		CenterInnerLayout()->addWidget(preview);
+	ModeWindowParts::RebuildTiles(viewContainer, mode, CenterLayout(), CenterInnerLayout(),
+				      preview, this);
 	OnVideoViewChange();
 }
 
 void BasicLiveHelper::OnVideoViewChange()
 {
-	if (!viewContainer)
-		return;
-	// Only the strip's height is fixed: the preview under it, or the grid, takes the rest
-	// of the page through the layout, so the window can still be made smaller.
-	if (viewContainer->GetKind() == ViewContainWidget::HorizontalStrip) {
-		const int strip = viewContainer->GetViewCount() > 1 ? videoStripHeight : 0;
-		viewContainer->setFixedHeight(strip);
-		viewContainer->setVisible(strip > 0);
-	} else {
-		CenterLayout()->setStretchFactor(viewContainer, 1);
-	}
+	ModeWindowParts::FitTiles(viewContainer, CenterLayout(), videoStripHeight);
 }
 
 void BasicLiveHelper::OnCreateMonitorLive()
@@ -382,18 +342,7 @@ bool BasicLiveHelper::eventFilter(QObject *watched, QEvent *event)
 
 void BasicLiveHelper::closeEvent(QCloseEvent *event)
 {
-	if (IsClosing()) {
-		event->accept();
-		return;
-	}
-	if (!ModeWindowParts::ConfirmCloseWhileLive(this)) {
-		event->ignore();
-		return;
-	}
-	// A dialog that edits the scene finishes its own way before anything is saved.
-	CloseChildDialogs();
-	BasicMainWindow::closeEvent(event);
-	if (!event->isAccepted())
+	if (!AcceptClose(event))
 		return;
 	if (viewContainer)
 		DetachLayoutWidgets(CenterLayout(), viewContainer);

@@ -4,6 +4,7 @@
 #include "BasicPreview.h"
 #include "BasicTips.h"
 #include "DocManagerDialog.h"
+#include "ModeWindowParts.h"
 #include "EngineEventObserve.h"
 #include "EngineStart.h"
 #include "MainWindowFrame.h"
@@ -25,6 +26,7 @@
 #include "WindowHelper.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
@@ -197,6 +199,41 @@ QVBoxLayout *BasicMainWindow::CenterLayout() const
 QVBoxLayout *BasicMainWindow::CenterInnerLayout() const
 {
 	return frame->CenterInnerLayout();
+}
+
+OBSScene BasicMainWindow::GetCurrentScene()
+{
+	return SourceControl()->GetCurrentScene();
+}
+
+OBSSource BasicMainWindow::GetCurrentSceneSource()
+{
+	return SourceControl()->GetCurrentSceneSource();
+}
+
+OBSSceneItem BasicMainWindow::GetSelectedSceneItem()
+{
+	return SourceControl()->GetSelectedSceneItem();
+}
+
+void BasicMainWindow::SortScenesByNames(obs_data_array_t *order)
+{
+	SourceControl()->SortScenesByNames(order);
+}
+
+bool BasicMainWindow::AcceptClose(QCloseEvent *event)
+{
+	if (IsClosing()) {
+		event->accept();
+		return false;
+	}
+	if (!ModeWindowParts::ConfirmCloseWhileLive(this)) {
+		event->ignore();
+		return false;
+	}
+	CloseChildDialogs();
+	QMainWindow::closeEvent(event);
+	return event->isAccepted();
 }
 
 QVBoxLayout *BasicMainWindow::RightLayout() const

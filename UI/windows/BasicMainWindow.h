@@ -63,11 +63,12 @@ public:
 	// Called once right after construction: builds the mode's widgets, starts the engine
 	// (InitEngine), then UpdateOrientationWidgets.
 	virtual void InitWindow() = 0;
-	// The scene and items the preview edits (PreviewHost).
-	OBSScene GetCurrentScene() override = 0;
-	OBSSource GetCurrentSceneSource() override = 0;
-	OBSSceneItem GetSelectedSceneItem() override = 0;
-	virtual void SortScenesByNames(obs_data_array_t *order) = 0;
+	// The scene and items the preview edits (PreviewHost): those of the scene and source
+	// panel unless a mode window answers otherwise.
+	OBSScene GetCurrentScene() override;
+	OBSSource GetCurrentSceneSource() override;
+	OBSSceneItem GetSelectedSceneItem() override;
+	virtual void SortScenesByNames(obs_data_array_t *order);
 	virtual BasicPreview *GetPreview() = 0;
 	virtual void UpdateOrientationWidgets() = 0;
 	// Asked by the output control before a start or a stop; false vetoes it.
@@ -194,6 +195,10 @@ protected:
 	void ShowPreviewMenu(const QPoint &pos);
 	// Closes every dialog among the window's children.
 	void CloseChildDialogs();
+	// The first step of a mode window's close: while live, the question whether to finish
+	// (no keeps the window); then the dialogs that edit the scene finish their own way.
+	// True when the window goes on to close and takes its widgets down.
+	bool AcceptClose(QCloseEvent *event);
 	// The modal window-capture picker.
 	void ExecWindowCapturePicker();
 	void AttachDrawCallback();

@@ -1,8 +1,12 @@
 #include "ModeWindowParts.h"
 #include "BasicMsgBox.h"
+#include "BasicPreview.h"
+#include "FViewContainWidget.h"
+#include "HViewContainWidget.h"
 #include "OBSApp.h"
 #include "RoomClient.h"
 #include "UsersTabWidget.h"
+#include "WidgetHelpers.h"
 
 #include <QFrame>
 #include <QVBoxLayout>
@@ -56,6 +60,36 @@ void ShowUsersTabsForMode(UsersTabWidget *tabs, int mode)
 	tabs->SetTabVisible(UsersTabWidget::ChatTab, true);
 	tabs->SetTabVisible(UsersTabWidget::QuestionTab, login.qaMenuEnabled);
 	tabs->SetTabVisible(UsersTabWidget::AskTab, login.consultingMenuEnabled);
+}
+
+void RebuildTiles(QPointer<ViewContainWidget> &container, int mode, QVBoxLayout *centerLayout,
+		  QVBoxLayout *innerLayout, BasicPreview *preview, QWidget *window)
+{
+	if (container)
+		DetachLayoutWidgets(centerLayout, container);
+	// The container places the preview, its main view, in the inner layout (the strip) or
+	// among the tiles (the grid), and gives it back there when it goes.
+	if (mode == ViewContainWidget::HorizontalStrip)
+		container = new HViewContainWidget(innerLayout, preview, window);
+	else if (mode == ViewContainWidget::Grid)
+		container = new FViewContainWidget(innerLayout, preview, window);
+	if (container)
+		centerLayout->insertWidget(0, container);
+	else if (preview && innerLayout->indexOf(preview) < 0)
+		innerLayout->addWidget(preview);
+}
+
+void FitTiles(ViewContainWidget *container, QVBoxLayout *centerLayout, int stripHeight)
+{
+	if (!container)
+		return;
+	if (container->GetKind() == ViewContainWidget::HorizontalStrip) {
+		const int strip = container->GetViewCount() > 1 ? stripHeight : 0;
+		container->setFixedHeight(strip);
+		container->setVisible(strip > 0);
+	} else {
+		centerLayout->setStretchFactor(container, 1);
+	}
 }
 
 } // namespace ModeWindowParts

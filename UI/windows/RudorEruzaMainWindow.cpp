@@ -188,26 +188,6 @@ void RudorEruzaMainWindow::AddCameraSources()
 	}
 }
 
-OBSScene RudorEruzaMainWindow::GetCurrentScene()
-{
-	return SourceControl()->GetCurrentScene();
-}
-
-OBSSource RudorEruzaMainWindow::GetCurrentSceneSource()
-{
-	return SourceControl()->GetCurrentSceneSource();
-}
-
-OBSSceneItem RudorEruzaMainWindow::GetSelectedSceneItem()
-{
-	return SourceControl()->GetSelectedSceneItem();
-}
-
-void RudorEruzaMainWindow::SortScenesByNames(obs_data_array_t *order)
-{
-	SourceControl()->SortScenesByNames(order);
-}
-
 void RudorEruzaMainWindow::UpdateOrientationWidgets()
 {
 	if (monitorButton)
@@ -306,9 +286,12 @@ void RudorEruzaMainWindow::OnSwitchCenterView()
 
 void RudorEruzaMainWindow::OnRoomCenterView(int status)
 {
-	if (!viewContainer || viewContainer->GetKind() == ViewContainWidget::Grid)
+	if (status != 0 && status != 1) {
+		blog(LOG_WARNING, "[window]:the room asked for centre view %d, which is none", status);
 		return;
-	if (status != 0 && status != 1)
+	}
+	// The grid keeps the video in the centre; without tiles there is nothing to swap.
+	if (!viewContainer || viewContainer->GetKind() == ViewContainWidget::Grid)
 		return;
 	const bool toVideo = status == 1;
 	if (toVideo == IsVideoInCentre())
@@ -497,17 +480,7 @@ bool RudorEruzaMainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void RudorEruzaMainWindow::closeEvent(QCloseEvent *event)
 {
-	if (IsClosing()) {
-		event->accept();
-		return;
-	}
-	if (!ModeWindowParts::ConfirmCloseWhileLive(this)) {
-		event->ignore();
-		return;
-	}
-	CloseChildDialogs();
-	BasicMainWindow::closeEvent(event);
-	if (!event->isAccepted())
+	if (!AcceptClose(event))
 		return;
 	switchCenterButton->hide();
 	if (viewContainer)

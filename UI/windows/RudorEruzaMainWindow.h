@@ -27,10 +27,6 @@ public:
 	~RudorEruzaMainWindow() override;
 
 	void InitWindow() override;
-	OBSScene GetCurrentScene() override;
-	OBSSource GetCurrentSceneSource() override;
-	OBSSceneItem GetSelectedSceneItem() override;
-	void SortScenesByNames(obs_data_array_t *order) override;
 	BasicPreview *GetPreview() override { return preview; }
 	void UpdateOrientationWidgets() override;
 	bool CanStartLive() override;

@@ -41,6 +41,14 @@ const char *SourceId(obs_sceneitem_t *item)
 	return id ? id : "";
 }
 
+// The settings of the scene panel's first item of that kind; null without one.
+OBSDataAutoRelease FirstItemSettings(SourceControlWidget *panel, const char *id)
+{
+	OBSSceneItem item = panel->FindSceneItemById(id);
+	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
+	return source ? obs_source_get_settings(source) : nullptr;
+}
+
 QString KindName(const char *id)
 {
 	const char *name = obs_source_get_display_name(id);
@@ -132,26 +140,6 @@ void ZovodaRidudMainWindow::BuildPreviewArea()
 	preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 	propertyLayout = ModeWindowParts::AddPropertyFrame(this, CenterLayout(), &propertyFrame);
 	MainWidget()->setCurrentIndex(0);
-}
-
-OBSScene ZovodaRidudMainWindow::GetCurrentScene()
-{
-	return SourceControl()->GetCurrentScene();
-}
-
-OBSSource ZovodaRidudMainWindow::GetCurrentSceneSource()
-{
-	return SourceControl()->GetCurrentSceneSource();
-}
-
-OBSSceneItem ZovodaRidudMainWindow::GetSelectedSceneItem()
-{
-	return SourceControl()->GetSelectedSceneItem();
-}
-
-void ZovodaRidudMainWindow::SortScenesByNames(obs_data_array_t *order)
-{
-	SourceControl()->SortScenesByNames(order);
 }
 
 OBSSceneItem ZovodaRidudMainWindow::GetVisibleDocumentItem()
@@ -308,31 +296,15 @@ void ZovodaRidudMainWindow::OnOutputModeChanged(int mode)
 
 void ZovodaRidudMainWindow::OnAdjustVideoView(int mode)
 {
-	if (viewContainer)
-		DetachLayoutWidgets(CenterLayout(), viewContainer);
 	videoLayoutMode = mode;
-	if (mode == ViewContainWidget::HorizontalStrip)
-		viewContainer = new HViewContainWidget(CenterInnerLayout(), preview, this);
-	else if (mode == ViewContainWidget::Grid)
-		viewContainer = new FViewContainWidget(CenterInnerLayout(), preview, this);
-	if (viewContainer)
-		CenterLayout()->insertWidget(0, viewContainer);
-	else if (preview && CenterInnerLayout()->indexOf(preview) < 0)
-		CenterInnerLayout()->addWidget(preview);
+	ModeWindowParts::RebuildTiles(viewContainer, mode, CenterLayout(), CenterInnerLayout(),
+				      preview, this);
 	OnVideoViewChange();
 }
 
 void ZovodaRidudMainWindow::OnVideoViewChange()
 {
-	if (!viewContainer)
-		return;
-	if (viewContainer->GetKind() == ViewContainWidget::HorizontalStrip) {
-		const int strip = viewContainer->GetViewCount() > 1 ? videoStripHeight : 0;
-		viewContainer->setFixedHeight(strip);
-		viewContainer->setVisible(strip > 0);
-	} else {
-		CenterLayout()->setStretchFactor(viewContainer, 1);
-	}
+	ModeWindowParts::FitTiles(viewContainer, CenterLayout(), videoStripHeight);
 }
 
 void ZovodaRidudMainWindow::OnOpenDocument()
@@ -360,9 +332,7 @@ void ZovodaRidudMainWindow::OnLoadDocument(QString content)
 
 void ZovodaRidudMainWindow::OnUpdateDocumentTip()
 {
-	OBSSceneItem item = SourceControl()->FindSceneItemById(EngineSourceIds::Document);
-	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
-	OBSDataAutoRelease settings = source ? obs_source_get_settings(source) : nullptr;
+	OBSDataAutoRelease settings = FirstItemSettings(SourceControl(), EngineSourceIds::Document);
 	if (!settings || !preview)
 		return;
 	const QString fileId = QString::fromUtf8(obs_data_get_string(settings, "file_id"));
@@ -376,9 +346,7 @@ void ZovodaRidudMainWindow::OnUpdateDocumentTip()
 
 void ZovodaRidudMainWindow::OnUpdateMediaTip()
 {
-	OBSSceneItem item = SourceControl()->FindSceneItemById(EngineSourceIds::Media);
-	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
-	OBSDataAutoRelease settings = source ? obs_source_get_settings(source) : nullptr;
+	OBSDataAutoRelease settings = FirstItemSettings(SourceControl(), EngineSourceIds::Media);
 	if (!settings || !preview)
 		return;
 	if (*obs_data_get_string(settings, "local_file"))
@@ -397,17 +365,7 @@ bool ZovodaRidudMainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ZovodaRidudMainWindow::closeEvent(QCloseEvent *event)
 {
-	if (IsClosing()) {
-		event->accept();
-		return;
-	}
-	if (!ModeWindowParts::ConfirmCloseWhileLive(this)) {
-		event->ignore();
-		return;
-	}
-	CloseChildDialogs();
-	BasicMainWindow::closeEvent(event);
-	if (!event->isAccepted())
+	if (!AcceptClose(event))
 		return;
 	if (viewContainer)
 		DetachLayoutWidgets(CenterLayout(), viewContainer);

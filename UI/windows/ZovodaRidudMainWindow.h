@@ -24,10 +24,6 @@ public:
 	~ZovodaRidudMainWindow() override;
 
 	void InitWindow() override;
-	OBSScene GetCurrentScene() override;
-	OBSSource GetCurrentSceneSource() override;
-	OBSSceneItem GetSelectedSceneItem() override;
-	void SortScenesByNames(obs_data_array_t *order) override;
 	BasicPreview *GetPreview() override { return preview; }
 	void UpdateOrientationWidgets() override;
 	OBSSceneItem GetVisibleDocumentItem() override;

@@ -182,6 +182,8 @@ TEST_F(RudorEruzaWindowTest, TheFullScreenViewOpensFromTheWindowAndGivesTheViews
 	ASSERT_TRUE(w);
 	ScreenshotFolder folder;
 	ASSERT_TRUE(ScreenshotFolder::ShowPainted(w));
+	// The player page of the local service, as the host sees it once loaded.
+	EXPECT_TRUE(ProcessEventsUntil([&] { return w->DocumentView()->IsWebPageShown(); }, 20000));
 	const QImage window = folder.Take(w, "class-window-ppt");
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(window));
 	EXPECT_TRUE(ScreenshotFolder::IsDark(window, QPoint(4, window.height() - 4)));
@@ -196,6 +198,14 @@ TEST_F(RudorEruzaWindowTest, TheFullScreenViewOpensFromTheWindowAndGivesTheViews
 			watch.stop();
 			opened = true;
 			borrowed = w->DocumentView()->window() == full && !w->isVisible();
+			// The strip lays its tiles out a moment after it was made: the video's tile.
+			BasicPreview *preview = w->GetPreview();
+			EXPECT_TRUE(ProcessEventsUntil(
+			    [&] {
+				    return preview->window() == full && preview->isVisible() &&
+					   preview->width() <= 227;
+			    },
+			    5000));
 			const QImage shot = folder.Take(full, "class-full-screen");
 			EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 			auto *hide = full->findChild<QPushButton *>("hideViewBtn");

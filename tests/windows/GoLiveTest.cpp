@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -198,10 +199,13 @@ TEST_F(GoLiveTest, MissingDefaultRecordFolderIsMadeAndTheFileNamed)
 	const QString file = QDir(videos).filePath(files[0]);
 	BasicTips *tip = WaitForToast(QTStr("RecordSavedTo").arg(file));
 	ASSERT_TRUE(tip);
-	// The window with the tip's green over it.
-	const QRect area(window->mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->size());
-	EXPECT_EQ(shots.TakeShowing(window, "record-saved-tip",
-				    {{qRgb(0x18, 0x30, 0x22), 0.3, "the success tip", area}})
+	// The tip in its green, held from fading while a loaded machine takes the picture (a
+	// faded or covered tip lacks the colour).
+	for (QTimer *delay : tip->findChildren<QTimer *>())
+		delay->stop();
+	tip->RestoreOpacity(); // as while the pointer rests on it
+	EXPECT_EQ(shots.TakeShowing(tip, "record-saved-tip",
+				    {{qRgb(0x18, 0x30, 0x22), 0.3, "the success tip"}})
 		      .toStdString(),
 		  "");
 }

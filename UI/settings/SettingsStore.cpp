@@ -1,9 +1,9 @@
 #include "SettingsStore.h"
 #include "InitialConfig.h"
 #include "OBSApp.h"
-#include "ProfileServices.h"
 
 #include <enginekit/LiveCoreEngine.h>
+#include <safefile/SafeConfig.h>
 
 namespace
 {
@@ -63,26 +63,34 @@ std::string SettingsStore::DefaultString(const char *section, const char *key) c
 
 void SettingsStore::SetUInt(const char *section, const char *key, uint64_t value)
 {
-	if (profile)
+	if (profile) {
 		config_set_uint(profile, section, key, value);
+		profileChanged = true;
+	}
 }
 
 void SettingsStore::SetInt(const char *section, const char *key, int64_t value)
 {
-	if (profile)
+	if (profile) {
 		config_set_int(profile, section, key, value);
+		profileChanged = true;
+	}
 }
 
 void SettingsStore::SetBool(const char *section, const char *key, bool value)
 {
-	if (profile)
+	if (profile) {
 		config_set_bool(profile, section, key, value);
+		profileChanged = true;
+	}
 }
 
 void SettingsStore::SetString(const char *section, const char *key, const std::string &value)
 {
-	if (profile)
+	if (profile) {
 		config_set_string(profile, section, key, value.c_str());
+		profileChanged = true;
+	}
 }
 
 std::string SettingsStore::GlobalString(const char *section, const char *key) const
@@ -94,13 +102,23 @@ std::string SettingsStore::GlobalString(const char *section, const char *key) co
 void SettingsStore::SetGlobalString(const char *section, const char *key,
 				    const std::string &value)
 {
-	if (config_t *global = App()->GetGlobalConfig())
+	if (config_t *global = App()->GetGlobalConfig()) {
 		config_set_string(global, section, key, value.c_str());
+		globalChanged = true;
+	}
 }
 
 void SettingsStore::Save()
 {
-	SaveAllConfigs();
+	// Only the files this store changed: a change reaches the disk, which costs a sync.
+	// A failed save keeps the previous file whole and tells the host (once).
+	if (profileChanged)
+		LiveCoreEngine::GetEngine()->SaveProfile();
+	if (globalChanged) {
+		if (config_t *global = App()->GetGlobalConfig())
+			SaveConfigSafely(global);
+	}
+	profileChanged = globalChanged = false;
 }
 
 std::string SettingsStore::Initial(const char *key)

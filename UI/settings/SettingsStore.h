@@ -6,7 +6,8 @@
 #include <string>
 
 // The stores the settings pages edit: the engine profile and global.ini (through libobs's
-// configuration functions, saved together with SaveAllConfigs) and InitialConfig.ini. A
+// configuration functions, each saved by Save when this store changed it) and
+// InitialConfig.ini. A
 // page reads a value when it loads and writes only when the host changes a control, so a
 // dialog opened and closed untouched leaves every file as it was. Reads never write: a value
 // that is missing or that no control offers shows as the profile's default and stays as it
@@ -41,7 +42,8 @@ public:
 	std::string GlobalString(const char *section, const char *key) const;
 	void SetGlobalString(const char *section, const char *key, const std::string &value);
 
-	// Saves the engine profile and global.ini (SaveAllConfigs).
+	// Saves the engine profile and global.ini, each only when this store changed it since
+	// its last save.
 	void Save();
 
 	// InitialConfig.ini, read at the next start. False when it could not be written.
@@ -51,4 +53,6 @@ public:
 private:
 	config_t *profile = nullptr;
 	const char *videoSection;
+	bool profileChanged = false;
+	bool globalChanged = false;
 };

@@ -3,9 +3,10 @@
 //    global.ini and InitialConfig.ini, shown, painted and closed, against the same forms
 //    built, shown, painted and closed without loading a value;
 //  - a change: a new bitrate chosen on the video page, written and saved on disk (the
-//    engine profile and global.ini) and handed to the engine, against setting the same key
-//    and saving both files with config_save_safe made as durable as the program's saves
-//    (each file and its folder synced to the disk, as a save that survives a power cut must).
+//    engine profile, the one file it changes) and handed to the engine, against setting the
+//    same key and saving the profile with config_save_safe made as durable as the
+//    program's saves (the file and its folder synced, as a save that survives a power cut
+//    must).
 // Both sides alternate in rounds; each ratio is the faster round's time per call.
 // Run in build/bin under an X display: ./bench_settings (prints one ratio line per goal).
 #include "BasicSystemSetting.h"
@@ -139,7 +140,6 @@ int main(int argc, char **argv)
 			config_set_uint(profile, "SimpleOutput", "VBitrate", kbps);
 			SaveDurably(profile, "korvolive-studio/profiles/RevaVeruvoviz.ini",
 				    "korvolive-studio/profiles");
-			SaveDurably(global, "korvolive-studio/global.ini", "korvolive-studio");
 		};
 		const double save =
 		    Ratio("a bitrate change saved (page / durable config_save_safe)", change, bare, 50);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -15,19 +16,34 @@
 #include <chrono>
 #include <thread>
 
-PointerDragWatch::PointerDragWatch(QWidget *target) : QObject(target)
+PointerDragWatch::PointerDragWatch(QWidget *target, QPoint globalDestination)
+	: QObject(target), target(target), destination(globalDestination)
 {
 	target->installEventFilter(this);
 }
 
 bool PointerDragWatch::eventFilter(QObject *, QEvent *event)
 {
-	if (event->type() == QEvent::MouseButtonPress)
+	switch (event->type()) {
+	case QEvent::MouseButtonPress:
 		pressed = true;
-	else if (event->type() == QEvent::DragMove || event->type() == QEvent::DragEnter)
+		break;
+	case QEvent::DragEnter:
+	case QEvent::DragMove: {
 		dragging = true;
-	else if (event->type() == QEvent::Drop)
+		const QPoint at = target->mapToGlobal(static_cast<QDropEvent *>(event)->pos());
+		atDestination = (at - destination).manhattanLength() <= 4;
+		break;
+	}
+	case QEvent::DragLeave:
+		atDestination = false;
+		break;
+	case QEvent::Drop:
 		dropped = true;
+		break;
+	default:
+		break;
+	}
 	return false;
 }
 
@@ -96,6 +112,8 @@ void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done,
 	if (watch)
 		WaitFor(&watch->dragging, display, to);
 	moveTo(to);
+	if (watch)
+		WaitFor(&watch->atDestination, display, to);
 	std::this_thread::sleep_for(100ms);
 	XTestFakeButtonEvent(display, 1, False, 0);
 	XFlush(display);
@@ -106,16 +124,23 @@ void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done,
 
 bool DragOnTheDisplayOnto(QWidget *target, QPoint from, QPoint to)
 {
-	for (int attempt = 0; attempt < 3; ++attempt) {
+	for (int attempt = 0; attempt < 5; ++attempt) {
 		if (!PointerReaches(target, from, to))
 			return false;
-		PointerDragWatch watch(target);
+		PointerDragWatch watch(target, to);
+		// Another test's window may come up over the target mid-drag: the drag's own event
+		// loop runs this timer, which brings the target's window back on top.
+		QTimer raise;
+		QObject::connect(&raise, &QTimer::timeout, target,
+				 [target] { target->window()->raise(); });
+		raise.start(50);
 		std::atomic<bool> done{false};
 		std::thread mouse(DragOnTheDisplay, from, to, std::ref(done), &watch);
 		// The thread's own waits are bounded; events are handled until it ends.
 		while (!done.load())
 			QTest::qWait(20);
 		mouse.join();
+		raise.stop();
 		QCoreApplication::processEvents();
 		if (watch.dropped)
 			return true;

@@ -13,14 +13,20 @@ class QWidget;
 // thread never runs ahead of a busy GUI thread, and whether the drop reached it.
 class PointerDragWatch : public QObject {
 public:
-	explicit PointerDragWatch(QWidget *target);
+	explicit PointerDragWatch(QWidget *target, QPoint globalDestination = QPoint(-1, -1));
 
 	std::atomic<bool> pressed{false};
 	std::atomic<bool> dragging{false};
 	std::atomic<bool> dropped{false};
+	// The drag's last move reached the target at the destination (within a few pixels).
+	std::atomic<bool> atDestination{false};
 
 protected:
 	bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+	QWidget *target;
+	QPoint destination;
 };
 
 // Raises the target's window until the X server shows the target under both points (no
@@ -32,14 +38,14 @@ bool PointerReaches(QWidget *target, QPoint globalFrom, QPoint globalTo);
 // event loop. Runs on a thread of its own with its own X connection while the GUI thread
 // keeps handling events; sets `done` at the end (also when the display does not open).
 // With a watch, it moves only once Qt has taken the press and lets go only once the drag
-// has reached the target (each wait bounded).
+// has reached the target at `to` (each wait bounded).
 void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done,
 		      const PointerDragWatch *watch = nullptr);
 
-// The whole drag from the GUI thread: raises the target's window, drags on a mouse thread
-// while handling events, and drags again (up to three times) when the drop never reached
-// the target because another test's window came up under the pointer on the shared
-// display. False when the target cannot be reached or no drop reached it.
+// The whole drag from the GUI thread: raises the target's window (and keeps raising it
+// while the drag runs), drags on a mouse thread while handling events, and drags again (up
+// to five times) when the drop never reached the target because another test's window came
+// up under the pointer on the shared display. False when the target cannot be reached or no drop reached it.
 bool DragOnTheDisplayOnto(QWidget *target, QPoint from, QPoint to);
 
 // Local files dropped on the widget at the point, as a file manager drops them: a drag

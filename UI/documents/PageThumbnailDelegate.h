@@ -29,7 +29,5 @@ public:
 	static constexpr int PathRole = Qt::UserRole + 1;
 
 private:
-	void DrawNumber(QPainter *painter, const QStyleOptionViewItem &option, int number) const;
-
 	mutable QHash<QString, PagePicture> pictures;
 };

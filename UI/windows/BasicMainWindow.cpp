@@ -3,6 +3,7 @@
 #include "BasicMsgBox.h"
 #include "BasicPreview.h"
 #include "BasicTips.h"
+#include "ConnectModeDialog.h"
 #include "DocManagerDialog.h"
 #include "ModeWindowParts.h"
 #include "EngineEventObserve.h"
@@ -412,8 +413,8 @@ void BasicMainWindow::ClearPreview()
 	// Closing while sharing: the floating users tab goes back into the window, so it goes
 	// with it.
 	frame->DockUsersTab(false);
-	// The stage-connection and interaction dialogs go here too once they are part of the
-	// window. The play-list is written as it goes.
+	// The play-list is written as it goes.
+	delete connectModeDialog;
 	delete mediaManagerDialog;
 	delete interactManager;
 	delete docManagerDialog;

@@ -16,6 +16,7 @@
 #include <obs.hpp>
 
 class BasicPreview;
+class ConnectModeDialog;
 class DocManagerDialog;
 class MainWindowFrame;
 class MainWindowReactions;
@@ -254,6 +255,8 @@ private:
 	QPointer<WebInteractManager> interactManager;
 	// The document manager, made on its first opening and kept for the window's life.
 	QPointer<DocManagerDialog> docManagerDialog;
+	// The stage-connection dialog, made on the first "AVConnect" while live and kept.
+	QPointer<ConnectModeDialog> connectModeDialog;
 	OBSSignal mediaPlaySignal;
 	OBSWeakSource watchedMedia;
 };

@@ -7,6 +7,7 @@
 #include "BasicSystemSetting.h"
 #include "DevicesSettingsDialog.h"
 #include "BasicTips.h"
+#include "ConnectModeDialog.h"
 #include "DocManagerDialog.h"
 #include "MainWindowFrame.h"
 #include "MainWindowReactions.h"
@@ -317,9 +318,16 @@ void BasicMainWindow::OnConnectStatusChanged(SharedUserPtr user, int status)
 
 void BasicMainWindow::OnAddAVConnectClicked()
 {
-	// While live, the stage-connection dialog opens here once it exists.
-	if (!LiveCoreEngine::GetEngine()->IsActive())
+	if (!LiveCoreEngine::GetEngine()->IsActive()) {
 		BasicTips::ShowDefaultTips(MainWidget(), QTStr("StreamFirst"));
+		return;
+	}
+	if (!connectModeDialog) {
+		connectModeDialog = new ConnectModeDialog(this);
+		connect(connectModeDialog, &ConnectModeDialog::VideoLayoutChosen, this,
+			&BasicMainWindow::OnAdjustVideoView, Qt::DirectConnection);
+	}
+	connectModeDialog->exec();
 }
 
 void BasicMainWindow::OnAddInteractClicked()
@@ -359,8 +367,7 @@ void BasicMainWindow::OnSystemSettings()
 
 void BasicMainWindow::OnShareWatch()
 {
-	// Shows the share tip under the title bar's share button (TitleBar::ShareButton) once
-	// the share tip exists.
+	frame->ShowShareTip(this);
 }
 
 void BasicMainWindow::OnShowMaxRestore(bool maximized)

@@ -40,7 +40,10 @@ protected:
 		UCloudRtcProbe::SetAuto(false);
 		MainWindowFixture::TearDown();
 	}
-	ShareTipWidget *Tip() const { return window->findChild<ShareTipWidget *>("shareTipWidget"); }
+	ShareTipWidget *Tip() const
+	{
+		return window->findChild<ShareTipWidget *>("shareTipWidget");
+	}
 	// The kind of the window's one tile container.
 	int TileKind() const
 	{

@@ -132,18 +132,22 @@ void BasicTips::FitPath()
 	if (path.isEmpty() || !parent || !label)
 		return;
 	label->setText(pathFormat.arg(path));
-	// The theme's paddings count in the width.
-	ensurePolished();
-	setFixedWidth(sizeHint().width());
+	// What the tip needs besides its text, taken once before it shows: the theme's
+	// paddings count, and a shown tip's layout answers with what it had before the text.
+	if (chromeWidth < 0) {
+		ensurePolished();
+		chromeWidth = sizeHint().width() - label->sizeHint().width();
+	}
+	const int wanted = chromeWidth + label->sizeHint().width();
 	// 16 pixels of the parent show on either side.
 	const int room = qMax(parent->width() - 32, 160);
-	if (width() > room) {
+	if (wanted > room) {
 		const QFontMetrics metrics = label->fontMetrics();
-		const int pathWidth = metrics.horizontalAdvance(path) - (width() - room);
+		const int pathWidth = metrics.horizontalAdvance(path) - (wanted - room);
 		label->setText(pathFormat.arg(metrics.elidedText(path, Qt::ElideMiddle,
 								 qMax(pathWidth, 0))));
-		setFixedWidth(qMin(sizeHint().width(), room));
 	}
+	setFixedWidth(qMin(chromeWidth + label->sizeHint().width(), room));
 }
 
 void BasicTips::UpdatePosition(int newPosition)

@@ -61,6 +61,7 @@ private:
 
 	QString pathFormat;
 	QString path;
+	int chromeWidth = -1;
 
 	std::shared_ptr<QPropertyAnimation> fadeAnimation;
 	bool hoverPause = false;

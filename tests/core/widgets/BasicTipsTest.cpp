@@ -144,7 +144,12 @@ TEST(BasicTips, PathTipElidesALongPathAndStaysInsideTheWindow)
 		EXPECT_LE(tip->width(), 420);
 		EXPECT_TRUE(window.contains(tip->geometry()));
 		EXPECT_TRUE(label->text().endsWith(".mp4")) << label->text().toStdString();
+		// Wider again: the shown tip takes the room its text needs, no more, and cuts none.
 		pages->resize(700, 500);
+		QApplication::processEvents();
+		EXPECT_EQ(label->text(), shown);
+		EXPECT_LE(tip->width(), pages->width());
+		EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
 		tip->close();
 	}
 }

@@ -1,10 +1,11 @@
 // A host's session with the program itself, as a host plays it at the screen: the real
 // program in a child process against the local service, driven through its window with X
-// clicks and keys. Sign in to channel 100003 (its RTC room, in the single host's window),
-// add a camera, a picture and a media file, go live in RTC mode, bring a guest on the stage,
-// give the main view to the guest and take it back, end the live, record 5 seconds in
-// Record mode, close, start again and find the scene as it was. What it checks is what the
-// host sees: the screen's pixels, the recorded file read back, the restored scene.
+// clicks and keys. Sign in to channel 100003 in the sign-in dialog (its RTC room, in the
+// single host's window), add a camera, a picture and a media file, go live in RTC mode,
+// bring a guest on the stage, the room gives the main view to the guest and back, end the
+// live, record 5 seconds in Record mode, close, start again and find the scene as it was.
+// What it checks is what the host sees: the screen's pixels, the recorded file read back,
+// the restored scene.
 
 #include "LocalService.h"
 #include "RecordedFile.h"
@@ -122,7 +123,8 @@ protected:
 					  media}) == 0;
 	}
 
-	void Start()
+	// Without a launch URL the sign-in dialog opens.
+	void Start(const QStringList &arguments = QStringList())
 	{
 		QFile::remove(geometry);
 		output += run.readAll();
@@ -131,7 +133,7 @@ protected:
 		env.insert("QT_QPA_PLATFORM", "xcb");
 		run.setProcessEnvironment(env);
 		run.setProcessChannelMode(QProcess::MergedChannels);
-		run.start(program.Path(), {"korvolive://100003&ppt-t"});
+		run.start(program.Path(), arguments);
 	}
 
 	// Waits for the shown widget and clicks its centre.
@@ -256,6 +258,11 @@ protected:
 TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 {
 	Start();
+	ASSERT_TRUE(Click("BasicLogin", "channelEdit")) << "no sign-in dialog";
+	screen.Type("100003");
+	ASSERT_TRUE(Click("BasicLogin", "passwdEdit"));
+	screen.Type("ppt-t");
+	ASSERT_TRUE(Click("BasicLogin", "loginButton"));
 	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "streamButton", nullptr, "Go Live", 30000))
 	    << "the main window never showed";
 
@@ -362,7 +369,7 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	// Closed and started again: the same sources in the same order, shown as before.
 	ASSERT_TRUE(Click("BasicLiveHelper", "close"));
 	ASSERT_TRUE(Ended()) << "the program did not end";
-	Start();
+	Start({"korvolive://100003&ppt-t"});
 	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "streamButton", nullptr, QString(), 30000));
 	ASSERT_TRUE(Click("BasicLiveHelper", "tabItem", "Sources"));
 	EXPECT_TRUE(WaitForRows({"purple.mp4", "orange.png", "Test Camera"}))

@@ -10,8 +10,8 @@ build="${BUILD_DIR:-$root/build}"
 
 # The pictures the README shows, by name in <build>/screenshots.
 readme_shots=(sign-in main-window main-view-guest document-player system-settings devices-microphone
-	interaction-grid share-toolbar share-region class-window-topclass class-window-ppt
-	class-full-screen)
+	interaction-grid share-toolbar share-region share-tip stage-connection share-camera-panel
+	class-window-topclass class-window-ppt class-full-screen)
 
 "$root/scripts/build.sh" "$@"
 rm -rf "$build/screenshots"

@@ -372,6 +372,11 @@ TEST_F(DevicesDialogTest, ScreenshotsShowTheTestCameraAndAMovingMeter)
 	const QPoint lit = meter->mapTo(devices, QPoint(2, meter->height() / 2));
 	const QColor seen(microphonePage.pixel(lit));
 	EXPECT_GT(seen.green(), seen.red() + 40) << seen.name().toStdString();
+	// The meter paints the page's backdrop in its gaps itself, so its updates repaint the
+	// meter alone: the gap after the first lit segment is the page's colour.
+	EXPECT_TRUE(meter->testAttribute(Qt::WA_OpaquePaintEvent));
+	const QPoint gap = meter->mapTo(devices, QPoint(5, meter->height() / 2));
+	EXPECT_EQ(QColor(microphonePage.pixel(gap)).name(), "#23262d");
 }
 
 TEST_F(DevicesDialogTest, ScreenshotsShowTheSpeakerPages)

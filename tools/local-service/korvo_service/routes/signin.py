@@ -22,6 +22,8 @@ from aiohttp import web
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
+from . import share
+
 KEY_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
                         "UI", "room", "RtcCipherKey.h")
 FAULT_TEMPLATE = "100002"
@@ -133,6 +135,7 @@ class SignIn:
             "teacherNickname": identity["nickname"],
             "teacherActor": identity["role"],
         })
+        share.fill_share_addresses(reply, "https://" + host)
         if fault == "update-required":
             reply["needUpdate"] = "Y"
         if fault == "bad-member-types":

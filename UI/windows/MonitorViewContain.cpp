@@ -4,7 +4,7 @@
 #include "OBSApp.h"
 #include "OBSEventFilter.h"
 #include "OBSQTDisplay.h"
-#include "PreviewGeometry.h"
+#include "SourceDrawing.h"
 #include "StatusButton.h"
 #include "ToolButton.h"
 #include "VViewContainWidget.h"
@@ -35,6 +35,17 @@ const char *const nextBatchIcons[] = {
     ":res/images/common/icon_update_active.svg",
     ":res/images/common/icon_update_disabled.svg",
 };
+
+// A strip of the panel: one widget on the left, one button on the right.
+void LayOutStrip(QFrame *frame, QWidget *left, QWidget *right, int leftMargin)
+{
+	auto *layout = new QHBoxLayout(frame);
+	layout->setContentsMargins(leftMargin, 0, 0, 0);
+	layout->setSpacing(0);
+	layout->addWidget(left);
+	layout->addStretch();
+	layout->addWidget(right, 0, Qt::AlignRight);
+}
 
 void SetButtonLook(ToolButton *button, const char *textKey, const char *const (&icons)[3])
 {
@@ -120,12 +131,7 @@ QFrame *MonitorViewContain::BuildTitleStrip()
 	hideButton = new StatusButton(frame, QStringLiteral("hideButton"), QTStr("HideCamera"),
 				      QTStr("ShowCamera"), QSize(32, 32));
 
-	auto *layout = new QHBoxLayout(frame);
-	layout->setContentsMargins(8, 0, 0, 0);
-	layout->setSpacing(0);
-	layout->addWidget(title);
-	layout->addStretch();
-	layout->addWidget(hideButton, 0, Qt::AlignRight);
+	LayOutStrip(frame, title, hideButton, 8);
 	return frame;
 }
 
@@ -146,12 +152,7 @@ QFrame *MonitorViewContain::BuildBottomStrip()
 	expandButton = new StatusButton(frame, QStringLiteral("expandButton"), QTStr("Expand"),
 					QTStr("UnExpand"), QSize(32, 32));
 
-	auto *layout = new QHBoxLayout(frame);
-	layout->setContentsMargins(0, 0, 0, 0);
-	layout->setSpacing(0);
-	layout->addWidget(switchButton);
-	layout->addStretch();
-	layout->addWidget(expandButton, 0, Qt::AlignRight);
+	LayOutStrip(frame, switchButton, expandButton, 0);
 	return frame;
 }
 
@@ -222,16 +223,7 @@ void MonitorViewContain::RenderCamera(void *data, uint32_t cx, uint32_t cy)
 	obs_source_t *source = panel->cameraSource;
 	const int32_t width = std::max(int32_t(obs_source_get_width(source)), 1);
 	const int32_t height = std::max(int32_t(obs_source_get_height(source)), 1);
-	int32_t x, y;
-	float scale;
-	FitScaleAndCenter(width, height, int32_t(cx), int32_t(cy), x, y, scale);
-	gs_viewport_push();
-	gs_projection_push();
-	gs_ortho(0.0f, float(width), 0.0f, float(height), -100.0f, 100.0f);
-	gs_set_viewport(x, y, int(float(width) * scale), int(float(height) * scale));
-	obs_source_video_render(source);
-	gs_projection_pop();
-	gs_viewport_pop();
+	DrawSourceFitted(source, width, height, cx, cy);
 }
 
 void MonitorViewContain::OnVideoViewChange()
@@ -265,7 +257,8 @@ void MonitorViewContain::OnExpandContan(bool checked)
 	const int tileHeight = tileStrip->GetTileHeight();
 	if (checked) {
 		tileStrip->setFixedHeight(expandedStripHeight);
-		setFixedHeight(chromeHeight + 2 + expandedStripHeight + (cameraView ? tileHeight : 0));
+		setFixedHeight(chromeHeight + 2 + expandedStripHeight +
+			       (cameraView ? tileHeight : 0));
 		SetButtonLook(switchButton, "NextBatch", nextBatchIcons);
 	} else {
 		tileStrip->setFixedHeight(tileHeight);

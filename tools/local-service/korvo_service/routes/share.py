@@ -13,27 +13,17 @@ The sign-in answer of a channel whose "pushSharingEnabled" is "Y" carries
 
 import asyncio
 import hashlib
-import struct
-import zlib
 
 from aiohttp import web
+
+from ..interactions.icons import _png
 
 MODULES = 25
 SCALE = 6
 QUIET = 2
 HANG_SECONDS = 120
-
-
-def _png_grey(size, rows):
-    raw = b"".join(b"\x00" + bytes(row) for row in rows)
-
-    def chunk(tag, data):
-        return (struct.pack(">I", len(data)) + tag + data
-                + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF))
-
-    header = struct.pack(">IIBBBBB", size, size, 8, 0, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
+DARK = (0x10, 0x10, 0x10, 0xff)
+LIGHT = (0xff, 0xff, 0xff, 0xff)
 
 
 def _in_finder(x, y):
@@ -66,9 +56,9 @@ def qr_style_picture(name):
         for px in range(size):
             mx = px // SCALE - QUIET
             inside = 0 <= mx < MODULES and 0 <= my < MODULES
-            row.append(0x10 if inside and dark[my][mx] else 0xff)
+            row.append(DARK if inside and dark[my][mx] else LIGHT)
         rows.append(row)
-    return _png_grey(size, rows)
+    return _png(size, size, rows)
 
 
 def fill_share_addresses(reply, origin):

@@ -439,13 +439,17 @@ void MonitorLiveDialog::OnRemoveSceneItem(OBSSceneItem item)
 	if (item == cameraItem)
 		cameraItem = nullptr;
 	cameraButton->setText(QTStr("Camera"));
-	ClearPanelCamera();
+	// Queued: the removal may be reported inside the engine's scene lock, which the render
+	// thread waits for while it holds the displays the panel's camera view would take down.
+	QMetaObject::invokeMethod(
+	    this, [this] { ClearPanelCamera(); }, Qt::QueuedConnection);
 }
 
 void MonitorLiveDialog::OnOpenCamera()
 {
 	closeButton->setEnabled(false);
-	if (PanelHasCamera()) {
+	// The camera is on while the share scene holds its item, even before the panel shows it.
+	if (PanelHasCamera() || cameraItem) {
 		if (cameraItem)
 			obs_sceneitem_remove(cameraItem);
 	} else if (cameraSource) {

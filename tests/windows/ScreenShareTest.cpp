@@ -4,6 +4,7 @@
 // the program closing while the screen is shared.
 
 #include "MainWindowFixture.h"
+#include "BasicTips.h"
 #include "EventLoopWait.h"
 #include "MonitorLiveDialog.h"
 #include "MonitorViewContain.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -337,6 +339,24 @@ TEST_F(ScreenShareTest, AGuestInTheRoomReceivesTheSharedScreen)
 	    << "the guest sees " << Received("30002")["luma"].toString().toStdString()
 	    << ", the camera was " << camera.toStdString();
 	EXPECT_NE(Received("30002")["luma"].toString(), camera);
+
+	// The room drops the link: the host hears it over the toolbar (the window is hidden),
+	// and the live goes on once the link is back.
+	service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", "c100003"}});
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    for (BasicTips *tip : dialog->ToolBarWindow()->findChildren<BasicTips *>()) {
+			    for (QLabel *label : tip->findChildren<QLabel *>())
+				    if (tip->isVisible() && label->text() == QTStr("RtcConnectLost"))
+					    return true;
+		    }
+		    return false;
+	    },
+	    8000))
+	    << "no word of the lost link over the toolbar";
+	QPushButton *start = dialog->ToolBarWindow()->findChild<QPushButton *>("startLiveBtn");
+	EXPECT_EQ(start->property("mode").toString(), "stop");
+	EXPECT_TRUE(start->isEnabled());
 	CloseShare(dialog);
 }
 

@@ -44,31 +44,6 @@ double CpuSeconds()
 	       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Repaints a window in another colour every frame, on a thread and X connection of its own.
-class Animation
-{
-public:
-	explicit Animation(xcb_window_t window)
-	{
-		thread = std::thread([this, window] {
-			TestWindows painter;
-			for (uint32_t frame = 0; !stop.load(); ++frame) {
-				painter.Repaint(window, 0x102030 + (frame % 200) * 0x010101);
-				std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
-			}
-		});
-	}
-	~Animation()
-	{
-		stop = true;
-		thread.join();
-	}
-
-private:
-	std::atomic<bool> stop{false};
-	std::thread thread;
-};
-
 // Our share: the capture cropped to the region, recorded; CPU over kSeconds once running.
 double OursOver(const std::string &folder)
 {
@@ -170,7 +145,7 @@ int main(int argc, char **argv)
 	double ours = -1;
 	double ffmpeg = -1;
 	{
-		Animation playing(video);
+		WindowAnimation playing(video, kFps);
 		ours = OursOver(folder);
 		ffmpeg = FfmpegOver(x.Display(), folder);
 	}

@@ -348,10 +348,10 @@ void MonitorLiveDialog::OnStartStream()
 	if (LiveCoreEngine::GetEngine()->StreamingActive()) {
 		startButton->setEnabled(false);
 		closeButton->setEnabled(false);
-		const QString text = QTStr("Basic.MsgBox.WarningText")
-					 .arg(QTStr("Basic.MsgBox.Current"),
-					      QTStr("Basic.MsgBox.Living"),
-					      QTStr("Basic.MsgBox.AskCloseLive"));
+		const QString text =
+		    QTStr("Basic.MsgBox.WarningText")
+			.arg(QTStr("Basic.MsgBox.Current"), QTStr("Basic.MsgBox.Living"),
+			     QTStr("Basic.MsgBox.AskCloseLive"));
 		const int result = BasicMsgBox::ShowMsgBox(
 		    this, text, QTStr("Basic.MsgBox.Live.ConfirmFinish"),
 		    QTStr("Basic.MsgBox.Live.ContinueLive"), QString(), MsgBoxConfirmRed);
@@ -458,7 +458,8 @@ void MonitorLiveDialog::OnOpenCamera()
 		if (shareScene)
 			obs_scene_add(shareScene, cameraSource);
 	} else {
-		QPointer<CameraCaptureDialog> dialog = new CameraCaptureDialog(this, shareScene, true);
+		QPointer<CameraCaptureDialog> dialog =
+		    new CameraCaptureDialog(this, shareScene, true);
 		dialog->move(screenOrigin.x() + (screenSize.width() - dialog->width()) / 2,
 			     screenOrigin.y() + (screenSize.height() - dialog->height()) / 2);
 		const int result = dialog->exec();

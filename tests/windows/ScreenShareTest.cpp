@@ -82,7 +82,8 @@ protected:
 		MonitorLiveDialog *dialog = window->ShareDialog();
 		EXPECT_TRUE(dialog);
 		if (dialog)
-			EXPECT_TRUE(ProcessEventsUntil([&] { return dialog->ScreenItem() != nullptr; }));
+			EXPECT_TRUE(
+			    ProcessEventsUntil([&] { return dialog->ScreenItem() != nullptr; }));
 		return dialog;
 	}
 	static void CloseShare(QPointer<MonitorLiveDialog> dialog)
@@ -107,10 +108,8 @@ protected:
 	// What the simulated guest received last of the host's video; empty before anything.
 	QJsonObject Received(const QString &guest) const
 	{
-		const QJsonObject received = Room()["users"]
-						 .toObject()[guest]
-						 .toObject()["received"]
-						 .toObject();
+		const QJsonObject received =
+		    Room()["users"].toObject()[guest].toObject()["received"].toObject();
 		return received.isEmpty() ? QJsonObject() : received.begin().value().toObject();
 	}
 	// The median of a brightness grid in hex bytes; -1 for none.
@@ -273,8 +272,8 @@ TEST_F(ScreenShareTest, WhileLiveInRtcTheRunningEncoderIsResetAndTheProfileKept)
 	AddTestCamera();
 	window->OutputControl()->StreamButton()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStart")) << "the room never took the output";
-	ASSERT_TRUE(ProcessEventsUntil([&] { return Host()["profile"].toObject()["fps"].toInt() == 30; },
-				       10000))
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] { return Host()["profile"].toObject()["fps"].toInt() == 30; }, 10000))
 	    << "the room never heard the profile";
 	// The room's bitrate is the SDK's for the size and rate.
 	const QJsonObject before = Host()["profile"].toObject();
@@ -295,8 +294,8 @@ TEST_F(ScreenShareTest, WhileLiveInRtcTheRunningEncoderIsResetAndTheProfileKept)
 	EXPECT_EQ(RtcEncoder(), (RtcEncoderValues{640, 360, 30, 600}));
 
 	CloseShare(dialog);
-	EXPECT_TRUE(ProcessEventsUntil([&] { return Host()["profile"].toObject() == before; },
-				       10000))
+	EXPECT_TRUE(
+	    ProcessEventsUntil([&] { return Host()["profile"].toObject() == before; }, 10000))
 	    << QJsonDocument(Host()["profile"].toObject()).toJson().toStdString();
 	EXPECT_EQ(RtcEncoder(), (RtcEncoderValues{640, 360, 30, 600}));
 	// Leaving the share does not end the live.
@@ -318,8 +317,8 @@ TEST_F(ScreenShareTest, AGuestInTheRoomReceivesTheSharedScreen)
 		      QJsonObject{{"roomId", "c100003"}, {"uid", "30002"}, {"action", "join"}});
 
 	// First the camera's colour bars reach the guest.
-	ASSERT_TRUE(ProcessEventsUntil([&] { return Received("30002")["frames"].toInt() > 5; },
-				       15000))
+	ASSERT_TRUE(
+	    ProcessEventsUntil([&] { return Received("30002")["frames"].toInt() > 5; }, 15000))
 	    << "the guest receives nothing";
 	const QString camera = Received("30002")["luma"].toString();
 	const int cameraFrames = Received("30002")["frames"].toInt();
@@ -347,7 +346,8 @@ TEST_F(ScreenShareTest, AGuestInTheRoomReceivesTheSharedScreen)
 	    [&] {
 		    for (BasicTips *tip : dialog->ToolBarWindow()->findChildren<BasicTips *>()) {
 			    for (QLabel *label : tip->findChildren<QLabel *>())
-				    if (tip->isVisible() && label->text() == QTStr("RtcConnectLost"))
+				    if (tip->isVisible() &&
+					label->text() == QTStr("RtcConnectLost"))
 					    return true;
 		    }
 		    return false;

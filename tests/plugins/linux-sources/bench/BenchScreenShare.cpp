@@ -85,20 +85,46 @@ double OursOver(const std::string &folder)
 
 double FfmpegOver(const std::string &display, const std::string &folder)
 {
-	const std::string input = display + "+" + std::to_string(kLeft) + "," + std::to_string(kTop);
+	const std::string input =
+	    display + "+" + std::to_string(kLeft) + "," + std::to_string(kTop);
 	const std::string kbps = std::to_string(kKbps) + "k";
 	auto run = [&](const std::vector<std::string> &length) {
 		std::vector<std::string> command{
-		    "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab",
-		    "-framerate", std::to_string(kFps), "-video_size",
-		    std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i", input, "-f",
-		    "lavfi", "-i", "anullsrc=sample_rate=48000:channel_layout=stereo"};
+		    "ffmpeg",       "-nostdin",
+		    "-hide_banner", "-loglevel",
+		    "error",        "-y",
+		    "-f",           "x11grab",
+		    "-framerate",   std::to_string(kFps),
+		    "-video_size",  std::to_string(kWidth) + "x" + std::to_string(kHeight),
+		    "-i",           input,
+		    "-f",           "lavfi",
+		    "-i",           "anullsrc=sample_rate=48000:channel_layout=stereo"};
 		command.insert(command.end(), length.begin(), length.end());
-		command.insert(command.end(),
-			       {"-map", "0:v", "-map", "1:a", "-pix_fmt", "yuv420p", "-c:v",
-				"libx264", "-preset", kPreset, "-b:v", kbps, "-maxrate", kbps,
-				"-bufsize", kbps, "-g", std::to_string(kFps * 2), "-c:a", "aac",
-				"-b:a", "128k", "-f", "flv", folder + "/ffmpeg.flv"});
+		command.insert(command.end(), {"-map",
+					       "0:v",
+					       "-map",
+					       "1:a",
+					       "-pix_fmt",
+					       "yuv420p",
+					       "-c:v",
+					       "libx264",
+					       "-preset",
+					       kPreset,
+					       "-b:v",
+					       kbps,
+					       "-maxrate",
+					       kbps,
+					       "-bufsize",
+					       kbps,
+					       "-g",
+					       std::to_string(kFps * 2),
+					       "-c:a",
+					       "aac",
+					       "-b:a",
+					       "128k",
+					       "-f",
+					       "flv",
+					       folder + "/ffmpeg.flv"});
 		return ChildCpuSeconds(command);
 	};
 	const double whole = run({"-t", std::to_string(kSeconds)});

@@ -10,7 +10,7 @@ build="${BUILD_DIR:-$root/build}"
 
 # The pictures the README shows, by name in <build>/screenshots.
 readme_shots=(sign-in main-window main-view-guest document-player system-settings devices-microphone
-	interaction-grid share-toolbar share-region)
+	interaction-grid share-toolbar share-region share-tip stage-connection share-camera-panel)
 
 "$root/scripts/build.sh" "$@"
 rm -rf "$build/screenshots"

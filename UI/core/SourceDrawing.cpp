@@ -4,8 +4,7 @@
 
 #include <obs.h>
 
-void DrawSourceFitted(obs_source_t *source, int32_t width, int32_t height, uint32_t cx,
-		      uint32_t cy)
+void DrawSourceFitted(obs_source_t *source, int32_t width, int32_t height, uint32_t cx, uint32_t cy)
 {
 	int32_t x, y;
 	float scale;

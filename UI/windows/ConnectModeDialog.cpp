@@ -132,11 +132,10 @@ void ConnectModeDialog::OnOpenRoomConnect(bool open)
 {
 	ui->connectBtn->setProperty("open", open);
 	RepolishWidget(ui->connectBtn);
-	for (QAbstractButton *button :
-	     {static_cast<QAbstractButton *>(ui->audioConnectBtn),
-	      static_cast<QAbstractButton *>(ui->audioConnectRadioBtn),
-	      static_cast<QAbstractButton *>(ui->videoConnectBtn),
-	      static_cast<QAbstractButton *>(ui->videoConnectRadioBtn)})
+	for (QAbstractButton *button : {static_cast<QAbstractButton *>(ui->audioConnectBtn),
+					static_cast<QAbstractButton *>(ui->audioConnectRadioBtn),
+					static_cast<QAbstractButton *>(ui->videoConnectBtn),
+					static_cast<QAbstractButton *>(ui->videoConnectRadioBtn)})
 		button->setEnabled(!open || button->isChecked());
 	ui->connectBtn->setText(QTStr(open ? "CloseConnect" : "OpenConnect"));
 }

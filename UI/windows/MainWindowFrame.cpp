@@ -64,7 +64,8 @@ void MainWindowFrame::ShowShareTip(QWidget *window)
 		return;
 	QWidget *button = titleBar->ShareButton();
 	const QPoint corner = button->mapTo(window, button->rect().bottomRight());
-	shareTip->move(window->mapToGlobal(QPoint(corner.x() - shareTip->width(), titleBar->height())));
+	shareTip->move(
+	    window->mapToGlobal(QPoint(corner.x() - shareTip->width(), titleBar->height())));
 	shareTip->show();
 }
 

@@ -257,7 +257,8 @@ void MonitorViewContain::OnExpandContan(bool checked)
 	const int tileHeight = tileStrip->GetTileHeight();
 	if (checked) {
 		tileStrip->setFixedHeight(expandedStripHeight);
-		setFixedHeight(chromeHeight + 2 + expandedStripHeight + (cameraView ? tileHeight : 0));
+		setFixedHeight(chromeHeight + 2 + expandedStripHeight +
+			       (cameraView ? tileHeight : 0));
 		SetButtonLook(switchButton, "NextBatch", nextBatchIcons);
 	} else {
 		tileStrip->setFixedHeight(tileHeight);

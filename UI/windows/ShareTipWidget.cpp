@@ -113,8 +113,7 @@ void ShareTipWidget::BuildLayout()
 	copyShareLinkBtn->setMinimumWidth(64);
 	copyShareLinkBtn->setFixedHeight(32);
 	copyShareLinkBtn->setCursor(Qt::PointingHandCursor);
-	connect(copyShareLinkBtn, &QPushButton::clicked, this,
-		&ShareTipWidget::SlotCopyPreviewUrl);
+	connect(copyShareLinkBtn, &QPushButton::clicked, this, &ShareTipWidget::SlotCopyPreviewUrl);
 	auto *linkAreaLayout = new QHBoxLayout(linkArea);
 	linkAreaLayout->setObjectName("linkAreaLayout");
 	linkAreaLayout->setContentsMargins(24, 0, 24, 24);
@@ -158,8 +157,8 @@ void ShareTipWidget::SlotCopyPreviewUrl()
 std::string ShareTipWidget::QrCodeFileName(const std::string &url)
 {
 	const QUrl address(QString::fromStdString(url), QUrl::TolerantMode);
-	const QString path = address.isValid() ? address.path(QUrl::FullyDecoded)
-					       : QString::fromStdString(url);
+	const QString path =
+	    address.isValid() ? address.path(QUrl::FullyDecoded) : QString::fromStdString(url);
 	const int slash = path.lastIndexOf('/');
 	if (slash < 0)
 		return std::string();
@@ -201,8 +200,8 @@ void ShareTipWidget::SetQrCodeUrl(const QString &url)
 	}
 	// Spaces and the like percent-encoded, as the request needs them.
 	const std::string encoded = address.toEncoded().toStdString();
-	downloadThread = std::make_unique<std::thread>(&ShareTipWidget::DownloadWorker, this,
-						       encoded, path);
+	downloadThread =
+	    std::make_unique<std::thread>(&ShareTipWidget::DownloadWorker, this, encoded, path);
 }
 
 void ShareTipWidget::ShowQrCode(const QString &path)

@@ -71,7 +71,8 @@ protected:
 	}
 	static std::string OpenMessage(const char *type, const char *status)
 	{
-		return std::string(R"(message:{"EVENT": "OPEN_MICROPHONE", "roomId": "c100002", )") +
+		return std::string(
+			   R"(message:{"EVENT": "OPEN_MICROPHONE", "roomId": "c100002", )") +
 		       R"("teacherId": "self", "type": ")" + type + R"(", "status": ")" + status +
 		       R"("})";
 	}
@@ -183,8 +184,9 @@ TEST_F(ConnectModeDialogTest, LayoutChoicesReachTheWindowAtOnce)
 	EXPECT_TRUE(Child<QRadioButton>("masterLayoutRadioBtn")->isChecked());
 	dialog->OnOpenRoomConnect(true);
 	Child<ToolButton>("mutiLayoutBtn")->click();
-	EXPECT_EQ(layouts, (std::vector<int>{int(StageViewLayout::Grid), int(StageViewLayout::Strip),
-					     int(StageViewLayout::Grid)}));
+	EXPECT_EQ(layouts,
+		  (std::vector<int>{int(StageViewLayout::Grid), int(StageViewLayout::Strip),
+				    int(StageViewLayout::Grid)}));
 }
 
 TEST_F(ConnectModeDialogTest, TheLiveStoppingClosesARunningDialog)

@@ -40,7 +40,10 @@ protected:
 		UCloudRtcProbe::SetAuto(false);
 		MainWindowFixture::TearDown();
 	}
-	ShareTipWidget *Tip() const { return window->findChild<ShareTipWidget *>("shareTipWidget"); }
+	ShareTipWidget *Tip() const
+	{
+		return window->findChild<ShareTipWidget *>("shareTipWidget");
+	}
 	// The kind of the window's one tile container.
 	int TileKind() const
 	{
@@ -92,6 +95,14 @@ TEST_F(SharePanelsWindowTest, ShareButtonShowsTheTipWithTheLinkAndItsQrCode)
 	QGuiApplication::clipboard()->clear();
 	tip->findChild<QPushButton *>("copyShareLinkBtn")->click();
 	EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(login.preview));
+
+	// Another window taking the focus closes the tip; the button shows it again in place.
+	const QRect shown = tip->geometry();
+	window->activateWindow();
+	EXPECT_TRUE(ProcessEventsUntil([&] { return !tip->isVisible(); }, 3000));
+	QTest::mouseClick(button, Qt::LeftButton);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return tip->isVisible(); }, 3000));
+	EXPECT_EQ(tip->geometry(), shown);
 
 	// The next window of the channel finds the picture in the cache.
 	CloseWindow();

@@ -69,10 +69,7 @@ protected:
 		return QString::fromStdString(service.ApiUrl("/standin/share/qrcode/")) + name;
 	}
 	QLabel *QrLabel() const { return tip->findChild<QLabel *>("qrcodeLabel"); }
-	bool ShowsPicture() const
-	{
-		return !QrLabel()->pixmap(Qt::ReturnByValue).isNull();
-	}
+	bool ShowsPicture() const { return !QrLabel()->pixmap(Qt::ReturnByValue).isNull(); }
 	bool ShowsFailure() const
 	{
 		return QrLabel()->text() == QTStr("ShareTipWidget.QrCodeFailed");
@@ -116,8 +113,8 @@ TEST_F(ShareTipWidgetTest, ASecondAddressIsRefusedEvenAfterTheDownloadEnded)
 	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 10000));
 	LogCapture log;
 	tip->SetQrCodeUrl(QrUrl("second.png"));
-	EXPECT_TRUE(log.Contains(
-	    "[ShareTipWidget]: qrcode is downloading, do not set qrcode url again"));
+	EXPECT_TRUE(
+	    log.Contains("[ShareTipWidget]: qrcode is downloading, do not set qrcode url again"));
 	QTest::qWait(100);
 	EXPECT_EQ(QrRequests("second.png"), 0);
 }

@@ -152,6 +152,7 @@ void BasicMainWindow::ConnectParts()
 	connect(screenShare, &ScreenShareSwitch::Entered, this, [this] {
 		hide();
 		frame->FloatUsersTab();
+		reactions->SetToastParent(screenShare->Toolbar());
 	});
 }
 

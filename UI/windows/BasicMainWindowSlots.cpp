@@ -209,6 +209,7 @@ void BasicMainWindow::SetCurrentScene()
 {
 	const bool hasScenes = SourceControl()->SceneCount() >= 1;
 	screenShare->Leave(hasScenes);
+	reactions->SetToastParent(nullptr);
 	// The window comes back even without a scene, so the user is never left without it.
 	frame->DockUsersTab(hasScenes);
 	if (!screenShare->IsClosingForShutdown())

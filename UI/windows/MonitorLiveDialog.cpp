@@ -348,10 +348,10 @@ void MonitorLiveDialog::OnStartStream()
 	if (LiveCoreEngine::GetEngine()->StreamingActive()) {
 		startButton->setEnabled(false);
 		closeButton->setEnabled(false);
-		const QString text = QTStr("Basic.MsgBox.WarningText")
-					 .arg(QTStr("Basic.MsgBox.Current"),
-					      QTStr("Basic.MsgBox.Living"),
-					      QTStr("Basic.MsgBox.AskCloseLive"));
+		const QString text =
+		    QTStr("Basic.MsgBox.WarningText")
+			.arg(QTStr("Basic.MsgBox.Current"), QTStr("Basic.MsgBox.Living"),
+			     QTStr("Basic.MsgBox.AskCloseLive"));
 		const int result = BasicMsgBox::ShowMsgBox(
 		    this, text, QTStr("Basic.MsgBox.Live.ConfirmFinish"),
 		    QTStr("Basic.MsgBox.Live.ContinueLive"), QString(), MsgBoxConfirmRed);
@@ -439,13 +439,17 @@ void MonitorLiveDialog::OnRemoveSceneItem(OBSSceneItem item)
 	if (item == cameraItem)
 		cameraItem = nullptr;
 	cameraButton->setText(QTStr("Camera"));
-	ClearPanelCamera();
+	// Queued: the removal may be reported inside the engine's scene lock, which the render
+	// thread waits for while it holds the displays the panel's camera view would take down.
+	QMetaObject::invokeMethod(
+	    this, [this] { ClearPanelCamera(); }, Qt::QueuedConnection);
 }
 
 void MonitorLiveDialog::OnOpenCamera()
 {
 	closeButton->setEnabled(false);
-	if (PanelHasCamera()) {
+	// The camera is on while the share scene holds its item, even before the panel shows it.
+	if (PanelHasCamera() || cameraItem) {
 		if (cameraItem)
 			obs_sceneitem_remove(cameraItem);
 	} else if (cameraSource) {
@@ -454,7 +458,8 @@ void MonitorLiveDialog::OnOpenCamera()
 		if (shareScene)
 			obs_scene_add(shareScene, cameraSource);
 	} else {
-		QPointer<CameraCaptureDialog> dialog = new CameraCaptureDialog(this, shareScene, true);
+		QPointer<CameraCaptureDialog> dialog =
+		    new CameraCaptureDialog(this, shareScene, true);
 		dialog->move(screenOrigin.x() + (screenSize.width() - dialog->width()) / 2,
 			     screenOrigin.y() + (screenSize.height() - dialog->height()) / 2);
 		const int result = dialog->exec();

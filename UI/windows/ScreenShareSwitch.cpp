@@ -6,9 +6,7 @@
 
 #include <enginekit/LiveCoreEngine.h>
 
-ScreenShareSwitch::ScreenShareSwitch(BasicMainWindow *window) : QObject(window), window(window)
-{
-}
+ScreenShareSwitch::ScreenShareSwitch(BasicMainWindow *window) : QObject(window), window(window) {}
 
 ScreenShareSwitch::~ScreenShareSwitch()
 {

@@ -105,7 +105,10 @@ TEST(ScreenShareRules, TheRtcEncoderSharesAtMostFifteenFramesAndAtLeastAMegabit)
 	const struct {
 		int fps, kbps, shareFps, shareKbps;
 	} cases[] = {
-	    {30, 600, 15, 1000}, {10, 600, 10, 1000}, {16, 1500, 15, 1500}, {15, 1000, 15, 1000},
+	    {30, 600, 15, 1000},
+	    {10, 600, 10, 1000},
+	    {16, 1500, 15, 1500},
+	    {15, 1000, 15, 1000},
 	};
 	for (const auto &c : cases) {
 		const RtcEncoderValues share =

@@ -4,6 +4,7 @@
 // the program closing while the screen is shared.
 
 #include "MainWindowFixture.h"
+#include "BasicTips.h"
 #include "EventLoopWait.h"
 #include "MonitorLiveDialog.h"
 #include "MonitorViewContain.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -80,7 +82,8 @@ protected:
 		MonitorLiveDialog *dialog = window->ShareDialog();
 		EXPECT_TRUE(dialog);
 		if (dialog)
-			EXPECT_TRUE(ProcessEventsUntil([&] { return dialog->ScreenItem() != nullptr; }));
+			EXPECT_TRUE(
+			    ProcessEventsUntil([&] { return dialog->ScreenItem() != nullptr; }));
 		return dialog;
 	}
 	static void CloseShare(QPointer<MonitorLiveDialog> dialog)
@@ -105,10 +108,8 @@ protected:
 	// What the simulated guest received last of the host's video; empty before anything.
 	QJsonObject Received(const QString &guest) const
 	{
-		const QJsonObject received = Room()["users"]
-						 .toObject()[guest]
-						 .toObject()["received"]
-						 .toObject();
+		const QJsonObject received =
+		    Room()["users"].toObject()[guest].toObject()["received"].toObject();
 		return received.isEmpty() ? QJsonObject() : received.begin().value().toObject();
 	}
 	// The median of a brightness grid in hex bytes; -1 for none.
@@ -271,8 +272,8 @@ TEST_F(ScreenShareTest, WhileLiveInRtcTheRunningEncoderIsResetAndTheProfileKept)
 	AddTestCamera();
 	window->OutputControl()->StreamButton()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStart")) << "the room never took the output";
-	ASSERT_TRUE(ProcessEventsUntil([&] { return Host()["profile"].toObject()["fps"].toInt() == 30; },
-				       10000))
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] { return Host()["profile"].toObject()["fps"].toInt() == 30; }, 10000))
 	    << "the room never heard the profile";
 	// The room's bitrate is the SDK's for the size and rate.
 	const QJsonObject before = Host()["profile"].toObject();
@@ -293,8 +294,8 @@ TEST_F(ScreenShareTest, WhileLiveInRtcTheRunningEncoderIsResetAndTheProfileKept)
 	EXPECT_EQ(RtcEncoder(), (RtcEncoderValues{640, 360, 30, 600}));
 
 	CloseShare(dialog);
-	EXPECT_TRUE(ProcessEventsUntil([&] { return Host()["profile"].toObject() == before; },
-				       10000))
+	EXPECT_TRUE(
+	    ProcessEventsUntil([&] { return Host()["profile"].toObject() == before; }, 10000))
 	    << QJsonDocument(Host()["profile"].toObject()).toJson().toStdString();
 	EXPECT_EQ(RtcEncoder(), (RtcEncoderValues{640, 360, 30, 600}));
 	// Leaving the share does not end the live.
@@ -316,8 +317,8 @@ TEST_F(ScreenShareTest, AGuestInTheRoomReceivesTheSharedScreen)
 		      QJsonObject{{"roomId", "c100003"}, {"uid", "30002"}, {"action", "join"}});
 
 	// First the camera's colour bars reach the guest.
-	ASSERT_TRUE(ProcessEventsUntil([&] { return Received("30002")["frames"].toInt() > 5; },
-				       15000))
+	ASSERT_TRUE(
+	    ProcessEventsUntil([&] { return Received("30002")["frames"].toInt() > 5; }, 15000))
 	    << "the guest receives nothing";
 	const QString camera = Received("30002")["luma"].toString();
 	const int cameraFrames = Received("30002")["frames"].toInt();
@@ -337,6 +338,25 @@ TEST_F(ScreenShareTest, AGuestInTheRoomReceivesTheSharedScreen)
 	    << "the guest sees " << Received("30002")["luma"].toString().toStdString()
 	    << ", the camera was " << camera.toStdString();
 	EXPECT_NE(Received("30002")["luma"].toString(), camera);
+
+	// The room drops the link: the host hears it over the toolbar (the window is hidden),
+	// and the live goes on once the link is back.
+	service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", "c100003"}});
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    for (BasicTips *tip : dialog->ToolBarWindow()->findChildren<BasicTips *>()) {
+			    for (QLabel *label : tip->findChildren<QLabel *>())
+				    if (tip->isVisible() &&
+					label->text() == QTStr("RtcConnectLost"))
+					    return true;
+		    }
+		    return false;
+	    },
+	    8000))
+	    << "no word of the lost link over the toolbar";
+	QPushButton *start = dialog->ToolBarWindow()->findChild<QPushButton *>("startLiveBtn");
+	EXPECT_EQ(start->property("mode").toString(), "stop");
+	EXPECT_TRUE(start->isEnabled());
 	CloseShare(dialog);
 }
 

@@ -232,6 +232,9 @@ bool BasicMainWindow::AcceptClose(QCloseEvent *event)
 		event->ignore();
 		return false;
 	}
+	// Sharing ends as the host ends it: the share scene is not saved with the collection
+	// and the RTC encoder gets its own values back.
+	screenShare->CloseForShutdown();
 	CloseChildDialogs();
 	QMainWindow::closeEvent(event);
 	return event->isAccepted();

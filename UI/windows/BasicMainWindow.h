@@ -21,6 +21,7 @@ class DocManagerDialog;
 class MainWindowFrame;
 class MainWindowReactions;
 class MediaManagerDialog;
+class MonitorLiveDialog;
 class QGridLayout;
 class QStackedWidget;
 class QVBoxLayout;
@@ -125,6 +126,8 @@ public:
 	TitleBar *GetTitleBar() const;
 	OutputControlWidget *OutputControl() const;
 	SourceOperations *Sources() const { return sources; }
+	// The screen-share dialog while sharing, else null.
+	MonitorLiveDialog *ShareDialog() const;
 	CanvasPlacement PreviewPlacement() const { return renderer.Placement(); }
 	int PreviewOffsetX() const { return renderer.Placement().offsetX; }
 	int PreviewOffsetY() const { return renderer.Placement().offsetY; }

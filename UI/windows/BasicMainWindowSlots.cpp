@@ -195,6 +195,11 @@ bool BasicMainWindow::IsSharingScreen() const
 	return screenShare->IsSharing();
 }
 
+MonitorLiveDialog *BasicMainWindow::ShareDialog() const
+{
+	return screenShare->Dialog();
+}
+
 void BasicMainWindow::SwitchMonitorLive()
 {
 	screenShare->Enter(GetCurrentScene());
@@ -206,7 +211,8 @@ void BasicMainWindow::SetCurrentScene()
 	screenShare->Leave(hasScenes);
 	// The window comes back even without a scene, so the user is never left without it.
 	frame->DockUsersTab(hasScenes);
-	show();
+	if (!screenShare->IsClosingForShutdown())
+		show();
 }
 
 void BasicMainWindow::OnToggleUserTab()

@@ -147,8 +147,7 @@ void MainWindowReactions::OnRoomStop(int code)
 	// Where the recording went, while the host can still look it up.
 	const QString file = std::exchange(recordFile, QString());
 	if (code == 0 && !file.isEmpty() && QFileInfo::exists(file))
-		BasicTips::ShowTipsEx(pages, QTStr("RecordSavedTo").arg(file), TipSuccess, 0, 8,
-				      true, true, false);
+		BasicTips::ShowPathTip(pages, QTStr("RecordSavedTo"), file, TipSuccess, 8);
 	if (StopCodeText(code))
 		BasicMsgBox::ShowInfo(window, StopMessage(code), QString());
 }

@@ -6,6 +6,7 @@
 #include "EngineEventObserve.h"
 #include "InputVolumeButton.h"
 #include "MonitorRegionGeometry.h"
+#include "MonitorViewContain.h"
 #include "OBSApp.h"
 #include "RoomClient.h"
 #include "RoomManager.h"
@@ -280,7 +281,7 @@ void MonitorLiveDialog::RecomputeAspect()
 	aspectHeight = aspect.height();
 }
 
-QWidget *MonitorLiveDialog::CameraPanel() const
+MonitorViewContain *MonitorLiveDialog::CameraPanel() const
 {
 	return panel;
 }
@@ -448,9 +449,10 @@ void MonitorLiveDialog::OnOpenCamera()
 		if (cameraItem)
 			obs_sceneitem_remove(cameraItem);
 	} else if (cameraSource) {
-		// Added visible: the camera is turned on to be published with the screen.
-		OBSSourceAutoRelease camera = LiveCoreEngine::GetEngine()->AddSource(
-		    shareScene, cameraSourceId, cameraName, nullptr, true);
+		// The program's camera itself, not a second source on its device (which one
+		// source holds already); shown, since it is turned on to be published.
+		if (shareScene)
+			obs_scene_add(shareScene, cameraSource);
 	} else {
 		QPointer<CameraCaptureDialog> dialog = new CameraCaptureDialog(this, shareScene, true);
 		dialog->move(screenOrigin.x() + (screenSize.width() - dialog->width()) / 2,
@@ -481,7 +483,6 @@ void MonitorLiveDialog::closeEvent(QCloseEvent *event)
 	closeButton->setEnabled(false);
 	SwapRtcEncoder(false);
 	delete panel.data();
-	panelCamera = nullptr;
 	if (shareScene)
 		obs_source_remove(obs_scene_get_source(shareScene));
 	if (mainWindow)
@@ -516,22 +517,25 @@ void MonitorLiveDialog::OnDevsSettings()
 
 void MonitorLiveDialog::CreateCameraPanel()
 {
-	// The floating camera panel comes with its own window; until then the camera is kept
-	// here.
+	auto *created = new MonitorViewContain(nullptr);
+	created->setObjectName("viewContain");
+	created->move(screenSize.width() - 277, 50);
+	panel = created;
 }
 
 void MonitorLiveDialog::SetPanelCamera(OBSSource source)
 {
-	if (!panelCamera)
-		panelCamera = source;
+	if (panel)
+		panel->SetCameraSource(source);
 }
 
 void MonitorLiveDialog::ClearPanelCamera()
 {
-	panelCamera = nullptr;
+	if (panel)
+		panel->ClearCameraSource();
 }
 
 bool MonitorLiveDialog::PanelHasCamera() const
 {
-	return panelCamera != nullptr;
+	return panel && panel->HasCameraView();
 }

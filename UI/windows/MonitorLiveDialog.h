@@ -12,6 +12,7 @@
 
 class BasicMainWindow;
 class InputVolumeButton;
+class MonitorViewContain;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -45,7 +46,7 @@ public:
 	bool IsFullScreen() const { return fullScreen; }
 	QSize AspectSize() const { return QSize(aspectWidth, aspectHeight); }
 	QMenu *MonitorMenu() const { return menu; }
-	QWidget *CameraPanel() const;
+	MonitorViewContain *CameraPanel() const;
 	// The share values in force; the saved ones come back at close.
 	const RtcEncoderValues &SavedRtcEncoder() const { return savedRtcEncoder; }
 	// The live clock's text for whole seconds.
@@ -118,8 +119,7 @@ private:
 	OBSSource cameraSource;
 	OBSSceneItem screenItem;
 	OBSSceneItem cameraItem;
-	QPointer<QWidget> panel;
-	OBSSource panelCamera;
+	QPointer<MonitorViewContain> panel;
 	bool fullScreen = true;
 	bool pressed = false;
 	QPoint dragOffset;

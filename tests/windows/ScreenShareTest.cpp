@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "EventLoopWait.h"
 #include "MonitorLiveDialog.h"
+#include "MonitorViewContain.h"
 #include "OBSApp.h"
 #include "OutputControlWidget.h"
 #include "RtcShareEncoder.h"
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 
 #include <algorithm>
 #include <vector>
@@ -212,6 +214,32 @@ TEST_F(ScreenShareTest, TheRegionFrameOpensWhereItShouldAndFollowsItsCornersAndT
 	crop = Crop(screen);
 	EXPECT_EQ(crop.left + crop.top + crop.right + crop.bottom, 0);
 	CloseShare(frame);
+}
+
+TEST_F(ScreenShareTest, TheCameraButtonPublishesTheCameraAndShowsItInThePanel)
+{
+	OpenWindow();
+	QPointer<MonitorLiveDialog> dialog = Share();
+	ASSERT_TRUE(dialog);
+	auto *camera = dialog->ToolBarWindow()->findChild<QToolButton *>("openCamBtn");
+	ASSERT_TRUE(camera);
+	EXPECT_TRUE(camera->isChecked()) << "the camera starts off";
+	ASSERT_TRUE(dialog->CameraPanel());
+	EXPECT_EQ(dialog->CameraPanel()->objectName(), "viewContain");
+
+	// On: the add-camera dialog, and the camera is in the published picture and the panel.
+	ChooseFirstCamera();
+	camera->click();
+	ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->CameraItem() != nullptr; }));
+	EXPECT_TRUE(obs_sceneitem_visible(dialog->CameraItem())) << "the camera is not published";
+	EXPECT_EQ(obs_sceneitem_get_scene(dialog->CameraItem()), dialog->ShareScene().Get());
+	EXPECT_TRUE(dialog->CameraPanel()->HasCameraView());
+
+	// Off: the item goes and the panel lets the camera go.
+	camera->click();
+	EXPECT_TRUE(ProcessEventsUntil([&] { return !dialog->CameraPanel()->HasCameraView(); }));
+	EXPECT_FALSE(dialog->CameraItem());
+	CloseShare(dialog);
 }
 
 TEST_F(ScreenShareTest, InRtcModeSharingUsesTheShareEncoderAndGivesTheOldOneBack)

@@ -219,6 +219,18 @@ def setup(service):
                 for number, c in signin.channels.items()}
         return web.json_response({"channels": demo, "faultChannels": signin.faults})
 
+    @admin.post("/admin/signin/live-scene")
+    async def set_live_scene(request):
+        """A demo channel signs in to another live scene until the next reset:
+        {"number": "100003", "liveScene": "alone"}."""
+        body = await request.json()
+        channel = signin.channels.get(str(body.get("number", "")))
+        if channel is None:
+            raise web.HTTPNotFound(text="no such demo channel")
+        channel["reply"]["liveScene"] = str(body.get("liveScene", ""))
+        return web.json_response({"number": body["number"],
+                                  "liveScene": channel["reply"]["liveScene"]})
+
     @admin.get("/admin/signin/chat-tokens")
     async def list_tokens(request):
         return web.json_response(signin.chat_tokens)

@@ -1,7 +1,7 @@
 """The watch page's share link and its QR picture, as the sign-in answer hands them out.
 
   GET /standin/share/watch/<channelId>       the watch page (a short HTML page)
-  GET /standin/share/qrcode/<name>.png       a QR-style picture for the name, 164x164 PNG:
+  GET /standin/share/qrcode/<name>.png       a QR-style picture for the name, 174x174 PNG:
       the three finder squares and a module pattern drawn from the name (a picture to
       show, not a code a phone can read)
       faults: broken.png (500), hang.png (answers nothing for up to 120 s)

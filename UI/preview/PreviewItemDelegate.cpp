@@ -2,10 +2,11 @@
 #include "PageListModel.h"
 #include "previewItemWidget.h"
 
-#include <QLayout>
 #include <QListWidget>
 #include <QPainter>
-#include <QPixmap>
+#include <QPainterPath>
+
+#include <algorithm>
 
 namespace
 {
@@ -13,10 +14,19 @@ namespace
 // Enough for the rows a page list shows at once, and those beside them when it scrolls.
 const int keptPages = 64;
 
+// The picture fills the row less 4 pixels on every side; the number sits 2 pixels in from
+// the bottom right, at least 16 pixels wide, its digits 4 pixels in from the box's sides.
+const int pictureMargin = 4;
+const int numberMargin = 2;
+const int numberMinWidth = 16;
+const int numberPadding = 4;
+const int numberPixelSize = 11;
+const qreal numberRadius = 3;
+
 } // namespace
 
 PreviewItemDelegate::PreviewItemDelegate(QObject *parent)
-    : QStyledItemDelegate(parent), pages(keptPages)
+    : QStyledItemDelegate(parent), pictures(keptPages)
 {
 }
 
@@ -28,8 +38,20 @@ void PreviewItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 	QStyledItemDelegate::paint(painter, option, index);
 	const QVariant number = index.data(PageListModel::PageNumberRole);
 	if (number.isValid()) {
-		PaintPage(painter, option.rect,
-			  index.data(PageListModel::PicturePathRole).toString(), number.toInt());
+		const QString path = index.data(PageListModel::PicturePathRole).toString();
+		QPixmap shown;
+		if (!path.isEmpty()) {
+			PagePicture *picture = pictures.object(path);
+			if (!picture) {
+				picture = new PagePicture(path);
+				pictures.insert(path, picture);
+				++pagesMade;
+			}
+			shown = picture->At(PictureRect(option.rect).size(),
+					    painter->device()->devicePixelRatioF());
+		}
+		PaintPicture(painter, option.rect, path.isEmpty(), shown);
+		PaintNumber(painter, option, number.toInt());
 		return;
 	}
 	auto *list = qobject_cast<QListWidget *>(parent());
@@ -50,28 +72,39 @@ QSize PreviewItemDelegate::sizeHint(const QStyleOptionViewItem &option,
 	return QStyledItemDelegate::sizeHint(option, index);
 }
 
-void PreviewItemDelegate::PaintPage(QPainter *painter, const QRect &rect, const QString &picture,
-				    int number) const
+QRect PreviewItemDelegate::PictureRect(const QRect &row)
 {
-	previewItemWidget *page = pages.object(picture);
-	if (!page) {
-		page = new previewItemWidget(picture);
-		// Never shown: it only paints, styled by the theme as a row's page would be.
-		page->setAttribute(Qt::WA_DontShowOnScreen);
-		pages.insert(picture, page);
-		++pagesMade;
-	}
-	page->SetNumber(number);
-	if (page->size() != rect.size())
-		page->resize(rect.size());
-	// Places the number, whose width follows its digits.
-	page->layout()->activate();
-	// Rendered apart and then drawn: a widget rendered straight into the painter of a
-	// window's paint is not drawn on every platform.
-	const qreal ratio = painter->device()->devicePixelRatioF();
-	QPixmap shown(rect.size() * ratio);
-	shown.setDevicePixelRatio(ratio);
-	shown.fill(Qt::transparent);
-	page->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
-	painter->drawPixmap(rect.topLeft(), shown);
+	return row.adjusted(pictureMargin, pictureMargin, -pictureMargin, -pictureMargin);
+}
+
+void PreviewItemDelegate::PaintPicture(QPainter *painter, const QRect &rect, bool blank,
+				       const QPixmap &picture)
+{
+	if (blank)
+		painter->fillRect(PictureRect(rect), Qt::white);
+	else if (!picture.isNull())
+		painter->drawPixmap(PictureRect(rect), picture);
+}
+
+void PreviewItemDelegate::PaintNumber(QPainter *painter, const QStyleOptionViewItem &option,
+				      int number)
+{
+	const QString text = QString::number(number);
+	QFont font = option.font;
+	font.setPixelSize(numberPixelSize);
+	const QFontMetrics metrics(font);
+	const int width =
+	    std::max(metrics.horizontalAdvance(text) + 2 * numberPadding, numberMinWidth);
+	const int height = metrics.height();
+	const QRect box(option.rect.right() - numberMargin - width + 1,
+			option.rect.bottom() - numberMargin - height + 1, width, height);
+	painter->save();
+	painter->setRenderHint(QPainter::Antialiasing);
+	QPainterPath back;
+	back.addRoundedRect(box, numberRadius, numberRadius);
+	painter->fillPath(back, QColor(0, 0, 0, 153));
+	painter->setFont(font);
+	painter->setPen(Qt::white);
+	painter->drawText(box, Qt::AlignCenter, text);
+	painter->restore();
 }

@@ -8,6 +8,7 @@
 #include <enginekit/LiveCoreEngine.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -28,31 +29,44 @@ const size_t maxBatch = 16384;
 // large room they take a small share of the time while users arrive.
 const qint64 batchSpacingPer10k = 10;
 
-bool Before(const LiveEngineUser *a, const LiveEngineUser *b)
+// The first of the rows in [begin, end) that the user comes before, searched for in steps
+// that double back from `end` and then by halves: a batch of newcomers spread over the
+// list, placed from the last, looks at about log(rows / newcomers) rows each.
+template <typename Iterator, typename Slot, typename Less>
+Iterator PlaceBefore(Iterator begin, Iterator end, const Slot &user, Less before)
 {
-	return *a > *b;
-}
-
-// The first of the rows in [from, end) that the user comes before, searched for in steps
-// that double from `from` and then by halves: a batch of newcomers spread over the list
-// looks at about log(rows / newcomers) rows each.
-template <typename Iterator>
-Iterator PlaceAfter(Iterator from, Iterator end, const LiveEngineUser *user)
-{
-	auto before = [](const LiveEngineUser *a, const auto &slot) {
-		return Before(a, slot.user);
-	};
 	ptrdiff_t step = 1;
-	Iterator low = from;
-	while (end - low > step && !before(user, *(low + step))) {
-		low += step;
+	Iterator high = end;
+	while (high - begin >= step && before(user, *(high - step))) {
+		high -= step;
 		step *= 2;
 	}
-	Iterator high = end - low > step ? low + step : end;
+	Iterator low = high - begin >= step ? high - step : begin;
 	return std::upper_bound(low, high, user, before);
 }
 
 } // namespace
+
+UsersListModel::SortKey UsersListModel::KeyOf(const LiveEngineUser &user)
+{
+	SortKey key;
+	key.group = user.ListGroup();
+	const std::string &nick = user.UserNickName();
+	std::memcpy(key.nick, nick.data(), std::min(nick.size(), SortKey::nickBytes));
+	return key;
+}
+
+bool UsersListModel::Before(const Slot &a, const Slot &b)
+{
+	if (a.key.group != b.key.group)
+		return a.key.group < b.key.group;
+	// Nicknames compare by their bytes: where the first bytes differ (a shorter name padded
+	// with zeros) they decide.
+	const int byNick = std::memcmp(a.key.nick, b.key.nick, SortKey::nickBytes);
+	if (byNick != 0)
+		return byNick < 0;
+	return *a.user > *b.user;
+}
 
 UsersListModel::UsersListModel(QObject *parent) : QAbstractListModel(parent)
 {
@@ -70,7 +84,11 @@ UsersListModel::UsersListModel(QObject *parent) : QAbstractListModel(parent)
 
 UsersListModel::~UsersListModel()
 {
+	// A list that outlives the hub (closed after the services shut down) has nothing to
+	// leave.
 	EngineEventObserve *hub = EngineEventObserve::Instance();
+	if (!hub)
+		return;
 	for (const char *name : modelEvents)
 		hub->Unsubscribe(name, this);
 }
@@ -132,7 +150,7 @@ void UsersListModel::Renumber(int from, int to)
 		rows[size_t(i)].row->index = i;
 }
 
-int UsersListModel::SortedPlace(const LiveEngineUser &user, int skip) const
+int UsersListModel::SortedPlace(const Slot &slot, int skip) const
 {
 	// Binary search over the other rows.
 	int low = 0;
@@ -140,7 +158,7 @@ int UsersListModel::SortedPlace(const LiveEngineUser &user, int skip) const
 	while (low < high) {
 		int mid = (low + high) / 2;
 		int at = skip >= 0 && mid >= skip ? mid + 1 : mid;
-		if (Before(rows[size_t(at)].user, &user))
+		if (Before(rows[size_t(at)], slot))
 			low = mid + 1;
 		else
 			high = mid;
@@ -150,10 +168,10 @@ int UsersListModel::SortedPlace(const LiveEngineUser &user, int skip) const
 
 bool UsersListModel::InOrder(int index) const
 {
-	const LiveEngineUser *user = rows[size_t(index)].user;
-	if (index > 0 && Before(user, rows[size_t(index - 1)].user))
+	const Slot &slot = rows[size_t(index)];
+	if (index > 0 && Before(slot, rows[size_t(index - 1)]))
 		return false;
-	if (index + 1 < int(rows.size()) && Before(rows[size_t(index + 1)].user, user))
+	if (index + 1 < int(rows.size()) && Before(rows[size_t(index + 1)], slot))
 		return false;
 	return true;
 }
@@ -168,18 +186,18 @@ void UsersListModel::AddUser(const SharedUserPtr &user)
 	Row *added = row.get();
 	byId.emplace(user->UserUniqueId(), added);
 	if (Direct()) {
-		InsertAt({user.get(), std::move(row)});
+		InsertAt({KeyOf(*user), user.get(), std::move(row)});
 		TrackAnimation(added);
 		UpdateConnectingAnimation();
 		return;
 	}
-	pending.push_back({user.get(), std::move(row)});
+	pending.push_back({SortKey(), user.get(), std::move(row)});
 	ScheduleFlush();
 }
 
 void UsersListModel::InsertAt(Slot slot)
 {
-	int place = SortedPlace(*slot.user, -1);
+	int place = SortedPlace(slot, -1);
 	beginInsertRows(QModelIndex(), place, place);
 	rows.insert(rows.begin() + place, std::move(slot));
 	Renumber(place, int(rows.size()));
@@ -231,32 +249,33 @@ void UsersListModel::ScheduleFlush()
 	flushTimer.start(int(wait));
 }
 
-UsersListModel::Slots UsersListModel::Merge(Slots &newcomers)
+void UsersListModel::Merge(Slots &newcomers, Slots &departed)
 {
-	// Each newcomer's place is searched for among the rows after the last one's, so a
-	// batch costs about its size times log(rows / batch) comparisons and one pass of
-	// moves.
-	Slots merged;
-	merged.reserve(rows.size() - size_t(leavingRows) + newcomers.size());
-	auto kept = rows.begin();
-	auto keep = [&](Slots::iterator end) {
-		// A row is looked at only when some rows leave: each look is a cache miss.
-		if (leavingRows == 0) {
-			std::move(kept, end, std::back_inserter(merged));
-			kept = end;
-			return;
+	// In place: a second list as large as this one, new memory mapped page by page, would
+	// cost a large room more on each batch than the merge does. Rows that leave are first moved aside, the others closed up.
+	if (leavingRows > 0) {
+		auto kept = rows.begin();
+		for (auto at = rows.begin(); at != rows.end(); ++at) {
+			if (at->row->leaving)
+				departed.push_back(std::move(*at));
+			else if (kept++ != at)
+				*(kept - 1) = std::move(*at);
 		}
-		for (; kept != end; ++kept) {
-			if (!kept->row->leaving)
-				merged.push_back(std::move(*kept));
-		}
-	};
-	for (Slot &newcomer : newcomers) {
-		keep(PlaceAfter(kept, rows.end(), newcomer.user));
-		merged.push_back(std::move(newcomer));
+		rows.erase(kept, rows.end());
 	}
-	keep(rows.end());
-	return merged;
+	// Then from the back: each newcomer's place is searched for among the rows before the
+	// last one's, so a batch costs about its size times log(rows / batch) comparisons and
+	// one pass of moves.
+	const size_t count = rows.size();
+	rows.resize(count + newcomers.size());
+	auto end = rows.begin() + long(count);
+	auto out = rows.end();
+	for (auto newcomer = newcomers.rbegin(); newcomer != newcomers.rend(); ++newcomer) {
+		auto place = PlaceBefore(rows.begin(), end, *newcomer, Before);
+		out = std::move_backward(place, end, out);
+		end = place;
+		*--out = std::move(*newcomer);
+	}
 }
 
 void UsersListModel::Flush()
@@ -266,11 +285,16 @@ void UsersListModel::Flush()
 		return;
 	// The newcomers of this batch, in the engine's order; the rest wait for the next.
 	const size_t batch = BatchSize();
-	Slots newcomers;
+	Slots &newcomers = batchSlots;
+	newcomers.clear();
 	size_t taken = 0;
 	for (; taken < pending.size() && newcomers.size() < batch; ++taken) {
-		if (!pending[taken].row->leaving)
-			newcomers.push_back(std::move(pending[taken]));
+		Slot &slot = pending[taken];
+		if (slot.row->leaving)
+			continue;
+		// The record as it is now: it was not read while it waited.
+		slot.key = KeyOf(*slot.user);
+		newcomers.push_back(std::move(slot));
 	}
 	pending.erase(pending.begin(), pending.begin() + long(taken));
 	if (newcomers.empty() && leavingRows == 0) {
@@ -278,8 +302,7 @@ void UsersListModel::Flush()
 			ScheduleFlush();
 		return;
 	}
-	std::sort(newcomers.begin(), newcomers.end(),
-		  [](const Slot &a, const Slot &b) { return Before(a.user, b.user); });
+	std::sort(newcomers.begin(), newcomers.end(), Before);
 	std::vector<Row *> arrived;
 	arrived.reserve(newcomers.size());
 	for (const Slot &slot : newcomers)
@@ -292,11 +315,10 @@ void UsersListModel::Flush()
 	for (const QModelIndex &index : before)
 		beforeRows.push_back(
 		    index.row() < int(rows.size()) ? rows[size_t(index.row())].row.get() : nullptr);
-	Slots merged = Merge(newcomers);
-	// Rows that left go with the old vector, after the views have let go of them.
-	Slots old;
-	old.swap(rows);
-	rows.swap(merged);
+	// Rows that leave go after the views have let go of them.
+	Slots departed;
+	Merge(newcomers, departed);
+	newcomers.clear();
 	Renumber(0, int(rows.size()));
 
 	QModelIndexList after;
@@ -309,7 +331,7 @@ void UsersListModel::Flush()
 	leavingRows = 0;
 	changePersistentIndexList(before, after);
 	emit layoutChanged();
-	old.clear();
+	departed.clear();
 	sinceFlush.restart();
 	for (Row *row : arrived)
 		TrackAnimation(row);
@@ -338,6 +360,7 @@ void UsersListModel::RefreshUser(const SharedUserPtr &user)
 		return;
 	UpdatePermit(*row);
 	TrackAnimation(row);
+	rows[size_t(row->index)].key = KeyOf(*user);
 	if (InOrder(row->index)) {
 		QModelIndex changed = index(row->index);
 		emit dataChanged(changed, changed);
@@ -350,7 +373,7 @@ void UsersListModel::RefreshUser(const SharedUserPtr &user)
 void UsersListModel::MoveToPlace(Row *row)
 {
 	int from = row->index;
-	int to = SortedPlace(*row->user, from);
+	int to = SortedPlace(rows[size_t(from)], from);
 	if (to == from) {
 		QModelIndex changed = index(from);
 		emit dataChanged(changed, changed);

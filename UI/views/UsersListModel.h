@@ -12,6 +12,7 @@
 
 #include <enginekit/LiveEngineUser.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -102,14 +103,28 @@ private:
 		// Removed while the list was large: goes at the next batch.
 		bool leaving = false;
 	};
-	// A row with its user's record at hand: the order is worked out over the records
-	// without a visit to each row.
+	// What decides a row's place in the order, as it was when the row was last placed: the
+	// record's group and the first bytes of its nickname. Rows whose keys differ are
+	// ordered by them alone; only rows alike in these go to their records.
+	struct SortKey {
+		static constexpr size_t nickBytes = 24;
+		int group = 0;
+		unsigned char nick[nickBytes] = {};
+	};
+	// A row with its sort key and its user's record at hand: the order is worked out over
+	// the slots, mostly without a visit to a row or a record.
 	struct Slot {
-		const LiveEngineUser *user;
+		SortKey key;
+		const LiveEngineUser *user = nullptr;
 		std::unique_ptr<Row> row;
 	};
 	using Slots = std::vector<Slot>;
+	// The rows in blocks: a large list grows by blocks, never by moving into a vector
+	// twice its size, new memory mapped page by page at once.
+	using RowSlots = std::deque<Slot>;
 
+	static SortKey KeyOf(const LiveEngineUser &user);
+	static bool Before(const Slot &a, const Slot &b);
 	bool Direct() const;
 	// How many newcomers the next batch takes.
 	size_t BatchSize() const;
@@ -118,10 +133,10 @@ private:
 	void Renumber(int from, int to);
 	// Where the user belongs among the rows, by the engine's order; the row at skip is
 	// left out.
-	int SortedPlace(const LiveEngineUser &user, int skip) const;
+	int SortedPlace(const Slot &slot, int skip) const;
 	bool InOrder(int index) const;
-	// The rows of this batch merged with the newcomers (sorted); rows that leave stay out.
-	Slots Merge(Slots &newcomers);
+	// Merges the newcomers (sorted) into the rows; rows that leave go to departed.
+	void Merge(Slots &newcomers, Slots &departed);
 	void MoveToPlace(Row *row);
 	void UpdatePermit(Row &row);
 	void RefreshAllPermits();
@@ -130,8 +145,10 @@ private:
 	void UpdateConnectingAnimation();
 	void OnConnectingFrame();
 
-	Slots rows;
+	RowSlots rows;
 	Slots pending;
+	// The newcomers of a batch; kept, with its room, for the next.
+	Slots batchSlots;
 	int leavingRows = 0;
 	// Listed users (shown or waiting) by unique id.
 	std::unordered_map<std::string, Row *> byId;

@@ -122,17 +122,13 @@ bool LiveEngineUser::CheckRtcClientRole(int clientRole)
 	return true;
 }
 
-namespace
+int LiveEngineUser::ListGroup() const
 {
-
-// Group of a record in the participant list, lower first.
-int ListGroup(const LiveEngineUser &user)
-{
-	if (user.IsSelf())
+	if (self)
 		return 0;
-	if (user.GetUserRole() == RoleMaster)
+	if (role == RoleMaster)
 		return 1;
-	switch (user.UserConnectStatus()) {
+	switch (connectStatus) {
 	case ConnectOnStage:
 		return 2;
 	case ConnectInvited:
@@ -145,12 +141,10 @@ int ListGroup(const LiveEngineUser &user)
 	}
 }
 
-} // namespace
-
 bool LiveEngineUser::operator>(const LiveEngineUser &other) const
 {
-	int group = ListGroup(*this);
-	int otherGroup = ListGroup(other);
+	int group = ListGroup();
+	int otherGroup = other.ListGroup();
 	if (group != otherGroup)
 		return group < otherGroup;
 	int byNick = nickName.compare(other.nickName);

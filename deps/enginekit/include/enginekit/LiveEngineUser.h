@@ -100,6 +100,9 @@ public:
 	// connect and the rest; within a group by nickname, then unique id (bytes). A strict
 	// weak order: no record comes before itself.
 	bool operator>(const LiveEngineUser &other) const;
+	// The record's group in that order, lower first: 0 the local user, 1 the master, 2 on
+	// stage, 3 being connected, 4 asking to connect, 5 the rest.
+	int ListGroup() const;
 
 	// Judgements the room client leaves to the engine.
 	// An invitation (2) or a close (3) that the other side has not finished within

@@ -20,11 +20,7 @@
 BenchApplication::BenchApplication(int &argc, char **argv, const char *benchName)
 {
 	base_set_log_handler(BenchLogHandler, nullptr);
-	QDir().mkpath(roots.configFile(""));
-	QFile config(roots.configFile("global.ini"));
-	if (config.open(QIODevice::WriteOnly))
-		config.write("[General]\nLanguage=en-US\n");
-	config.close();
+	roots.WriteEnglishGlobalIni();
 	app = std::make_unique<OBSApp>(argc, argv, nullptr);
 	try {
 		app->AppInit();

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -28,4 +31,28 @@ bool WaitInEventLoop(const std::function<bool()> &condition, int timeoutMs)
 	while (!condition() && deadline.isActive())
 		QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 	return condition();
+}
+
+double LongestStallWhile(const std::function<bool()> &step, int intervalMs)
+{
+	QElapsedTimer clock;
+	clock.start();
+	qint64 last = clock.elapsed();
+	qint64 longest = 0;
+	QEventLoop loop;
+	QTimer tick;
+	QObject::connect(&tick, &QTimer::timeout, [&] {
+		const qint64 now = clock.elapsed();
+		longest = std::max(longest, now - last);
+		last = now;
+	});
+	QTimer stepper;
+	QObject::connect(&stepper, &QTimer::timeout, [&] {
+		if (!step())
+			loop.quit();
+	});
+	tick.start(0);
+	stepper.start(intervalMs);
+	loop.exec();
+	return double(longest);
 }

@@ -11,3 +11,8 @@ bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs = 
 // that makes the condition true at once. The condition must turn true in an event
 // handler of this thread.
 bool WaitInEventLoop(const std::function<bool()> &condition, int timeoutMs = 10000);
+
+// Runs the calling thread's event loop, calling step every intervalMs until it returns
+// false, and returns the longest gap between two turns of the loop in milliseconds: the
+// longest the thread was held up by what the steps set going.
+double LongestStallWhile(const std::function<bool()> &step, int intervalMs);

@@ -1,6 +1,7 @@
 #include "ScopedXdgRoots.h"
 
 #include <QDir>
+#include <QFile>
 
 ScopedXdgRoots::ScopedXdgRoots()
 	: oldConfig(qgetenv("XDG_CONFIG_HOME")),
@@ -39,4 +40,12 @@ QString ScopedXdgRoots::dataRoot() const
 QString ScopedXdgRoots::configFile(const QString &relative) const
 {
 	return configRoot() + "/korvolive-studio/" + relative;
+}
+
+void ScopedXdgRoots::WriteEnglishGlobalIni() const
+{
+	QDir().mkpath(configFile(""));
+	QFile config(configFile("global.ini"));
+	if (config.open(QIODevice::WriteOnly))
+		config.write("[General]\nLanguage=en-US\n");
 }

@@ -15,6 +15,9 @@ public:
 	QString dataRoot() const;
 	// <config root>/korvolive-studio/<relative>
 	QString configFile(const QString &relative) const;
+	// A global.ini that asks for the English texts, as a host's first start in English
+	// leaves it.
+	void WriteEnglishGlobalIni() const;
 
 private:
 	QTemporaryDir dir;

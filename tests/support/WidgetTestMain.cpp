@@ -17,11 +17,7 @@
 int main(int argc, char **argv)
 {
 	ScopedXdgRoots roots;
-	QDir().mkpath(roots.configFile(""));
-	QFile config(roots.configFile("global.ini"));
-	if (config.open(QIODevice::WriteOnly))
-		config.write("[General]\nLanguage=en-US\n");
-	config.close();
+	roots.WriteEnglishGlobalIni();
 
 	OBSApp app(argc, argv, nullptr);
 	try {

@@ -26,11 +26,7 @@ int main(int argc, char **argv)
 {
 	::testing::InitGoogleTest(&argc, argv);
 	ScopedXdgRoots roots;
-	QDir().mkpath(roots.configFile(""));
-	QFile config(roots.configFile("global.ini"));
-	if (config.open(QIODevice::WriteOnly))
-		config.write("[General]\nLanguage=en-US\n");
-	config.close();
+	roots.WriteEnglishGlobalIni();
 
 	std::unique_ptr<WebTrustHome> home;
 	LocalService service;

@@ -202,31 +202,15 @@ bool SwitchRatio(RudorEruzaMainWindow &window, BareSwitch &bare, double &ratio)
 // switches every kStallIntervalMs, in milliseconds.
 double LongestStallWhileSwitching(RudorEruzaMainWindow &window)
 {
-	QElapsedTimer clock;
-	clock.start();
-	qint64 last = clock.elapsed();
-	qint64 longest = 0;
-	QTimer tick;
-	QObject::connect(&tick, &QTimer::timeout, [&] {
-		const qint64 now = clock.elapsed();
-		longest = std::max(longest, now - last);
-		last = now;
-	});
 	int switches = 0;
-	QTimer switcher;
-	QObject::connect(&switcher, &QTimer::timeout, [&] {
-		if (++switches > kStallSwitches) {
-			switcher.stop();
-			tick.stop();
-			QCoreApplication::quit();
-			return;
-		}
-		window.OnSwitchCenterView();
-	});
-	tick.start(0);
-	switcher.start(kStallIntervalMs);
-	QCoreApplication::exec();
-	return double(longest);
+	return LongestStallWhile(
+	    [&] {
+		    if (++switches > kStallSwitches)
+			    return false;
+		    window.OnSwitchCenterView();
+		    return true;
+	    },
+	    kStallIntervalMs);
 }
 
 } // namespace
@@ -239,11 +223,7 @@ int main(int argc, char **argv)
 		return 1;
 	}
 	ScopedXdgRoots roots;
-	QDir().mkpath(roots.configFile(""));
-	QFile config(roots.configFile("global.ini"));
-	if (config.open(QIODevice::WriteOnly))
-		config.write("[General]\nLanguage=en-US\n");
-	config.close();
+	roots.WriteEnglishGlobalIni();
 	LocalService service;
 	WebTrustHome home(own.StateDir());
 	PrepareWebEngineProcess();

@@ -15,6 +15,7 @@
 #include "PreviewRenderer.h"
 #include "BasicPreview.h"
 #include "BenchApplication.h"
+#include "EventLoopWait.h"
 #include "WidgetHelpers.h"
 
 #include <QApplication>
@@ -186,26 +187,14 @@ double LongestStallWhileResizing(QWidget &window)
 {
 	QElapsedTimer clock;
 	clock.start();
-	qint64 last = clock.elapsed();
-	qint64 longest = 0;
-	QTimer tick;
-	QObject::connect(&tick, &QTimer::timeout, [&] {
-		const qint64 now = clock.elapsed();
-		longest = std::max(longest, now - last);
-		last = now;
-	});
-	QTimer resize;
 	int step = 0;
-	QObject::connect(&resize, &QTimer::timeout, [&] {
-		++step;
-		window.resize(960 + (step % 40) * 8, 600 + (step % 25) * 8);
-		if (clock.elapsed() > resizeSeconds * 1000)
-			QCoreApplication::quit();
-	});
-	tick.start(0);
-	resize.start(16);
-	QCoreApplication::exec();
-	return double(longest);
+	return LongestStallWhile(
+	    [&] {
+		    ++step;
+		    window.resize(960 + (step % 40) * 8, 600 + (step % 25) * 8);
+		    return clock.elapsed() <= resizeSeconds * 1000;
+	    },
+	    16);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "OBSTranslator.h"
 #include "ProcessServices.h"
 #include "WebEngineSetup.h"
+#include "WidgetGeometryReport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,6 +105,7 @@ int run_program(std::fstream &logStream, int argc, char *argv[])
 			FileNoticeBox::Install();
 			app->AppInit();
 			translator = InstallTranslator(*app);
+			WidgetGeometryReport::InstallIfAsked(app.get());
 
 			if (!app->OBSInit()) {
 				result = 0;

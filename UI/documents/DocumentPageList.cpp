@@ -81,6 +81,16 @@ QStringList DocumentPageList::ThumbnailPaths(const QString &fileId, int pageCoun
 	return paths;
 }
 
+void DocumentPageList::changeEvent(QEvent *event)
+{
+	// The rows and numbers kept by the delegate are drawn in the old look.
+	const QEvent::Type type = event->type();
+	if (type == QEvent::StyleChange || type == QEvent::PaletteChange ||
+	    type == QEvent::FontChange)
+		thumbnails->ForgetDrawings();
+	QListWidget::changeEvent(event);
+}
+
 bool DocumentPageList::eventFilter(QObject *watched, QEvent *event)
 {
 	if (watched != this || event->type() != QEvent::KeyPress ||

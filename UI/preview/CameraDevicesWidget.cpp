@@ -5,7 +5,7 @@
 #include "ChromakeyProperties.h"
 #include "OBSApp.h"
 #include "OBSQTDisplay.h"
-#include "PreviewGeometry.h"
+#include "SourceDrawing.h"
 #include "RoomClient.h"
 #include "ToolTipWidget.h"
 #include "WidgetHelpers.h"
@@ -125,16 +125,7 @@ void CameraDevicesWidget::DrawCallback(void *data, uint32_t cx, uint32_t cy)
 	// A camera without its first frame has no size: nothing to fit yet.
 	if (width == 0 || height == 0)
 		return;
-	int32_t x, y;
-	float scale;
-	FitScaleAndCenter(int32_t(width), int32_t(height), int32_t(cx), int32_t(cy), x, y, scale);
-	gs_viewport_push();
-	gs_projection_push();
-	gs_ortho(0.0f, float(width), 0.0f, float(height), -100.0f, 100.0f);
-	gs_set_viewport(x, y, int(float(width) * scale), int(float(height) * scale));
-	obs_source_video_render(source);
-	gs_projection_pop();
-	gs_viewport_pop();
+	DrawSourceFitted(source, int32_t(width), int32_t(height), cx, cy);
 }
 
 void CameraDevicesWidget::SetBackgroundItem(OBSSceneItem imageItem)

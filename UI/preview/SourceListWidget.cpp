@@ -93,23 +93,39 @@ SourceItemWidget *SourceListWidget::MakeRowWidget(QListWidgetItem *row)
 		widget = new SourceItemWidget(OBSSource(obs_scene_get_source(scene)), this);
 	else
 		return nullptr;
-	row->setSizeHint(widget->sizeHint());
+	// The size the delegate gives the row, so laying the rows out does not change it again.
+	row->setSizeHint(QSize(viewport()->width(), widget->sizeHint().height()));
 	setItemWidget(row, widget);
 	return widget;
 }
 
 void SourceListWidget::MakeVisibleRowWidgets()
 {
-	const QRect area = viewport()->rect();
-	for (int r = 0; r < count(); ++r) {
-		QListWidgetItem *row = item(r);
-		const QRect rect = visualItemRect(row);
-		// Rows run from the top down: the first one below the view ends the walk.
-		if (rect.top() > area.bottom())
-			break;
-		if (rect.bottom() >= area.top() && !itemWidget(row))
-			MakeRowWidget(row);
-	}
+	// Each widget made lays the list out again, which calls this again (updateGeometries):
+	// the rows in view are found on one layout and then given their widgets, and the pass
+	// repeats while the new widgets' heights bring more rows into view.
+	if (makingRowWidgets)
+		return;
+	makingRowWidgets = true;
+	std::vector<QListWidgetItem *> bare;
+	bool made = false;
+	do {
+		bare.clear();
+		const QRect area = viewport()->rect();
+		for (int r = 0; r < count(); ++r) {
+			QListWidgetItem *row = item(r);
+			const QRect rect = visualItemRect(row);
+			// Rows run from the top down: the first one below the view ends the walk.
+			if (rect.top() > area.bottom())
+				break;
+			if (rect.bottom() >= area.top() && !itemWidget(row))
+				bare.push_back(row);
+		}
+		made = false;
+		for (QListWidgetItem *row : bare)
+			made = MakeRowWidget(row) || made;
+	} while (made);
+	makingRowWidgets = false;
 }
 
 void SourceListWidget::updateGeometries()

@@ -46,6 +46,8 @@ protected:
 	bool dropMimeData(int index, const QMimeData *data, Qt::DropAction action) override;
 
 private:
+	bool makingRowWidgets = false;
+
 	// Moves row from so that it lands at row to.
 	void MoveRow(int from, int to);
 	// Gives the scene of row 0's item the order of the rows. Refused, with the rows put

@@ -1,4 +1,5 @@
 #include "InteractionsManager.h"
+#include "DownloadedFiles.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
 #include "JsonAccessors.h"
@@ -22,6 +23,7 @@ namespace
 
 const size_t maxCodeLength = 64;
 const size_t maxExtensionLength = 8;
+const char *const iconLogTag = "[InteractionModule]: ";
 
 bool IsSafeNameCharacter(char c)
 {
@@ -292,12 +294,9 @@ void InteractionsManager::ApplyIconPaths(uint64_t generation, int moduleId,
 // Worker thread.
 bool InteractionsManager::DownloadIcon(const std::string &url, const std::string &path)
 {
-	const std::string temp = path + ".downloading";
-	if (FileExists(temp) && os_unlink(temp.c_str()) != 0) {
-		blog(LOG_WARNING, "[InteractionModule]: remove failed: %s (%s)", temp.c_str(),
-		     GetLastErrorText().c_str());
+	const std::string temp = DownloadingPath(path);
+	if (!RemoveStaleDownload(temp, iconLogTag))
 		return false;
-	}
 
 	HttpTask task(url, HttpMethod::Download);
 	task.SetDownloadFile(temp, nullptr, nullptr);
@@ -324,27 +323,9 @@ bool InteractionsManager::DownloadIcon(const std::string &url, const std::string
 
 	if (!ok) {
 		if (!iconStop.load())
-			blog(LOG_WARNING, "[InteractionModule]: download failed: %s", text.c_str());
-		if (FileExists(temp) && MakeFileUserWritable(temp) != 0)
-			blog(LOG_WARNING, "[InteractionModule]: chmod failed: %s (%s)",
-			     temp.c_str(), GetLastErrorText().c_str());
+			blog(LOG_WARNING, "%sdownload failed: %s", iconLogTag, text.c_str());
+		KeepFailedDownload(temp, iconLogTag);
 		return false;
 	}
-	if (MakeFileUserWritable(temp) != 0)
-		blog(LOG_WARNING, "[InteractionModule]: chmod failed: %s (%s)", temp.c_str(),
-		     GetLastErrorText().c_str());
-	if (FileExists(path) && os_unlink(path.c_str()) != 0) {
-		blog(LOG_WARNING, "[InteractionModule]: remove failed: %s (%s)", path.c_str(),
-		     GetLastErrorText().c_str());
-		return false;
-	}
-	if (os_rename(temp.c_str(), path.c_str()) != 0) {
-		blog(LOG_WARNING, "[InteractionModule]: rename failed: %s to %s (%s)",
-		     temp.c_str(), path.c_str(), GetLastErrorText().c_str());
-		return false;
-	}
-	if (MakeFileUserWritable(path) != 0)
-		blog(LOG_WARNING, "[InteractionModule]: chmod failed: %s (%s)", path.c_str(),
-		     GetLastErrorText().c_str());
-	return true;
+	return MoveDownloadIntoPlace(temp, path, iconLogTag);
 }

@@ -83,7 +83,9 @@ public:
 	virtual void MuteLocalVideo(bool mute) = 0;
 	virtual void MuteRoomVideoAudio(int mode, bool mute) = 0;
 	virtual void SendOpenMicrophone(int type, bool open, bool acknowledged = true) = 0;
-	virtual void SendVideoPptPosition(int status) = 0;
+	// Tells the class which view the host put in the centre (1 video, 0 document); false
+	// when the room does not carry it (no room, or the local user is not the presenter).
+	virtual bool SendVideoPptPosition(int status) = 0;
 	virtual void FinishClass() = 0;
 	virtual const std::string &GetMainViewUid() const = 0;
 	virtual int32_t GetConnectMediaType() const = 0;

@@ -236,16 +236,17 @@ void RoomCommands::SendOpenMicrophone(int type, bool open, bool acknowledged)
 	room.PushRequest("message", payload, RequestAcks::SendOpenMicrophone(&room, open));
 }
 
-void RoomCommands::SendVideoPptPosition(int status)
+bool RoomCommands::SendVideoPptPosition(int status)
 {
 	if (!s.localUser || s.localUser->UserAccessLevel() != 3)
-		return;
+		return false;
 	JsonRef msg(json_object());
 	SetText(msg.get(), "EVENT", "changeVideoAndPPTPosition");
 	SetText(msg.get(), "roomId", s.loginData.channelId);
 	json_object_set_new(msg.get(), "status", json_integer(status));
 	json_object_set_new(msg.get(), "emitMode", json_integer(1));
 	room.PushRequest("message", DumpRoomJson(msg.get()), RequestAcks::SendVideoPptPosition(status));
+	return true;
 }
 
 void RoomCommands::SendFinishClass()

@@ -43,7 +43,7 @@ public:
 
 	void MuteRoomVideoAudio(int mode, bool mute);
 	void SendOpenMicrophone(int type, bool open, bool acknowledged);
-	void SendVideoPptPosition(int status);
+	bool SendVideoPptPosition(int status);
 	void SendFinishClass();
 	void FinishClass();
 	void NotifyStreamEnd();

@@ -141,7 +141,7 @@ public:
 	void MuteRoomVideoAudio(int mode, bool mute) override;
 	// The unacknowledged form goes out at once, beside the queue.
 	void SendOpenMicrophone(int type, bool open, bool acknowledged = true) override;
-	void SendVideoPptPosition(int status) override;
+	bool SendVideoPptPosition(int status) override;
 	void SendFinishClass();
 	void FinishClass() override;
 	void ResetAccess();

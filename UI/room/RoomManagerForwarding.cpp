@@ -309,9 +309,9 @@ void RoomManager::SendOpenMicrophone(int type, bool open, bool acknowledged)
 	helpers->commands.SendOpenMicrophone(type, open, acknowledged);
 }
 
-void RoomManager::SendVideoPptPosition(int status)
+bool RoomManager::SendVideoPptPosition(int status)
 {
-	helpers->commands.SendVideoPptPosition(status);
+	return helpers->commands.SendVideoPptPosition(status);
 }
 
 void RoomManager::SendFinishClass()

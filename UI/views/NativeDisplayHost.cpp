@@ -137,9 +137,16 @@ bool NativeDisplayHost::eventFilter(QObject *watched, QEvent *event)
 {
 	const QEvent::Type type = event->type();
 	if (watched == widget && type == QEvent::ParentAboutToChange) {
-		// Qt replaces a moved widget's native window; libobs must stop drawing into the
-		// old one before it is destroyed. The next exposure creates a new display.
-		DestroyDisplay();
+		topWindowBeforeMove = widget->window();
+	} else if (watched == widget && type == QEvent::ParentChange) {
+		// Moved into another window, the widget gets a new native window there: the
+		// display goes now, and the next exposure creates one. Within its window the
+		// native window stays (Qt only moves it), and so does the display: destroying
+		// it waits for a frame of the graphics thread. A native window that Qt destroys
+		// all the same takes the display with it first (the surface event below).
+		if (widget->window() != topWindowBeforeMove)
+			DestroyDisplay();
+		topWindowBeforeMove = nullptr;
 	} else if (watched == widget && type == QEvent::WinIdChange) {
 		if (display && widget->internalWinId() != displayWindow)
 			DestroyDisplay();

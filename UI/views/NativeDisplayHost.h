@@ -62,4 +62,6 @@ private:
 	OBSDisplay display;
 	// The native window the display draws into.
 	WId displayWindow = 0;
+	// The widget's window while it moves to another parent.
+	QPointer<QWidget> topWindowBeforeMove;
 };

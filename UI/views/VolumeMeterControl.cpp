@@ -49,6 +49,13 @@ void VolumeMeterControl::SetUnlitColor(const QColor &color)
 	SetColor(unlitColor, color);
 }
 
+void VolumeMeterControl::SetBackgroundColor(const QColor &color)
+{
+	backgroundColor = color;
+	setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
+	update();
+}
+
 void VolumeMeterControl::RenderPictures(const QSize &size, qreal ratio)
 {
 	const int w = size.width();
@@ -87,6 +94,8 @@ void VolumeMeterControl::paintEvent(QPaintEvent *)
 		RenderPictures(size(), ratio);
 
 	QPainter painter(this);
+	if (testAttribute(Qt::WA_OpaquePaintEvent))
+		painter.fillRect(rect(), backgroundColor);
 	DrawBar(painter, LitLength(level, width()));
 }
 

@@ -17,7 +17,6 @@
 #include "BasicPreview.h"
 #include "RoomClient.h"
 #include "SceneDrawWidget.h"
-#include "ScreenShareSwitch.h"
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
 #include "TextProperties.h"
@@ -246,10 +245,7 @@ void BasicLiveHelper::OnAddMonitorClicked()
 {
 	QMenu menu(this);
 	menu.setObjectName("monitors");
-	QAction *share =
-	    menu.addAction(QTStr("MonitorLive"), this, &BasicLiveHelper::OnCreateMonitorLive);
-	// Sharing needs its toolbar; without one the entry stays but cannot be chosen.
-	share->setEnabled(ScreenShareSwitch::HasFactory());
+	menu.addAction(QTStr("MonitorLive"), this, &BasicLiveHelper::OnCreateMonitorLive);
 	menu.addAction(QTStr("MonitorCapture"), this, &BasicLiveHelper::OnAddMonitorCapture)
 	    ->setData(QString(EngineSourceIds::MonitorCapture));
 	menu.addAction(QTStr("WindowCapture"), this, &BasicLiveHelper::OnAddMonitorCapture)

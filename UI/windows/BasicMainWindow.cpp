@@ -3,6 +3,7 @@
 #include "BasicMsgBox.h"
 #include "BasicPreview.h"
 #include "BasicTips.h"
+#include "ConnectModeDialog.h"
 #include "DocManagerDialog.h"
 #include "ModeWindowParts.h"
 #include "EngineEventObserve.h"
@@ -151,6 +152,7 @@ void BasicMainWindow::ConnectParts()
 	connect(screenShare, &ScreenShareSwitch::Entered, this, [this] {
 		hide();
 		frame->FloatUsersTab();
+		reactions->SetToastParent(screenShare->Toolbar());
 	});
 }
 
@@ -231,6 +233,9 @@ bool BasicMainWindow::AcceptClose(QCloseEvent *event)
 		event->ignore();
 		return false;
 	}
+	// Sharing ends as the host ends it: the share scene is not saved with the collection
+	// and the RTC encoder gets its own values back.
+	screenShare->CloseForShutdown();
 	CloseChildDialogs();
 	QMainWindow::closeEvent(event);
 	return event->isAccepted();
@@ -409,8 +414,8 @@ void BasicMainWindow::ClearPreview()
 	// Closing while sharing: the floating users tab goes back into the window, so it goes
 	// with it.
 	frame->DockUsersTab(false);
-	// The stage-connection and interaction dialogs go here too once they are part of the
-	// window. The play-list is written as it goes.
+	// The play-list is written as it goes.
+	delete connectModeDialog;
 	delete mediaManagerDialog;
 	delete interactManager;
 	delete docManagerDialog;

@@ -16,10 +16,12 @@
 #include <obs.hpp>
 
 class BasicPreview;
+class ConnectModeDialog;
 class DocManagerDialog;
 class MainWindowFrame;
 class MainWindowReactions;
 class MediaManagerDialog;
+class MonitorLiveDialog;
 class QGridLayout;
 class QStackedWidget;
 class QVBoxLayout;
@@ -124,6 +126,8 @@ public:
 	TitleBar *GetTitleBar() const;
 	OutputControlWidget *OutputControl() const;
 	SourceOperations *Sources() const { return sources; }
+	// The screen-share dialog while sharing, else null.
+	MonitorLiveDialog *ShareDialog() const;
 	CanvasPlacement PreviewPlacement() const { return renderer.Placement(); }
 	int PreviewOffsetX() const { return renderer.Placement().offsetX; }
 	int PreviewOffsetY() const { return renderer.Placement().offsetY; }
@@ -251,6 +255,8 @@ private:
 	QPointer<WebInteractManager> interactManager;
 	// The document manager, made on its first opening and kept for the window's life.
 	QPointer<DocManagerDialog> docManagerDialog;
+	// The stage-connection dialog, made on the first "AVConnect" while live and kept.
+	QPointer<ConnectModeDialog> connectModeDialog;
 	OBSSignal mediaPlaySignal;
 	OBSWeakSource watchedMedia;
 };

@@ -7,6 +7,7 @@
 #include "BasicSystemSetting.h"
 #include "DevicesSettingsDialog.h"
 #include "BasicTips.h"
+#include "ConnectModeDialog.h"
 #include "DocManagerDialog.h"
 #include "MainWindowFrame.h"
 #include "MainWindowReactions.h"
@@ -194,6 +195,11 @@ bool BasicMainWindow::IsSharingScreen() const
 	return screenShare->IsSharing();
 }
 
+MonitorLiveDialog *BasicMainWindow::ShareDialog() const
+{
+	return screenShare->Dialog();
+}
+
 void BasicMainWindow::SwitchMonitorLive()
 {
 	screenShare->Enter(GetCurrentScene());
@@ -203,9 +209,11 @@ void BasicMainWindow::SetCurrentScene()
 {
 	const bool hasScenes = SourceControl()->SceneCount() >= 1;
 	screenShare->Leave(hasScenes);
+	reactions->SetToastParent(nullptr);
 	// The window comes back even without a scene, so the user is never left without it.
 	frame->DockUsersTab(hasScenes);
-	show();
+	if (!screenShare->IsClosingForShutdown())
+		show();
 }
 
 void BasicMainWindow::OnToggleUserTab()
@@ -311,9 +319,16 @@ void BasicMainWindow::OnConnectStatusChanged(SharedUserPtr user, int status)
 
 void BasicMainWindow::OnAddAVConnectClicked()
 {
-	// While live, the stage-connection dialog opens here once it exists.
-	if (!LiveCoreEngine::GetEngine()->IsActive())
+	if (!LiveCoreEngine::GetEngine()->IsActive()) {
 		BasicTips::ShowDefaultTips(MainWidget(), QTStr("StreamFirst"));
+		return;
+	}
+	if (!connectModeDialog) {
+		connectModeDialog = new ConnectModeDialog(this);
+		connect(connectModeDialog, &ConnectModeDialog::VideoLayoutChosen, this,
+			&BasicMainWindow::OnAdjustVideoView, Qt::DirectConnection);
+	}
+	connectModeDialog->exec();
 }
 
 void BasicMainWindow::OnAddInteractClicked()
@@ -353,8 +368,7 @@ void BasicMainWindow::OnSystemSettings()
 
 void BasicMainWindow::OnShareWatch()
 {
-	// Shows the share tip under the title bar's share button (TitleBar::ShareButton) once
-	// the share tip exists.
+	frame->ShowShareTip(this);
 }
 
 void BasicMainWindow::OnShowMaxRestore(bool maximized)

@@ -7,6 +7,7 @@
 #include "OutputVolumeControl.h"
 #include "PlaybackVolumeControl.h"
 #include "RoomClient.h"
+#include "ShareTipWidget.h"
 #include "SourceControlWidget.h"
 #include "TitleBar.h"
 #include "ToolButton.h"
@@ -44,8 +45,28 @@ void MainWindowFrame::BuildTitleBar(QWidget *window, QGridLayout *grid)
 	titleBar->InitConnections(window, QString::fromStdString(login.nickname),
 				  QString::fromStdString(login.account));
 	grid->addWidget(titleBar, 0, 0, 1, 3);
-	// The share tip (with its QR code) is made here when sharing is enabled, once it
-	// exists; until then the title bar's share button has nothing to show.
+	if (login.pushSharingEnabled) {
+		shareTip = new ShareTipWidget(window);
+		shareTip->setObjectName("shareTipWidget");
+		shareTip->SetShareLink(QString::fromStdString(login.preview));
+		shareTip->SetQrCodeUrl(QString::fromStdString(login.qrCode));
+	}
+}
+
+ShareTipWidget *MainWindowFrame::ShareTip() const
+{
+	return shareTip;
+}
+
+void MainWindowFrame::ShowShareTip(QWidget *window)
+{
+	if (!shareTip)
+		return;
+	QWidget *button = titleBar->ShareButton();
+	const QPoint corner = button->mapTo(window, button->rect().bottomRight());
+	shareTip->move(
+	    window->mapToGlobal(QPoint(corner.x() - shareTip->width(), titleBar->height())));
+	shareTip->show();
 }
 
 ToolButton *MainWindowFrame::MakeToolButton(QWidget *parent, const char *textKey,

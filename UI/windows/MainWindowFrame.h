@@ -12,6 +12,7 @@ class QGridLayout;
 class QScreen;
 class QStackedWidget;
 class QVBoxLayout;
+class ShareTipWidget;
 class QWidget;
 class SourceControlWidget;
 class TitleBar;
@@ -59,6 +60,10 @@ public:
 	void ToggleFloatingUsersTab(QScreen *screen);
 
 	TitleBar *GetTitleBar() const { return titleBar; }
+	// The share tip, when the channel shares its broadcast: shown under the title bar's
+	// share button, its right edge at the button's. Null without sharing.
+	ShareTipWidget *ShareTip() const;
+	void ShowShareTip(QWidget *window);
 	OutputControlWidget *OutputControl() const;
 	QStackedWidget *MainWidget() const { return mainWidget; }
 	QWidget *CenterPage() const { return centerPage; }
@@ -95,6 +100,7 @@ private:
 	void SetCallButton(const char *textKey, const char *normalIcon, const char *hoverIcon);
 
 	TitleBar *titleBar = nullptr;
+	QPointer<ShareTipWidget> shareTip;
 	QFrame *leftFrame = nullptr;
 	ToolButton *addInteract = nullptr;
 	ToolButton *openAVConnect = nullptr;

@@ -82,9 +82,19 @@ QString MainWindowReactions::StopMessage(int code)
 	return text;
 }
 
+void MainWindowReactions::SetToastParent(QWidget *parent)
+{
+	toastParent = parent;
+}
+
+QWidget *MainWindowReactions::ToastParent() const
+{
+	return toastParent ? toastParent.data() : pages;
+}
+
 void MainWindowReactions::Toast(const char *textKey, int level) const
 {
-	BasicTips::ShowTips(pages, QTStr(textKey), level);
+	BasicTips::ShowTips(ToastParent(), QTStr(textKey), level);
 }
 
 void MainWindowReactions::MuteLocalVideo(bool mute)
@@ -147,8 +157,7 @@ void MainWindowReactions::OnRoomStop(int code)
 	// Where the recording went, while the host can still look it up.
 	const QString file = std::exchange(recordFile, QString());
 	if (code == 0 && !file.isEmpty() && QFileInfo::exists(file))
-		BasicTips::ShowTipsEx(pages, QTStr("RecordSavedTo").arg(file), TipSuccess, 0, 8,
-				      true, true, false);
+		BasicTips::ShowPathTip(ToastParent(), QTStr("RecordSavedTo"), file, TipSuccess, 8);
 	if (StopCodeText(code))
 		BasicMsgBox::ShowInfo(window, StopMessage(code), QString());
 }
@@ -189,10 +198,10 @@ void MainWindowReactions::OnClientDisconnect(const QString &)
 void MainWindowReactions::OnRTCConnectStatus(int status)
 {
 	if (status == rtcLinkLost)
-		BasicTips::ShowTipsEx(pages, QTStr("RtcConnectLost"), TipError, 0, 5, false, false,
+		BasicTips::ShowTipsEx(ToastParent(), QTStr("RtcConnectLost"), TipError, 0, 5, false, false,
 				      false);
 	else if (status == rtcLinkBack)
-		BasicTips::ShowTipsEx(pages, QTStr("RtcConnectSuccess"), TipSuccess, 0, 1, false,
+		BasicTips::ShowTipsEx(ToastParent(), QTStr("RtcConnectSuccess"), TipSuccess, 0, 1, false,
 				      false, false);
 }
 
@@ -252,13 +261,13 @@ void MainWindowReactions::OnLocalInviteRequest()
 
 void MainWindowReactions::OnLocalConnectFailed()
 {
-	BasicTips::ShowDefaultTips(pages, QTStr("Basic.MsgBox.CallTimeout"));
+	BasicTips::ShowDefaultTips(ToastParent(), QTStr("Basic.MsgBox.CallTimeout"));
 }
 
 void MainWindowReactions::OnRemoteInviteAnswer(const SharedUserPtr &user, bool accept)
 {
 	if (accept || !user)
 		return;
-	BasicTips::ShowDefaultTips(pages, QTStr("Basic.MsgBox.CallReject")
+	BasicTips::ShowDefaultTips(ToastParent(), QTStr("Basic.MsgBox.CallReject")
 					      .replace("%1", QString::fromStdString(user->UserNickName())));
 }

@@ -23,6 +23,10 @@ class MainWindowReactions : public QObject
 public:
 	// window: the message boxes' parent; pages: the toasts' parent.
 	MainWindowReactions(QWidget *window, QWidget *pages);
+	// While the window is hidden for screen sharing its toasts go over the share toolbar,
+	// so the host still sees why the link or the live changed; null: the pages again.
+	void SetToastParent(QWidget *parent);
+	QWidget *ToastParent() const;
 	~MainWindowReactions() override;
 
 	// Hides the camera source at once; the room hears of a mute only after three seconds,
@@ -77,6 +81,7 @@ private:
 
 	QWidget *window;
 	QWidget *pages;
+	QPointer<QWidget> toastParent;
 	QPointer<QTimer> muteNoticeTimer;
 	QPointer<BasicMsgBox> inviteBox;
 	QPointer<BasicMsgBox> cdnFailedBox;

@@ -50,10 +50,11 @@ int LocalUserRole()
 	return user ? user->GetUserRole() : 0;
 }
 
-void SendCentreStatus(int status)
+// False when the room does not carry the message (no presenter rights).
+bool SendCentreStatus(int status)
 {
-	if (RoomClient *room = RoomClient::Instance())
-		room->SendVideoPptPosition(status);
+	RoomClient *room = RoomClient::Instance();
+	return room && room->SendVideoPptPosition(status);
 }
 
 } // namespace
@@ -277,11 +278,25 @@ void RudorEruzaMainWindow::MoveCentre(bool videoInCentre)
 
 void RudorEruzaMainWindow::OnSwitchCenterView()
 {
-	if (!viewContainer || viewContainer->GetKind() == ViewContainWidget::Grid)
+	if (!viewContainer)
 		return;
+	if (viewContainer->GetKind() == ViewContainWidget::Grid) {
+		TellSwitchRefused("SwitchViewInGrid");
+		return;
+	}
 	const bool toVideo = !IsVideoInCentre();
-	SendCentreStatus(toVideo ? 1 : 0);
+	const bool shared = SendCentreStatus(toVideo ? 1 : 0);
 	MoveCentre(toVideo);
+	// The host's screen follows; the class keeps the presenter's view.
+	if (!shared)
+		TellSwitchRefused("SwitchViewNotShared");
+}
+
+void RudorEruzaMainWindow::TellSwitchRefused(const char *textKey)
+{
+	blog(LOG_INFO, "[window]:centre view switch: %s", textKey);
+	if (isVisible())
+		BasicTips::ShowDefaultTips(MainWidget(), QTStr(textKey));
 }
 
 void RudorEruzaMainWindow::OnRoomCenterView(int status)
@@ -290,10 +305,15 @@ void RudorEruzaMainWindow::OnRoomCenterView(int status)
 		blog(LOG_WARNING, "[window]:the room asked for centre view %d, which is none", status);
 		return;
 	}
-	// The grid keeps the video in the centre; without tiles there is nothing to swap.
-	if (!viewContainer || viewContainer->GetKind() == ViewContainWidget::Grid)
+	// Without tiles there is nothing to swap; the grid keeps the video in the centre.
+	if (!viewContainer)
 		return;
 	const bool toVideo = status == 1;
+	if (viewContainer->GetKind() == ViewContainWidget::Grid) {
+		if (!toVideo)
+			TellSwitchRefused("SwitchViewInGrid");
+		return;
+	}
 	if (toVideo == IsVideoInCentre())
 		return;
 	MoveCentre(toVideo);

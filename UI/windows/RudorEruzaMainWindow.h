@@ -77,6 +77,9 @@ private:
 	void MoveCentre(bool videoInCentre);
 	void PlaceSwitchButton();
 	void UpdateSwitchButton();
+	// Tells the host (a toast over the window, and the log) why a switch did not reach
+	// the class or did not happen.
+	void TellSwitchRefused(const char *textKey);
 	void ShowDocumentControls(bool show);
 
 	int accessLevel = 3;

@@ -1,64 +1,60 @@
 #include "ScreenShareSwitch.h"
 #include "BasicMainWindow.h"
+#include "MonitorLiveDialog.h"
 
 #include <QScreen>
 
 #include <enginekit/LiveCoreEngine.h>
 
-namespace
-{
-
-ScreenShareSwitch::Factory &ToolbarFactory()
-{
-	static ScreenShareSwitch::Factory factory;
-	return factory;
-}
-
-} // namespace
-
-ScreenShareSwitch::ScreenShareSwitch(BasicMainWindow *window) : QObject(window), window(window)
-{
-}
+ScreenShareSwitch::ScreenShareSwitch(BasicMainWindow *window) : QObject(window), window(window) {}
 
 ScreenShareSwitch::~ScreenShareSwitch()
 {
 	DeleteToolbar();
 }
 
-void ScreenShareSwitch::SetFactory(Factory factory)
+MonitorLiveDialog *ScreenShareSwitch::Dialog() const
 {
-	ToolbarFactory() = std::move(factory);
+	return dialog.data();
 }
 
-bool ScreenShareSwitch::HasFactory()
+QWidget *ScreenShareSwitch::Toolbar() const
 {
-	return bool(ToolbarFactory());
+	return dialog ? dialog->ToolBarWindow() : nullptr;
 }
 
 void ScreenShareSwitch::DeleteToolbar()
 {
-	delete toolbar.data();
+	delete dialog.data();
+}
+
+void ScreenShareSwitch::CloseForShutdown()
+{
+	if (!dialog)
+		return;
+	closingForShutdown = true;
+	dialog->close();
+	closingForShutdown = false;
 }
 
 QScreen *ScreenShareSwitch::ToolbarScreen() const
 {
+	QWidget *toolbar = Toolbar();
 	return toolbar ? toolbar->screen() : nullptr;
 }
 
 void ScreenShareSwitch::Enter(OBSScene current)
 {
-	if (toolbar || !ToolbarFactory())
+	if (dialog)
 		return;
-	QWidget *created = ToolbarFactory()(window, current);
-	if (!created)
-		return;
+	// The dialog makes a scene of its own the current one: the one before is noted first.
 	obs_source_t *currentSource = current ? obs_scene_get_source(current) : nullptr;
 	OBSSourceAutoRelease before = obs_weak_source_get_source(sceneBeforeShare);
 	if (currentSource && currentSource != before.Get()) {
 		OBSWeakSourceAutoRelease weak = obs_source_get_weak_source(currentSource);
 		sceneBeforeShare = weak.Get();
 	}
-	toolbar = created;
+	dialog = new MonitorLiveDialog(nullptr, current);
 	emit Entered();
 }
 

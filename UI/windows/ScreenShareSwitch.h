@@ -4,51 +4,50 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <obs.hpp>
 
-#include <functional>
-
 class BasicMainWindow;
+class MonitorLiveDialog;
 class QScreen;
+class QWidget;
 
-// The main window's switch into and out of screen sharing: the screen-share toolbar (its
-// own window) and the scene that was current before, which comes back afterwards. What the
-// window does around it (hiding itself, floating its users tab beside the toolbar, coming
-// back) it does on the switch's signals. The toolbar comes from a factory; while none is
-// set there is nothing to share with and nothing happens. GUI thread.
+// The main window's switch into and out of screen sharing: the screen-share dialog with its
+// toolbar (MonitorLiveDialog, its own windows) and the scene that was current before, which
+// comes back afterwards. What the window does around it (hiding itself, floating its users
+// tab beside the toolbar, coming back) it does on the switch's signals. GUI thread.
 class ScreenShareSwitch : public QObject
 {
 	Q_OBJECT
 
 public:
-	using Factory = std::function<QWidget *(BasicMainWindow *, OBSScene)>;
-
 	explicit ScreenShareSwitch(BasicMainWindow *window);
 	~ScreenShareSwitch() override;
 
-	static void SetFactory(Factory factory);
-	static bool HasFactory();
-
-	// Opens the toolbar for the current scene; nothing while it is open or without a
-	// factory.
+	// Opens the share dialog for the current scene; nothing while one is open.
 	void Enter(OBSScene current);
-	// The toolbar has closed: the scene before comes back when the list has scenes at all.
+	// The dialog has closed: the scene before comes back when the list has scenes at all.
 	void Leave(bool hasScenes);
-	bool IsSharing() const { return !toolbar.isNull(); }
-	QWidget *Toolbar() const { return toolbar; }
+	bool IsSharing() const { return !dialog.isNull(); }
+	MonitorLiveDialog *Dialog() const;
+	QWidget *Toolbar() const;
 	// The screen the toolbar is on; null when not sharing.
 	QScreen *ToolbarScreen() const;
-	// Shutdown: the toolbar goes.
+	// The program closes while sharing: the dialog closes as the host would close it, so
+	// the share scene goes and the encoder gets its values back before anything is saved.
+	// The window does not show itself again for it.
+	void CloseForShutdown();
+	bool IsClosingForShutdown() const { return closingForShutdown; }
+	// Shutdown: whatever is left of the dialog goes.
 	void DeleteToolbar();
 
 signals:
-	// The toolbar is open: the window steps aside.
+	// The dialog is open: the window steps aside.
 	void Entered();
 
 private:
 	BasicMainWindow *window;
-	QPointer<QWidget> toolbar;
+	QPointer<MonitorLiveDialog> dialog;
 	OBSWeakSource sceneBeforeShare;
+	bool closingForShutdown = false;
 };

@@ -11,6 +11,8 @@
 #include "WebViewWidget.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
@@ -342,6 +344,8 @@ TEST_F(DocumentViewTest, ALongDocumentIsCutToThePageFieldsLimit)
 	EXPECT_EQ(Pages()->currentRow(), 998);
 	EXPECT_TRUE(WaitFor([&] { return PicturesRead() > seen; }));
 	EXPECT_LT(PicturesRead(), 40);
+	// The strip draws its rows itself: no page widget is made to paint under a picture.
+	EXPECT_EQ(static_cast<DocumentPageList *>(Pages())->Thumbnails()->PagesMade(), 0);
 
 	EngineEventObserve::Instance()->PostLoadDocument(
 	    Announcement(602, "none", "Empty.pdf", -5).toStdString());
@@ -349,6 +353,34 @@ TEST_F(DocumentViewTest, ALongDocumentIsCutToThePageFieldsLimit)
 	EXPECT_EQ(PageField()->text(), "0/0");
 	ASSERT_NO_FATAL_FAILURE(TypePage("2"));
 	EXPECT_EQ(Pages()->count(), 0);
+}
+
+// The rows are drawn once per state and kept: the frame drawn follows the selection and
+// the theme.
+TEST_F(DocumentViewTest, TheSelectedThumbnailAloneHasTheSelectionFrame)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	Child<QPushButton>("hideListBtn")->click();
+	QListWidget *pages = Pages();
+	ASSERT_TRUE(pages->isVisible());
+	// Left of the picture, in the middle of the row's height.
+	auto frameColour = [pages](int row) {
+		const QImage image = pages->viewport()->grab().toImage();
+		const QRect rect = pages->visualItemRect(pages->item(row));
+		return QColor(image.pixel(rect.left() + 2, rect.center().y()));
+	};
+	pages->setCurrentRow(1);
+	const QColor selected = frameColour(1);
+	const QColor other = frameColour(2);
+	EXPECT_NE(selected, other);
+	pages->setCurrentRow(2);
+	EXPECT_EQ(frameColour(2), selected);
+	EXPECT_EQ(frameColour(1), other);
+
+	// A new theme is drawn in, not the kept frames.
+	pages->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: #00ff00; "
+					    "border-color: #00ff00; }"));
+	EXPECT_EQ(frameColour(2), QColor(0, 255, 0));
 }
 
 TEST_F(DocumentViewTest, TheFullScreenAndSwitchButtonsAskTheClassWindow)

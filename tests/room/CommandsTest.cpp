@@ -185,10 +185,10 @@ TEST_F(CommandsTest, RoomWideCommands)
 
 TEST_F(CommandsTest, MasterOnlyAndLevelThreeOnlyCommands)
 {
-	room->SendVideoPptPosition(1);
+	EXPECT_FALSE(room->SendVideoPptPosition(1)) << "the room does not carry it";
 	EXPECT_TRUE(Sent().empty());
 	room->GetLocalUser()->SetMasterAccess(true);
-	room->SendVideoPptPosition(1);
+	EXPECT_TRUE(room->SendVideoPptPosition(1));
 	EXPECT_EQ(Sent(), (Texts{R"(message:{"EVENT": "changeVideoAndPPTPosition", "roomId": "c100002", "status": 1, "emitMode": 1})"}));
 }
 

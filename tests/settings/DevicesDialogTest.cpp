@@ -366,12 +366,28 @@ TEST_F(DevicesDialogTest, ScreenshotsShowTheTestCameraAndAMovingMeter)
 	ASSERT_TRUE(meter);
 	const QImage quiet = meter->grab().toImage();
 	ASSERT_TRUE(WaitInEventLoop([&] { return meter->grab().toImage() != quiet; }, 5000));
-	const QImage microphonePage = folder.Take(devices, "devices-microphone");
-	ASSERT_TRUE(ScreenshotFolder::LooksLikeAWindow(microphonePage));
-	// Lit green segments at the meter's left end.
+	// Lit green segments at the meter's left end. On a loaded machine the sound server may
+	// fall behind for a moment and the level drop: the picture is taken again until the
+	// meter shows the tone.
 	const QPoint lit = meter->mapTo(devices, QPoint(2, meter->height() / 2));
-	const QColor seen(microphonePage.pixel(lit));
-	EXPECT_GT(seen.green(), seen.red() + 40) << seen.name().toStdString();
+	QImage microphonePage;
+	auto showsTheTone = [&] {
+		const QColor seen(microphonePage.pixel(lit));
+		return seen.green() > seen.red() + 40;
+	};
+	EXPECT_TRUE(WaitInEventLoop(
+	    [&] {
+		    microphonePage = folder.Take(devices, "devices-microphone");
+		    return showsTheTone();
+	    },
+	    10000))
+	    << QColor(microphonePage.pixel(lit)).name().toStdString();
+	ASSERT_TRUE(ScreenshotFolder::LooksLikeAWindow(microphonePage));
+	// The meter paints the page's backdrop in its gaps itself, so its updates repaint the
+	// meter alone: the gap after the first lit segment is the page's colour.
+	EXPECT_TRUE(meter->testAttribute(Qt::WA_OpaquePaintEvent));
+	const QPoint gap = meter->mapTo(devices, QPoint(5, meter->height() / 2));
+	EXPECT_EQ(QColor(microphonePage.pixel(gap)).name(), "#23262d");
 }
 
 TEST_F(DevicesDialogTest, ScreenshotsShowTheSpeakerPages)

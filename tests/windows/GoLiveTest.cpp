@@ -17,6 +17,7 @@
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -197,8 +198,24 @@ TEST_F(GoLiveTest, MissingDefaultRecordFolderIsMadeAndTheFileNamed)
 	const QStringList files = QDir(videos).entryList(QDir::Files);
 	ASSERT_EQ(files.size(), 1) << "nothing recorded into " << videos.toStdString();
 	const QString file = QDir(videos).filePath(files[0]);
-	BasicTips *tip = WaitForToast(QTStr("RecordSavedTo").arg(file));
+	// The tip names the file; a path too long for the window loses its middle, the whole
+	// path is the text's tool tip.
+	BasicTips *tip = nullptr;
+	ProcessEventsUntil(
+	    [&] {
+		    for (BasicTips *shownTip : window->findChildren<BasicTips *>()) {
+			    auto *label = shownTip->findChild<QLabel *>("tipsLabel");
+			    if (label && label->toolTip() == file)
+				    tip = shownTip;
+		    }
+		    return tip != nullptr;
+	    },
+	    3000);
 	ASSERT_TRUE(tip);
+	const QString text = tip->findChild<QLabel *>("tipsLabel")->text();
+	EXPECT_TRUE(text.startsWith(QTStr("RecordSavedTo").arg(QString())))
+	    << text.toStdString();
+	EXPECT_TRUE(text.endsWith(QFileInfo(file).suffix())) << text.toStdString();
 	// The tip in its green, held from fading while a loaded machine takes the picture (a
 	// faded or covered tip lacks the colour).
 	for (QTimer *delay : tip->findChildren<QTimer *>())

@@ -6,7 +6,7 @@
 #include "ScreenshotFolder.h"
 #include "ToolButton.h"
 
-#include <QLabel>
+#include <QFontMetrics>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTest>
@@ -60,11 +60,19 @@ TEST_F(InteractionScreenshotsTest, TheInteractButtonOpensTheGridAndAModulesPage)
 		const QPoint edge = module->mapTo(grid, QPoint(8, module->height() / 2));
 		EXPECT_TRUE(Near(gridShot.pixelColor(edge), QColor(0x2b, 0x2e, 0x36)))
 		    << moduleId << " " << gridShot.pixelColor(edge).name().toStdString();
-		const QLabel *label = module->parentWidget()->findChild<QLabel *>("moduleName");
-		EXPECT_GT(label->height(), 10);
-		// Every word of the name inside its label.
-		for (const QString &word : label->text().split(' '))
-			EXPECT_LE(label->fontMetrics().horizontalAdvance(word), label->width())
+		// The name under the button, drawn in the theme's light grey, every word of it
+		// inside its place.
+		const QRect name = grid->NameRect(moduleId);
+		EXPECT_GT(name.height(), 10);
+		int lit = 0;
+		for (int y = name.top(); y <= name.bottom(); ++y)
+			for (int x = name.left(); x <= name.right(); ++x)
+				lit += gridShot.pixelColor(x, y).lightness() > 150;
+		EXPECT_GT(lit, 20) << moduleId;
+		const QFontMetrics metrics =
+		    grid->findChild<QWidget *>("interactWidget")->fontMetrics();
+		for (const QString &word : grid->ShownName(moduleId).split(' '))
+			EXPECT_LE(metrics.horizontalAdvance(word), name.width())
 			    << word.toStdString();
 	}
 

@@ -3,12 +3,12 @@
 #include "DataFiles.h"
 #include "EventLoopWait.h"
 #include "MainWindowGeometry.h"
+#include "MonitorLiveDialog.h"
 #include "InputVolumeControl.h"
 #include "OBSApp.h"
 #include "OutputSelectDialog.h"
 #include "PreviewRenderer.h"
 #include "RoomManager.h"
-#include "ScreenShareSwitch.h"
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
 #include "TitleBar.h"
@@ -533,61 +533,73 @@ TEST_F(MainWindowTest, CameraMuteHidesItAtOnceAndTellsTheRoomAfterThreeSeconds)
 TEST_F(MainWindowTest, ScreenSharingFloatsTheUsersTabAndComesBackToTheSceneBefore)
 {
 	OpenWindow();
-	QPointer<QWidget> toolbar;
-	ScreenShareSwitch::SetFactory([&toolbar](BasicMainWindow *, OBSScene scene) {
-		EXPECT_TRUE(scene);
-		auto *bar = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-		bar->resize(600, 48);
-		bar->show();
-		toolbar = bar;
-		return bar;
-	});
 	OBSSource before = window->GetCurrentSceneSource();
 	UsersTabWidget *tabs = window->UsersTab();
 
-	QMetaObject::invokeMethod(window, "OnCreateMonitorLive");
+	// The monitor button's menu opens the share dialog with its toolbar.
+	ChooseFromMenu(QTStr("MonitorLive"));
+	window->findChild<ToolButton *>("addMonitor")->click();
+	QPointer<MonitorLiveDialog> dialog = window->ShareDialog();
+	ASSERT_TRUE(dialog);
+	QPointer<QWidget> toolbar = dialog->ToolBarWindow();
 	ASSERT_TRUE(toolbar);
+	EXPECT_TRUE(toolbar->isVisible());
 	EXPECT_TRUE(window->IsSharingScreen());
 	EXPECT_FALSE(window->isVisible());
 	EXPECT_TRUE(tabs->isWindow());
 	EXPECT_TRUE(tabs->isHidden());
 	EXPECT_TRUE(tabs->TabButton(UsersTabWidget::SourcesTab)->isHidden());
-	window->OnToggleUserTab();
+	// The toolbar's members button shows and hides the floating users tab.
+	toolbar->findChild<QToolButton *>("userMemberBtn")->click();
 	EXPECT_TRUE(tabs->isVisible());
-	window->OnToggleUserTab();
+	toolbar->findChild<QToolButton *>("userMemberBtn")->click();
 	EXPECT_TRUE(tabs->isHidden());
 
-	// Meanwhile the toolbar shows a scene of its own.
-	OBSScene share = LiveCoreEngine::GetEngine()->AddScene("Share");
+	// Meanwhile the share scene is the picture: its screen capture whole.
+	OBSScene share = dialog->ShareScene();
 	ASSERT_TRUE(share);
-	delete toolbar;
-	obs_source_remove(obs_scene_get_source(share));
-	QMetaObject::invokeMethod(window, "OnCloseMonitorLive");
-	ScreenShareSwitch::SetFactory(nullptr);
+	EXPECT_NE(obs_scene_get_source(share), before.Get());
+	OBSSourceAutoRelease current = obs_get_output_source(0);
+	EXPECT_EQ(current.Get(), obs_scene_get_source(share));
+	ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->ScreenItem() != nullptr; }));
+	EXPECT_TRUE(obs_sceneitem_visible(dialog->ScreenItem()));
+	EXPECT_TRUE(dialog->IsFullScreen());
+	EXPECT_FALSE(dialog->isVisible());
+	const QString shareName = obs_source_get_name(obs_scene_get_source(share));
+	share = nullptr;
+
+	toolbar->findChild<QPushButton *>("closeButton")->click();
+	EXPECT_TRUE(ProcessEventsUntil([&] {
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		return dialog.isNull() && toolbar.isNull();
+	}));
 	EXPECT_FALSE(window->IsSharingScreen());
 	EXPECT_TRUE(window->isVisible());
 	EXPECT_FALSE(tabs->isWindow());
 	EXPECT_TRUE(tabs->isVisible());
 	EXPECT_FALSE(tabs->TabButton(UsersTabWidget::SourcesTab)->isHidden());
-	OBSSourceAutoRelease current = obs_get_output_source(0);
+	current = obs_get_output_source(0);
 	EXPECT_EQ(current.Get(), before.Get());
+	OBSSourceAutoRelease gone = obs_get_source_by_name(shareName.toUtf8().constData());
+	EXPECT_TRUE(!gone || obs_source_removed(gone)) << "the share scene stays";
 }
 
 TEST_F(MainWindowTest, ClosingWhileSharingTakesTheFloatingUsersTabAlong)
 {
 	OpenWindow();
-	ScreenShareSwitch::SetFactory([](BasicMainWindow *, OBSScene) {
-		auto *bar = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-		bar->show();
-		return bar;
-	});
 	QMetaObject::invokeMethod(window, "OnCreateMonitorLive");
-	ScreenShareSwitch::SetFactory(nullptr);
+	QPointer<MonitorLiveDialog> dialog = window->ShareDialog();
+	ASSERT_TRUE(dialog);
+	QPointer<QWidget> toolbar = dialog->ToolBarWindow();
 	QPointer<UsersTabWidget> tabs = window->UsersTab();
 	ASSERT_TRUE(tabs->isWindow());
 	CloseWindow();
 	EXPECT_TRUE(window.isNull());
 	EXPECT_TRUE(tabs.isNull());
+	EXPECT_TRUE(ProcessEventsUntil([&] {
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		return dialog.isNull() && toolbar.isNull();
+	}));
 }
 
 TEST_F(MainWindowTest, FloatingPagesAreCentredOverThePages)

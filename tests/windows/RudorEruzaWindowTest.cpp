@@ -4,17 +4,21 @@
 #include "EventLoopWait.h"
 #include "FullScreenWidget.h"
 #include "OBSApp.h"
+#include "RoomClient.h"
 #include "RudorEruzaMainWindow.h"
 #include "ScreenshotFolder.h"
 #include "SourceControlWidget.h"
 #include "ToolButton.h"
+#include "ViewTestSources.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -120,15 +124,43 @@ TEST_F(RudorEruzaWindowTest, TheGridPutsTheVideoInTheCentreAndRefusesSwitching)
 	EXPECT_EQ(First(w->SideViewLayout()), w->DocumentView());
 	EXPECT_EQ(w->DocumentView()->size(), QSize(298, 168));
 	w->OnSwitchCenterView();
+	QCoreApplication::processEvents();
+	EXPECT_TRUE(w->IsVideoInCentre());
+	// The host is told why nothing moved, for its own switch and the room's.
+	EXPECT_TRUE(ProcessEventsUntil([&] { return ToastShown(w->MainWidget(), "SwitchViewInGrid"); },
+				       3000));
+	for (BasicTips *tip : w->MainWidget()->findChildren<BasicTips *>())
+		delete tip;
 	w->OnRoomCenterView(0);
 	QCoreApplication::processEvents();
 	EXPECT_TRUE(w->IsVideoInCentre());
+	EXPECT_TRUE(ProcessEventsUntil([&] { return ToastShown(w->MainWidget(), "SwitchViewInGrid"); },
+				       3000));
 	EXPECT_FALSE(w->SwitchCenterButton()->isVisible());
 	// Back in the strip, switching works again.
 	w->OnAdjustVideoView(0);
 	w->OnSwitchCenterView();
 	EXPECT_FALSE(w->IsVideoInCentre());
 	EXPECT_EQ(First(w->SideViewLayout()), w->GetPreview());
+}
+
+TEST_F(RudorEruzaWindowTest, ASwitchTheRoomDoesNotCarryIsToldToTheHost)
+{
+	RudorEruzaMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	// Without presenter rights the room sends nothing to the class: the host's screen
+	// switches, and the host learns that the class does not follow.
+	RoomClient::LocalUser()->SetMasterAccess(false);
+	w->OnSwitchCenterView();
+	EXPECT_TRUE(w->IsVideoInCentre());
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] { return ToastShown(w->MainWidget(), "SwitchViewNotShared"); }, 3000));
+	// With the rights back the next switch reaches the room, the only message it got.
+	RoomClient::LocalUser()->SetMasterAccess(true);
+	w->OnSwitchCenterView();
+	EXPECT_FALSE(w->IsVideoInCentre());
+	EXPECT_TRUE(ProcessEventsUntil([&] { return !CentreMessages().isEmpty(); }, 10000));
+	EXPECT_EQ(CentreMessages(), (QList<int>{0}));
 }
 
 TEST_F(RudorEruzaWindowTest, RightsEnableTheToolsAndAreAnnounced)
@@ -206,6 +238,18 @@ TEST_F(RudorEruzaWindowTest, TheFullScreenViewOpensFromTheWindowAndGivesTheViews
 					   preview->width() <= 227;
 			    },
 			    5000));
+			// The camera's picture shows in its tile once the display draws in its new window.
+			const QRect tile(preview->mapToGlobal(QPoint(0, 0)), preview->size());
+			EXPECT_TRUE(ProcessEventsUntil(
+			    [&] {
+				    const QImage shot = QGuiApplication::primaryScreen()
+							    ->grabWindow(0, tile.x(), tile.y(),
+									 tile.width(), tile.height())
+							    .toImage();
+				    return ShowsColourBars(shot, shot.rect());
+			    },
+			    10000))
+			    << "the strip's tile of the video shows no picture";
 			const QImage shot = folder.Take(full, "class-full-screen");
 			EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 			auto *hide = full->findChild<QPushButton *>("hideViewBtn");

@@ -2,7 +2,10 @@
 #include "OBSApp.h"
 #include "WidgetHelpers.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,6 +106,50 @@ BasicTips *BasicTips::ShowTipsEx(QWidget *parent, const QString &text, int level
 	return tip;
 }
 
+BasicTips *BasicTips::ShowPathTip(QWidget *parent, const QString &format, const QString &path,
+			      int level, int seconds)
+{
+	auto *tip = new BasicTips(parent, format.arg(path), level, 0, seconds, true, true, true);
+	tip->pathFormat = format;
+	tip->path = path;
+	auto *label = tip->findChild<QLabel *>("tipsLabel");
+	label->setToolTip(path);
+	label->setContextMenuPolicy(Qt::ActionsContextMenu);
+	auto *copy = new QAction(QTStr("CopyPath"), label);
+	connect(copy, &QAction::triggered, tip,
+		[path] { QGuiApplication::clipboard()->setText(path); });
+	label->addAction(copy);
+	tip->FitPath();
+	tip->UpdatePosition(0);
+	tip->show();
+	return tip;
+}
+
+void BasicTips::FitPath()
+{
+	QWidget *parent = parentWidget();
+	auto *label = findChild<QLabel *>("tipsLabel");
+	if (path.isEmpty() || !parent || !label)
+		return;
+	label->setText(pathFormat.arg(path));
+	// What the tip needs besides its text, taken once before it shows: the theme's
+	// paddings count, and a shown tip's layout answers with what it had before the text.
+	if (chromeWidth < 0) {
+		ensurePolished();
+		chromeWidth = sizeHint().width() - label->sizeHint().width();
+	}
+	const int wanted = chromeWidth + label->sizeHint().width();
+	// 16 pixels of the parent show on either side.
+	const int room = qMax(parent->width() - 32, 160);
+	if (wanted > room) {
+		const QFontMetrics metrics = label->fontMetrics();
+		const int pathWidth = metrics.horizontalAdvance(path) - (wanted - room);
+		label->setText(pathFormat.arg(metrics.elidedText(path, Qt::ElideMiddle,
+								 qMax(pathWidth, 0))));
+	}
+	setFixedWidth(qMin(chromeWidth + label->sizeHint().width(), room));
+}
+
 void BasicTips::UpdatePosition(int newPosition)
 {
 	position = newPosition;
@@ -130,8 +177,11 @@ bool BasicTips::eventFilter(QObject *watched, QEvent *event)
 {
 	bool watchedWindow =
 	    watched == parentWidget() || (followedWindow && watched == followedWindow.data());
-	if (watchedWindow && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+	if (watchedWindow && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+		if (event->type() == QEvent::Resize)
+			FitPath();
 		UpdatePosition(position);
+	}
 	return QWidget::eventFilter(watched, event);
 }
 

@@ -37,6 +37,11 @@ public:
 	static BasicTips *ShowTipsEx(QWidget *parent, const QString &text, int level, int position,
 				     int seconds, bool hoverPause, bool showClose,
 				     bool followWindow);
+	// A tip naming a file: format's %1 is the path. A path too long for the parent is
+	// elided in its middle so the tip stays inside it; the text's tool tip holds the whole
+	// path and its context menu copies it.
+	static BasicTips *ShowPathTip(QWidget *parent, const QString &format, const QString &path,
+				      int level, int seconds);
 
 	void UpdatePosition(int position);
 	void StartFadeOut();
@@ -51,6 +56,12 @@ protected:
 
 private:
 	void StopFading();
+	// Sets the text of a path tip with as much of the path as fits the parent's width.
+	void FitPath();
+
+	QString pathFormat;
+	QString path;
+	int chromeWidth = -1;
 
 	std::shared_ptr<QPropertyAnimation> fadeAnimation;
 	bool hoverPause = false;

@@ -22,6 +22,13 @@ void ToolButton::SetIcons(const QString &normalFile, const QString &hoverFile)
 	setIcon(normalIcon);
 }
 
+void ToolButton::SetIcons(const QIcon &normal, const QIcon &hover)
+{
+	normalIcon = normal;
+	normalHoverIcon = hover;
+	setIcon(normalIcon);
+}
+
 void ToolButton::SetCheckedIcons(const QString &checkedFile, const QString &checkedHoverFile)
 {
 	checkedIcon.addFile(checkedFile, QSize(), QIcon::Normal, QIcon::Off);

@@ -14,6 +14,8 @@ public:
 
 	// Replaces the normal icons and shows the normal one at once.
 	void SetIcons(const QString &normalFile, const QString &hoverFile);
+	// The same with icons made already (several buttons may share one).
+	void SetIcons(const QIcon &normal, const QIcon &hover);
 	void SetCheckedIcons(const QString &checkedFile, const QString &checkedHoverFile);
 	void SetDisabledIcon(const QString &file);
 

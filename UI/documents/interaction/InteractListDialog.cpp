@@ -2,16 +2,14 @@
 #include "InteractionsManager.h"
 
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "CustomTitle.h"
+#include "InteractModuleGrid.h"
 #include "OBSApp.h"
 #include "ToolButton.h"
 
@@ -20,10 +18,8 @@
 namespace
 {
 
-const char *const defaultIcon = ":res/images/web/icon_default.svg";
-const int columns = 4;
+const char *const defaultIconFile = ":res/images/web/icon_default.svg";
 const int titleHeight = 50;
-const int labelWidth = 80;
 // Share of the screen's height the grid may take before it scrolls.
 const double maxScreenShare = 0.8;
 
@@ -36,36 +32,11 @@ bool IsUsableIcon(const std::string &path)
 	return QFileInfo(file).isFile() && QImageReader(file).canRead();
 }
 
-// The normal and the hover icon of a module: its own files, the normal one standing in
-// for a missing active one, or the default icon for both.
-std::pair<QString, QString> ModuleIcons(const InteractionModule &module)
-{
-	if (!IsUsableIcon(module.normalIconPath))
-		return {defaultIcon, defaultIcon};
-	const QString normal = QString::fromStdString(module.normalIconPath);
-	const QString active = IsUsableIcon(module.activeIconPath)
-				       ? QString::fromStdString(module.activeIconPath)
-				       : normal;
-	return {normal, active};
-}
-
 QString ModuleName(const InteractionModule &module)
 {
 	OBSApp *app = App();
 	const bool chinese = app && app->GetLocale() == "zh-CN";
 	return QString::fromStdString(chinese ? module.nameCN : module.nameEN);
-}
-
-// The name as the label can show it: the lines wrap between words, and a word wider than
-// the label is cut short with an ellipsis instead of running out of its cell.
-QString FittedName(const QString &name, const QFontMetrics &metrics, int width)
-{
-	QStringList words = name.split(QLatin1Char(' '));
-	for (QString &word : words) {
-		if (metrics.horizontalAdvance(word) > width)
-			word = metrics.elidedText(word, Qt::ElideRight, width);
-	}
-	return words.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -83,30 +54,23 @@ InteractListDialog::InteractListDialog(InteractionsManager *modules, QWidget *pa
 	title->setFixedHeight(titleHeight);
 	title->SetTitle(this, QTStr("WebInteract"));
 
-	interactWidget = new QWidget();
-	interactWidget->setObjectName(QStringLiteral("interactWidget"));
-	auto *grid = new QGridLayout(interactWidget);
-	grid->setHorizontalSpacing(8);
-	grid->setVerticalSpacing(21);
-	grid->setContentsMargins(20, 40, 20, 80);
-	if (modules) {
-		int n = 0;
-		for (const auto &module : modules->Modules()) {
-			grid->addWidget(MakeCell(*module, interactWidget), n / columns, n % columns,
-					Qt::AlignTop | Qt::AlignHCenter);
-			++n;
-		}
-		connect(modules, &InteractionsManager::IconsChanged, this,
-			&InteractListDialog::OnIconsChanged);
-	}
-
-	// A long list scrolls instead of growing past the screen.
+	// A long list scrolls instead of growing past the screen. The grid is in its place
+	// before the modules come, so each widget takes the theme once.
 	auto *scroll = new QScrollArea(this);
 	scroll->setObjectName(QStringLiteral("interactScroll"));
 	scroll->setFrameShape(QFrame::NoFrame);
 	scroll->setWidgetResizable(true);
 	scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	interactWidget = new InteractModuleGrid(
+	    scroll, [this](int place) { return MakeButton(*listed[size_t(place)]); });
 	scroll->setWidget(interactWidget);
+	if (modules) {
+		listed.assign(modules->Modules().begin(), modules->Modules().end());
+		for (const auto &module : listed)
+			interactWidget->AddModule(ModuleName(*module));
+		connect(modules, &InteractionsManager::IconsChanged, this,
+			&InteractListDialog::OnIconsChanged);
+	}
 
 	auto *layout = new QVBoxLayout(this);
 	layout->setSpacing(0);
@@ -115,42 +79,36 @@ InteractListDialog::InteractListDialog(InteractionsManager *modules, QWidget *pa
 	layout->addWidget(scroll);
 	setMinimumSize(560, 240);
 	FitToContents();
+	// The rows the dialog shows first; the others as the list scrolls to them.
+	interactWidget->MakeRows(0, height());
 }
 
-QWidget *InteractListDialog::MakeCell(const InteractionModule &module, QWidget *parent)
+// The normal and the hover icon of a module: its own files, the normal one standing in for
+// a missing active one, or the default icon for both.
+std::pair<QIcon, QIcon> InteractListDialog::ModuleIcons(const InteractionModule &module) const
 {
-	auto *cell = new QWidget(parent);
-	auto *column = new QVBoxLayout(cell);
-	column->setContentsMargins(0, 0, 0, 0);
-	column->setSpacing(8);
+	if (!IsUsableIcon(module.normalIconPath))
+		return {defaultIcon, defaultIcon};
+	const QIcon normal(QString::fromStdString(module.normalIconPath));
+	if (!IsUsableIcon(module.activeIconPath))
+		return {normal, normal};
+	return {normal, QIcon(QString::fromStdString(module.activeIconPath))};
+}
 
-	auto *button = new ToolButton(cell);
+ToolButton *InteractListDialog::MakeButton(const InteractionModule &module)
+{
+	if (defaultIcon.isNull())
+		defaultIcon = QIcon(defaultIconFile);
+	auto *button = new ToolButton(interactWidget);
 	button->setObjectName(QString::fromStdString(module.code));
 	button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-	button->setFixedSize(52, 52);
+	button->setFixedSize(InteractModuleGrid::kButtonSize, InteractModuleGrid::kButtonSize);
 	button->setIconSize(QSize(48, 48));
 	button->setProperty("moduleId", module.moduleId);
 	const auto icons = ModuleIcons(module);
 	button->SetIcons(icons.first, icons.second);
 	connect(button, &ToolButton::clicked, this, &InteractListDialog::OnSelected);
-
-	const QString name = ModuleName(module);
-	auto *label = new QLabel(cell);
-	label->setObjectName(QStringLiteral("moduleName"));
-	label->setFixedWidth(labelWidth);
-	label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-	label->setWordWrap(true);
-	// The theme's font decides what fits.
-	label->ensurePolished();
-	label->setText(FittedName(name, label->fontMetrics(), labelWidth));
-	if (label->text() != name) {
-		label->setToolTip(name);
-		button->setToolTip(name);
-	}
-
-	column->addWidget(button, 0, Qt::AlignHCenter);
-	column->addWidget(label, 1, Qt::AlignTop);
-	return cell;
+	return button;
 }
 
 void InteractListDialog::FitToContents()
@@ -166,9 +124,20 @@ void InteractListDialog::FitToContents()
 	resize(std::max(minimumWidth(), body.width()), std::max(minimumHeight(), height));
 }
 
+QString InteractListDialog::ShownName(int moduleId) const
+{
+	return interactWidget->ShownName(FindButton(moduleId));
+}
+
+QRect InteractListDialog::NameRect(int moduleId) const
+{
+	const QRect rect = interactWidget->NameRect(FindButton(moduleId));
+	return rect.isNull() ? rect : rect.translated(interactWidget->mapTo(this, QPoint(0, 0)));
+}
+
 ToolButton *InteractListDialog::FindButton(int moduleId) const
 {
-	for (ToolButton *button : interactWidget->findChildren<ToolButton *>()) {
+	for (ToolButton *button : interactWidget->Buttons()) {
 		if (button->property("moduleId").toInt() == moduleId)
 			return button;
 	}

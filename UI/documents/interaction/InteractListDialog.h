@@ -3,9 +3,15 @@
 #include "InteractionsManager.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QPointer>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 class CustomTitle;
+class InteractModuleGrid;
 class ToolButton;
 
 // The grid of the channel's interaction modules, four a row, each a button with the
@@ -18,8 +24,13 @@ class InteractListDialog : public QDialog
 public:
 	InteractListDialog(InteractionsManager *modules, QWidget *parent);
 
-	// The module's button, found by its "moduleId" property; null for an unknown id.
+	// The module's button, found by its "moduleId" property; null for an unknown id and
+	// for a module whose row has not come into view yet.
 	ToolButton *FindButton(int moduleId) const;
+	// The module's name as the grid shows it under its button; empty for an unknown id.
+	QString ShownName(int moduleId) const;
+	// Where that name is drawn, in the dialog's coordinates; null for an unknown id.
+	QRect NameRect(int moduleId) const;
 
 signals:
 	// The module's id and its code.
@@ -32,10 +43,15 @@ private slots:
 	void OnIconsChanged(int moduleId);
 
 private:
-	QWidget *MakeCell(const InteractionModule &module, QWidget *parent);
+	ToolButton *MakeButton(const InteractionModule &module);
+	std::pair<QIcon, QIcon> ModuleIcons(const InteractionModule &module) const;
 	void FitToContents();
 
 	QPointer<InteractionsManager> modules;
 	CustomTitle *title = nullptr;
-	QWidget *interactWidget = nullptr;
+	InteractModuleGrid *interactWidget = nullptr;
+	// The modules in the grid's order.
+	std::vector<std::shared_ptr<const InteractionModule>> listed;
+	// Read once: every module without icons of its own shares it.
+	QIcon defaultIcon;
 };

@@ -1,7 +1,10 @@
 #include "BasicTips.h"
 #include "ToolTipWidget.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -106,6 +109,49 @@ TEST(BasicTips, FollowsTheTopLevelWindowWhenAsked)
 	host.window.move(260, 130);
 	EXPECT_EQ(following->pos(), inner->mapToGlobal(QPoint((400 - following->width()) / 2, 10)));
 	EXPECT_EQ(staying->pos(), stayed);
+}
+
+// A tip naming a file keeps inside its window however long the path: the path loses its
+// middle, never the sentence around it, and its whole is on hover and in the clipboard.
+TEST(BasicTips, PathTipElidesALongPathAndStaysInsideTheWindow)
+{
+	Host host;
+	auto *pages = new QWidget(&host.window);
+	pages->setGeometry(40, 60, 700, 500);
+	pages->show();
+	const QString shortPath = "/home/ann/Videos/2026-12-13 16-20-00.mp4";
+	const QString longPath = "/home/ann/" + QString("very-long-folder-name/").repeated(12) +
+				 "2026-12-13 16-20-00.mp4";
+	const QRect window = host.window.frameGeometry();
+	for (const QString &path : {shortPath, longPath}) {
+		QPointer<BasicTips> tip =
+		    BasicTips::ShowPathTip(pages, "The recording was saved to %1", path, 2, 0);
+		auto *label = tip->findChild<QLabel *>("tipsLabel");
+		const QString shown = label->text();
+		EXPECT_TRUE(shown.startsWith("The recording was saved to /home/ann/")) << shown.toStdString();
+		EXPECT_TRUE(shown.endsWith("16-20-00.mp4")) << shown.toStdString();
+		EXPECT_EQ(shown.contains(QChar(0x2026)), path == longPath) << shown.toStdString();
+		EXPECT_TRUE(window.contains(tip->geometry())) << shown.toStdString();
+		EXPECT_LE(tip->width(), pages->width());
+		EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
+		EXPECT_EQ(label->toolTip(), path);
+		ASSERT_EQ(label->actions().size(), 1);
+		label->actions().first()->trigger();
+		EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
+
+		// A narrower window: the tip narrows with it.
+		pages->resize(420, 500);
+		EXPECT_LE(tip->width(), 420);
+		EXPECT_TRUE(window.contains(tip->geometry()));
+		EXPECT_TRUE(label->text().endsWith(".mp4")) << label->text().toStdString();
+		// Wider again: the shown tip takes the room its text needs, no more, and cuts none.
+		pages->resize(700, 500);
+		QApplication::processEvents();
+		EXPECT_EQ(label->text(), shown);
+		EXPECT_LE(tip->width(), pages->width());
+		EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
+		tip->close();
+	}
 }
 
 TEST(BasicTips, FadeKeyValuesAndCloseTime)

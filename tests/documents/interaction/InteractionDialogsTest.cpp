@@ -12,11 +12,14 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QEnterEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -165,9 +168,6 @@ TEST_F(InteractionDialogsTest, TheGridShowsEveryModuleFourARowWithItsIconAndName
 	EXPECT_EQ(dialog->findChild<QWidget *>("customTitle")->findChild<QLabel *>("titleLabel")->text(),
 		  QTStr("WebInteract"));
 
-	auto *grid = qobject_cast<QGridLayout *>(
-	    dialog->findChild<QWidget *>("interactWidget")->layout());
-	ASSERT_NE(grid, nullptr);
 	const char *codes[] = {"questionnaire", "notice", "checkin", "answercard", "noicon"};
 	for (int n = 0; n < 5; ++n) {
 		SCOPED_TRACE(codes[n]);
@@ -176,15 +176,23 @@ TEST_F(InteractionDialogsTest, TheGridShowsEveryModuleFourARowWithItsIconAndName
 		EXPECT_EQ(button->objectName(), codes[n]);
 		EXPECT_EQ(button->size(), QSize(52, 52));
 		EXPECT_EQ(button->iconSize(), QSize(48, 48));
-		int row = -1, column = -1, rows = 0, columns = 0;
-		grid->getItemPosition(grid->indexOf(button->parentWidget()), &row, &column, &rows,
-				      &columns);
-		EXPECT_EQ(row, n / 4);
-		EXPECT_EQ(column, n % 4);
-		auto *label = button->parentWidget()->findChild<QLabel *>("moduleName");
-		ASSERT_NE(label, nullptr);
-		// The English name; one too wide for the label is whole in its tip.
-		EXPECT_EQ(label->toolTip().isEmpty() ? label->text() : label->toolTip(),
+		// Four a row: a row's buttons side by side, each under the one four before it
+		// with that one's name between them.
+		ToolButton *rowStart = dialog->FindButton(n / 4 * 4);
+		ToolButton *columnTop = dialog->FindButton(n % 4);
+		EXPECT_EQ(button->y(), rowStart->y());
+		EXPECT_EQ(button->x(), columnTop->x());
+		if (n % 4)
+			EXPECT_GT(button->x(), dialog->FindButton(n - 1)->x() + 52);
+		if (n >= 4)
+			EXPECT_GT(button->mapTo(dialog, QPoint(0, 0)).y(),
+				  dialog->NameRect(n % 4).bottom());
+		// The English name under the button; one too wide for its place is whole in the
+		// button's tip.
+		const QRect name = dialog->NameRect(n);
+		EXPECT_EQ(name.center().x(), button->mapTo(dialog, button->rect().center()).x());
+		EXPECT_GT(name.top(), button->mapTo(dialog, QPoint(0, 51)).y());
+		EXPECT_EQ(button->toolTip().isEmpty() ? dialog->ShownName(n) : button->toolTip(),
 			  QString(codes[n]) + " en");
 	}
 
@@ -229,20 +237,55 @@ TEST_F(InteractionDialogsTest, ANameTooWideForItsLabelIsCutShortWithItsWholeText
 	QPointer<InteractListDialog> dialog = manager->GetListDialog();
 	ASSERT_TRUE(dialog);
 
-	auto label = [&](int moduleId) {
-		return dialog->FindButton(moduleId)->parentWidget()->findChild<QLabel *>("moduleName");
-	};
+	// Measured in the font the grid draws the names in.
+	const QFontMetrics metrics = dialog->findChild<QWidget *>("interactWidget")->fontMetrics();
 	for (int moduleId : {0, 1}) {
-		for (const QString &word : label(moduleId)->text().split(' '))
-			EXPECT_LE(label(moduleId)->fontMetrics().horizontalAdvance(word), 80)
-			    << word.toStdString();
+		for (const QString &word : dialog->ShownName(moduleId).split(' '))
+			EXPECT_LE(metrics.horizontalAdvance(word), 80) << word.toStdString();
 	}
-	EXPECT_TRUE(label(0)->text().endsWith(QChar(0x2026))) << label(0)->text().toStdString();
-	EXPECT_EQ(label(0)->toolTip(), "Questionnaireforeveryoneinclass");
+	const QString cut = dialog->ShownName(0);
+	EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
 	EXPECT_EQ(dialog->FindButton(0)->toolTip(), "Questionnaireforeveryoneinclass");
-	// Names that wrap between their words stay whole.
-	EXPECT_EQ(label(1)->text(), "Quiz of the day");
-	EXPECT_TRUE(label(1)->toolTip().isEmpty());
+	// Names that wrap between their words stay whole, in two lines or more.
+	EXPECT_EQ(dialog->ShownName(1), "Quiz of the day");
+	EXPECT_TRUE(dialog->FindButton(1)->toolTip().isEmpty());
+	EXPECT_GT(dialog->NameRect(1).height(), metrics.height());
+}
+
+TEST_F(InteractionDialogsTest, ALongListScrollsAndMakesItsRowsAsTheyComeIntoView)
+{
+	QJsonArray modules;
+	for (int n = 0; n < 120; ++n)
+		modules.append(Module(QString("m%1").arg(n), "notice"));
+	StartRoom(&modules, 120);
+	manager->ShowInteractList();
+	QPointer<InteractListDialog> dialog = manager->GetListDialog();
+	ASSERT_TRUE(dialog);
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+	// The grid stops short of the screen's bottom and scrolls.
+	EXPECT_LE(dialog->height(), dialog->screen()->availableGeometry().height());
+	auto *scroll = dialog->findChild<QScrollArea *>("interactScroll");
+	ASSERT_NE(scroll, nullptr);
+	EXPECT_TRUE(WaitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+	EXPECT_NE(dialog->FindButton(0), nullptr);
+	EXPECT_EQ(dialog->FindButton(119), nullptr);
+
+	// At the end of the list the last row is there, under the others, with its name.
+	scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+	ASSERT_TRUE(WaitUntil([&] { return dialog->FindButton(119) != nullptr; }));
+	ToolButton *last = dialog->FindButton(119);
+	EXPECT_EQ(last->objectName(), "m119");
+	EXPECT_TRUE(WaitUntil([&] { return last->isVisible(); }));
+	EXPECT_EQ(last->x(), dialog->FindButton(3)->x());
+	EXPECT_GT(last->y(), dialog->FindButton(0)->y());
+	EXPECT_EQ(dialog->ShownName(119), "m119 en");
+	const QRect inView(scroll->viewport()->mapTo(dialog, QPoint(0, 0)), scroll->viewport()->size());
+	EXPECT_TRUE(inView.contains(dialog->NameRect(119)));
+
+	last->click();
+	EXPECT_TRUE(WaitUntil([&] {
+		return manager->GetWebDialog() && manager->GetWebDialog()->isVisible();
+	}));
 }
 
 TEST_F(InteractionDialogsTest, AChannelWithoutModulesGetsAWarningInsteadOfTheGrid)

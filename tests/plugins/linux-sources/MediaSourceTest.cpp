@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -241,6 +242,7 @@ protected:
 		if (!MakeClip(PathOf("flash.mp4"), flashVideo, beep, av, setupError) ||
 		    !MakeClip(PathOf("flash.ts"), flashVideo, beep, with(av, {"-f", "mpegts"}),
 			      setupError) ||
+		    !MakeClip(PathOf("flash.mkv"), flashVideo, beep, av, setupError) ||
 		    !MakeClip(PathOf("faststart.mp4"), flashVideo, beep,
 			      with(av, {"-movflags", "+faststart"}), setupError) ||
 		    !MakeClip(
@@ -505,15 +507,24 @@ TEST_F(MediaSourceTest, ThePlayListProbesAFileWithoutASource)
 	obs_data_t *settings = obs_data_create();
 	EXPECT_FALSE(obs_property_modified(list, settings)) << "default settings name no file";
 
-	obs_data_set_string(settings, "media_path", PathOf("flash.mp4").c_str());
-	ASSERT_TRUE(obs_property_modified(list, settings));
-	std::map<std::string, long long> info;
-	for (size_t i = 0; i < obs_property_list_item_count(list); ++i)
-		info[obs_property_list_item_name(list, i)] = obs_property_list_item_int(list, i);
-	EXPECT_EQ(info["width"], 320);
-	EXPECT_EQ(info["height"], 240);
-	EXPECT_EQ(info["fps"], 30);
-	EXPECT_GT(info["bitrate"], 1000);
+	// Files whose header says it all (MP4 with its index first or last, Matroska) and one
+	// whose streams must be read (MPEG-TS) give the same answer: 3 s of 320x240 at 30 fps,
+	// the bit rate that of the whole file.
+	for (const char *name : {"flash.mp4", "faststart.mp4", "flash.mkv", "flash.ts"}) {
+		obs_data_set_string(settings, "media_path", PathOf(name).c_str());
+		ASSERT_TRUE(obs_property_modified(list, settings)) << name;
+		std::map<std::string, long long> info;
+		for (size_t i = 0; i < obs_property_list_item_count(list); ++i)
+			info[obs_property_list_item_name(list, i)] =
+			    obs_property_list_item_int(list, i);
+		EXPECT_EQ(info["width"], 320) << name;
+		EXPECT_EQ(info["height"], 240) << name;
+		EXPECT_EQ(info["fps"], 30) << name;
+		struct stat file = {};
+		ASSERT_EQ(stat(PathOf(name).c_str(), &file), 0);
+		const double wholeFile = double(file.st_size) * 8 / 3;
+		EXPECT_NEAR(double(info["bitrate"]), wholeFile, wholeFile * 0.05) << name;
+	}
 
 	const std::string pipe = PathOf("probe.ts");
 	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

@@ -1,5 +1,6 @@
 #include "TestWindows.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,4 +78,21 @@ void TestWindows::Destroy(xcb_window_t window)
 void TestWindows::Sync()
 {
 	free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+WindowAnimation::WindowAnimation(xcb_window_t window, int framesPerSecond)
+{
+	thread = std::thread([this, window, framesPerSecond] {
+		TestWindows painter;
+		for (uint32_t frame = 0; !stop.load(); ++frame) {
+			painter.Repaint(window, 0x102030 + (frame % 200) * 0x010101);
+			std::this_thread::sleep_for(std::chrono::milliseconds(1000 / framesPerSecond));
+		}
+	});
+}
+
+WindowAnimation::~WindowAnimation()
+{
+	stop = true;
+	thread.join();
 }

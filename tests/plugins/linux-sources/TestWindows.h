@@ -2,8 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Plain X windows filled with one colour, for capture tests: the server paints their
@@ -29,4 +31,19 @@ public:
 private:
 	xcb_connection_t *connection = nullptr;
 	xcb_screen_t *screen = nullptr;
+};
+
+// A window that plays: repainted in another colour every frame, on a thread and X
+// connection of its own, until this goes.
+class WindowAnimation
+{
+public:
+	WindowAnimation(xcb_window_t window, int framesPerSecond);
+	~WindowAnimation();
+	WindowAnimation(const WindowAnimation &) = delete;
+	WindowAnimation &operator=(const WindowAnimation &) = delete;
+
+private:
+	std::atomic<bool> stop{false};
+	std::thread thread;
 };

@@ -21,9 +21,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 namespace
 {
@@ -115,6 +118,9 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 	}
 	engine->CloseEngine();
 	DrainEvents();
+	// The next round starts once libobs has destroyed this one's sources on its own
+	// thread: freeing them beside the next load would slow it by chance.
+	obs_wait_for_destroy_queue();
 	return times;
 }
 
@@ -122,6 +128,12 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 
 int main(int argc, char **argv)
 {
+	// Memory a round frees stays with the program for the next one. Otherwise each round
+	// takes fresh pages from the system for the canvas and the sources, and the cost of
+	// that sways from round to round on a busy machine by more than the panel costs; the
+	// panel's side would also gain from the pages its window took before its timing starts.
+	mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+	mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 	// The program's application object: its texts and the Dark theme style the rows.
 	BenchApplication app(argc, argv, "bench_scene_panel");
 	if (!app.Started())

@@ -4,9 +4,11 @@
 //    built, shown, painted and closed without loading a value;
 //  - a change: a new bitrate chosen on the video page, written and saved on disk (the
 //    engine profile, the one file it changes) and handed to the engine, against setting the
-//    same key and saving the profile with config_save_safe made as durable as the
-//    program's saves (the file and its folder synced, as a save that survives a power cut
-//    must).
+//    same key in the same ini opened by libobs from its file and saving it with
+//    config_save_safe made as durable as the program's saves (the file and its folder
+//    synced, as a save that survives a power cut must). The engine holds its profile in
+//    memory, where config_save_safe cannot place its temporary file: the baseline opens the
+//    file itself, and a baseline save that fails ends the run instead of timing nothing.
 // Both sides alternate in rounds; each ratio is the faster round's time per call.
 // Run in build/bin under an X display: ./bench_settings (prints one ratio line per goal).
 #include "BasicSystemSetting.h"
@@ -27,6 +29,7 @@
 
 #include <enginekit/EnginePaths.h>
 #include <enginekit/LiveCoreEngine.h>
+#include <safefile/SafeConfig.h>
 
 #include <util/config-file.h>
 
@@ -49,14 +52,17 @@ void SyncPath(const char *path, int flags)
 }
 
 // libobs's own save, then the file and its folder synced, as the program's writer does.
-void SaveDurably(config_t *config, const char *relativeFile, const char *relativeFolder)
+// False when the file was not written.
+bool SaveDurably(config_t *config, const char *relativeFile, const char *relativeFolder)
 {
-	config_save_safe(config, "tmp", nullptr);
+	if (config_save_safe(config, "tmp", nullptr) != CONFIG_SUCCESS)
+		return false;
 	char path[512];
 	if (GetConfigPath(path, sizeof(path), relativeFile) > 0)
 		SyncPath(path, O_RDONLY);
 	if (GetConfigPath(path, sizeof(path), relativeFolder) > 0)
 		SyncPath(path, O_RDONLY | O_DIRECTORY);
+	return true;
 }
 
 template <typename Form> QWidget *FormPage(QWidget *parent)
@@ -119,8 +125,11 @@ int main(int argc, char **argv)
 	{
 		// Written once, so both sides save files of the same size from the start.
 		config_set_uint(profile, "SimpleOutput", "VBitrate", 600);
-		config_save_safe(profile, "tmp", nullptr);
-		config_save_safe(global, "tmp", nullptr);
+		if (!engine->SaveProfile() || !SaveConfigSafely(global)) {
+			std::fprintf(stderr,
+				     "bench_settings: the profile or global.ini did not save\n");
+			return 1;
+		}
 
 		const double open = Ratio("opening the settings (dialog / bare forms)", OpenDialog,
 					  OpenBareForms, 20);
@@ -134,17 +143,35 @@ int main(int argc, char **argv)
 			next ^= 1;
 			bitrate->setCurrentIndex(next);
 		};
+		// The same ini opened by libobs from its own file: the engine's profile is
+		// held in memory, where config_save_safe cannot place its temporary file.
+		const char *profileFile = "korvolive-studio/profiles/RevaVeruvoviz.ini";
+		char profilePath[512];
+		config_t *bareProfile = nullptr;
+		if (GetConfigPath(profilePath, sizeof(profilePath), profileFile) <= 0 ||
+		    config_open(&bareProfile, profilePath, CONFIG_OPEN_EXISTING) !=
+			CONFIG_SUCCESS) {
+			std::fprintf(stderr, "bench_settings: the profile did not open\n");
+			return 1;
+		}
 		uint64_t kbps = 300;
+		bool bareSaved = true;
 		auto bare = [&] {
 			kbps = kbps == 300 ? 400 : 300;
-			config_set_uint(profile, "SimpleOutput", "VBitrate", kbps);
-			SaveDurably(profile, "korvolive-studio/profiles/RevaVeruvoviz.ini",
-				    "korvolive-studio/profiles");
+			config_set_uint(bareProfile, "SimpleOutput", "VBitrate", kbps);
+			bareSaved =
+			    SaveDurably(bareProfile, profileFile, "korvolive-studio/profiles") &&
+			    bareSaved;
 		};
-		const double save =
-		    Ratio("a bitrate change saved (page / durable config_save_safe)", change, bare, 50);
+		const double save = Ratio(
+		    "a bitrate change saved (page / durable config_save_safe)", change, bare, 50);
 		dialog->close();
 		DrainEvents();
+		config_close(bareProfile);
+		if (!bareSaved) {
+			std::fprintf(stderr, "bench_settings: the baseline's save failed\n");
+			return 1;
+		}
 
 		std::printf("ratio opening the settings with every page (loaded / bare forms): "
 			    "%.3f (goal <= 1.3)\n",

@@ -27,6 +27,11 @@ struct VideoLog {
 	int64_t firstTimestampMs = -1;
 	int64_t lastTimestampMs = -1;
 	uint32_t lastChecksum = 0; // of the first 64 bytes of the last frame
+	// The last frame's mean brightness on a grid, row by row: the mean of its first plane
+	// (the luma of the planar formats the stand-ins take) over each cell.
+	static constexpr int lumaColumns = 16;
+	static constexpr int lumaRows = 9;
+	uint8_t luma[lumaColumns * lumaRows] = {};
 };
 
 struct AudioLog {

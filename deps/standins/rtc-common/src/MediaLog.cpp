@@ -4,6 +4,34 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace
+{
+
+// Four by four points of each cell, so a large picture costs no more than a small one.
+void SampleLuma(const uint8_t *plane, int width, int height, uint8_t *grid)
+{
+	const int columns = RtcStandin::VideoLog::lumaColumns;
+	const int rows = RtcStandin::VideoLog::lumaRows;
+	for (int row = 0; row < rows; ++row) {
+		const int top = row * height / rows;
+		const int cellHeight = std::max(1, (row + 1) * height / rows - top);
+		for (int column = 0; column < columns; ++column) {
+			const int left = column * width / columns;
+			const int cellWidth = std::max(1, (column + 1) * width / columns - left);
+			int sum = 0;
+			for (int i = 0; i < 4; ++i) {
+				const int y = top + (2 * i + 1) * cellHeight / 8;
+				for (int j = 0; j < 4; ++j)
+					sum += plane[size_t(y) * size_t(width) + size_t(left) +
+						     size_t((2 * j + 1) * cellWidth / 8)];
+			}
+			grid[row * columns + column] = uint8_t(sum / 16);
+		}
+	}
+}
+
+} // namespace
+
 void MediaLog::SetFrameRate(int fps)
 {
 	std::lock_guard<std::mutex> lock(mutex);
@@ -43,6 +71,8 @@ bool MediaLog::PushVideo(const uint8_t *picture, size_t size, int width, int hei
 		video.firstTimestampMs = timestampMs;
 	video.lastTimestampMs = timestampMs;
 	video.lastChecksum = checksum;
+	if (width > 0 && height > 0 && size >= size_t(width) * size_t(height))
+		SampleLuma(picture, width, height, video.luma);
 	return true;
 }
 

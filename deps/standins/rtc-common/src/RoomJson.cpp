@@ -2,16 +2,25 @@
 
 #include "MediaLog.h"
 
+#include <string>
+
 json_t *MediaStatsMessage(const MediaLog &media)
 {
 	RtcStandin::VideoLog video = media.Video();
 	RtcStandin::AudioLog audio = media.Audio();
+	// What a viewer sees of the picture: its brightness grid as hex bytes.
+	static const char digits[] = "0123456789abcdef";
+	std::string luma;
+	for (uint8_t value : video.luma) {
+		luma += digits[value >> 4];
+		luma += digits[value & 15];
+	}
 	return json_pack(
-	    "{s:s,s:{s:I,s:I,s:i,s:i,s:I,s:I,s:I},s:{s:I,s:I,s:i,s:i,s:I,s:I,s:i}}", "op",
+	    "{s:s,s:{s:I,s:I,s:i,s:i,s:I,s:I,s:I,s:s},s:{s:I,s:I,s:i,s:i,s:I,s:I,s:i}}", "op",
 	    "stats", "video", "frames", json_int_t(video.frames), "dropped",
 	    json_int_t(video.dropped), "width", video.width, "height", video.height, "bytes",
 	    json_int_t(video.bytes), "firstTs", json_int_t(video.firstTimestampMs), "lastTs",
-	    json_int_t(video.lastTimestampMs), "audio", "frames", json_int_t(audio.frames),
+	    json_int_t(video.lastTimestampMs), "luma", luma.c_str(), "audio", "frames", json_int_t(audio.frames),
 	    "samples", json_int_t(audio.samples), "channels", audio.channels, "rate",
 	    audio.sampleRate, "firstTs", json_int_t(audio.firstTimestampMs), "lastTs",
 	    json_int_t(audio.lastTimestampMs), "peak", audio.peak);

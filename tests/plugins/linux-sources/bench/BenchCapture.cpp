@@ -28,31 +28,6 @@ namespace
 
 const int kWidth = 1920, kHeight = 1080, kFps = 30, kSeconds = 10;
 
-// Repaints a window in another colour every frame, on a thread and X connection of its own.
-class Animation
-{
-public:
-	explicit Animation(xcb_window_t window)
-	{
-		thread = std::thread([this, window] {
-			TestWindows painter;
-			for (uint32_t frame = 0; !stop.load(); ++frame) {
-				painter.Repaint(window, 0x102030 + (frame % 200) * 0x010101);
-				std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
-			}
-		});
-	}
-	~Animation()
-	{
-		stop = true;
-		thread.join();
-	}
-
-private:
-	std::atomic<bool> stop{false};
-	std::thread thread;
-};
-
 struct CaptureCost {
 	double grabSeconds = 0;
 	double uploadSeconds = 0;
@@ -151,11 +126,11 @@ int main(int argc, char **argv)
 		obs_source_t *capture = scene.Add("monitor_capture", nullptr);
 		WaitUntil([&] { return obs_source_get_width(capture) > 0; });
 		{
-			Animation playing(video);
+			WindowAnimation playing(video, kFps);
 			ok = Compare(capture, x.Display(), "a 800x450 video on a still desktop", true);
 		}
 		if (ok) {
-			Animation everything(desk);
+			WindowAnimation everything(desk, kFps);
 			ok = Compare(capture, x.Display(), "a change across the whole screen every frame", false);
 		}
 	}

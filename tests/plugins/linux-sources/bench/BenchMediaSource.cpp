@@ -1,7 +1,8 @@
-// CPU time to decode and hand to libobs a 60 s 1280x720 H.264/AAC file through our
+// CPU time to decode and hand to libobs a 20 s 1280x720 H.264/AAC file through our
 // "ffmpeg_source", against `ffmpeg -i FILE -f null -` decoding the same file in the same
-// run; and resident memory after three rounds of the file against after one. Prints one
-// "ratio" line per goal. An argument gives other file lengths in seconds for a quick look.
+// run, ffmpeg's start and end (a run that reads the first picture only) taken off; and
+// the highest resident memory over the later plays of the file against over the earlier
+// ones (the first play not counted). Prints one "ratio" line per goal. An argument gives another file length in seconds for a quick look.
 //
 // The source's side counts its decode thread and the decoder threads it starts (they carry
 // its name): they read, decode and hand every picture and sound to libobs, and
@@ -18,10 +19,14 @@
 // time and wakes for every picture, which costs more per picture, the more so on a busy
 // machine. For reference the bench also times ffmpeg playing the file in real time (-re),
 // and libavcodec alone decoding it on one thread, flat out and in real time: the second
-// shows what playing in time costs a decoder before libobs's copy of each picture. The
-// machine's load sways single runs by a tenth and more, and moves while the source plays
-// for minutes: ffmpeg's side is the middle of runs taken before and after the source's
-// rounds, and the source's the middle of its three rounds.
+// shows what playing in time costs a decoder before libobs's copy of each picture.
+//
+// The machine's load sways single runs by a tenth and more, and moves over the minutes the
+// source plays. So the sides take turns: an ffmpeg run, a play of the file from start to
+// end, an ffmpeg run, and so on; each play is compared with the two ffmpeg runs beside it,
+// and the ratio is the middle of those comparisons. The source's first play (opening the
+// file, the first pictures' buffers, libobs's audio buffering settling) and ffmpeg's first
+// run (its program and the file coming into the cache) warm up and are not counted.
 #include <QTemporaryDir>
 
 #include "ChildTiming.h"
@@ -38,6 +43,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -224,26 +230,48 @@ double BareDecodeCpuSeconds(const std::string &file, bool realTime)
 	return seconds;
 }
 
-// Waits until the looping file starts again.
-void WaitForRound(obs_source_t *media, int seconds)
-{
-	long long last = ProcInt(media, "get_progress", "progress");
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 30);
-	while (std::chrono::steady_clock::now() < deadline) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-		long long now = ProcInt(media, "get_progress", "progress");
-		if (now + 1000 < last)
-			return;
-		last = now;
+// Counts the source's stops: one at each end of the file it plays without looping.
+struct PlayEnds {
+	std::atomic<int> count{0};
+
+	static void OnPlayChanged(void *data, calldata_t *cd)
+	{
+		if (!calldata_bool(cd, "status"))
+			++static_cast<PlayEnds *>(data)->count;
 	}
-	fprintf(stderr, "the file did not start again in time\n");
+};
+
+// Plays the file from its start (or, `start` false, waits for the play already begun) to
+// its end; false when it did not end in time.
+bool PlayToEnd(obs_source_t *media, PlayEnds &ends, int seconds, bool start)
+{
+	const int before = ends.count;
+	if (start) {
+		calldata_t cd = {};
+		calldata_set_bool(&cd, "status", true);
+		proc_handler_call(obs_source_get_proc_handler(media), "play", &cd);
+		calldata_free(&cd);
+	}
+	const auto deadline =
+	    std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 30);
+	while (ends.count == before) {
+		if (std::chrono::steady_clock::now() > deadline) {
+			fprintf(stderr, "the file did not play to its end in time\n");
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return true;
 }
+
+// Plays counted after the first; ffmpeg runs once before and once after each.
+const int kPlays = 7;
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-	const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;
+	const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
 	QTemporaryDir folder;
 	const std::string file = folder.filePath("bench.mp4").toStdString();
 	std::string error;
@@ -273,66 +301,94 @@ int main(int argc, char **argv)
 
 	const std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-i", file,
 						 "-f",     "null",     "-"};
+	// ffmpeg's start and end: the same command reading the file's first picture only.
+	std::vector<std::string> firstPicture = ffmpeg;
+	firstPicture.insert(firstPicture.begin() + 2, {"-t", "0.034"});
 	// libobs's threads while the source is not there yet, for a second a round's worth.
 	const auto idleStart = std::chrono::steady_clock::now();
 	const double idleBefore = LibobsCpuSeconds();
-	std::vector<double> runs;
+	ChildCpuSeconds(ffmpeg);
+	std::vector<double> starts;
 	for (int i = 0; i < 3; ++i)
-		runs.push_back(ChildCpuSeconds(ffmpeg));
+		starts.push_back(ChildCpuSeconds(firstPicture));
+	const double ffmpegStart = Median(starts);
+	auto decodeRun = [&] { return ChildCpuSeconds(ffmpeg) - ffmpegStart; };
+	std::vector<double> runs = {decodeRun()};
 	const double idleSeconds =
 	    std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
 	const double libobsIdleCpu = (LibobsCpuSeconds() - idleBefore) / idleSeconds * seconds;
 
-	std::vector<double> rounds;
-	double libobsCpu = 0, afterOne = 0, afterThree = 0;
+	std::vector<double> rounds, ratios, resident;
+	double libobsCpu = 0, earlierPeak = 0, laterPeak = 0;
+	bool played = true;
 	{
 		obs_data_t *settings = obs_data_create();
 		obs_data_set_string(settings, "local_file", file.c_str());
-		obs_data_set_bool(settings, "loop", true);
+		obs_data_set_bool(settings, "loop", false);
 		obs_source_t *media =
 		    obs_source_create_private("ffmpeg_source", "bench media", settings);
 		obs_data_release(settings);
-		const double libobsBefore = LibobsCpuSeconds();
-		double before = 0;
-		for (int round = 0; round < 3; ++round) {
-			WaitForRound(media, seconds);
-			const double now = ThreadCpuSeconds("media-decode");
-			rounds.push_back(now - before);
-			before = now;
-			if (round == 0)
-				afterOne = ResidentMegabytes();
+		PlayEnds ends;
+		signal_handler_connect(obs_source_get_signal_handler(media), "play_changed",
+				       PlayEnds::OnPlayChanged, &ends);
+		// The first play starts with the source and warms it up.
+		played = PlayToEnd(media, ends, seconds, false);
+		double libobsTotal = 0;
+		for (int round = 0; round < kPlays && played; ++round) {
+			const double libobsBefore = LibobsCpuSeconds();
+			const double before = ThreadCpuSeconds("media-decode");
+			played = PlayToEnd(media, ends, seconds, true);
+			rounds.push_back(ThreadCpuSeconds("media-decode") - before);
+			libobsTotal += LibobsCpuSeconds() - libobsBefore;
+			runs.push_back(decodeRun());
+			ratios.push_back(rounds.back() / ((runs[runs.size() - 2] + runs.back()) / 2));
+			resident.push_back(ResidentMegabytes());
 		}
-		afterThree = ResidentMegabytes();
-		libobsCpu = (LibobsCpuSeconds() - libobsBefore) / 3;
+		// The highest of the later plays against the highest of the earlier ones: libobs's
+		// frame cache grows in steps while the machine holds its graphics thread back,
+		// up to its bound, where memory that leaks would go on growing.
+		const size_t half = resident.size() / 2;
+		if (half > 0) {
+			earlierPeak = *std::max_element(resident.begin(), resident.begin() + half);
+			laterPeak = *std::max_element(resident.begin() + half, resident.end());
+		}
+		libobsCpu = rounds.empty() ? 0 : libobsTotal / double(rounds.size());
+		signal_handler_disconnect(obs_source_get_signal_handler(media), "play_changed",
+					  PlayEnds::OnPlayChanged, &ends);
 		obs_source_release(media);
 	}
-	for (int i = 0; i < 3; ++i)
-		runs.push_back(ChildCpuSeconds(ffmpeg));
+	if (!played || rounds.empty()) {
+		fprintf(stderr, "the source did not play the file\n");
+		return 1;
+	}
 	const double oursCpu = Median(rounds);
 	const double ffmpegCpu = Median(runs);
 	const double realTimeCpu = ChildCpuSeconds(
 	    {"ffmpeg", "-nostdin", "-re", "-i", file, "-f", "null", "-"});
 	const double bareFlatOut = BareDecodeCpuSeconds(file, false);
 	const double bareRealTime = BareDecodeCpuSeconds(file, true);
-	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC (rounds %s s); "
-	       "ffmpeg -f null: %.2f s (runs %s s)\n",
-	       oursCpu, seconds, List(rounds).c_str(), ffmpegCpu, List(runs).c_str());
+	printf("ffmpeg_source: %.2f s CPU for %d s of 1280x720 H.264/AAC (plays %s s); "
+	       "ffmpeg -f null: %.2f s (runs %s s, each less %.2f s for its start and end); each "
+	       "play against the runs beside it: %s\n",
+	       oursCpu, seconds, List(rounds).c_str(), ffmpegCpu, List(runs).c_str(),
+	       ffmpegStart, List(ratios).c_str());
 	printf("for reference: ffmpeg -re (in real time): %.2f s; libobs's graphics and audio "
 	       "threads: %.2f s a round (%.2f s for as long without the source)\n",
 	       realTimeCpu, libobsCpu, libobsIdleCpu);
 	printf("for reference: libavcodec alone on one thread: %.2f s flat out, %.2f s in real "
 	       "time\n",
 	       bareFlatOut, bareRealTime);
-	printf("resident memory: %.1f MB after one round, %.1f MB after three\n", afterOne,
-	       afterThree);
-	if (oursCpu <= 0 || ffmpegCpu <= 0 ||
+	printf("resident memory after each play but the first: %s MB\n",
+	       List(resident).c_str());
+	if (oursCpu <= 0 ||
 	    std::any_of(runs.begin(), runs.end(), [](double run) { return run <= 0; })) {
 		fprintf(stderr, "a side of the comparison decoded nothing\n");
 		return 1;
 	}
 	printf("ratio ffmpeg_source CPU vs ffmpeg decoding the same file: %.3f (goal <= 1.1)\n",
-	       oursCpu / ffmpegCpu);
-	printf("ratio resident memory after three rounds vs after one: %.3f (goal <= 1.05)\n",
-	       afterThree / afterOne);
+	       Median(ratios));
+	printf("ratio resident memory, the later plays' peak vs the earlier plays': %.3f (goal "
+	       "<= 1.05)\n",
+	       laterPeak / earlierPeak);
 	return 0;
 }

@@ -22,6 +22,8 @@ from aiohttp import web
 from cryptography.hazmat.primitives import padding
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
+from . import share
+
 KEY_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
                         "UI", "room", "RtcCipherKey.h")
 FAULT_TEMPLATE = "100002"
@@ -133,6 +135,7 @@ class SignIn:
             "teacherNickname": identity["nickname"],
             "teacherActor": identity["role"],
         })
+        share.fill_share_addresses(reply, "https://" + host)
         if fault == "update-required":
             reply["needUpdate"] = "Y"
         if fault == "bad-member-types":
@@ -215,6 +218,18 @@ def setup(service):
                          "passwords": {p: who["role"] for p, who in c["passwords"].items()}}
                 for number, c in signin.channels.items()}
         return web.json_response({"channels": demo, "faultChannels": signin.faults})
+
+    @admin.post("/admin/signin/live-scene")
+    async def set_live_scene(request):
+        """A demo channel signs in to another live scene until the next reset:
+        {"number": "100003", "liveScene": "alone"}."""
+        body = await request.json()
+        channel = signin.channels.get(str(body.get("number", "")))
+        if channel is None:
+            raise web.HTTPNotFound(text="no such demo channel")
+        channel["reply"]["liveScene"] = str(body.get("liveScene", ""))
+        return web.json_response({"number": body["number"],
+                                  "liveScene": channel["reply"]["liveScene"]})
 
     @admin.get("/admin/signin/chat-tokens")
     async def list_tokens(request):

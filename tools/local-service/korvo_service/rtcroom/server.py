@@ -258,6 +258,8 @@ class RtcRoomServer:
     async def op_stats(self, member, room, message):
         member.stats = {"video": message.get("video", {}), "audio": message.get("audio", {})}
         member.stats_history = (member.stats_history + [(rtc.now_ms(), member.stats)])[-20:]
+        for user in room.users.values():
+            user.receive(member)
 
     async def op_push_add(self, member, room, message):
         url = message.get("url", "")

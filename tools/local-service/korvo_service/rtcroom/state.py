@@ -73,10 +73,20 @@ class SimUser:
         self.streams = {}   # media type -> {"video", "audio"}
         self.mutes = {"audio": False, "video": False}
         self.volume = 40
+        self.received = {}  # publishing client's user id -> its last video as it arrived
+
+    def receive(self, member):
+        """The video a publishing client reported reaches this user as a viewer."""
+        video = member.stats.get("video", {})
+        if not member.publishing() or member.mutes.get("video") or not video.get("frames"):
+            return
+        self.received[member.user_id] = {k: video.get(k) for k in
+                                         ("frames", "width", "height", "luma")}
 
     def describe(self):
         return {"uid": self.uid, "streams": {str(k): v for k, v in self.streams.items()},
-                "mutes": dict(self.mutes), "volume": self.volume}
+                "mutes": dict(self.mutes), "volume": self.volume,
+                "received": dict(self.received)}
 
 
 class Room:

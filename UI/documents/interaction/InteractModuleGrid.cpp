@@ -1,0 +1,228 @@
+#include "InteractModuleGrid.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QToolTip>
+
+#include "ToolButton.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace
+{
+
+const int nameFlags = Qt::AlignTop | Qt::AlignHCenter | Qt::TextWordWrap;
+// Between a button and its name.
+const int nameGap = 8;
+const int columnSpacing = 8;
+const int rowSpacing = 21;
+const QMargins margins(20, 40, 20, 80);
+
+// The name as it fits: the lines wrap between words, and a word wider than the width is cut
+// short with an ellipsis instead of running out of its place.
+QString FittedName(const QString &name, const QFontMetrics &metrics, int width)
+{
+	QStringList words = name.split(QLatin1Char(' '));
+	for (QString &word : words) {
+		if (metrics.horizontalAdvance(word) > width)
+			word = metrics.elidedText(word, Qt::ElideRight, width);
+	}
+	return words.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+InteractModuleGrid::InteractModuleGrid(QWidget *parent, ButtonMaker makeButton)
+    : QWidget(parent), makeButton(std::move(makeButton))
+{
+	setObjectName(QStringLiteral("interactWidget"));
+}
+
+void InteractModuleGrid::AddModule(const QString &name)
+{
+	// The theme's font decides what fits.
+	ensurePolished();
+	const QFontMetrics metrics = fontMetrics();
+	Module module{name, FittedName(name, metrics, kNameWidth), 0, nullptr};
+	// Wrapped as the name is drawn.
+	module.nameHeight =
+	    metrics.boundingRect(QRect(0, 0, kNameWidth, 1 << 16), nameFlags, module.shown)
+		.height();
+
+	const int place = int(modules.size());
+	const int height = kButtonSize + nameGap + module.nameHeight;
+	if (place % kColumns == 0) {
+		rowTops.push_back(rowTops.empty()
+				      ? margins.top()
+				      : rowTops.back() + rowHeights.back() + rowSpacing);
+		rowHeights.push_back(height);
+	} else if (height > rowHeights.back()) {
+		rowHeights.back() = height;
+	}
+	modules.push_back(std::move(module));
+	updateGeometry();
+}
+
+QSize InteractModuleGrid::sizeHint() const
+{
+	const int width = margins.left() + kColumns * kNameWidth + (kColumns - 1) * columnSpacing +
+			  margins.right();
+	const int rows = rowTops.empty() ? 0 : rowTops.back() + rowHeights.back() - margins.top();
+	return QSize(width, margins.top() + rows + margins.bottom());
+}
+
+// The space under the last row may go before the list scrolls.
+QSize InteractModuleGrid::minimumSizeHint() const
+{
+	return sizeHint() - QSize(0, margins.bottom());
+}
+
+// The columns share the width beyond the margins; each button is at its column's centre.
+QRect InteractModuleGrid::ButtonRect(int place) const
+{
+	const double column =
+	    double(width() - margins.left() - margins.right() - (kColumns - 1) * columnSpacing) /
+	    kColumns;
+	const double centre =
+	    margins.left() + (place % kColumns) * (column + columnSpacing) + column / 2;
+	return QRect(int(std::lround(centre)) - kButtonSize / 2, rowTops[size_t(place / kColumns)],
+		     kButtonSize, kButtonSize);
+}
+
+QRect InteractModuleGrid::NameRect(int place) const
+{
+	const QRect button = ButtonRect(place);
+	return QRect(button.center().x() + 1 - kNameWidth / 2, button.bottom() + 1 + nameGap,
+		     kNameWidth, modules[size_t(place)].nameHeight);
+}
+
+void InteractModuleGrid::MakeRows(int top, int bottom)
+{
+	const int rows = int(rowTops.size());
+	for (int row = 0; row < rows && rowTops[size_t(row)] < bottom; ++row) {
+		if (rowTops[size_t(row)] + rowHeights[size_t(row)] <= top)
+			continue;
+		const int end = std::min(int(modules.size()), (row + 1) * kColumns);
+		for (int place = row * kColumns; place < end; ++place) {
+			Module &module = modules[size_t(place)];
+			if (module.button)
+				continue;
+			module.button = makeButton(place);
+			if (module.shown != module.name)
+				module.button->setToolTip(module.name);
+			module.button->setGeometry(ButtonRect(place));
+			if (isVisible())
+				module.button->show();
+		}
+	}
+}
+
+void InteractModuleGrid::MakeRowsInView()
+{
+	const QWidget *view = parentWidget();
+	if (!view || modules.empty())
+		return;
+	// This widget moves up inside its view as the list scrolls down.
+	const int top = -y();
+	MakeRows(top, top + 2 * view->height());
+}
+
+void InteractModuleGrid::PlaceButtons()
+{
+	for (size_t place = 0; place < modules.size(); ++place) {
+		if (modules[place].button)
+			modules[place].button->setGeometry(ButtonRect(int(place)));
+	}
+}
+
+std::vector<ToolButton *> InteractModuleGrid::Buttons() const
+{
+	std::vector<ToolButton *> buttons;
+	for (const Module &module : modules) {
+		if (module.button)
+			buttons.push_back(module.button);
+	}
+	return buttons;
+}
+
+int InteractModuleGrid::Find(const ToolButton *button) const
+{
+	if (!button)
+		return -1;
+	auto found = std::find_if(modules.begin(), modules.end(), [button](const Module &module) {
+		return module.button == button;
+	});
+	return found == modules.end() ? -1 : int(found - modules.begin());
+}
+
+QString InteractModuleGrid::ShownName(const ToolButton *button) const
+{
+	const int place = Find(button);
+	return place < 0 ? QString() : modules[size_t(place)].shown;
+}
+
+QRect InteractModuleGrid::NameRect(const ToolButton *button) const
+{
+	const int place = Find(button);
+	return place < 0 ? QRect() : NameRect(place);
+}
+
+bool InteractModuleGrid::event(QEvent *event)
+{
+	if (event->type() != QEvent::ToolTip)
+		return QWidget::event(event);
+	// Over a name cut short, its whole text.
+	auto *help = static_cast<QHelpEvent *>(event);
+	for (size_t place = 0; place < modules.size(); ++place) {
+		const Module &module = modules[place];
+		const QRect rect = NameRect(int(place));
+		if (module.shown != module.name && rect.contains(help->pos())) {
+			QToolTip::showText(help->globalPos(), module.name, this, rect);
+			return true;
+		}
+	}
+	QToolTip::hideText();
+	event->ignore();
+	return true;
+}
+
+void InteractModuleGrid::paintEvent(QPaintEvent *event)
+{
+	QPainter painter(this);
+	// The theme's background, as a plain widget gets it.
+	QStyleOption option;
+	option.initFrom(this);
+	style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+	painter.setFont(font());
+	for (size_t place = 0; place < modules.size(); ++place) {
+		const QRect rect = NameRect(int(place));
+		if (rect.intersects(event->rect()))
+			style()->drawItemText(&painter, rect, nameFlags, palette(), isEnabled(),
+					      modules[place].shown, QPalette::WindowText);
+	}
+}
+
+void InteractModuleGrid::resizeEvent(QResizeEvent *event)
+{
+	QWidget::resizeEvent(event);
+	PlaceButtons();
+	MakeRowsInView();
+}
+
+void InteractModuleGrid::moveEvent(QMoveEvent *event)
+{
+	QWidget::moveEvent(event);
+	MakeRowsInView();
+}
+
+void InteractModuleGrid::showEvent(QShowEvent *event)
+{
+	QWidget::showEvent(event);
+	MakeRowsInView();
+}

@@ -1,0 +1,299 @@
+#include "ShareTipWidget.h"
+
+#include "DownloadedFiles.h"
+#include "HttpTask.h"
+#include "OBSApp.h"
+#include "PlatformCalls.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <enginekit/EnginePaths.h>
+#include <obs.h>
+#include <util/platform.h>
+
+#include <algorithm>
+
+namespace
+{
+
+const char *const logTag = "[ShareTipWidget]: ";
+const size_t maxFileNameLength = 128;
+
+bool IsSafeFileCharacter(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+	       c == '.' || c == '-' || c == '_';
+}
+
+// A link a browser takes as it stands: printable ASCII without spaces, quotes or angle
+// brackets.
+bool NeedsEscaping(const QString &link)
+{
+	return std::any_of(link.begin(), link.end(), [](QChar c) {
+		return c.unicode() <= 0x20 || c.unicode() >= 0x7f || c == '"' || c == '<' ||
+		       c == '>' || c == '\\' || c == '`' || c == '{' || c == '}' || c == '|' ||
+		       c == '^';
+	});
+}
+
+} // namespace
+
+ShareTipWidget::ShareTipWidget(QWidget *parent) : QWidget(parent)
+{
+	setWindowFlags(Qt::ToolTip);
+	setAttribute(Qt::WA_TranslucentBackground, true);
+	setAttribute(Qt::WA_NoSystemBackground, false);
+	setFocusPolicy(Qt::ClickFocus);
+	resize(318, 176);
+	BuildLayout();
+}
+
+ShareTipWidget::~ShareTipWidget()
+{
+	{
+		std::lock_guard<std::mutex> lock(downloadMutex);
+		cancelled = true;
+		if (download)
+			download->Cancel();
+	}
+	// Cancelled, the worker only tidies its temporary file: the join does not wait out a
+	// slow or silent server.
+	if (downloadThread && downloadThread->joinable())
+		downloadThread->join();
+}
+
+void ShareTipWidget::BuildLayout()
+{
+	auto *mainContent = new QWidget(this);
+	mainContent->setObjectName("mainContent");
+	mainContent->setFixedSize(316, 174);
+	mainContent->setAttribute(Qt::WA_TranslucentBackground, false);
+	mainContent->setAttribute(Qt::WA_StyledBackground, true);
+
+	auto *topArea = new QWidget(mainContent);
+	topArea->setObjectName("topArea");
+	auto *infoLabel = new QLabel(QTStr("ShareTipWidget.InfoLabel"), topArea);
+	infoLabel->setObjectName("infoLabel");
+	infoLabel->setWordWrap(true);
+	qrcodeLabel = new QLabel(topArea);
+	qrcodeLabel->setObjectName("qrcodeLabel");
+	qrcodeLabel->setFixedSize(100, 100);
+	qrcodeLabel->setScaledContents(true);
+	qrcodeLabel->setWordWrap(true);
+	qrcodeLabel->setAlignment(Qt::AlignCenter);
+	auto *topAreaLayout = new QHBoxLayout(topArea);
+	topAreaLayout->setObjectName("topAreaLayout");
+	topAreaLayout->setContentsMargins(24, 0, 14, 0);
+	topAreaLayout->setSpacing(0);
+	topAreaLayout->addWidget(infoLabel, 1);
+	topAreaLayout->addWidget(qrcodeLabel);
+
+	auto *linkArea = new QWidget(mainContent);
+	linkArea->setObjectName("linkArea");
+	auto *shareLinkStr = new QLabel(QTStr("ShareTipWidget.ShareLinkStr"), linkArea);
+	shareLinkStr->setObjectName("shareLinkStr");
+	shareLinkStr->setContentsMargins(0, 0, 8, 0);
+	shareLinkStr->setFixedHeight(32);
+	shareLinkLineEdit = new QLineEdit(linkArea);
+	shareLinkLineEdit->setObjectName("shareLinkLineEdit");
+	shareLinkLineEdit->setReadOnly(true);
+	shareLinkLineEdit->setFixedHeight(32);
+	auto *copyShareLinkBtn = new QPushButton(QTStr("ShareTipWidget.CopyShareLink"), linkArea);
+	copyShareLinkBtn->setObjectName("copyShareLinkBtn");
+	copyShareLinkBtn->setMinimumWidth(64);
+	copyShareLinkBtn->setFixedHeight(32);
+	copyShareLinkBtn->setCursor(Qt::PointingHandCursor);
+	connect(copyShareLinkBtn, &QPushButton::clicked, this, &ShareTipWidget::SlotCopyPreviewUrl);
+	auto *linkAreaLayout = new QHBoxLayout(linkArea);
+	linkAreaLayout->setObjectName("linkAreaLayout");
+	linkAreaLayout->setContentsMargins(24, 0, 24, 24);
+	linkAreaLayout->setSpacing(0);
+	linkAreaLayout->addWidget(shareLinkStr);
+	linkAreaLayout->addWidget(shareLinkLineEdit);
+	linkAreaLayout->addWidget(copyShareLinkBtn);
+
+	auto *mainContentLayout = new QVBoxLayout(mainContent);
+	mainContentLayout->setObjectName("mainContentLayout");
+	mainContentLayout->setContentsMargins(0, 0, 0, 0);
+	mainContentLayout->setSpacing(0);
+	mainContentLayout->addWidget(topArea, 1);
+	mainContentLayout->addWidget(linkArea, 0);
+
+	auto *mainLayout = new QHBoxLayout(this);
+	mainLayout->setObjectName("mainLayout");
+	mainLayout->setContentsMargins(1, 1, 1, 1);
+	mainLayout->setSpacing(0);
+	mainLayout->addWidget(mainContent);
+}
+
+void ShareTipWidget::SetShareLink(const QString &link)
+{
+	shareLink = link;
+	shareLinkLineEdit->setText(link);
+	shareLinkLineEdit->setCursorPosition(0);
+	shareLinkLineEdit->setToolTip(link);
+	if (NeedsEscaping(link))
+		blog(LOG_WARNING,
+		     "%sthe share link has characters a browser escapes; it is shown and copied as "
+		     "given",
+		     logTag);
+}
+
+void ShareTipWidget::SlotCopyPreviewUrl()
+{
+	QGuiApplication::clipboard()->setText(shareLink);
+}
+
+std::string ShareTipWidget::QrCodeFileName(const std::string &url)
+{
+	const QUrl address(QString::fromStdString(url), QUrl::TolerantMode);
+	const QString path =
+	    address.isValid() ? address.path(QUrl::FullyDecoded) : QString::fromStdString(url);
+	const int slash = path.lastIndexOf('/');
+	if (slash < 0)
+		return std::string();
+	std::string name = path.mid(slash + 1).toStdString().substr(0, maxFileNameLength);
+	std::replace_if(
+	    name.begin(), name.end(), [](char c) { return !IsSafeFileCharacter(c); }, '_');
+	// No hidden file, no "." or "..".
+	name.erase(0, name.find_first_not_of('.'));
+	return name;
+}
+
+void ShareTipWidget::SetQrCodeUrl(const QString &url)
+{
+	if (downloadThread) {
+		blog(LOG_WARNING, "%sqrcode is downloading, do not set qrcode url again", logTag);
+		return;
+	}
+	const QUrl address(url, QUrl::TolerantMode);
+	const std::string name = QrCodeFileName(url.toStdString());
+	if (!address.isValid() || name.empty()) {
+		blog(LOG_WARNING, "%sthe QR code address names no picture: %s", logTag,
+		     url.toUtf8().constData());
+		ShowQrCodeFailure(QStringLiteral("no picture in the address"));
+		return;
+	}
+
+	char dir[512];
+	if (GetConfigPath(dir, sizeof(dir), "korvolive-studio/share_qrcode") <= 0 ||
+	    os_mkdirs(dir) == MKDIR_ERROR) {
+		blog(LOG_WARNING, "%sFailed to create directory %s (%s)", logTag, dir,
+		     GetLastErrorText().c_str());
+		ShowQrCodeFailure(QStringLiteral("no cache folder"));
+		return;
+	}
+	const std::string path = std::string(dir) + "/" + name;
+	if (os_file_exists(path.c_str())) {
+		ShowQrCode(QString::fromStdString(path));
+		return;
+	}
+	// Spaces and the like percent-encoded, as the request needs them.
+	const std::string encoded = address.toEncoded().toStdString();
+	downloadThread =
+	    std::make_unique<std::thread>(&ShareTipWidget::DownloadWorker, this, encoded, path);
+}
+
+void ShareTipWidget::ShowQrCode(const QString &path)
+{
+	QPixmap picture(path);
+	if (picture.isNull()) {
+		blog(LOG_WARNING, "%sthe QR code picture cannot be read: %s", logTag,
+		     path.toUtf8().constData());
+		ShowQrCodeFailure(QStringLiteral("not a picture"));
+		return;
+	}
+	qrcodeLabel->setToolTip(QString());
+	qrcodeLabel->setProperty("failed", false);
+	qrcodeLabel->setPixmap(picture);
+}
+
+void ShareTipWidget::ShowQrCodeFailure(const QString &reason)
+{
+	qrcodeLabel->setPixmap(QPixmap());
+	qrcodeLabel->setText(QTStr("ShareTipWidget.QrCodeFailed"));
+	qrcodeLabel->setToolTip(reason);
+	qrcodeLabel->setProperty("failed", true);
+	qrcodeLabel->style()->unpolish(qrcodeLabel);
+	qrcodeLabel->style()->polish(qrcodeLabel);
+}
+
+// Worker thread: hands the outcome to the GUI thread.
+void ShareTipWidget::DownloadWorker(std::string url, std::string path)
+{
+	std::string error;
+	const bool ok = DownloadQrCode(url, path, error);
+	if (cancelled)
+		return;
+	const QString shown = QString::fromStdString(path);
+	const QString reason = QString::fromStdString(error);
+	QMetaObject::invokeMethod(
+	    this,
+	    [this, ok, shown, reason]() {
+		    if (ok)
+			    ShowQrCode(shown);
+		    else
+			    ShowQrCodeFailure(reason);
+	    },
+	    Qt::QueuedConnection);
+}
+
+// Worker thread.
+bool ShareTipWidget::DownloadQrCode(const std::string &url, const std::string &path,
+				    std::string &error)
+{
+	const std::string temp = DownloadingPath(path);
+	if (!RemoveStaleDownload(temp, logTag)) {
+		error = "the last download's file stays";
+		return false;
+	}
+
+	HttpTask task(url, HttpMethod::Download);
+	task.SetDownloadFile(temp, nullptr, nullptr);
+	task.timeoutSeconds = qrTimeoutSeconds;
+	{
+		std::lock_guard<std::mutex> lock(downloadMutex);
+		if (cancelled)
+			return false;
+		download = &task;
+	}
+	const bool ok = task.Perform(error);
+	{
+		std::lock_guard<std::mutex> lock(downloadMutex);
+		download = nullptr;
+	}
+	if (!ok) {
+		if (!cancelled)
+			blog(LOG_WARNING, "%sdownload failed: %s", logTag, error.c_str());
+		KeepFailedDownload(temp, logTag);
+		return false;
+	}
+	if (!MoveDownloadIntoPlace(temp, path, logTag)) {
+		error = "the picture could not be stored";
+		return false;
+	}
+	return true;
+}
+
+void ShareTipWidget::showEvent(QShowEvent *event)
+{
+	QWidget::showEvent(event);
+	activateWindow();
+}
+
+void ShareTipWidget::changeEvent(QEvent *event)
+{
+	QWidget::changeEvent(event);
+	if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+		hide();
+}

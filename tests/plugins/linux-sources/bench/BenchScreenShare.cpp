@@ -1,0 +1,187 @@
+// Screen sharing's whole path against ffmpeg doing the same: a 1920x1080 region of a
+// 2560x1440 screen captured at 15 fps while a window in it plays (changes colour every
+// frame), and published: our "monitor_capture" cropped to the region as the share dialog
+// crops it, on a 1920x1080 canvas at 15 fps, encoded by our output ("ffmpeg_av_output",
+// H.264 veryfast at the share's 1000 kbps, AAC) into FLV; ffmpeg's x11grab of the same
+// region encoded with the same settings into FLV. Our side is this process's CPU over a
+// steady 10 s once the output runs; ffmpeg's its process's CPU for a 10 s run less a run
+// of one frame (its start-up). Run without xvfb-run (it starts its own X server), pinned:
+// taskset -c 0,1 bin/bench_screen_share. Prints one "ratio" line.
+#include <QGuiApplication>
+
+#include "ChildTiming.h"
+#include "ObsTestRuntime.h"
+#include "PrivateServers.h"
+#include "SourceTestSupport.h"
+#include "TestWindows.h"
+
+#include <obs.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+const int kScreenWidth = 2560, kScreenHeight = 1440;
+const int kLeft = 100, kTop = 100, kWidth = 1920, kHeight = 1080;
+const int kFps = 15, kKbps = 1000, kSeconds = 10;
+const char kPreset[] = "veryfast";
+
+double CpuSeconds()
+{
+	rusage usage = {};
+	getrusage(RUSAGE_SELF, &usage);
+	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+	       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Our share: the capture cropped to the region, recorded; CPU over kSeconds once running.
+double OursOver(const std::string &folder)
+{
+	TestScene scene;
+	obs_source_t *capture = scene.Add("monitor_capture", nullptr);
+	WaitUntil([&] { return obs_source_get_width(capture) > 0; });
+	obs_sceneitem_crop crop = {kLeft, kTop, kScreenWidth - kLeft - kWidth,
+				   kScreenHeight - kTop - kHeight};
+	obs_sceneitem_set_crop(scene.ItemOf(capture), &crop);
+
+	obs_data_t *settings = obs_data_create();
+	obs_data_set_string(settings, "path", (folder + "/ours.flv").c_str());
+	obs_data_set_string(settings, "format", "flv");
+	obs_data_set_int(settings, "bitrate", kKbps);
+	obs_data_set_string(settings, "preset", kPreset);
+	obs_data_set_string(settings, "rate_control", "CBR");
+	obs_data_set_int(settings, "width", kWidth);
+	obs_data_set_int(settings, "height", kHeight);
+	obs_data_set_int(settings, "fps", kFps);
+	obs_output_t *output = obs_output_create("ffmpeg_av_output", "share", settings, nullptr);
+	obs_data_release(settings);
+	if (!output || !obs_output_start(output)) {
+		std::fprintf(stderr, "our output did not start\n");
+		obs_output_release(output);
+		return -1;
+	}
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+	const uint64_t frames0 = obs_get_total_frames();
+	const double before = CpuSeconds();
+	std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+	const double cpu = CpuSeconds() - before;
+	const uint64_t frames = obs_get_total_frames() - frames0;
+	obs_output_stop(output);
+	obs_output_release(output);
+	std::printf("ours: %.3f s CPU over %d s, %llu canvas frames\n", cpu, kSeconds,
+		    (unsigned long long)frames);
+	return frames > 0 ? cpu : -1;
+}
+
+double FfmpegOver(const std::string &display, const std::string &folder)
+{
+	const std::string input =
+	    display + "+" + std::to_string(kLeft) + "," + std::to_string(kTop);
+	const std::string kbps = std::to_string(kKbps) + "k";
+	auto run = [&](const std::vector<std::string> &length) {
+		std::vector<std::string> command{
+		    "ffmpeg",       "-nostdin",
+		    "-hide_banner", "-loglevel",
+		    "error",        "-y",
+		    "-f",           "x11grab",
+		    "-framerate",   std::to_string(kFps),
+		    "-video_size",  std::to_string(kWidth) + "x" + std::to_string(kHeight),
+		    "-i",           input,
+		    "-f",           "lavfi",
+		    "-i",           "anullsrc=sample_rate=48000:channel_layout=stereo"};
+		command.insert(command.end(), length.begin(), length.end());
+		command.insert(command.end(), {"-map",
+					       "0:v",
+					       "-map",
+					       "1:a",
+					       "-pix_fmt",
+					       "yuv420p",
+					       "-c:v",
+					       "libx264",
+					       "-preset",
+					       kPreset,
+					       "-b:v",
+					       kbps,
+					       "-maxrate",
+					       kbps,
+					       "-bufsize",
+					       kbps,
+					       "-g",
+					       std::to_string(kFps * 2),
+					       "-c:a",
+					       "aac",
+					       "-b:a",
+					       "128k",
+					       "-f",
+					       "flv",
+					       folder + "/ffmpeg.flv"});
+		return ChildCpuSeconds(command);
+	};
+	const double whole = run({"-t", std::to_string(kSeconds)});
+	std::vector<double> starts;
+	for (int i = 0; i < 3; ++i)
+		starts.push_back(run({"-frames:v", "1"}));
+	const double start = Median(starts);
+	std::printf("ffmpeg: %.3f s CPU for %d s, start-up %.3f s\n", whole, kSeconds, start);
+	return whole > 0 && start > 0 ? whole - start : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	PrivateXServer x(kScreenWidth, kScreenHeight);
+	if (!x.Started()) {
+		std::fprintf(stderr, "Xvfb did not start\n");
+		return 1;
+	}
+	TestWindows windows;
+	xcb_window_t desk = windows.Create(0, 0, kScreenWidth, kScreenHeight, 0x303640);
+	windows.AddChild(desk, 200, 200, 800, 600, 0x4A90D9);
+	xcb_window_t video = windows.AddChild(desk, 660, 540, 800, 450, 0x102030);
+
+	setenv("QT_QPA_PLATFORM", "xcb", 1);
+	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+	QGuiApplication app(argc, argv);
+	ObsTestRuntime::Options options;
+	options.width = kWidth;
+	options.height = kHeight;
+	options.fps = kFps;
+	ObsTestRuntime runtime(options);
+	if (!runtime.Started()) {
+		std::fprintf(stderr, "libobs did not start: %s\n", runtime.Error().c_str());
+		return 1;
+	}
+	char folderTemplate[] = "/tmp/bench_screen_share.XXXXXX";
+	const char *made = mkdtemp(folderTemplate);
+	if (!made)
+		return 1;
+	const std::string folder = made;
+
+	double ours = -1;
+	double ffmpeg = -1;
+	{
+		WindowAnimation playing(video, kFps);
+		ours = OursOver(folder);
+		ffmpeg = FfmpegOver(x.Display(), folder);
+	}
+	std::system(("rm -rf '" + folder + "'").c_str());
+	if (ours <= 0 || ffmpeg <= 0) {
+		std::fprintf(stderr, "a side of the comparison published nothing\n");
+		return 1;
+	}
+	std::printf("ratio screen share CPU (capture, canvas, H.264 publish) vs ffmpeg x11grab + "
+		    "libx264: %.3f (goal <= 1.1)\n",
+		    ours / ffmpeg);
+	return 0;
+}

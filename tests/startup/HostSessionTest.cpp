@@ -1,0 +1,394 @@
+// A host's session with the program itself, as a host plays it at the screen: the real
+// program in a child process against the local service, driven through its window with X
+// clicks and keys. Sign in to channel 100003 in the sign-in dialog (its RTC room, in the
+// single host's window), add a camera, a picture and a media file, go live in RTC mode,
+// bring a guest on the stage, the room gives the main view to the guest and back, end the
+// live, record 5 seconds in Record mode, close, start again and find the scene as it was.
+// What it checks is what the host sees: the screen's pixels, the recorded file read back,
+// the restored scene.
+
+#include "LocalService.h"
+#include "RecordedFile.h"
+#include "RoadRun.h"
+#include "ScreenUser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+
+const QRgb purple = qRgb(0x80, 0x00, 0xff);
+const QRgb orange = qRgb(0xff, 0x80, 0x00);
+const QSize tileSize(144, 81);
+
+bool Near(QRgb a, QRgb b, int tolerance = 40)
+{
+	return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
+	       qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The share of the image's pixels near the colour.
+double Share(const QImage &image, QRgb colour)
+{
+	if (image.isNull())
+		return 0;
+	long near = 0;
+	for (int y = 0; y < image.height(); y += 2)
+		for (int x = 0; x < image.width(); x += 2)
+			near += Near(image.pixel(x, y), colour);
+	return double(near) / (((image.width() + 1) / 2) * ((image.height() + 1) / 2));
+}
+
+// The program's own folder for the test: the program as built (a hard link: it finds its
+// modules and data beside itself) with the local service's CA as its bundle.
+class ProgramFolder
+{
+public:
+	ProgramFolder(const LocalService &service)
+	    : folder(qEnvironmentVariable("KORVO_BINARY_DIR") + "/host-session-XXXXXX")
+	{
+		const QDir bin(qEnvironmentVariable("KORVO_BINARY_DIR") + "/bin");
+		for (const QString &name : bin.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+			if (name == "korvolive64")
+				ready = ::link(bin.filePath(name).toUtf8().constData(),
+					       Path().toUtf8().constData()) == 0 ||
+					QFile::copy(bin.filePath(name), Path());
+			else if (name != "cacert.pem")
+				QFile::link(bin.filePath(name), folder.filePath(name));
+		}
+		ready = ready && QFile::copy(QString::fromStdString(service.CaPath()),
+					     folder.filePath("cacert.pem"));
+	}
+	QString Path() const { return folder.filePath("korvolive64"); }
+	bool ready = false;
+
+private:
+	QTemporaryDir folder;
+};
+
+class HostSessionTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
+		ASSERT_TRUE(screen.IsOpen()) << "no X display";
+		service.Reset();
+		service.Admin("POST", "/admin/signin/live-scene",
+			      QJsonObject{{"number", "100003"}, {"liveScene", "alone"}});
+		user.WriteGlobalIni("[General]\nLanguage=en-US\nVersion=4.3.1\n");
+		// The chat page's engine trusts the service's CA.
+		QDir().mkpath(user.Home() + "/.pki");
+		QProcess::execute("cp", {"-r", QString::fromStdString(service.StateDir()) + "/nssdb",
+					 user.Home() + "/.pki/nssdb"});
+		ASSERT_TRUE(MakeFiles());
+		ASSERT_TRUE(program.ready);
+	}
+	void TearDown() override
+	{
+		if (run.state() != QProcess::NotRunning) {
+			run.kill();
+			run.waitForFinished(10000);
+		}
+		// The last run's output, for a look afterwards.
+		QFile log(qEnvironmentVariable("KORVO_BINARY_DIR") + "/host-session.log");
+		output += run.readAll();
+		if (log.open(QIODevice::WriteOnly))
+			log.write(output);
+	}
+
+	bool MakeFiles()
+	{
+		picture = files.filePath("orange.png");
+		media = files.filePath("purple.mp4");
+		return QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+						    "color=c=0xff8000:s=320x180", "-frames:v", "1",
+						    picture}) == 0 &&
+		       QProcess::execute("ffmpeg",
+					 {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+					  "color=c=0x8000ff:s=320x180:r=10", "-t", "120", "-c:v",
+					  "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+					  media}) == 0;
+	}
+
+	// Without a launch URL the sign-in dialog opens.
+	void Start(const QStringList &arguments = QStringList())
+	{
+		QFile::remove(geometry);
+		output += run.readAll();
+		QProcessEnvironment env = user.Environment();
+		env.insert("KORVO_WIDGET_GEOMETRY", geometry);
+		env.insert("QT_QPA_PLATFORM", "xcb");
+		run.setProcessEnvironment(env);
+		run.setProcessChannelMode(QProcess::MergedChannels);
+		run.start(program.Path(), arguments);
+	}
+
+	// Waits for the shown widget and clicks its centre.
+	bool Click(const QString &window, const QString &name, const QString &text = QString())
+	{
+		ShownWidget widget;
+		if (!shown.WaitFor(window, name, &widget, text))
+			return false;
+		// A window just shown may still be on its way to the screen or moving there.
+		QThread::msleep(200);
+		if (!shown.WaitFor(window, name, &widget, text))
+			return false;
+		screen.Click(widget.Centre());
+		return true;
+	}
+	bool ClickAction(const QString &text)
+	{
+		return Click("QMenu", "action", text);
+	}
+	// Types a path into the open file dialog and opens it.
+	bool PickFile(const QString &path)
+	{
+		if (!Click("QFileDialog", "fileNameEdit"))
+			return false;
+		screen.Type(path);
+		screen.Key("Return");
+		return shown.WaitForNone([](const ShownWidget &w) { return w.window == "QFileDialog"; });
+	}
+	QStringList SourceRows() const
+	{
+		QList<ShownWidget> rows;
+		for (const ShownWidget &widget : shown.Read())
+			if (widget.window == "BasicLiveHelper" && widget.name == "nameEdit" &&
+			    widget.rect.width() > 150)
+				rows << widget;
+		std::sort(rows.begin(), rows.end(), [](const ShownWidget &a, const ShownWidget &b) {
+			return a.rect.y() < b.rect.y();
+		});
+		QStringList names;
+		for (const ShownWidget &row : rows)
+			names << row.text;
+		return names;
+	}
+	bool WaitForRows(const QStringList &rows, int timeoutMs = 15000) const
+	{
+		QElapsedTimer clock;
+		clock.start();
+		while (SourceRows() != rows && clock.elapsed() < timeoutMs)
+			QThread::msleep(50);
+		return SourceRows() == rows;
+	}
+	ShownWidget Preview() const
+	{
+		ShownWidget preview;
+		shown.WaitFor("BasicLiveHelper", "preview", &preview);
+		return preview;
+	}
+	// The preview's picture fills the main area: a row through its middle shows the colour
+	// from one side of the preview to the other.
+	bool PreviewFilledWith(QRgb colour, QRect *area = nullptr, int timeoutMs = 10000)
+	{
+		QElapsedTimer clock;
+		clock.start();
+		do {
+			const QRect rect = Preview().rect;
+			if (area)
+				*area = rect;
+			const QImage row = screen.Grab(QRect(rect.x(), rect.center().y(), rect.width(), 1));
+			if (rect.width() > tileSize.width() * 2 && Share(row, colour) > 0.97)
+				return true;
+			QThread::msleep(100);
+		} while (clock.elapsed() < timeoutMs);
+		return false;
+	}
+	void Guest(const char *action) const
+	{
+		service.Admin("POST", "/admin/rtc/user",
+			      QJsonObject{{"roomId", "c100003"}, {"uid", "30002"}, {"action", action}});
+	}
+	// The room gives the main view to the RTC user, as a master elsewhere would.
+	void MainView(const char *rtcUid) const
+	{
+		service.Admin("POST", "/admin/room/emit",
+			      QJsonObject{{"event", "switchView"},
+					  {"data", QString("{\"userId\":\"%1\"}").arg(rtcUid)}});
+	}
+	bool WaitForText(const QString &name, const QString &prefix, int timeoutMs = 15000)
+	{
+		return shown.WaitFor(
+		    [&](const ShownWidget &w) {
+			    return w.window == "BasicLiveHelper" && w.name == name &&
+				   w.text.startsWith(prefix);
+		    },
+		    nullptr, timeoutMs);
+	}
+	// The window as the host sees it, into <build>/screenshots/host-session-<name>.png.
+	void Shoot(const QString &name)
+	{
+		ShownWidget window;
+		if (!shown.WaitFor("BasicLiveHelper", "mainWindow", &window, QString(), 2000))
+			return;
+		const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR") + "/screenshots";
+		QDir().mkpath(folder);
+		screen.Grab(window.rect).save(folder + "/host-session-" + name + ".png");
+	}
+	bool Ended(int timeoutMs = 20000)
+	{
+		return run.waitForFinished(timeoutMs) && run.exitStatus() == QProcess::NormalExit;
+	}
+
+	LocalService service;
+	ScreenUser screen;
+	RoadUser user;
+	QTemporaryDir files;
+	QString picture;
+	QString media;
+	ProgramFolder program{service};
+	QString geometry = files.filePath("widgets.txt");
+	ShownWidgets shown{geometry};
+	QProcess run;
+	QByteArray output;
+};
+
+} // namespace
+
+TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
+{
+	Start();
+	ASSERT_TRUE(Click("BasicLogin", "channelEdit")) << "no sign-in dialog";
+	screen.Type("100003");
+	ASSERT_TRUE(Click("BasicLogin", "passwdEdit"));
+	screen.Type("ppt-t");
+	ASSERT_TRUE(Click("BasicLogin", "loginButton"));
+	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "streamButton", nullptr, "Go Live", 30000))
+	    << "the main window never showed";
+
+	// A camera, a picture and a media file, as the host adds them.
+	ASSERT_TRUE(Click("BasicLiveHelper", "addCamera"));
+	ASSERT_TRUE(Click("CameraCaptureDialog", "Ok"));
+	ASSERT_TRUE(WaitForRows({"Test Camera"}));
+	ASSERT_TRUE(Click("BasicLiveHelper", "addSources"));
+	ASSERT_TRUE(ClickAction("Image"));
+	ASSERT_TRUE(PickFile(picture));
+	ASSERT_TRUE(WaitForRows({"orange.png", "Test Camera"}));
+	ASSERT_TRUE(Click("BasicLiveHelper", "addMedia"));
+	ASSERT_TRUE(Click("MediaManagerDialog", "addButton"));
+	ASSERT_TRUE(PickFile(media));
+	ASSERT_TRUE(Click("MediaManagerDialog", "playButton"));
+	ASSERT_TRUE(Click("MediaManagerDialog", "close"));
+	ASSERT_TRUE(WaitForRows({"purple.mp4", "orange.png", "Test Camera"}));
+	EXPECT_TRUE(PreviewFilledWith(purple)) << "the preview does not show the media file";
+
+	// Live in RTC mode with a guest on the stage: the strip takes its height, the preview
+	// fills what is left.
+	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton", "Go Live"));
+	ASSERT_TRUE(WaitForText("streamButton", "End Live")) << "the live did not start";
+	EXPECT_TRUE(WaitForText("liveLabel", "LIVE"));
+	const QRect whole = Preview().rect;
+	Guest("join");
+	Guest("publish");
+	ASSERT_TRUE(shown.WaitFor(
+	    [&](const ShownWidget &w) {
+		    return w.name == "preview" && w.rect.height() < whole.height() &&
+			   w.rect.width() > tileSize.width();
+	    },
+	    nullptr))
+	    << "the guest never came on the stage";
+	QRect mainArea;
+	ASSERT_TRUE(PreviewFilledWith(purple, &mainArea));
+
+	// The main view to the guest: the guest's picture fills the main area (its number in
+	// white over its colours), the host's scene is a tile.
+	MainView("30002");
+	ASSERT_TRUE(shown.WaitFor(
+	    [&](const ShownWidget &w) { return w.name == "preview" && w.rect.size() == tileSize; },
+	    nullptr))
+	    << "the host's scene did not become a tile";
+	QElapsedTimer clock;
+	clock.start();
+	double white = 0;
+	while ((white = Share(screen.Grab(mainArea), qRgb(255, 255, 255))) < 0.01 &&
+	       clock.elapsed() < 10000)
+		QThread::msleep(100);
+	EXPECT_GE(white, 0.01) << "the main area does not show the guest";
+	EXPECT_LT(Share(screen.Grab(mainArea), purple), 0.5);
+	Shoot("guest-main-view");
+	EXPECT_GT(Share(screen.Grab(Preview().rect), purple), 0.5) << "the tile lacks the scene";
+
+	// And back: the host's scene fills the main area again.
+	MainView("30001");
+	QRect back;
+	EXPECT_TRUE(PreviewFilledWith(purple, &back)) << "the scene did not fill the main area again";
+	// The same area, but for the live clock's width in the left column.
+	EXPECT_EQ(back.height(), mainArea.height());
+	EXPECT_NEAR(back.width(), mainArea.width(), 8);
+	Shoot("main-view-back");
+
+	// The live ends; Record mode; 5 seconds recorded.
+	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton"));
+	ASSERT_TRUE(WaitForText("streamButton", "Go Live")) << "the live did not end";
+	Guest("leave");
+	ASSERT_TRUE(Click("BasicLiveHelper", "selectModeBtn"));
+	ASSERT_TRUE(Click("OutputSelectDialog", "recButton"));
+	ASSERT_TRUE(Click("OutputSelectDialog", "confirmBtn"));
+	ASSERT_TRUE(shown.WaitForNone(
+	    [](const ShownWidget &w) { return w.window == "OutputSelectDialog"; }));
+	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton", "Go Live"));
+	ASSERT_TRUE(WaitForText("networkLabel", "Recording")) << "the recording did not start";
+	Shoot("recording");
+	ASSERT_TRUE(WaitForText("streamButton", "End Live 00:00:05", 20000));
+	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton"));
+	ShownWidget tip;
+	ASSERT_TRUE(shown.WaitFor(
+	    [](const ShownWidget &w) {
+		    return w.name == "tipsLabel" && w.text.startsWith("The recording was saved to");
+	    },
+	    &tip))
+	    << "no tip says where the recording is";
+	ShownWidget window;
+	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "mainWindow", &window));
+	EXPECT_TRUE(window.rect.contains(tip.rect));
+	// Its text is not cut: the close button beside it keeps its size.
+	ShownWidget closeTip;
+	ASSERT_TRUE(shown.WaitFor("BasicTips", "closeButton", &closeTip));
+	EXPECT_GE(closeTip.rect.width(), 16);
+	EXPECT_TRUE(window.rect.contains(closeTip.rect));
+	Shoot("record-saved-tip");
+	const QDir videos(user.Home() + "/Videos");
+	const QStringList recordings = videos.entryList(QDir::Files);
+	ASSERT_EQ(recordings.size(), 1) << "nothing recorded in " << videos.path().toStdString();
+	const RecordedFile recorded = ReadRecordedFile(videos.filePath(recordings[0]));
+	EXPECT_EQ(recorded.error, "");
+	EXPECT_GT(recorded.decodedFrames, 0);
+	// Stopped once the clock showed 5 seconds.
+	EXPECT_GE(recorded.videoSeconds, 4.5);
+	EXPECT_LE(recorded.videoSeconds, 7.5);
+	EXPECT_GT(Share(recorded.middleFrame, purple), 0.1) << "the recording lacks the scene";
+
+	// Closed and started again: the same sources in the same order, shown as before.
+	ASSERT_TRUE(Click("BasicLiveHelper", "close"));
+	ASSERT_TRUE(Ended()) << "the program did not end";
+	Start({"korvolive://100003&ppt-t"});
+	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "streamButton", nullptr, QString(), 30000));
+	ASSERT_TRUE(Click("BasicLiveHelper", "tabItem", "Sources"));
+	EXPECT_TRUE(WaitForRows({"purple.mp4", "orange.png", "Test Camera"}))
+	    << SourceRows().join(", ").toStdString();
+	EXPECT_TRUE(PreviewFilledWith(purple)) << "the restored scene does not show";
+	Shoot("restored");
+	ASSERT_TRUE(Click("BasicLiveHelper", "close"));
+	EXPECT_TRUE(Ended());
+}
+
+int main(int argc, char **argv)
+{
+	QCoreApplication app(argc, argv);
+	::testing::InitGoogleTest(&argc, argv);
+	return RUN_ALL_TESTS();
+}

@@ -1,0 +1,168 @@
+#include "ScreenUser.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+
+#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+
+void Pause(int ms)
+{
+	QThread::msleep(ms);
+}
+
+} // namespace
+
+ScreenUser::ScreenUser() : display(XOpenDisplay(nullptr)) {}
+
+ScreenUser::~ScreenUser()
+{
+	if (display)
+		XCloseDisplay(display);
+}
+
+void ScreenUser::Click(QPoint at, int button)
+{
+	if (!display)
+		return;
+	XTestFakeMotionEvent(display, -1, at.x(), at.y(), 0);
+	XSync(display, False);
+	Pause(60);
+	XTestFakeButtonEvent(display, button, True, 0);
+	XSync(display, False);
+	Pause(40);
+	XTestFakeButtonEvent(display, button, False, 0);
+	XSync(display, False);
+	Pause(60);
+}
+
+void ScreenUser::Key(const char *name, bool control, bool shift)
+{
+	if (!display)
+		return;
+	const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+	const KeyCode controlCode = XKeysymToKeycode(display, XK_Control_L);
+	const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+	if (control)
+		XTestFakeKeyEvent(display, controlCode, True, 0);
+	if (shift)
+		XTestFakeKeyEvent(display, shiftCode, True, 0);
+	XTestFakeKeyEvent(display, code, True, 0);
+	XTestFakeKeyEvent(display, code, False, 0);
+	if (shift)
+		XTestFakeKeyEvent(display, shiftCode, False, 0);
+	if (control)
+		XTestFakeKeyEvent(display, controlCode, False, 0);
+	XSync(display, False);
+	Pause(15);
+}
+
+void ScreenUser::Type(const QString &text)
+{
+	for (QChar c : text) {
+		const char ascii = c.toLatin1();
+		char name[2] = {ascii, 0};
+		const KeySym sym = XStringToKeysym(name);
+		const char *keyName = name;
+		QByteArray symbolName;
+		if (sym == NoSymbol) {
+			// Punctuation goes by its keysym's name ("slash", "period"...).
+			symbolName = XKeysymToString(KeySym(ascii));
+			keyName = symbolName.constData();
+		}
+		const KeySym keysym = XStringToKeysym(keyName);
+		const KeyCode code = XKeysymToKeycode(display, keysym);
+		// A symbol on the key's shifted level needs Shift.
+		const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != keysym;
+		Key(keyName, false, shifted);
+	}
+}
+
+QImage ScreenUser::Grab(const QRect &rect) const
+{
+	if (!display)
+		return QImage();
+	XImage *image = XGetImage(display, DefaultRootWindow(display), rect.x(), rect.y(),
+				  unsigned(rect.width()), unsigned(rect.height()), AllPlanes,
+				  ZPixmap);
+	if (!image)
+		return QImage();
+	QImage grabbed(rect.size(), QImage::Format_RGB32);
+	for (int y = 0; y < rect.height(); y++)
+		for (int x = 0; x < rect.width(); x++)
+			grabbed.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xff000000u);
+	XDestroyImage(image);
+	return grabbed;
+}
+
+QList<ShownWidget> ShownWidgets::Read() const
+{
+	QList<ShownWidget> widgets;
+	QFile file(path);
+	if (!file.open(QIODevice::ReadOnly))
+		return widgets;
+	for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+		const QStringList fields = line.split(' ');
+		if (fields.size() < 7)
+			continue;
+		ShownWidget widget;
+		widget.window = fields[0];
+		widget.name = fields[1];
+		widget.className = fields[2];
+		widget.rect = QRect(fields[3].toInt(), fields[4].toInt(), fields[5].toInt(),
+				    fields[6].toInt());
+		widget.text = fields.mid(7).join(' ');
+		widgets << widget;
+	}
+	return widgets;
+}
+
+bool ShownWidgets::WaitFor(const std::function<bool(const ShownWidget &)> &test,
+			   ShownWidget *found, int timeoutMs) const
+{
+	QElapsedTimer clock;
+	clock.start();
+	do {
+		for (const ShownWidget &widget : Read())
+			if (test(widget)) {
+				if (found)
+					*found = widget;
+				return true;
+			}
+		Pause(50);
+	} while (clock.elapsed() < timeoutMs);
+	return false;
+}
+
+bool ShownWidgets::WaitFor(const QString &window, const QString &name, ShownWidget *found,
+			   const QString &text, int timeoutMs) const
+{
+	return WaitFor(
+	    [&](const ShownWidget &widget) {
+		    return (window.isEmpty() || widget.window == window) && widget.name == name &&
+			   (text.isEmpty() || widget.text == text) && !widget.rect.isEmpty();
+	    },
+	    found, timeoutMs);
+}
+
+bool ShownWidgets::WaitForNone(const std::function<bool(const ShownWidget &)> &test,
+			       int timeoutMs) const
+{
+	QElapsedTimer clock;
+	clock.start();
+	do {
+		const QList<ShownWidget> widgets = Read();
+		if (!widgets.isEmpty() && std::none_of(widgets.begin(), widgets.end(), test))
+			return true;
+		Pause(50);
+	} while (clock.elapsed() < timeoutMs);
+	return false;
+}

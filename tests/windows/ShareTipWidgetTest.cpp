@@ -1,0 +1,216 @@
+// The share tip against the local service's share pictures, in fresh XDG folders: the QR
+// cache, its downloads and their faults, and the link it copies.
+
+#include "HttpTask.h"
+#include "LocalService.h"
+#include "LogCapture.h"
+#include "OBSApp.h"
+#include "ScopedXdgRoots.h"
+#include "ShareTipWidget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <enginekit/EnginePaths.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace
+{
+
+int LinesWith(const LogCapture &log, const std::string &text)
+{
+	int count = 0;
+	for (const std::string &line : log.Lines())
+		count += line.find(text) != std::string::npos ? 1 : 0;
+	return count;
+}
+
+std::string AllLines(const LogCapture &log)
+{
+	std::string all;
+	for (const std::string &line : log.Lines())
+		all += line + "\n";
+	return all;
+}
+
+class ShareTipWidgetTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
+		service.Reset();
+		HttpTask::SetCaBundlePath(service.CaPath());
+		roots = std::make_unique<ScopedXdgRoots>();
+		char dir[512];
+		ASSERT_GT(GetConfigPath(dir, sizeof(dir), "korvolive-studio/share_qrcode"), 0);
+		cacheDir = QString::fromUtf8(dir);
+		tip = std::make_unique<ShareTipWidget>(nullptr);
+	}
+	void TearDown() override
+	{
+		tip.reset();
+		roots.reset();
+	}
+	QString QrUrl(const char *name) const
+	{
+		return QString::fromStdString(service.ApiUrl("/standin/share/qrcode/")) + name;
+	}
+	QLabel *QrLabel() const { return tip->findChild<QLabel *>("qrcodeLabel"); }
+	bool ShowsPicture() const { return !QrLabel()->pixmap(Qt::ReturnByValue).isNull(); }
+	bool ShowsFailure() const
+	{
+		return QrLabel()->text() == QTStr("ShareTipWidget.QrCodeFailed");
+	}
+	int QrRequests(const char *name) const
+	{
+		return service.Requests(QString("/standin/share/qrcode/") + name).size();
+	}
+
+	LocalService service;
+	std::unique_ptr<ScopedXdgRoots> roots;
+	QString cacheDir;
+	std::unique_ptr<ShareTipWidget> tip;
+};
+
+} // namespace
+
+TEST_F(ShareTipWidgetTest, DownloadsOnceIntoTheCacheAndThenShowsTheCachedPicture)
+{
+	tip->SetQrCodeUrl(QrUrl("c100001.png"));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 10000));
+	EXPECT_EQ(QrRequests("c100001.png"), 1);
+	EXPECT_TRUE(QFile::exists(cacheDir + "/c100001.png"));
+	EXPECT_FALSE(QFile::exists(cacheDir + "/c100001.png.downloading"));
+	struct stat status = {};
+	ASSERT_EQ(stat(QString(cacheDir + "/c100001.png").toUtf8().constData(), &status), 0);
+	EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+	// The next pop-up finds the picture in the cache: shown at once, no request.
+	tip = std::make_unique<ShareTipWidget>(nullptr);
+	tip->SetQrCodeUrl(QrUrl("c100001.png"));
+	EXPECT_TRUE(ShowsPicture());
+	EXPECT_FALSE(tip->HasDownloadThread());
+	QTest::qWait(100);
+	EXPECT_EQ(QrRequests("c100001.png"), 1);
+}
+
+TEST_F(ShareTipWidgetTest, ASecondAddressIsRefusedEvenAfterTheDownloadEnded)
+{
+	tip->SetQrCodeUrl(QrUrl("first.png"));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 10000));
+	LogCapture log;
+	tip->SetQrCodeUrl(QrUrl("second.png"));
+	EXPECT_TRUE(
+	    log.Contains("[ShareTipWidget]: qrcode is downloading, do not set qrcode url again"));
+	QTest::qWait(100);
+	EXPECT_EQ(QrRequests("second.png"), 0);
+}
+
+// A failed download says so in place of the picture, with one log line; its partial file
+// is removed by the next try, which then succeeds.
+TEST_F(ShareTipWidgetTest, AFailedDownloadShowsWhyAndTheNextTryStartsClean)
+{
+	LogCapture log;
+	tip->SetQrCodeUrl(QrUrl("broken.png"));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsFailure(); }, 10000));
+	EXPECT_EQ(LinesWith(log, "[ShareTipWidget]: "), 1) << AllLines(log);
+	EXPECT_TRUE(log.Contains("[ShareTipWidget]: download failed: "));
+	EXPECT_FALSE(QFile::exists(cacheDir + "/broken.png"));
+
+	// A partial file left from an earlier run goes before the download.
+	QFile partial(cacheDir + "/c100004.png.downloading");
+	ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+	partial.write("half a picture");
+	partial.close();
+	tip = std::make_unique<ShareTipWidget>(nullptr);
+	tip->SetQrCodeUrl(QrUrl("c100004.png"));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 10000));
+	EXPECT_FALSE(partial.exists());
+}
+
+// A server that never answers does not hold the pop-up: going away cancels the download.
+TEST_F(ShareTipWidgetTest, GoingAwayCancelsADownloadThatHangs)
+{
+	tip->SetQrCodeUrl(QrUrl("hang.png"));
+	ASSERT_FALSE(service.WaitForRequest("/standin/share/qrcode/hang.png", 5000).isEmpty());
+	EXPECT_FALSE(ShowsPicture());
+	LogCapture log;
+	QElapsedTimer clock;
+	clock.start();
+	tip.reset();
+	EXPECT_LT(clock.elapsed(), 1000);
+	EXPECT_FALSE(log.Contains("download failed")) << "a cancelled download is no failure";
+}
+
+// The cache file's name is the address's last path segment made safe: never a way out of
+// the cache folder, never a hidden file.
+TEST_F(ShareTipWidgetTest, CacheFileNamesStayInsideTheFolder)
+{
+	const struct {
+		const char *url;
+		const char *name;
+	} cases[] = {
+	    {"https://host/qr/abc.png", "abc.png"},
+	    {"https://host/qr/abc.png?size=200#top", "abc.png"},
+	    {"https://host/qr/..%2F..%2Fetc%2Fpasswd", "passwd"},
+	    {"https://host/qr/..", ""},
+	    {"https://host/qr/a%20b%22c.png", "a_b_c.png"},
+	    {"https://host/qr/%E4%BA%8C.png", "___.png"},
+	    {"https://host/qr/", ""},
+	    {"no-slash-at-all", ""},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(ShareTipWidget::QrCodeFileName(c.url), c.name) << c.url;
+
+	LogCapture log;
+	tip->SetQrCodeUrl("https://host/qr/");
+	EXPECT_TRUE(ShowsFailure());
+	EXPECT_FALSE(tip->HasDownloadThread());
+	EXPECT_EQ(LinesWith(log, "[ShareTipWidget]: "), 1);
+	EXPECT_TRUE(QDir(cacheDir).entryList(QDir::Files).isEmpty());
+}
+
+// An address with a space is sent percent-encoded and cached under a safe name.
+TEST_F(ShareTipWidgetTest, AnAddressWithASpaceIsEscaped)
+{
+	tip->SetQrCodeUrl(QrUrl("my code.png"));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 10000));
+	EXPECT_EQ(QrRequests("my code.png"), 1);
+	EXPECT_TRUE(QFile::exists(cacheDir + "/my_code.png"));
+}
+
+// The copy button copies the link as given, not the field's text; characters a browser
+// would escape are kept and logged once.
+TEST_F(ShareTipWidgetTest, CopyGivesExactlyTheLink)
+{
+	const QString links[] = {
+	    "https://127.0.0.1/standin/share/watch/c100001",
+	    "https://live.example/watch?c=1&n=<b>Tom & \"Jerry\"</b>#\xe4\xba\x8c",
+	};
+	for (const QString &link : links) {
+		LogCapture log;
+		tip->SetShareLink(link);
+		auto *field = tip->findChild<QLineEdit *>("shareLinkLineEdit");
+		EXPECT_EQ(field->text(), link);
+		EXPECT_EQ(field->cursorPosition(), 0);
+		field->setText("something else");
+		QApplication::clipboard()->clear();
+		tip->findChild<QPushButton *>("copyShareLinkBtn")->click();
+		EXPECT_EQ(QApplication::clipboard()->text(), link);
+		EXPECT_EQ(LinesWith(log, "[ShareTipWidget]: "), link.contains(' ') ? 1 : 0)
+		    << link.toStdString();
+	}
+}

@@ -154,7 +154,9 @@ function(korvo_reuse_precompiled target dir)
 			string(APPEND name _${short})
 		endif()
 	endforeach()
-	if(kind STREQUAL "tests" AND NOT GTest::gtest IN_LIST linked)
+	# Tests of the lower layers (the socket.io client, the plug-ins) name things emit or
+	# signals, which Qt's headers take for keywords: only tests of widgets get Qt's headers.
+	if(kind STREQUAL "tests" AND NOT (GTest::gtest IN_LIST linked AND Qt5::Widgets IN_LIST linked))
 		return()
 	endif()
 	# Qt's switches a target sets itself (QT_NO_EMIT beside a socket.io client's emit).

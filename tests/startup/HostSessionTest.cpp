@@ -142,10 +142,17 @@ protected:
 		ShownWidget widget;
 		if (!shown.WaitFor(window, name, &widget, text))
 			return false;
-		// A window just shown may still be on its way to the screen or moving there.
-		QThread::msleep(200);
-		if (!shown.WaitFor(window, name, &widget, text))
-			return false;
+		// A window just shown may still be on its way to the screen or moving there: the
+		// click waits until two of the program's reports place the widget alike.
+		QElapsedTimer clock;
+		clock.start();
+		for (ShownWidget again; clock.elapsed() < 5000; widget = again) {
+			QThread::msleep(100);
+			if (!shown.WaitFor(window, name, &again, text))
+				return false;
+			if (again.rect == widget.rect)
+				break;
+		}
 		screen.Click(widget.Centre());
 		return true;
 	}

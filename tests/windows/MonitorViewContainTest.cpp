@@ -154,7 +154,7 @@ TEST_F(MonitorViewContainTest, HiddenPanelKeepsItsHeightAndExpandsWhenShownAgain
 	panel->ClearCameraSource();
 	panel->SetCameraSource(OBSSource(camera.Get()));
 	EXPECT_TRUE(Child<QWidget>("cameraView")->isHidden());
-	QTest::qWait(50);
+	Drain();
 	EXPECT_EQ(panel->height(), 32);
 
 	// Shown again, it opens expanded: four tiles under the camera.

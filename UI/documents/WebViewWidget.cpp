@@ -19,14 +19,6 @@
 
 #include <util/base.h>
 
-namespace {
-
-// A reload cancels the load in progress: a slow page gets this long before the retry
-// starts it again.
-const qint64 maxPendingLoadMs = 30000;
-
-} // namespace
-
 // The library's resources (the loading animation) are linked in only when asked for.
 static void InitDocumentsResources()
 {
@@ -99,6 +91,11 @@ WebViewWidget::WebViewWidget(QWidget *parent) : QWidget(parent)
 void WebViewWidget::LoadUrl(const std::string &url)
 {
 	view->setUrl(QUrl(QString::fromStdString(url)));
+	loadPending = true;
+	pendingClock.start();
+	// A first load that never finishes is tried again like a failed one.
+	if (!IsWebPageShown())
+		reloadTimer->start(retryIntervalMs);
 }
 
 bool WebViewWidget::IsWebPageShown() const
@@ -203,7 +200,8 @@ void WebViewWidget::OnRenderReopen()
 
 void WebViewWidget::ReloadTick()
 {
-	if (loadPending && pendingClock.elapsed() < maxPendingLoadMs)
+	// A reload cancels the load in progress: a slow page gets its time first.
+	if (loadPending && pendingClock.elapsed() < pendingLoadLimitMs)
 		return;
 	view->reload();
 }

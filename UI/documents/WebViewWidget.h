@@ -35,6 +35,9 @@ public:
 	CustomWebView *GetView() const { return view; }
 	// Time between reloads while the page cannot be shown; 5000 ms unless changed.
 	void SetRetryInterval(int ms) { retryIntervalMs = ms; }
+	// How long a load that has not finished is left alone before a retry starts it again;
+	// 30000 ms unless changed.
+	void SetPendingLoadLimit(int ms) { pendingLoadLimitMs = ms; }
 	// A line under the loading animation once a load has failed, until a load succeeds;
 	// none unless set.
 	void SetFailureText(const QString &text);
@@ -71,6 +74,7 @@ private:
 	CustomWebView *view = nullptr;
 	WebTransContext *bridge = nullptr;
 	int retryIntervalMs = 5000;
+	int pendingLoadLimitMs = 30000;
 	bool loadPending = false;
 	QElapsedTimer pendingClock;
 };

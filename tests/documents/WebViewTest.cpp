@@ -126,6 +126,24 @@ TEST_F(WebViewTest, RetryWaitsForASlowPageInsteadOfRestartingIt)
 	EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 2);
 }
 
+TEST_F(WebViewTest, AFirstLoadThatNeverFinishesIsStartedAgain)
+{
+	widget->SetRetryInterval(fastRetryMs);
+	widget->SetPendingLoadLimit(4 * fastRetryMs);
+	// The first answer would come only after the test has ended.
+	service.AddRule({{"path", "/standin/pages/bridge"},
+			 {"action", "pass"},
+			 {"delay_ms", 100000},
+			 {"times", 1}});
+
+	widget->LoadUrl(PageUrl(service, "/standin/pages/bridge"));
+	EXPECT_TRUE(ReloadTimer()->isActive());
+	ASSERT_TRUE(WaitForLoads(1));
+	EXPECT_TRUE(widget->IsWebPageShown());
+	EXPECT_FALSE(ReloadTimer()->isActive());
+	EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 2);
+}
+
 TEST_F(WebViewTest, KilledRendererReloadsThePage)
 {
 	widget->SetRetryInterval(fastRetryMs);

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <unistd.h>
 
 namespace
@@ -215,6 +216,19 @@ protected:
 		} while (clock.elapsed() < timeoutMs);
 		return false;
 	}
+	// The share of colour in the area, once it reaches least or the time is up: a picture
+	// takes a few frames to settle after its widget moved.
+	double WaitForShare(const std::function<QRect()> &area, QRgb colour, double least,
+			    int timeoutMs = 10000)
+	{
+		QElapsedTimer clock;
+		clock.start();
+		double share = 0;
+		while ((share = Share(screen.Grab(area()), colour)) < least &&
+		       clock.elapsed() < timeoutMs)
+			QThread::msleep(100);
+		return share;
+	}
 	void Guest(const char *action) const
 	{
 		service.Admin("POST", "/admin/rtc/user",
@@ -318,16 +332,12 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	    [&](const ShownWidget &w) { return w.name == "preview" && w.rect.size() == tileSize; },
 	    nullptr))
 	    << "the host's scene did not become a tile";
-	QElapsedTimer clock;
-	clock.start();
-	double white = 0;
-	while ((white = Share(screen.Grab(mainArea), qRgb(255, 255, 255))) < 0.01 &&
-	       clock.elapsed() < 10000)
-		QThread::msleep(100);
-	EXPECT_GE(white, 0.01) << "the main area does not show the guest";
+	EXPECT_GE(WaitForShare([&] { return mainArea; }, qRgb(255, 255, 255), 0.01), 0.01)
+	    << "the main area does not show the guest";
 	EXPECT_LT(Share(screen.Grab(mainArea), purple), 0.5);
+	EXPECT_GT(WaitForShare([&] { return Preview().rect; }, purple, 0.5), 0.5)
+	    << "the tile lacks the scene";
 	Shoot("guest-main-view");
-	EXPECT_GT(Share(screen.Grab(Preview().rect), purple), 0.5) << "the tile lacks the scene";
 
 	// And back: the host's scene fills the main area again.
 	MainView("30001");

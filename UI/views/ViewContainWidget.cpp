@@ -3,6 +3,7 @@
 
 #include "EngineEventObserve.h"
 #include "RoomClient.h"
+#include "StageWidgetItem.h"
 #include "UserViewWidget.h"
 #include "ViewInfoWidget.h"
 #include "WidgetHelpers.h"
@@ -185,6 +186,11 @@ void ViewContainWidget::SwapMainView(QBoxLayout *other)
 	QWidget *otherWidget = firstWidget(other);
 	if (!hostWidget || !otherWidget)
 		return;
+	// Widgets a window keeps on one stage change places without a new parent.
+	if (StageWidgetItem::Exchange(hostLayout, other)) {
+		hostLayout = other;
+		return;
+	}
 	ClearLayoutWidgets(hostLayout);
 	other->replaceWidget(otherWidget, hostWidget, Qt::FindChildrenRecursively);
 	hostLayout->addWidget(otherWidget);

@@ -50,7 +50,8 @@ public:
 
 	// Exchanges the main area (the first widget of the host layout) with the first widget
 	// of the other layout, which then becomes the host layout. Nothing when either layout
-	// holds no widget.
+	// holds no widget. Two widgets staged on one ancestor (StageWidgetItem) keep their
+	// parent; others move into the other layout's widget.
 	void SwapMainView(QBoxLayout *other);
 	// Shows the next page of a vertical strip, after the last one the first.
 	void NextPage();

@@ -12,6 +12,7 @@
 #include "ProfileServices.h"
 #include "RoomClient.h"
 #include "SourceControlWidget.h"
+#include "StageWidgetItem.h"
 #include "ToolButton.h"
 #include "UsersTabWidget.h"
 #include "WidgetHelpers.h"
@@ -272,8 +273,31 @@ void RudorEruzaMainWindow::MoveCentre(bool videoInCentre)
 	videoHostLayout = videoInCentre ? static_cast<QBoxLayout *>(CenterInnerLayout())
 					: static_cast<QBoxLayout *>(sideViewLayout);
 	ShowDocumentControls(!videoInCentre);
+	StageViews();
 	viewContainer->SwapMainView(videoHostLayout);
 	OnVideoViewChange();
+}
+
+QWidget *RudorEruzaMainWindow::ViewStage() const
+{
+	QWidget *side = RightLayout()->parentWidget();
+	for (QWidget *stage = side ? side->parentWidget() : nullptr; stage;
+	     stage = stage->parentWidget())
+		if (stage->isAncestorOf(CenterPage()))
+			return stage;
+	return nullptr;
+}
+
+void RudorEruzaMainWindow::StageViews()
+{
+	QWidget *stage = ViewStage();
+	StageWidgetItem::Stage(CenterInnerLayout(), stage);
+	StageWidgetItem::Stage(sideViewLayout, stage);
+	// The slots' panels move without their layouts running when the window's width
+	// changes; the staged views follow them.
+	for (QWidget *panel : {static_cast<QWidget *>(MainWidget()), RightLayout()->parentWidget()})
+		if (panel)
+			panel->installEventFilter(this);
 }
 
 void RudorEruzaMainWindow::OnSwitchCenterView()
@@ -370,6 +394,7 @@ void RudorEruzaMainWindow::OnAdjustVideoView(int mode)
 		return;
 	}
 	CenterLayout()->insertWidget(0, viewContainer);
+	StageViews();
 	OnVideoViewChange();
 }
 
@@ -470,8 +495,13 @@ void RudorEruzaMainWindow::OnAddMediaClicked()
 
 bool RudorEruzaMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-	if (watched != this)
+	if (watched != this) {
+		if (event->type() == QEvent::Move) {
+			StageWidgetItem::ReplaceFirst(CenterInnerLayout());
+			StageWidgetItem::ReplaceFirst(sideViewLayout);
+		}
 		return false;
+	}
 	switch (event->type()) {
 	case QEvent::Move:
 		PlaceSwitchButton();

@@ -75,6 +75,12 @@ private:
 	void SetToolButtonsEnabled(bool enabled);
 	// Puts the video in the centre (status 1) or the document (0), as the room asked.
 	void MoveCentre(bool videoInCentre);
+	// The centre and the side slot lie in different panels; the views they hold are kept
+	// on the panels' common ancestor, so that a switch changes their geometry, not their
+	// parent (see StageWidgetItem). Views that another parent took back (full screen, the
+	// grid, a tile in the main area) are staged again here.
+	QWidget *ViewStage() const;
+	void StageViews();
 	void PlaceSwitchButton();
 	void UpdateSwitchButton();
 	// Tells the host (a toast over the window, and the log) why a switch did not reach

@@ -93,6 +93,57 @@ TEST_F(RudorEruzaWindowTest, TheSwitchButtonSwapsTheCentreAndTellsTheRoom)
 	EXPECT_EQ(CentreMessages(), (QList<int>{1, 0}));
 }
 
+// The two views change places without changing parent (a web view given a new parent
+// draws itself anew), and each one still covers its slot: the centre below the strip, the
+// side slot at the top of the right panel, also once the window's width changes and the
+// right panel moves without its layout running.
+TEST_F(RudorEruzaWindowTest, TheSwitchKeepsTheViewsParentsAndFillsTheSlots)
+{
+	RudorEruzaMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+	QWidget *document = w->DocumentView();
+	QWidget *video = w->GetPreview();
+	QWidget *const documentParent = document->parentWidget();
+	QWidget *const videoParent = video->parentWidget();
+	auto *centre = w->findChild<QWidget *>("centerPage");
+	QWidget *right = w->SideViewLayout()->parentWidget();
+	ASSERT_TRUE(centre && right);
+	auto globalRect = [](QWidget *widget) {
+		return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+	};
+	// The centre's view fills the page under the strip; the side's sits at the panel's top.
+	auto inSlots = [&](QWidget *inCentre, QWidget *atSide) {
+		const QRect page = globalRect(centre);
+		const QRect main = globalRect(inCentre);
+		const QRect strip = w->ViewContainer() && w->ViewContainer()->isVisible()
+					? globalRect(w->ViewContainer())
+					: QRect();
+		return inCentre->isVisible() && atSide->isVisible() &&
+		       main.bottomRight() == page.bottomRight() && main.left() == page.left() &&
+		       main.top() == (strip.isNull() ? page.top() : strip.bottom() + 1) &&
+		       atSide->size() == QSize(298, 168) &&
+		       globalRect(atSide).top() == globalRect(right).top() &&
+		       globalRect(right).contains(globalRect(atSide));
+	};
+	EXPECT_TRUE(ProcessEventsUntil([&] { return inSlots(document, video); }, 3000));
+	for (const bool toVideo : {true, false, true}) {
+		w->OnSwitchCenterView();
+		ASSERT_EQ(w->IsVideoInCentre(), toVideo);
+		EXPECT_EQ(document->parentWidget(), documentParent);
+		EXPECT_EQ(video->parentWidget(), videoParent);
+		EXPECT_TRUE(ProcessEventsUntil(
+		    [&] { return toVideo ? inSlots(video, document) : inSlots(document, video); },
+		    3000))
+		    << "after switching to " << (toVideo ? "the video" : "the document");
+	}
+	w->resize(w->width() + 160, w->height());
+	EXPECT_TRUE(ProcessEventsUntil([&] { return inSlots(video, document); }, 3000))
+	    << "the side view did not follow the right panel";
+	w->resize(w->width() - 240, w->height() - 60);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return inSlots(video, document); }, 3000));
+}
+
 TEST_F(RudorEruzaWindowTest, TheRoomsOwnSwitchSendsNothingAndIgnoresTheSameState)
 {
 	RudorEruzaMainWindow *w = Open();

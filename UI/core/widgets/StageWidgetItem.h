@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWidgetItem>
+
+class QBoxLayout;
+
+// A layout item for a widget that stays a child of a common ancestor of several layouts'
+// widgets (its stage) while one of those layouts places it: the item maps the layout's
+// rectangles into the stage's coordinates. Two such widgets change places between layouts
+// of different panels by a change of geometry, not of parent: a new parent would hide and
+// show the widget, which for a web view means tearing down its scene and drawing it anew,
+// and for a native window a new X parent. GUI thread.
+class StageWidgetItem : public QWidgetItem
+{
+public:
+	// The layout places the item inside `area`, the layout's widget, a descendant of the
+	// widget's parent.
+	StageWidgetItem(QWidget *widget, QWidget *area);
+
+	QWidget *widget() override;
+	bool isEmpty() const override;
+	QSizePolicy::ControlTypes controlTypes() const override;
+	void setGeometry(const QRect &rect) override;
+	QRect geometry() const override;
+
+	// Places the widget again at the rectangle the layout gave last, after the area moved
+	// within the stage without the layout running.
+	void Replace();
+	QWidget *Area() const { return area; }
+
+	// Makes the first item of the layout a staged one, the widget a child of `stage` above
+	// its siblings (a new parent once, when it had another). False, and nothing done, when
+	// the layout has no widget first or its widget is not a descendant of `stage`.
+	static bool Stage(QBoxLayout *layout, QWidget *stage);
+	// Exchanges the first items of the two layouts when both are staged on one stage:
+	// each widget is placed by the other layout from then on, and keeps its parent.
+	// False, and nothing done, otherwise.
+	static bool Exchange(QBoxLayout *first, QBoxLayout *second);
+	// Replace on the first item of the layout, when staged.
+	static void ReplaceFirst(QBoxLayout *layout);
+
+private:
+	QPointer<QWidget> guard;
+	QPointer<QWidget> area;
+	QRect lastRect;
+};

@@ -91,20 +91,29 @@ bool StageWidgetItem::Stage(QBoxLayout *layout, QWidget *stage)
 
 bool StageWidgetItem::Exchange(QBoxLayout *first, QBoxLayout *second)
 {
-	StageWidgetItem *one = FirstStaged(first);
-	StageWidgetItem *other = FirstStaged(second);
+	QLayoutItem *one = first && first->count() ? first->itemAt(0) : nullptr;
+	QLayoutItem *other = second && second->count() ? second->itemAt(0) : nullptr;
 	QWidget *oneWidget = one ? one->widget() : nullptr;
 	QWidget *otherWidget = other ? other->widget() : nullptr;
 	if (!oneWidget || !otherWidget || oneWidget == otherWidget)
 		return false;
-	QWidget *stage = oneWidget->parentWidget();
-	if (otherWidget->parentWidget() != stage || !OnStage(first->parentWidget(), stage) ||
-	    !OnStage(second->parentWidget(), stage))
+	const bool oneStaged = dynamic_cast<StageWidgetItem *>(one) &&
+			       OnStage(second->parentWidget(), oneWidget->parentWidget());
+	const bool otherStaged = dynamic_cast<StageWidgetItem *>(other) &&
+				 OnStage(first->parentWidget(), otherWidget->parentWidget());
+	if (!oneStaged && !otherStaged)
 		return false;
 	delete first->takeAt(0);
 	delete second->takeAt(0);
-	first->insertItem(0, new StageWidgetItem(otherWidget, first->parentWidget()));
-	second->insertItem(0, new StageWidgetItem(oneWidget, second->parentWidget()));
+	// A staged widget keeps its parent; the other one moves into its new layout's widget.
+	auto place = [](QBoxLayout *layout, QWidget *widget, bool staged) {
+		if (staged)
+			layout->insertItem(0, new StageWidgetItem(widget, layout->parentWidget()));
+		else
+			layout->insertWidget(0, widget);
+	};
+	place(first, otherWidget, otherStaged);
+	place(second, oneWidget, oneStaged);
 	return true;
 }
 

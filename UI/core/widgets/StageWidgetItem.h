@@ -32,11 +32,11 @@ public:
 
 	// Makes the first item of the layout a staged one, the widget a child of `stage` above
 	// its siblings (a new parent once, when it had another). False, and nothing done, when
-	// the layout has no widget first or its widget is not a descendant of `stage`.
+	// the layout has no widget first or the layout is not inside `stage`.
 	static bool Stage(QBoxLayout *layout, QWidget *stage);
-	// Exchanges the first items of the two layouts when both are staged on one stage:
-	// each widget is placed by the other layout from then on, and keeps its parent.
-	// False, and nothing done, otherwise.
+	// Exchanges the first widgets of the two layouts when at least one is staged: a staged
+	// widget keeps its parent and is placed by the other layout from then on; the other
+	// widget moves into its new layout's widget. False, and nothing done, otherwise.
 	static bool Exchange(QBoxLayout *first, QBoxLayout *second);
 	// Replace on the first item of the layout, when staged.
 	static void ReplaceFirst(QBoxLayout *layout);

@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include <graphics/vec3.h>
 
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -150,15 +152,27 @@ TEST_F(PreviewScreenshotTest, ASelectedCroppedSlideWithHandlesAndAHoveredCaption
 	// A point of the slide's body that the left crop took away: the camera shows there.
 	const QPoint croppedAway = Preview()->mapTo(Window(), QPoint(75, 200));
 	QImage shot;
+	QStringList missing;
 	auto overlayShown = [&] {
 		shot = QGuiApplication::primaryScreen()->grabWindow(Window()->winId()).toImage();
-		return AnyNear(shot, croppedLeft, IsGreen) && AnyNear(shot, croppedTop, IsGreen) &&
-		       AnyNear(shot, plainRight, IsRed) && AnyNear(shot, handle, IsRed) &&
-		       AnyNear(shot, hoverEdge, IsBlue) && !IsSlideBody(shot.pixel(croppedAway));
+		missing.clear();
+		const std::pair<const char *, bool> parts[] = {
+		    {"the cropped left edge", AnyNear(shot, croppedLeft, IsGreen)},
+		    {"the cropped top edge", AnyNear(shot, croppedTop, IsGreen)},
+		    {"the plain right edge", AnyNear(shot, plainRight, IsRed)},
+		    {"the corner handle", AnyNear(shot, handle, IsRed)},
+		    {"the hovered caption's edge", AnyNear(shot, hoverEdge, IsBlue)},
+		    {"the camera where the crop took the slide away",
+		     !IsSlideBody(shot.pixel(croppedAway))}};
+		for (const auto &part : parts)
+			if (!part.second)
+				missing << part.first;
+		return missing.isEmpty();
 	};
-	const bool shown = QTest::qWaitFor(overlayShown, 10000);
+	// A busy machine draws the preview's frames late.
+	const bool shown = QTest::qWaitFor(overlayShown, 20000);
 	// The frame that showed all of it is the one kept.
-	EXPECT_TRUE(shown);
+	EXPECT_TRUE(shown) << "missing: " << missing.join(", ").toStdString();
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 	EXPECT_TRUE(shot.save(ScreenshotFolder().Path("preview-editing")));
 

@@ -3,6 +3,7 @@
 #include "PreviewWindowStandIn.h"
 #include "ScreenshotFolder.h"
 
+#include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -139,6 +140,9 @@ TEST_F(PreviewScreenshotTest, ASelectedCroppedSlideWithHandlesAndAHoveredCaption
 	EXPECT_EQ(crop.top, 60);
 	const vec2 captionCentre = GetItemTL(caption);
 	const vec2 captionSize = GetItemSize(caption);
+	// The X pointer goes there too: an enter or leave the X server reports for where it
+	// really is would otherwise end the hover.
+	QCursor::setPos(Window()->mapToGlobal(WidgetPoint(caption, 0.5f, 0.5f)));
 	Move(captionCentre.x + captionSize.x * 0.5f, captionCentre.y + captionSize.y * 0.5f,
 	     Qt::NoButton);
 	ASSERT_EQ(Preview()->GetHoverItem(), caption);

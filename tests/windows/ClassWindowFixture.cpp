@@ -1,5 +1,6 @@
 #include "ClassWindowFixture.h"
 #include "EventLoopWait.h"
+#include "FullScreenWidget.h"
 #include "HttpTask.h"
 #include "MainWindowFactory.h"
 #include "OBSApp.h"
@@ -8,7 +9,9 @@
 #include "RoomManager.h"
 #include "SourceControlWidget.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <enginekit/LiveCoreEngine.h>
 
@@ -90,4 +93,20 @@ QStringList ClassWindowFixture::ItemsOfKind(const char *id) const
 	    },
 	    &search);
 	return search.names;
+}
+
+void ClassWindowFixture::WhenFullScreenShown(QTimer &watch,
+					     const std::function<void(FullScreenWidget *)> &action)
+{
+	QObject::connect(&watch, &QTimer::timeout, [&watch, action] {
+		for (QWidget *top : QApplication::topLevelWidgets()) {
+			auto *full = qobject_cast<FullScreenWidget *>(top);
+			if (!full || !full->isVisible() || !QTest::qWaitForWindowExposed(full))
+				continue;
+			watch.stop();
+			action(full);
+			return;
+		}
+	});
+	watch.start(20);
 }

@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // A class window as the program builds it after signing in to one of the local service's
 // class channels (100002 live scene 1, 100003 live scene 2) as its teacher, in fresh XDG
 // folders. The window is closed, and the process's services stopped, after each test.
+class FullScreenWidget;
+class QTimer;
+
 class ClassWindowFixture : public ::testing::Test
 {
 protected:
@@ -25,6 +29,10 @@ protected:
 	BasicMainWindow *OpenWindow();
 	void CloseWindow();
 
+	// Runs the action once, from the full-screen class view's own modal loop, as soon as
+	// the view is shown and exposed; `watch` polls until then.
+	static void WhenFullScreenShown(QTimer &watch,
+					const std::function<void(FullScreenWidget *)> &action);
 	// Names of the current scene's items whose source is of that id.
 	QStringList ItemsOfKind(const char *id) const;
 

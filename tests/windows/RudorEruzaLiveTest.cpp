@@ -47,9 +47,10 @@ protected:
 		QObject::connect(&answer, &QTimer::timeout, [] {
 			for (QWidget *top : QApplication::topLevelWidgets()) {
 				auto *box = qobject_cast<BasicMsgBox *>(top);
-				auto *buttons = box && box->isVisible()
-						    ? box->findChild<QDialogButtonBox *>("buttonBox")
-						    : nullptr;
+				auto *buttons =
+				    box && box->isVisible()
+					? box->findChild<QDialogButtonBox *>("buttonBox")
+					: nullptr;
 				if (buttons && buttons->button(QDialogButtonBox::Ok))
 					buttons->button(QDialogButtonBox::Ok)->click();
 			}
@@ -65,8 +66,9 @@ protected:
 	}
 	void Guest(const char *action) const
 	{
-		service.Admin("POST", "/admin/rtc/user",
-			      QJsonObject{{"roomId", "c100003"}, {"uid", "30002"}, {"action", action}});
+		service.Admin(
+		    "POST", "/admin/rtc/user",
+		    QJsonObject{{"roomId", "c100003"}, {"uid", "30002"}, {"action", action}});
 	}
 	static UserViewWidget *GuestTile(QWidget *top)
 	{
@@ -123,40 +125,32 @@ TEST_F(RudorEruzaLiveTest, AStageGuestsPictureShowsInTheFullScreenStrip)
 	double coloured = 0;
 	bool bars = false;
 	QTimer watch;
-	QObject::connect(&watch, &QTimer::timeout, [&] {
-		for (QWidget *top : QApplication::topLevelWidgets()) {
-			auto *full = qobject_cast<FullScreenWidget *>(top);
-			if (!full || !full->isVisible() || !QTest::qWaitForWindowExposed(full))
-				continue;
-			watch.stop();
-			opened = true;
-			// The strip lays its tiles out a moment after it was made.
-			QPointer<UserViewWidget> tile;
-			if (ProcessEventsUntil(
-				[&] {
-					tile = GuestTile(full);
-					return tile && tile->isVisible() && tile->width() > 100 &&
-					       full->Strip() && full->Strip()->isAncestorOf(tile);
-				},
-				10000)) {
-				// The guest's picture: the id in white over the guest's colours.
-				const QRect area(tile->mapTo(full, QPoint(0, 0)), tile->size());
-				lacks = folder.TakeShowing(full, "class-full-screen-guest",
-							   {{qRgb(255, 255, 255), 0.01, "the guest's id", area}});
-				const QRect global(tile->mapToGlobal(QPoint(0, 0)), tile->size());
-				const QImage shot =
-				    QGuiApplication::primaryScreen()
-					->grabWindow(0, global.x(), global.y(), global.width(),
-						     global.height())
-					.toImage();
-				coloured = ColouredShare(shot);
-				bars = ShowsColourBars(shot, shot.rect());
-			}
-			full->findChild<QPushButton *>("exitFullBtn")->click();
-			return;
+	WhenFullScreenShown(watch, [&](FullScreenWidget *full) {
+		opened = true;
+		// The strip lays its tiles out a moment after it was made.
+		QPointer<UserViewWidget> tile;
+		if (ProcessEventsUntil(
+			[&] {
+				tile = GuestTile(full);
+				return tile && tile->isVisible() && tile->width() > 100 &&
+				       full->Strip() && full->Strip()->isAncestorOf(tile);
+			},
+			10000)) {
+			// The guest's picture: the id in white over the guest's colours.
+			const QRect area(tile->mapTo(full, QPoint(0, 0)), tile->size());
+			lacks = folder.TakeShowing(
+			    full, "class-full-screen-guest",
+			    {{qRgb(255, 255, 255), 0.01, "the guest's id", area}});
+			const QRect global(tile->mapToGlobal(QPoint(0, 0)), tile->size());
+			const QImage shot = QGuiApplication::primaryScreen()
+						->grabWindow(0, global.x(), global.y(),
+							     global.width(), global.height())
+						.toImage();
+			coloured = ColouredShare(shot);
+			bars = ShowsColourBars(shot, shot.rect());
 		}
+		full->findChild<QPushButton *>("exitFullBtn")->click();
 	});
-	watch.start(20);
 	emit w->DocumentView()->FullScreenWanted();
 	ASSERT_TRUE(ProcessEventsUntil([&] { return opened && w->isVisible(); }, 30000));
 	EXPECT_EQ(lacks.toStdString(), "");

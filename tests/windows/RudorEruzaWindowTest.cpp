@@ -273,44 +273,36 @@ TEST_F(RudorEruzaWindowTest, TheFullScreenViewOpensFromTheWindowAndGivesTheViews
 
 	bool opened = false, stripToggled = false, borrowed = false;
 	QTimer watch;
-	QObject::connect(&watch, &QTimer::timeout, [&] {
-		for (QWidget *top : QApplication::topLevelWidgets()) {
-			auto *full = qobject_cast<FullScreenWidget *>(top);
-			if (!full || !full->isVisible() || !QTest::qWaitForWindowExposed(full))
-				continue;
-			watch.stop();
-			opened = true;
-			borrowed = w->DocumentView()->window() == full && !w->isVisible();
-			// The strip lays its tiles out a moment after it was made: the video's tile.
-			BasicPreview *preview = w->GetPreview();
-			EXPECT_TRUE(ProcessEventsUntil(
-			    [&] {
-				    return preview->window() == full && preview->isVisible() &&
-					   preview->width() <= 227;
-			    },
-			    5000));
-			// The camera's picture shows in its tile once the display draws in its new window.
-			const QRect tile(preview->mapToGlobal(QPoint(0, 0)), preview->size());
-			EXPECT_TRUE(ProcessEventsUntil(
-			    [&] {
-				    const QImage shot = QGuiApplication::primaryScreen()
-							    ->grabWindow(0, tile.x(), tile.y(),
-									 tile.width(), tile.height())
-							    .toImage();
-				    return ShowsColourBars(shot, shot.rect());
-			    },
-			    10000))
-			    << "the strip's tile of the video shows no picture";
-			const QImage shot = folder.Take(full, "class-full-screen");
-			EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
-			auto *hide = full->findChild<QPushButton *>("hideViewBtn");
-			hide->click();
-			stripToggled = full->Strip() && full->Strip()->isHidden();
-			full->findChild<QPushButton *>("exitFullBtn")->click();
-			return;
-		}
+	WhenFullScreenShown(watch, [&](FullScreenWidget *full) {
+		opened = true;
+		borrowed = w->DocumentView()->window() == full && !w->isVisible();
+		// The strip lays its tiles out a moment after it was made: the video's tile.
+		BasicPreview *preview = w->GetPreview();
+		EXPECT_TRUE(ProcessEventsUntil(
+		    [&] {
+			    return preview->window() == full && preview->isVisible() &&
+				   preview->width() <= 227;
+		    },
+		    5000));
+		// The camera's picture shows in its tile once the display draws in its new window.
+		const QRect tile(preview->mapToGlobal(QPoint(0, 0)), preview->size());
+		EXPECT_TRUE(ProcessEventsUntil(
+		    [&] {
+			    const QImage shot = QGuiApplication::primaryScreen()
+						    ->grabWindow(0, tile.x(), tile.y(),
+								 tile.width(), tile.height())
+						    .toImage();
+			    return ShowsColourBars(shot, shot.rect());
+		    },
+		    10000))
+		    << "the strip's tile of the video shows no picture";
+		const QImage shot = folder.Take(full, "class-full-screen");
+		EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
+		auto *hide = full->findChild<QPushButton *>("hideViewBtn");
+		hide->click();
+		stripToggled = full->Strip() && full->Strip()->isHidden();
+		full->findChild<QPushButton *>("exitFullBtn")->click();
 	});
-	watch.start(20);
 	emit w->DocumentView()->FullScreenWanted();
 	ASSERT_TRUE(ProcessEventsUntil([&] { return opened && w->isVisible(); }, 15000));
 	EXPECT_TRUE(borrowed) << "the document view went into full screen and the window hid";

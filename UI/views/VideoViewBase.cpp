@@ -82,8 +82,19 @@ void VideoViewBase::CreateFloatWidgets()
 		return;
 	overlayStack = new QStackedWidget(this);
 	overlayStack->setObjectName("videoOverlay");
-	overlayStack->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-	overlayStack->setAttribute(Qt::WA_TranslucentBackground);
+	// Over another user's picture, which the engine draws into the view's native window,
+	// the stack is a native child window of the view: X keeps a child above what is drawn
+	// into its parent, the view's layout sizes it, and X shows, hides and moves it with the
+	// view. The local view (one a window, with its placeholder and media player in its
+	// layout and stack) keeps the stack as a tool window over it.
+	childOverlay = IsRemote();
+	if (childOverlay) {
+		overlayStack->setAttribute(Qt::WA_DontCreateNativeAncestors);
+		overlayStack->setAttribute(Qt::WA_NativeWindow);
+	} else {
+		overlayStack->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+		overlayStack->setAttribute(Qt::WA_TranslucentBackground);
+	}
 	overlayStack->setAttribute(Qt::WA_NoSystemBackground);
 	overlayStack->setAttribute(Qt::WA_StaticContents, false);
 	overlayStack->setFocusPolicy(Qt::NoFocus);
@@ -150,11 +161,15 @@ void VideoViewBase::OnUpdateControl()
 		controlWidget->setFixedSize(size());
 	if (!overlayStack)
 		return;
-	const QRect place(mapToGlobal(QPoint(0, 0)), size());
-	if (user && infoWidget && overlayStack->size() != place.size()) {
+	// The nickname is fitted again when the overlay's size changes.
+	if (user && infoWidget && infoWidget->size() != size()) {
 		infoWidget->setFixedSize(size());
 		infoWidget->SetNickName(QString::fromStdString(user->UserNickName()));
 	}
+	// A child stack lies in the view's layout, where it already is.
+	if (childOverlay)
+		return;
+	const QRect place(mapToGlobal(QPoint(0, 0)), size());
 	// One change of the window's geometry, and none when it is in place: each costs the
 	// X server's answers (the geometry, the size hints, the frame), and a grid lays out
 	// hundreds of tiles at once.
@@ -169,7 +184,7 @@ void VideoViewBase::OnUpdateControl()
 
 void VideoViewBase::ShowOverlayStack()
 {
-	if (!overlayStack)
+	if (!overlayStack || childOverlay)
 		return;
 	overlayMask->Apply();
 	overlayStack->show();
@@ -183,7 +198,9 @@ bool VideoViewBase::eventFilter(QObject *watched, QEvent *event)
 		return false;
 	switch (event->type()) {
 	case QEvent::Move:
-		ScheduleUpdateControl();
+		// A child stack moves with the view.
+		if (!childOverlay)
+			ScheduleUpdateControl();
 		break;
 	case QEvent::Resize:
 		ScheduleUpdateControl();
@@ -196,7 +213,8 @@ bool VideoViewBase::eventFilter(QObject *watched, QEvent *event)
 		ShowOverlayStack();
 		break;
 	case QEvent::Hide:
-		if (overlayStack)
+		// A child stack is hidden and shown with the view.
+		if (overlayStack && !childOverlay)
 			overlayStack->hide();
 		break;
 	case QEvent::ParentChange:

@@ -17,9 +17,13 @@ class ViewInfoWidget;
 // A video view: one widget showing one room user's picture. The view's own native window
 // shows only the picture (drawn by libobs for the local view, by the engine for another
 // user's view); the overlays (info, and control when the local user may act on the user)
-// are pages of a frameless tool window, the overlay stack, that the view keeps exactly over
-// itself. On X11 without a compositor that window is cut to its visible children
-// (OverlayMask), so it covers no more of the picture than its labels and buttons.
+// are pages of the overlay stack, a window of their own above the picture: for another
+// user's view a native child window of the view, which X keeps above the picture and shows,
+// hides and moves with the view (a grid shows hundreds of tiles at once, and a top-level
+// window costs several waits on the X server each time it is shown or placed); for the local
+// view a frameless tool window that the view keeps exactly over itself. On X11 without a
+// compositor the stack is cut to its visible children (OverlayMask), so it covers no more of
+// the picture than its labels and buttons.
 //
 // The view of another user binds its native window to the user's remote stream in the
 // engine, detaches it while the user's video is muted and asks for the high or low stream
@@ -87,6 +91,8 @@ private:
 	std::unique_ptr<RemoteViewBinding> binding;
 	OverlayMask *overlayMask = nullptr;
 	bool updatePending = false;
+	// The stack is a native child window of the view, not a tool window.
+	bool childOverlay = false;
 	// The stack was shown since the last placement and goes above the windows below.
 	bool raisePending = false;
 };

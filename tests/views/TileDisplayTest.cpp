@@ -60,19 +60,28 @@ TEST_F(TileDisplayTest, OverlayShowsOnlyItsChildrenOverTheTile)
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 	QStackedWidget *stack = tile->GetOverlayStack();
 	ASSERT_TRUE(QTest::qWaitFor([&] {
-		return stack->isVisible() &&
-		       stack->geometry().topLeft() == tile->mapToGlobal({0, 0});
+		return stack->isVisible() && !stack->mask().isEmpty() &&
+		       stack->mapToGlobal({0, 0}) == tile->mapToGlobal({0, 0}) &&
+		       stack->size() == tile->size() &&
+		       tile->GetInfoWidget()->size() == tile->size();
 	}));
 	// The X server may show the windows before they are drawn: take the shot again until
 	// it holds, or the deadline passes.
 	const QRect area(tile->mapToGlobal(QPoint(0, 0)), tile->size());
 	const QColor background(0x10, 0x12, 0x16);
-	const QRegion mask = stack->mask();
-	auto *nick = tile->GetInfoWidget()->findChildren<QLabel *>("nickName").first();
+	QRegion mask;
+	// The nickname shown (the bottom bar's, as the video is on).
+	QLabel *nick = nullptr;
+	for (QLabel *label : tile->GetInfoWidget()->findChildren<QLabel *>("nickName"))
+		if (label->isVisible())
+			nick = label;
+	ASSERT_NE(nick, nullptr);
 	int outside = 0, matching = 0, light = 0;
 	// The checks after the wait say what never showed.
 	(void)QTest::qWaitFor(
 	    [&] {
+		    // The mask follows the overlay's labels as they settle.
+		    mask = stack->mask();
 		    const QImage shot = GrabScreen(area);
 		    outside = matching = light = 0;
 		    for (int y = 4; y < area.height(); y += 9) {

@@ -90,7 +90,8 @@ protected:
 	{
 		QStackedWidget *stack = view->GetOverlayStack();
 		return stack && stack->isVisible() && !stack->mask().isEmpty() &&
-		       stack->geometry() == QRect(view->mapToGlobal(QPoint(0, 0)), view->size());
+		       stack->mapToGlobal(QPoint(0, 0)) == view->mapToGlobal(QPoint(0, 0)) &&
+		       stack->size() == view->size();
 	}
 	// Points of the view (window coordinates) that its overlay leaves to the picture.
 	static std::vector<QPoint> UncoveredPoints(VideoViewBase *view, QWidget *window)

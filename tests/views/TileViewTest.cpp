@@ -404,26 +404,32 @@ TEST_F(TileViewTest, ConnectTextOnlyForALocalGuest)
 	EXPECT_EQ(label->maximumWidth(), 0);
 }
 
+// Where a widget lies on the screen.
+static QRect GlobalPlace(const QWidget *widget)
+{
+	return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// Another user's tile: the stack is a native child window of the tile, which X keeps above
+// the picture and which goes wherever the tile goes.
 TEST_F(TileViewTest, OverlayFollowsTheViewAndItsWindow)
 {
 	SharedUserPtr user = AddGuest("g1", "guest", "Gus");
 	auto tile = ShownTile(user, QSize(320, 180));
 	QStackedWidget *stack = tile->GetOverlayStack();
 	ASSERT_TRUE(QTest::qWaitFor([&] { return stack->isVisible(); }));
-	auto placed = [&] {
-		return stack->geometry() == QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size());
-	};
+	auto placed = [&] { return GlobalPlace(stack) == GlobalPlace(tile.get()); };
 	EXPECT_TRUE(QTest::qWaitFor(placed));
-	EXPECT_TRUE(stack->windowFlags() & Qt::Tool);
-	EXPECT_TRUE(stack->windowFlags() & Qt::FramelessWindowHint);
-	EXPECT_TRUE(stack->testAttribute(Qt::WA_ShowWithoutActivating));
+	EXPECT_FALSE(stack->isWindow());
+	EXPECT_EQ(stack->parentWidget(), tile.get());
+	EXPECT_TRUE(stack->testAttribute(Qt::WA_NativeWindow));
 
 	window->move(window->pos() + QPoint(37, 11));
 	EXPECT_TRUE(QTest::qWaitFor(placed));
 	EXPECT_EQ(stack->size(), QSize(320, 180));
 	tile->resize(400, 225);
 	EXPECT_TRUE(QTest::qWaitFor(placed));
-	EXPECT_EQ(tile->GetInfoWidget()->size(), QSize(400, 225));
+	EXPECT_TRUE(QTest::qWaitFor([&] { return tile->GetInfoWidget()->size() == QSize(400, 225); }));
 
 	// Hidden with its window; a show while the window stays hidden leaves it hidden.
 	window->hide();
@@ -435,6 +441,32 @@ TEST_F(TileViewTest, OverlayFollowsTheViewAndItsWindow)
 	EXPECT_TRUE(QTest::qWaitFor([&] { return stack->isVisible(); }));
 	tile->hide();
 	EXPECT_FALSE(stack->isVisible());
+	tile->show();
+	EXPECT_TRUE(QTest::qWaitFor([&] { return stack->isVisible() && placed(); }));
+}
+
+// The local view, whose picture lies in a native child of its own: the stack is a frameless
+// tool window kept exactly over the view.
+TEST_F(TileViewTest, LocalOverlayIsAToolWindowOverTheView)
+{
+	auto *own = new LocalVideoView(RoomClient::Instance()->GetLocalUser(), window.get());
+	own->CreateFloatWidgets();
+	own->setGeometry(20, 20, 320, 180);
+	window->resize(800, 500);
+	window->show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+	QStackedWidget *stack = own->GetOverlayStack();
+	EXPECT_TRUE(stack->windowFlags() & Qt::Tool);
+	EXPECT_TRUE(stack->windowFlags() & Qt::FramelessWindowHint);
+	EXPECT_TRUE(stack->testAttribute(Qt::WA_ShowWithoutActivating));
+	auto placed = [&] { return stack->isVisible() && GlobalPlace(stack) == GlobalPlace(own); };
+	EXPECT_TRUE(QTest::qWaitFor(placed));
+	window->move(window->pos() + QPoint(37, 11));
+	EXPECT_TRUE(QTest::qWaitFor(placed));
+	window->hide();
+	EXPECT_FALSE(stack->isVisible());
+	window->show();
+	EXPECT_TRUE(QTest::qWaitFor(placed));
 }
 
 TEST_F(TileViewTest, ControlsShowWhileThePointerIsOverTheTile)

@@ -1,10 +1,11 @@
 // The tile containers against the plain Qt they are built on:
 //   1. laying out 64, 200 and 640 tiles in the grid (each tile with its overlays, which
-//      follow their tile), against filling a plain QGridLayout with as many plain native
+//      show over their tile), against filling a plain QGridLayout with as many plain native
 //      widgets the same way, laid out once (goal <= 1.5 at each count, so a layout that
 //      grows faster than the plain one fails at the larger counts);
-//   2. moving the main window with 16 tiles, whose overlays follow with one update per
-//      tile and turn of the event loop, against moving 16 bare tool windows (goal <= 2).
+//   2. moving the main window with 16 tiles (the main view's overlay window follows it;
+//      the tiles' overlays are child windows of their tiles and move with them), against
+//      moving 16 bare tool windows (goal <= 2).
 // Both sides of a goal run in alternating rounds; each round ends when the event loop has
 // nothing left to do. The tiles and their overlays are X windows, so it runs on an X
 // display:  xvfb-run -a bin/bench_tiles

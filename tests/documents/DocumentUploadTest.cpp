@@ -192,9 +192,10 @@ TEST_F(DocumentUploadTest, CutUploadResumesWithOnlyTheMissingPartsFromProgramDat
 	QDir(files.path()).mkdir("readonly");
 	const QString path = MakePdf("readonly/big.pdf", 5 * MiB, 3);
 	chmod(QFile::encodeName(files.path() + "/readonly").constData(), 0555);
+	// Part 2 fails for as long as the rule stands: curl may send a request again on its own
+	// after a reset on a connection it reused, so a count of resets would not match ours.
 	service.AddRule({{"listener", "storage"}, {"path_regex", ".*"}, {"method", "PUT"},
-			 {"query", QJsonObject{{"partNumber", "2"}}}, {"action", "reset"},
-			 {"times", 4}});
+			 {"query", QJsonObject{{"partNumber", "2"}}}, {"action", "reset"}});
 	const std::string fileId = Upload(path);
 	ASSERT_TRUE(WaitFor([&] { return Count("OnUploadComplete") == 1; }, 20000));
 	ASSERT_TRUE(WaitForIdle(fileId));
@@ -203,6 +204,7 @@ TEST_F(DocumentUploadTest, CutUploadResumesWithOnlyTheMissingPartsFromProgramDat
 	const std::set<int> before = PartsSent();
 	EXPECT_FALSE(before.count(2));
 
+	service.ClearRules();
 	service.Admin("DELETE", "/admin/requests");
 	store->UploadDocument(path.toStdString(), fileId, "common");
 	ASSERT_TRUE(WaitFor([&] { return Count("OnTranfromComplete") == 1; }, 20000));

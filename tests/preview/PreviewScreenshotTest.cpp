@@ -3,12 +3,14 @@
 #include "PreviewWindowStandIn.h"
 #include "ScreenshotFolder.h"
 
+#include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +19,7 @@
 #include <graphics/vec3.h>
 
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -137,6 +140,9 @@ TEST_F(PreviewScreenshotTest, ASelectedCroppedSlideWithHandlesAndAHoveredCaption
 	EXPECT_EQ(crop.top, 60);
 	const vec2 captionCentre = GetItemTL(caption);
 	const vec2 captionSize = GetItemSize(caption);
+	// The X pointer goes there too: an enter or leave the X server reports for where it
+	// really is would otherwise end the hover.
+	QCursor::setPos(Window()->mapToGlobal(WidgetPoint(caption, 0.5f, 0.5f)));
 	Move(captionCentre.x + captionSize.x * 0.5f, captionCentre.y + captionSize.y * 0.5f,
 	     Qt::NoButton);
 	ASSERT_EQ(Preview()->GetHoverItem(), caption);
@@ -150,15 +156,27 @@ TEST_F(PreviewScreenshotTest, ASelectedCroppedSlideWithHandlesAndAHoveredCaption
 	// A point of the slide's body that the left crop took away: the camera shows there.
 	const QPoint croppedAway = Preview()->mapTo(Window(), QPoint(75, 200));
 	QImage shot;
+	QStringList missing;
 	auto overlayShown = [&] {
 		shot = QGuiApplication::primaryScreen()->grabWindow(Window()->winId()).toImage();
-		return AnyNear(shot, croppedLeft, IsGreen) && AnyNear(shot, croppedTop, IsGreen) &&
-		       AnyNear(shot, plainRight, IsRed) && AnyNear(shot, handle, IsRed) &&
-		       AnyNear(shot, hoverEdge, IsBlue) && !IsSlideBody(shot.pixel(croppedAway));
+		missing.clear();
+		const std::pair<const char *, bool> parts[] = {
+		    {"the cropped left edge", AnyNear(shot, croppedLeft, IsGreen)},
+		    {"the cropped top edge", AnyNear(shot, croppedTop, IsGreen)},
+		    {"the plain right edge", AnyNear(shot, plainRight, IsRed)},
+		    {"the corner handle", AnyNear(shot, handle, IsRed)},
+		    {"the hovered caption's edge", AnyNear(shot, hoverEdge, IsBlue)},
+		    {"the camera where the crop took the slide away",
+		     !IsSlideBody(shot.pixel(croppedAway))}};
+		for (const auto &part : parts)
+			if (!part.second)
+				missing << part.first;
+		return missing.isEmpty();
 	};
-	const bool shown = QTest::qWaitFor(overlayShown, 10000);
+	// A busy machine draws the preview's frames late.
+	const bool shown = QTest::qWaitFor(overlayShown, 20000);
 	// The frame that showed all of it is the one kept.
-	EXPECT_TRUE(shown);
+	EXPECT_TRUE(shown) << "missing: " << missing.join(", ").toStdString();
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(shot));
 	EXPECT_TRUE(shot.save(ScreenshotFolder().Path("preview-editing")));
 

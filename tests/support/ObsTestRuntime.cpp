@@ -179,7 +179,7 @@ CanvasFrame Capture(int skipFrames, uint64_t since, int timeoutMs)
 
 CanvasFrame CaptureCanvas(int skipFrames, int timeoutMs)
 {
-	return Capture(skipFrames, 0, timeoutMs);
+	return Capture(skipFrames, os_gettime_ns(), timeoutMs);
 }
 
 CanvasFrame CaptureFreshCanvas(int timeoutMs)

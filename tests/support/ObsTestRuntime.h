@@ -65,7 +65,9 @@ struct CanvasFrame {
 	const uint8_t *Pixel(uint32_t x, uint32_t y) const { return rgba.data() + (size_t(y) * width + x) * 4; }
 };
 
-// Skips the first `skipFrames` frames so that a source set up just before has rendered.
+// Skips the first `skipFrames` frames drawn after the call, so that a source set up just
+// before has rendered. Frames a lagging video thread still hands out from before the call
+// are not counted.
 CanvasFrame CaptureCanvas(int skipFrames = 3, int timeoutMs = 5000);
 // The first frame libobs drew after the call (a frame later than now, as its video thread
 // may be a frame into its work): it shows every change made before the call.

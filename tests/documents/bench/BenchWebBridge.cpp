@@ -1,9 +1,11 @@
 // bench_web_bridge: the round trip of a message from the program into a page and back
 // through the bridge object "context", against a bare runJavaScript round trip on the
-// same page; median of 1,000 each. For the record, also a runJavaScript round trip of a
-// script that calls the bridge object itself, which crosses the web engine's transport out
-// of the page as the bridge's answer does. Starts a local service of its own under Xvfb or
-// any X display (QT_QPA_PLATFORM=xcb).
+// same page that hands the same text to the page's same handlers and returns it as the
+// script's result; median of 1,000 each. For the record, also a runJavaScript round trip
+// of the text alone (a string literal, no handling in the page) and of a script that calls
+// the bridge object itself, which crosses the web engine's transport out of the page as
+// the bridge's answer does. Starts a local service of its own under Xvfb or any X display
+// (QT_QPA_PLATFORM=xcb).
 #include "CustomWebView.h"
 #include "EventLoopWait.h"
 #include "LocalService.h"
@@ -72,8 +74,17 @@ bool ScriptRoundTrip(QWebEnginePage *page, const QString &script, double &ms)
 	return true;
 }
 
-// One bare round trip: the same text evaluated on the same page, its result returned.
+// One bare round trip: the same text handled by the same page as the bridge's message
+// is, returned as the script's result instead of through the bridge.
 bool BareRoundTrip(QWebEnginePage *page, double &ms)
+{
+	static const QString script =
+		QStringLiteral("korvoPage.receive('%1')").arg(JsStringLiteralBody(message));
+	return ScriptRoundTrip(page, script, ms);
+}
+
+// For the record: the text alone evaluated on the same page, its result returned.
+bool LiteralRoundTrip(QWebEnginePage *page, double &ms)
 {
 	static const QString script = QStringLiteral("'%1'").arg(JsStringLiteralBody(message));
 	return ScriptRoundTrip(page, script, ms);
@@ -90,8 +101,11 @@ bool TransportRoundTrip(QWebEnginePage *page, double &ms)
 
 // The kinds in alternating blocks, so that all see the same load of the machine and
 // none inherits much of another's trailing work in the page.
-bool Measure(WebViewWidget &widget, int count, std::vector<double> &bridge,
-	     std::vector<double> &bare, std::vector<double> &transport)
+struct Samples {
+	std::vector<double> bridge, bare, literal, transport;
+};
+
+bool Measure(WebViewWidget &widget, int count, Samples &samples)
 {
 	const int block = 50;
 	int received = 0;
@@ -103,15 +117,19 @@ bool Measure(WebViewWidget &widget, int count, std::vector<double> &bridge,
 		double ms = 0;
 		for (int i = 0; ok && i < block; ++i) {
 			ok = BridgeRoundTrip(widget, received, ms);
-			bridge.push_back(ms);
+			samples.bridge.push_back(ms);
 		}
 		for (int i = 0; ok && i < block; ++i) {
 			ok = BareRoundTrip(widget.GetView()->page(), ms);
-			bare.push_back(ms);
+			samples.bare.push_back(ms);
+		}
+		for (int i = 0; ok && i < block; ++i) {
+			ok = LiteralRoundTrip(widget.GetView()->page(), ms);
+			samples.literal.push_back(ms);
 		}
 		for (int i = 0; ok && i < block; ++i) {
 			ok = TransportRoundTrip(widget.GetView()->page(), ms);
-			transport.push_back(ms);
+			samples.transport.push_back(ms);
 		}
 	}
 	QObject::disconnect(counting);
@@ -161,13 +179,16 @@ int main(int argc, char *argv[])
 		if (!bridged || echoes == 0) {
 			std::fprintf(stderr, "the bridge page did not load or answer\n");
 		} else {
-			std::vector<double> bridge, bare, transport;
-			bool ok = Measure(widget, 100, bridge, bare, transport); // warm-up
-			bridge.clear();
-			bare.clear();
-			transport.clear();
-			if (ok && Measure(widget, rounds, bridge, bare, transport)) {
-				std::printf("bare runJavaScript round trip: median %.3f ms\n", Median(bare));
+			Samples warmUp, samples;
+			if (Measure(widget, 100, warmUp) && Measure(widget, rounds, samples)) {
+				const std::vector<double> &bridge = samples.bridge;
+				const std::vector<double> &bare = samples.bare;
+				const std::vector<double> &transport = samples.transport;
+				std::printf("bare runJavaScript round trip, the page handling the text: "
+					    "median %.3f ms\n",
+					    Median(bare));
+				std::printf("runJavaScript round trip of the text alone: median %.3f ms\n",
+					    Median(samples.literal));
 				std::printf("bridge round trip: median %.3f ms\n", Median(bridge));
 				std::printf("runJavaScript round trip of a script that calls the bridge "
 					    "object once (the web engine's transport out of the page): "

@@ -317,6 +317,8 @@ TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
 	Media item(scene, PathOf("ramp.mp4"), false);
 	obs_source_t *media = item.source;
 	PlaySignals &plays = item.plays;
+	// The length is known once the file is open, which a busy machine takes a while for.
+	EXPECT_TRUE(WaitUntil([&] { return ProcInt(media, "get_duration", "duration") > 0; }));
 	EXPECT_EQ(ProcInt(media, "get_duration", "duration"), 6000);
 	EXPECT_GE(Progress(media), 1) << "a file that waits to be played has not ended";
 

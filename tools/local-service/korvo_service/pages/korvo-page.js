@@ -4,6 +4,7 @@
 // log (GET /admin/pages/log) and handed to the page's own handlers. Where the program
 // offers the bridge object "context" (qwebchannel.js and qt.webChannelTransport), each
 // text also goes back through the call named by ?echo= (onLogMsg, onMsg, onSocketMsg).
+// korvoPage.receive(text) handles a text the same way and returns it instead of echoing.
 // ?record=0 keeps the page from reporting.
 (function () {
 	'use strict';
@@ -44,11 +45,7 @@
 	};
 	window.korvoPage = korvoPage;
 
-	window.sendWebMessage = function (text) {
-		report('recv', text);
-		var context = korvoPage.context;
-		if (context && echo && typeof context[echo] === 'function')
-			context[echo](text);
+	function deliver(text) {
 		var message = null;
 		try {
 			message = JSON.parse(text);
@@ -56,6 +53,21 @@
 			message = null;
 		}
 		handlers.forEach(function (handler) { handler(message, text); });
+	}
+
+	window.sendWebMessage = function (text) {
+		report('recv', text);
+		var context = korvoPage.context;
+		if (context && echo && typeof context[echo] === 'function')
+			context[echo](text);
+		deliver(text);
+	};
+
+	// The same handling without the bridge: the text comes back as the script's result.
+	korvoPage.receive = function (text) {
+		report('recv', text);
+		deliver(text);
+		return text;
 	};
 
 	function bindBridge() {

@@ -25,6 +25,17 @@
 
 #include <util/config-file.h>
 
+// Channel 100003 in RTC mode, through the local RTC room, as its teacher.
+inline void SignInToTheRtcRoom()
+{
+	UCloudRtcProbe::UseDefaultRoomAddress();
+	UCloudRtcProbe::SetAuto(true);
+	std::string message;
+	ASSERT_EQ(RoomManager::GetInstance()->SyncLogin("100003", "ppt-t", "", message), 0)
+	    << message;
+	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRTC);
+}
+
 class ScreenShareTest : public MainWindowFixture
 {
 protected:
@@ -40,16 +51,7 @@ protected:
 		UCloudRtcProbe::SetAuto(false);
 	}
 
-	// Channel 100003 in RTC mode, through the local RTC room.
-	void SignInToTheRtcChannel()
-	{
-		UCloudRtcProbe::UseDefaultRoomAddress();
-		UCloudRtcProbe::SetAuto(true);
-		std::string message;
-		ASSERT_EQ(RoomManager::GetInstance()->SyncLogin("100003", "ppt-t", "", message), 0)
-		    << message;
-		LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRTC);
-	}
+	void SignInToTheRtcChannel() { ASSERT_NO_FATAL_FAILURE(SignInToTheRtcRoom()); }
 	bool WaitForEvent(const char *event, int timeoutMs = 20000) const
 	{
 		return ProcessEventsUntil([&] { return !Events(event).isEmpty(); }, timeoutMs);

@@ -75,8 +75,11 @@ bool PrivateXServer::Launch(int width, int height)
 	if (pid == 0) {
 		close(fds[0]);
 		QuietChild();
+		// It listens on the abstract socket too, so it takes a display number free there
+		// as well: a client tries that socket first and would reach another machine's
+		// server of that number (containers share it).
 		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-		       "-nolisten", "local", "+extension", "Composite", "-noreset", (char *)nullptr);
+		       "+extension", "Composite", "-noreset", (char *)nullptr);
 		_exit(127);
 	}
 	close(fds[1]);

@@ -15,9 +15,11 @@ const QPixmap &PagePicture::At(const QSize &size, qreal ratio)
 		return picture;
 	pictureSize = pixels;
 	picture = QPixmap();
-	QImageReader reader(path);
-	reader.setAutoTransform(true);
-	if (reader.canRead() && pixels.isValid() && !pixels.isEmpty()) {
+	// A page not downloaded yet is only looked up: no reader is made for it.
+	const QFileInfo file(path);
+	if (file.exists() && pixels.isValid() && !pixels.isEmpty()) {
+		QImageReader reader(path);
+		reader.setAutoTransform(true);
 		// JPEG decodes straight to the smaller size.
 		reader.setScaledSize(pixels);
 		const QImage image = reader.read();
@@ -27,7 +29,6 @@ const QPixmap &PagePicture::At(const QSize &size, qreal ratio)
 	picture.setDevicePixelRatio(ratio);
 	missing = picture.isNull();
 	if (missing) {
-		const QFileInfo file(path);
 		triedModified = file.lastModified();
 		triedSize = file.exists() ? file.size() : -1;
 	}

@@ -87,12 +87,18 @@ void PreviewItemDelegate::PaintPicture(QPainter *painter, const QRect &rect, boo
 }
 
 void PreviewItemDelegate::PaintNumber(QPainter *painter, const QStyleOptionViewItem &option,
-				      int number)
+				      int number) const
 {
+	// The rows share one font: it and its metrics are made once, not for every row.
+	if (!numberMetrics || option.font != rowFont || option.font.resolve() != rowFont.resolve()) {
+		rowFont = option.font;
+		numberFont = option.font;
+		numberFont.setPixelSize(numberPixelSize);
+		numberMetrics.emplace(numberFont);
+	}
+	const QFont &font = numberFont;
+	const QFontMetrics &metrics = *numberMetrics;
 	const QString text = QString::number(number);
-	QFont font = option.font;
-	font.setPixelSize(numberPixelSize);
-	const QFontMetrics metrics(font);
 	const int width =
 	    std::max(metrics.horizontalAdvance(text) + 2 * numberPadding, numberMinWidth);
 	const int height = metrics.height();

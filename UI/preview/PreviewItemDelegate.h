@@ -3,7 +3,11 @@
 #include "PagePicture.h"
 
 #include <QCache>
+#include <QFont>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 // The item delegate of a page list. A row of a list widget that carries a page widget is
 // painted as usual, and the delegate writes the row's 1-based position into the widget, so
@@ -34,8 +38,7 @@ public:
 				 const QPixmap &picture);
 	// The page's number at the bottom right of a row's rectangle, as a page widget shows
 	// it: white 11-pixel digits in a box of 60% black with 3-pixel round corners.
-	static void PaintNumber(QPainter *painter, const QStyleOptionViewItem &option,
-				int number);
+	void PaintNumber(QPainter *painter, const QStyleOptionViewItem &option, int number) const;
 	// The rectangle a row's picture fills.
 	static QRect PictureRect(const QRect &row);
 
@@ -43,4 +46,8 @@ private:
 	// Keyed by picture path.
 	mutable QCache<QString, PagePicture> pictures;
 	mutable int pagesMade = 0;
+	// The rows' font, and the number's font and metrics made from it.
+	mutable QFont rowFont;
+	mutable QFont numberFont;
+	mutable std::optional<QFontMetrics> numberMetrics;
 };

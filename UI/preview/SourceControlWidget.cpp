@@ -265,7 +265,8 @@ void SourceControlWidget::OnAddSceneItem(OBSSceneItem item)
 	obs_source_t *source = obs_sceneitem_get_source(item);
 	blog(LOG_INFO, "[source]:User added source '%s' (%s) to scene '%s'", SourceName(source),
 	     obs_source_get_id(source), SceneNameOf(item));
-	RequestSave();
+	if (!LiveCoreEngine::GetEngine()->AnnouncingStoredScenes())
+		RequestSave();
 }
 
 void SourceControlWidget::OnRemoveSceneItem(OBSSceneItem item)
@@ -334,7 +335,10 @@ void SourceControlWidget::OnAddSource(OBSSource source)
 	for (const OBSSceneItem &item : SceneItemsFromBottom(scene))
 		OnAddSceneItem(item);
 	blog(LOG_INFO, "[source]:User Add Scene source '%s' ", SourceName(source));
-	RequestSave();
+	// The scenes of a collection file read whole, as the start reports them: the file
+	// already holds them.
+	if (!LiveCoreEngine::GetEngine()->AnnouncingStoredScenes())
+		RequestSave();
 }
 
 void SourceControlWidget::OnRemoveSource(OBSSource source)

@@ -21,11 +21,15 @@ class ScenePanelSaveTest : public ScenePanelFixture
 protected:
 	const std::string room = "revaveruvoviz-saves";
 
-	QJsonObject Collection() const
+	QByteArray CollectionBytes() const
 	{
 		QFile file(roots->configFile(QString::fromStdString("sources/" + room + ".json")));
 		EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-		return QJsonDocument::fromJson(file.readAll()).object();
+		return file.readAll();
+	}
+	QJsonObject Collection() const
+	{
+		return QJsonDocument::fromJson(CollectionBytes()).object();
 	}
 	std::set<std::string> StoredIds() const
 	{
@@ -103,7 +107,14 @@ TEST_F(ScenePanelSaveTest, LiveSceneTwoSkipsItsThreeSourceIdsWhenSaving)
 	}
 }
 
-TEST_F(ScenePanelSaveTest, LoadingACollectionSavesOncePerTurnAndListsNoItemTwice)
+TEST_F(ScenePanelSaveTest, AStartWithoutAStoredCollectionSavesTheDefaultSceneOnce)
+{
+	StartEngine(room);
+	EXPECT_EQ(window->saves, 1);
+	EXPECT_EQ(Collection()["current_scene"].toString(), "Scene 1");
+}
+
+TEST_F(ScenePanelSaveTest, LoadingAStoredCollectionSavesNothingAndChangesOncePerTurn)
 {
 	StartEngine(room);
 	for (const char *name : {"Two", "Three"}) {
@@ -115,9 +126,11 @@ TEST_F(ScenePanelSaveTest, LoadingACollectionSavesOncePerTurnAndListsNoItemTwice
 	panel->SaveProject();
 	StopEngine();
 
+	const QByteArray stored = CollectionBytes();
 	StartEngine(room);
-	// Three scenes and ten items announced in one turn: one save.
-	EXPECT_EQ(window->saves, 1);
+	// Three scenes and ten items announced as the file holds them: no save.
+	EXPECT_EQ(window->saves, 0);
+	EXPECT_EQ(CollectionBytes(), stored);
 	EXPECT_EQ(SceneRowNames(), (std::vector<std::string>{"Scene 1", "Two", "Three"}));
 	EXPECT_EQ(RowNames(), TopFirstNames(CurrentScene()));
 	EXPECT_EQ(panel->SourceCount(), 5);
@@ -126,10 +139,32 @@ TEST_F(ScenePanelSaveTest, LoadingACollectionSavesOncePerTurnAndListsNoItemTwice
 	AddSolid(CurrentScene(), "Later");
 	AddSolid(CurrentScene(), "Later still");
 	Drain();
-	EXPECT_EQ(window->saves, 2);
+	EXPECT_EQ(window->saves, 1);
 	obs_sceneitem_remove(obs_scene_find_source(CurrentScene(), "Later"));
 	Drain();
-	EXPECT_EQ(window->saves, 3);
+	EXPECT_EQ(window->saves, 2);
+}
+
+TEST_F(ScenePanelSaveTest, LoadingACollectionWithASkippedSourceSavesWhatWasRead)
+{
+	StartEngine(room);
+	AddSolid(CurrentScene(), "Kept");
+	Drain();
+	panel->SaveProject();
+	StopEngine();
+	QJsonObject root = Collection();
+	QJsonArray sources = root["sources"].toArray();
+	sources.append(QJsonObject{{"id", "korvo_no_such_kind"}, {"name", "Gone"}});
+	root["sources"] = sources;
+	QFile file(roots->configFile(QString::fromStdString("sources/" + room + ".json")));
+	ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+	file.write(QJsonDocument(root).toJson());
+	file.close();
+
+	StartEngine(room);
+	EXPECT_EQ(window->saves, 1);
+	EXPECT_EQ(StoredIds().count("korvo_no_such_kind"), 0u);
+	EXPECT_EQ(RowNames(), (std::vector<std::string>{"Kept"}));
 }
 
 TEST_F(ScenePanelSaveTest, ClosingTheEngineRemovesNoRowAndSavesNothing)

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,14 +45,18 @@ double ChildCpuSeconds(const std::vector<std::string> &command)
 	for (const std::string &argument : command)
 		argv.push_back(const_cast<char *>(argument.c_str()));
 	argv.push_back(nullptr);
-	pid_t pid = fork();
-	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY);
-		dup2(null, STDOUT_FILENO);
-		dup2(null, STDERR_FILENO);
-		execvp(argv[0], argv.data());
-		_exit(127);
-	}
+	// Started with posix_spawn, which shares this process's memory until the exec, rather
+	// than fork, which marks every page of this process copy-on-write: the threads being
+	// measured here would pay a page fault for the first write to each page afterwards.
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+	pid_t pid = -1;
+	const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	if (failed != 0)
+		return -1;
 	int status = 0;
 	rusage usage = {};
 	if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||

@@ -149,6 +149,7 @@ void LiveCoreEngine::LoadCollection()
 			current = scene;
 	}
 	loadedOrder = content.order;
+	storedScenesWhole = content.whole;
 	if (!current) {
 		OBSSceneAutoRelease scene = obs_scene_create(startParams.sceneName.c_str());
 		relay->TrackScene(scene);
@@ -198,6 +199,7 @@ void LiveCoreEngine::Shutdown()
 		started = false;
 	}
 	loadedOrder = nullptr;
+	storedScenesWhole = false;
 	profileFile->Close();
 	profile = nullptr;
 }

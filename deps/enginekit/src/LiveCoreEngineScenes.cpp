@@ -111,6 +111,9 @@ void LiveCoreEngine::LoadSceneSources(SceneOrderCallback callback, void *param)
 		return;
 	std::vector<OBSScene> scenes = relay->Scenes();
 	std::vector<bool> announced(scenes.size(), false);
+	// Only the first report after the start shows the scenes as the file has them.
+	announcingStored = storedScenesWhole;
+	storedScenesWhole = false;
 	auto announce = [&](size_t index) {
 		if (announced[index])
 			return;
@@ -128,6 +131,7 @@ void LiveCoreEngine::LoadSceneSources(SceneOrderCallback callback, void *param)
 	}
 	for (size_t s = 0; s < scenes.size(); ++s)
 		announce(s);
+	announcingStored = false;
 
 	if (callback) {
 		OBSDataArrayAutoRelease empty = obs_data_array_create();

@@ -242,6 +242,7 @@ SceneCollection::Content SceneCollection::Load() const
 	OBSDataAutoRelease microphone = obs_data_get_obj(root, "microphone");
 	content.desktopAudio = desktopAudio.Get();
 	content.microphone = microphone.Get();
+	content.whole = skipped == 0 && badValues == 0 && !content.scenes.empty();
 	return content;
 }
 

@@ -26,6 +26,9 @@ public:
 		std::string currentScene;
 		OBSData desktopAudio;
 		OBSData microphone;
+		// The file was read whole: saving the scenes made from it unchanged would
+		// write what it already holds.
+		bool whole = false;
 	};
 
 	// Creates the file's sources and scenes. A missing file gives nothing. What cannot be

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -215,6 +216,23 @@ double RampBrightnessAt(double seconds)
 	return std::min(250.0, 16.0 + seconds * 38.0 - 16.0) * 255.0 / 219.0;
 }
 
+// How many threads of this process carry the player's name (its decode thread and the
+// decoders' threads it starts).
+int PlayerThreads()
+{
+	int count = 0;
+	DIR *tasks = opendir("/proc/self/task");
+	while (dirent *entry = tasks ? readdir(tasks) : nullptr) {
+		std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+		std::string name;
+		if (std::getline(comm, name) && name == "media-decode")
+			++count;
+	}
+	if (tasks)
+		closedir(tasks);
+	return count;
+}
+
 class MediaSourceTest : public ::testing::Test
 {
 protected:
@@ -309,6 +327,37 @@ TEST_F(MediaSourceTest, PlaysPictureAndSoundInStepThenEnds)
 	}
 	EXPECT_LT(std::fabs(apartMs), 60.0)
 	    << "picture and sound are " << measured << apartMs << " ms apart";
+}
+
+// The play button after the end plays the file again from its start, picture and sound,
+// on the threads the first play ran on. Each play is cut short by a seek near the end once
+// the flash at 1 s has been seen and heard.
+TEST_F(MediaSourceTest, PlaysAgainFromTheStartAfterTheEnd)
+{
+	TestScene scene;
+	Media item(scene, PathOf("flash.mp4"));
+	obs_source_t *media = item.source;
+	PlaySignals &plays = item.plays;
+	ASSERT_TRUE(plays.WaitFor(true));
+	Call(media, "seek", "time", 2800);
+	ASSERT_TRUE(plays.WaitFor(false));
+	const int threads = PlayerThreads();
+	EXPECT_GE(threads, 1);
+
+	for (size_t round = 1; round <= 2; ++round) {
+		SCOPED_TRACE("play " + std::to_string(round + 1));
+		FlashWatch flash;
+		SoundProbe sound(media);
+		Play(media, true);
+		ASSERT_TRUE(plays.WaitFor(true, 2 * round));
+		EXPECT_TRUE(WaitUntil([&] { return flash.FirstBright() != 0 && sound.Peak() > 0.35f; }))
+		    << "flash seen: " << (flash.FirstBright() != 0) << ", loudest " << sound.Peak();
+		Call(media, "seek", "time", 2800);
+		ASSERT_TRUE(plays.WaitFor(false, 2 * round));
+		EXPECT_EQ(Progress(media), 0);
+		EXPECT_EQ(PlayerThreads(), threads);
+	}
+	EXPECT_EQ(plays.Values(), (std::vector<bool>{true, false, true, false, true, false}));
 }
 
 TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)

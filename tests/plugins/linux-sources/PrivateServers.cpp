@@ -75,9 +75,10 @@ bool PrivateXServer::Launch(int width, int height)
 	if (pid == 0) {
 		close(fds[0]);
 		QuietChild();
-		// It listens on the abstract socket too, so it takes a display number free there
-		// as well: a client tries that socket first and would reach another machine's
-		// server of that number (containers share it).
+		// The server picks the first display number whose sockets it can make. It makes
+		// no lock file then, so only the abstract socket (refused to a second server of
+		// the same number) keeps two servers starting at once off one number: without it
+		// both took :0, and the first to end took the other program's display away.
 		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
 		       "+extension", "Composite", "-noreset", (char *)nullptr);
 		_exit(127);

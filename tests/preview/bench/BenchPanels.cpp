@@ -7,7 +7,8 @@
 //     the same phases on both sides, so time the panel adds shows as the frames it misses
 //     rather than vanishing in the wait for the next frame; the means are compared.
 // (3) on the GUI thread, filling the document panel's page list with 10,000 pages and
-//     painting it once, against a plain list view of 10,000 rows of text of the same size.
+//     painting it once, against a plain list view of 10,000 rows of text of the same size;
+//     the two go first in turn, round by round.
 // Run under an X display: bin/bench_panels (prints one ratio line per goal).
 #include "BenchApplication.h"
 #include "EngineTestSupport.h"
@@ -46,7 +47,7 @@ const int pageCount = 50;
 const int paintRounds = 200;
 const int keystrokes = 40;
 const int bigDocumentPages = 10000;
-const int listRounds = 15;
+const int listRounds = 16;
 
 // A row that draws a pixmap it holds: what a thumbnail row costs without any file behind it.
 class BarePixmapRow : public QWidget
@@ -162,18 +163,31 @@ void BenchPageList()
 			return;
 		DrainEvents();
 
-		QElapsedTimer timer;
-		timer.start();
-		pageList.Pages()->SetPages(bigDocumentPages, folder.path(), "bench-doc");
-		pageList.setCurrentRow(0);
-		pageList.viewport()->repaint();
-		pages.push_back(double(timer.nsecsElapsed()));
-
-		timer.start();
-		texts.setStringList(numbers);
-		textList.setCurrentIndex(texts.index(0));
-		textList.viewport()->repaint();
-		plain.push_back(double(timer.nsecsElapsed()));
+		auto fillPages = [&] {
+			QElapsedTimer timer;
+			timer.start();
+			pageList.Pages()->SetPages(bigDocumentPages, folder.path(), "bench-doc");
+			pageList.setCurrentRow(0);
+			pageList.viewport()->repaint();
+			return double(timer.nsecsElapsed());
+		};
+		auto fillTexts = [&] {
+			QElapsedTimer timer;
+			timer.start();
+			texts.setStringList(numbers);
+			textList.setCurrentIndex(texts.index(0));
+			textList.viewport()->repaint();
+			return double(timer.nsecsElapsed());
+		};
+		// Whichever list goes first after the windows are shown pays for what the first
+		// fill of a round costs either kind: each kind goes first in every other round.
+		if (round % 2 == 0) {
+			pages.push_back(fillPages());
+			plain.push_back(fillTexts());
+		} else {
+			plain.push_back(fillTexts());
+			pages.push_back(fillPages());
+		}
 	}
 	std::printf("page list of %d pages, filled and painted: %.2f ms, plain list of text "
 		    "rows %.2f ms\n",

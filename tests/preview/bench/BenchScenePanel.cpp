@@ -3,8 +3,9 @@
 // rows with their widgets, the selection, and the painting of the shown window) against
 // the same load with no panel listening, in the same run. Both count the GUI thread's CPU
 // time from the engine's start to the end of the event-loop turns the load causes, so
-// other work on the machine does not blur them. The panel's side includes the one save of
-// the collection that it asks the main window for, made as the program's windows make it.
+// other work on the machine does not blur them. The panel's side includes any save of the
+// collection that it asks the main window for, made as the program's windows make it (a
+// collection loaded as its file holds it asks for none; a save alone is timed for the record).
 // Run under an X display: bin/bench_scene_panel (prints one ratio line).
 #include "BenchApplication.h"
 #include "EngineEventObserve.h"
@@ -34,6 +35,8 @@ namespace
 const int sceneCount = 10;
 const int itemsPerScene = 30;
 const int rounds = 15;
+// The file is read whole, so the load changes nothing that would need saving.
+const int expectedSaves = 0;
 
 EngineInitParams BenchParams()
 {
@@ -77,12 +80,12 @@ void SortOrder(obs_data_array_t *order, void *panel)
 
 struct LoadTimes {
 	double load = 0;
-	// One more save like the one the load made, timed alone for the record.
+	// One save of the loaded collection, timed alone for the record.
 	double save = 0;
 };
 
 // GUI-thread seconds from the engine's start to the end of the event-loop turns the load
-// causes, with the panel the save it asks the window for included.
+// causes, with the panel any save it asks the window for included.
 LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 {
 	std::unique_ptr<PanelWindowStandIn> window;
@@ -104,7 +107,7 @@ LoadTimes Load(LiveCoreEngine *engine, bool withPanel)
 	if (window) {
 		SourceControlWidget *panel = window->Panel();
 		if (panel->SceneCount() != sceneCount || panel->SourceCount() != itemsPerScene ||
-		    window->saves != 1)
+		    window->saves != expectedSaves)
 			std::fprintf(stderr,
 				     "bench_scene_panel: the panel did not load as expected "
 				     "(%d scenes, %d rows, %d saves)\n",
@@ -157,12 +160,12 @@ int main(int argc, char **argv)
 		panel.push_back(times.load);
 		save.push_back(times.save);
 	}
-	std::printf("loading %d scenes of %d items (GUI thread): with the panel and its save "
-		    "%.1f ms, without %.1f ms; a save alone %.1f ms\n",
+	std::printf("loading %d scenes of %d items (GUI thread): with the panel and the saves "
+		    "it asks for %.1f ms, without %.1f ms; a save alone %.1f ms\n",
 		    sceneCount, itemsPerScene, Median(panel) * 1000, Median(bare) * 1000,
 		    Median(save) * 1000);
 	std::printf("ratio scene panel load of %d scenes with %d items (with panel and its "
-		    "save / without): %.3f (goal <= 1.2)\n",
+		    "saves / without): %.3f (goal <= 1.2)\n",
 		    sceneCount, itemsPerScene, Median(panel) / Median(bare));
 	runtime.reset();
 	return 0;

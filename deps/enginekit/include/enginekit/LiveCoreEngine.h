@@ -130,6 +130,9 @@ public:
 	// Reports each scene (OnAddSource), hands the stored scene order to the callback, then
 	// reports the current scene (OnSetCurrentScene).
 	void LoadSceneSources(SceneOrderCallback callback, void *param);
+	// True while LoadSceneSources reports scenes that are as the collection file stores
+	// them (read whole at the start): a receiver on the calling thread need not save them.
+	bool AnnouncingStoredScenes() const { return announcingStored; }
 	// Stores the scene collection: the scenes with their items, the sources except those of
 	// the skipped ids, the audio channels, the order and the current scene. The previous
 	// file stays whole until the new one has been written.
@@ -224,6 +227,9 @@ private:
 	// The collection file, and the scene order it held at the start.
 	std::string collectionPath;
 	OBSDataArray loadedOrder;
+	// The scenes came from a collection file read whole; set while they are reported.
+	bool storedScenesWhole = false;
+	bool announcingStored = false;
 
 	std::unique_ptr<EngineHandlerGate> gate;
 	std::unique_ptr<EngineEventRelay> relay;

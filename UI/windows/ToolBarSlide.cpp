@@ -24,6 +24,11 @@ QEasingCurve SlideCurve()
 ToolBarSlide::ToolBarSlide(QObject *owner, QWidget *window, QWidget *frame)
     : QObject(owner), window(window), frame(frame)
 {
+	// A new toolbar comes down in full. What an earlier one left (up, or halfway when
+	// its share ended) would keep this one from ever sliding up: its hide would find no
+	// toolbar down, and its show would wait for an animation that no longer runs.
+	if (slideState != State::Initial)
+		slideState = State::Showed;
 	group = new QParallelAnimationGroup(owner);
 	const QEasingCurve curve = SlideCurve();
 	windowAnimation = new QPropertyAnimation(window, "geometry");

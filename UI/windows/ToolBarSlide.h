@@ -10,7 +10,7 @@ class QWidget;
 // The screen-share toolbar's slide: up to a 4 px sliver when the mouse leaves it (or two
 // seconds after it was last wanted), down again when the mouse comes. A small state
 // machine on one process-wide state, which the toolbars of successive sharing sessions
-// share (they never coexist). GUI thread.
+// share (they never coexist); each new toolbar starts it as down in full. GUI thread.
 class ToolBarSlide : public QObject
 {
 	Q_OBJECT

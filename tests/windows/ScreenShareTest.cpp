@@ -3,7 +3,7 @@
 // RTC encoder's share values and their return (also while live in the local RTC room), and
 // the program closing while the screen is shared.
 
-#include "MainWindowFixture.h"
+#include "ScreenShareFixture.h"
 #include "BasicTips.h"
 #include "EventLoopWait.h"
 #include "MonitorLiveDialog.h"
@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
@@ -39,122 +40,6 @@
 
 namespace
 {
-
-class ScreenShareTest : public MainWindowFixture
-{
-protected:
-	void TearDown() override
-	{
-		if (window && !Events("OnRoomStart").isEmpty() && Events("OnRoomStop").isEmpty()) {
-			if (window->ShareDialog())
-				window->ShareDialog()->close();
-			window->OutputControl()->StreamButton()->click();
-			WaitForEvent("OnRoomStop");
-		}
-		MainWindowFixture::TearDown();
-		UCloudRtcProbe::SetAuto(false);
-	}
-
-	// Channel 100003 in RTC mode, through the local RTC room.
-	void SignInToTheRtcChannel()
-	{
-		UCloudRtcProbe::UseDefaultRoomAddress();
-		UCloudRtcProbe::SetAuto(true);
-		std::string message;
-		ASSERT_EQ(RoomManager::GetInstance()->SyncLogin("100003", "ppt-t", "", message), 0)
-		    << message;
-		LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRTC);
-	}
-	bool WaitForEvent(const char *event, int timeoutMs = 20000) const
-	{
-		return ProcessEventsUntil([&] { return !Events(event).isEmpty(); }, timeoutMs);
-	}
-	static config_t *Profile() { return LiveCoreEngine::GetEngine()->Config(); }
-	static void SetRtcEncoder(int width, int height, int fps, int kbps)
-	{
-		RtcShareEncoder::Write(Profile(), {width, height, fps, kbps});
-	}
-	static RtcEncoderValues RtcEncoder() { return RtcShareEncoder::Read(Profile()); }
-	// Opens the share dialog as the monitor menu does, once its screen item has come.
-	MonitorLiveDialog *Share()
-	{
-		QMetaObject::invokeMethod(window, "OnCreateMonitorLive");
-		MonitorLiveDialog *dialog = window->ShareDialog();
-		EXPECT_TRUE(dialog);
-		if (dialog)
-			EXPECT_TRUE(
-			    ProcessEventsUntil([&] { return dialog->ScreenItem() != nullptr; }));
-		return dialog;
-	}
-	static void CloseShare(QPointer<MonitorLiveDialog> dialog)
-	{
-		ASSERT_TRUE(dialog);
-		dialog->ToolBarWindow()->findChild<QPushButton *>("closeButton")->click();
-		EXPECT_TRUE(ProcessEventsUntil([&] {
-			QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-			return dialog.isNull();
-		}));
-	}
-	QJsonObject Room() const
-	{
-		return service.Admin("GET", "/admin/rtc/rooms/c100003").toObject();
-	}
-	// The host: the one client in the room.
-	QJsonObject Host() const
-	{
-		const QJsonObject members = Room()["members"].toObject();
-		return members.isEmpty() ? QJsonObject() : members.begin().value().toObject();
-	}
-	// What the simulated guest received last of the host's video; empty before anything.
-	QJsonObject Received(const QString &guest) const
-	{
-		const QJsonObject received =
-		    Room()["users"].toObject()[guest].toObject()["received"].toObject();
-		return received.isEmpty() ? QJsonObject() : received.begin().value().toObject();
-	}
-	// The median of a brightness grid in hex bytes; -1 for none.
-	static int MedianLuma(const QString &hex)
-	{
-		std::vector<int> values;
-		for (int i = 0; i + 1 < hex.size(); i += 2)
-			values.push_back(hex.mid(i, 2).toInt(nullptr, 16));
-		if (values.empty())
-			return -1;
-		std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-		return values[values.size() / 2];
-	}
-	static obs_sceneitem_crop Crop(obs_sceneitem_t *item)
-	{
-		obs_sceneitem_crop crop = {};
-		obs_sceneitem_get_crop(item, &crop);
-		return crop;
-	}
-	// The user's mouse on the frame, at global points.
-	static void Mouse(QWidget *target, QEvent::Type type, QPoint global,
-			  Qt::MouseButtons buttons)
-	{
-		const Qt::MouseButton button =
-		    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-		const QPoint local = target->mapFromGlobal(global);
-		QMouseEvent event(type, local, local, global, button, buttons, Qt::NoModifier);
-		QApplication::sendEvent(target, &event);
-	}
-	// Hovers at from, presses, moves to to and lets go; true when the mask was kept all
-	// the way.
-	static bool Drag(MonitorLiveDialog *frame, QPoint from, QPoint to)
-	{
-		Mouse(frame, QEvent::MouseMove, from, Qt::NoButton);
-		Mouse(frame, QEvent::MouseButtonPress, from, Qt::LeftButton);
-		Mouse(frame, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
-		QApplication::processEvents();
-		bool masked = !frame->mask().isEmpty();
-		Mouse(frame, QEvent::MouseMove, to, Qt::LeftButton);
-		QApplication::processEvents();
-		masked = masked && !frame->mask().isEmpty();
-		Mouse(frame, QEvent::MouseButtonRelease, to, Qt::NoButton);
-		return masked;
-	}
-};
 
 TEST_F(ScreenShareTest, TheRegionFrameOpensWhereItShouldAndFollowsItsCornersAndTab)
 {
@@ -399,6 +284,9 @@ TEST_F(ScreenShareTest, TheToolbarAndTheRegionFrameLookRight)
 	QPointer<MonitorLiveDialog> frame = Share();
 	ASSERT_TRUE(frame);
 	QWidget *toolbar = frame->ToolBarWindow();
+	// The mouse on it keeps it down.
+	toolbar->raise();
+	QCursor::setPos(toolbar->mapToGlobal(QPoint(toolbar->width() / 2, 1)));
 	ScreenshotFolder shots;
 	EXPECT_EQ(shots.TakeShowing(toolbar, "share-toolbar",
 				    {{qRgb(0x23, 0x26, 0x2e), 0.3, "the toolbar's background"},

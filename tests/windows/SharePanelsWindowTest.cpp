@@ -11,6 +11,7 @@
 #include "OBSApp.h"
 #include "OutputControlWidget.h"
 #include "RoomManager.h"
+#include "ScreenShareFixture.h"
 #include "ScreenshotFolder.h"
 #include "ShareTipWidget.h"
 #include "TitleBar.h"
@@ -126,12 +127,7 @@ TEST_F(SharePanelsWindowTest, AVConnectWhileNotLiveOnlySaysToGoLiveFirst)
 // at once, and opening the stage tells the room, whose acknowledgement opens the dialog.
 TEST_F(SharePanelsWindowTest, StageDialogSetsTheWindowsLayoutAndOpensTheStage)
 {
-	UCloudRtcProbe::UseDefaultRoomAddress();
-	UCloudRtcProbe::SetAuto(true);
-	std::string message;
-	ASSERT_EQ(RoomManager::GetInstance()->SyncLogin("100003", "ppt-t", "", message), 0)
-	    << message;
-	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRTC);
+	ASSERT_NO_FATAL_FAILURE(SignInToTheRtcRoom());
 	OpenWindow();
 	// An empty scene does not go live.
 	AddTestCamera();

@@ -1,0 +1,166 @@
+// The share dialog's floating toolbar with the X pointer: it slides up to a sliver when the
+// mouse leaves it and down again when the mouse comes (not while its monitor menu is open,
+// and in every sharing session of the program), and its start button is usable again after
+// the live was stopped from it, after a declined stop and after a stop the room refuses.
+
+#include "ScreenShareFixture.h"
+#include "BasicMsgBox.h"
+#include "RoomClient.h"
+#include "ToolBarSlide.h"
+
+#include <QCursor>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <enginekit/LiveEngineUser.h>
+#include <enginekit/testing/EngineProbe.h>
+
+namespace
+{
+
+class ShareToolbarTest : public ScreenShareTest
+{
+protected:
+	void TearDown() override
+	{
+		if (SharedUserPtr local = RoomClient::LocalUser())
+			EngineProbe::SetUserRole(*local, RoleMaster);
+		ScreenShareTest::TearDown();
+	}
+	static QFrame *Frame(MonitorLiveDialog *dialog)
+	{
+		return dialog->ToolBarWindow()->findChild<QFrame *>("toolBarFrame");
+	}
+	// The toolbar down in full, or up to its sliver, and at rest.
+	static bool Down(MonitorLiveDialog *dialog)
+	{
+		return dialog->ToolBarWindow()->height() == Frame(dialog)->height() &&
+		       Frame(dialog)->y() == 0 &&
+		       ToolBarSlide::CurrentState() == ToolBarSlide::State::Showed;
+	}
+	static bool Up(MonitorLiveDialog *dialog)
+	{
+		return dialog->ToolBarWindow()->height() == ToolBarSlide::sliverHeight &&
+		       Frame(dialog)->y() == ToolBarSlide::sliverHeight - Frame(dialog)->height() &&
+		       ToolBarSlide::CurrentState() == ToolBarSlide::State::Hided;
+	}
+	// The pointer on what shows of the toolbar (its top row), or well below it.
+	static void PointerOnToolbar(MonitorLiveDialog *dialog)
+	{
+		QWidget *toolbar = dialog->ToolBarWindow();
+		toolbar->raise();
+		QCursor::setPos(toolbar->mapToGlobal(QPoint(toolbar->width() / 2, 1)));
+	}
+	static void PointerAway() { QCursor::setPos(QPoint(960, 700)); }
+};
+
+TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
+{
+	OpenWindow();
+	PointerAway();
+	QPointer<MonitorLiveDialog> dialog = Share();
+	ASSERT_TRUE(dialog);
+	const int height = Frame(dialog)->height();
+	ASSERT_EQ(height, 60);
+	EXPECT_EQ(dialog->ToolBarWindow()->y(), 0);
+
+	// With the mouse elsewhere it goes up by itself, leaving a sliver at the screen's top.
+	ASSERT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 8000))
+	    << "the toolbar stays " << dialog->ToolBarWindow()->height() << " px high";
+	EXPECT_EQ(dialog->ToolBarWindow()->y(), 0);
+	// The mouse on the sliver brings it down; leaving takes it up again.
+	PointerOnToolbar(dialog);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000))
+	    << "the toolbar did not come down under the mouse";
+	PointerAway();
+	ASSERT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 5000))
+	    << "the toolbar stayed down when the mouse left";
+
+	// The monitor menu open: neither leaving nor the time hides the toolbar under it.
+	PointerOnToolbar(dialog);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000));
+	dialog->ToolBarWindow()->findChild<QToolButton *>("newMonitorBtn")->click();
+	ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->MonitorMenu()->isVisible(); }, 3000));
+	PointerAway();
+	EXPECT_FALSE(ProcessEventsUntil([&] { return !Down(dialog); },
+					ToolBarSlide::autoHideMs + 500))
+	    << "the toolbar went up under its open menu";
+	// Once the menu is closed the time takes it up.
+	dialog->MonitorMenu()->close();
+	EXPECT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 3 * ToolBarSlide::autoHideMs));
+
+	// The next share's toolbar slides just the same, whatever the last one was doing.
+	CloseShare(dialog);
+	dialog = Share();
+	ASSERT_TRUE(dialog);
+	EXPECT_EQ(dialog->ToolBarWindow()->height(), height);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 8000))
+	    << "the second share's toolbar never went up";
+	PointerOnToolbar(dialog);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000));
+	CloseShare(dialog);
+}
+
+TEST_F(ShareToolbarTest, TheStartButtonIsUsableAgainAfterAStopADeclinedStopAndARefusedStop)
+{
+	// Recording: the live of the host's own that the room watches least.
+	QTemporaryDir folder;
+	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRecord);
+	OpenWindow();
+	config_set_string(Profile(), "SimpleOutput", "FilePath", folder.path().toUtf8().constData());
+	QPointer<MonitorLiveDialog> dialog = Share();
+	ASSERT_TRUE(dialog);
+	QPushButton *start = dialog->ToolBarWindow()->findChild<QPushButton *>("startLiveBtn");
+	QPushButton *close = dialog->ToolBarWindow()->findChild<QPushButton *>("closeButton");
+	ASSERT_TRUE(start->isEnabled());
+	EXPECT_EQ(start->property("mode").toString(), "start");
+	start->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart")) << "the room never took the output";
+	ASSERT_TRUE(ProcessEventsUntil([&] { return start->isEnabled(); }));
+	EXPECT_EQ(start->property("mode").toString(), "stop");
+
+	const struct {
+		const char *what;
+		bool confirmed;
+		int role;
+		bool stops;
+	} cases[] = {
+	    {"a declined stop", false, RoleMaster, false},
+	    // Only the host may end a recording: for anyone else the room does nothing.
+	    {"a stop the room refuses", true, RoleGuest, false},
+	    {"a stop", true, RoleMaster, true},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		EngineProbe::SetUserRole(*RoomClient::LocalUser(), c.role);
+		bool asked = false;
+		WhenShown<BasicMsgBox>([&](BasicMsgBox *box) {
+			asked = true;
+			EXPECT_FALSE(start->isEnabled()) << "the button takes a second click";
+			box->findChild<QDialogButtonBox *>("buttonBox")
+			    ->button(c.confirmed ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+			    ->click();
+		});
+		start->click();
+		EXPECT_TRUE(asked);
+		if (c.stops) {
+			ASSERT_TRUE(WaitForEvent("OnRoomStop")) << "the live never ended";
+		}
+		EXPECT_TRUE(ProcessEventsUntil([&] { return start->isEnabled(); }, 5000))
+		    << "the start button stays disabled";
+		EXPECT_TRUE(close->isEnabled());
+		EXPECT_EQ(start->property("mode").toString(), c.stops ? "start" : "stop");
+		EXPECT_EQ(LiveCoreEngine::GetEngine()->StreamingActive(), !c.stops);
+		if (!c.stops) {
+			EXPECT_TRUE(Events("OnRoomStop").isEmpty());
+		}
+	}
+	EngineProbe::SetUserRole(*RoomClient::LocalUser(), RoleMaster);
+	CloseShare(dialog);
+}
+
+} // namespace

@@ -10,8 +10,11 @@
 #include "OutputControlWidget.h"
 #include "RoomManager.h"
 #include "RtcShareEncoder.h"
+#include "ToolBarSlide.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QFrame>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -55,6 +58,30 @@ protected:
 	bool WaitForEvent(const char *event, int timeoutMs = 20000) const
 	{
 		return ProcessEventsUntil([&] { return !Events(event).isEmpty(); }, timeoutMs);
+	}
+	static QFrame *Frame(MonitorLiveDialog *dialog)
+	{
+		return dialog->ToolBarWindow()->findChild<QFrame *>("toolBarFrame");
+	}
+	// The toolbar down in full, or up to its sliver, and at rest.
+	static bool Down(MonitorLiveDialog *dialog)
+	{
+		return dialog->ToolBarWindow()->height() == Frame(dialog)->height() &&
+		       Frame(dialog)->y() == 0 &&
+		       ToolBarSlide::CurrentState() == ToolBarSlide::State::Showed;
+	}
+	static bool Up(MonitorLiveDialog *dialog)
+	{
+		return dialog->ToolBarWindow()->height() == ToolBarSlide::sliverHeight &&
+		       Frame(dialog)->y() == ToolBarSlide::sliverHeight - Frame(dialog)->height() &&
+		       ToolBarSlide::CurrentState() == ToolBarSlide::State::Hided;
+	}
+	// The pointer on what shows of the toolbar (its top row), or well below it.
+	static void PointerOnToolbar(MonitorLiveDialog *dialog)
+	{
+		QWidget *toolbar = dialog->ToolBarWindow();
+		toolbar->raise();
+		QCursor::setPos(toolbar->mapToGlobal(QPoint(toolbar->width() / 2, 1)));
 	}
 	static config_t *Profile() { return LiveCoreEngine::GetEngine()->Config(); }
 	static void SetRtcEncoder(int width, int height, int fps, int kbps)

@@ -284,9 +284,11 @@ TEST_F(ScreenShareTest, TheToolbarAndTheRegionFrameLookRight)
 	QPointer<MonitorLiveDialog> frame = Share();
 	ASSERT_TRUE(frame);
 	QWidget *toolbar = frame->ToolBarWindow();
-	// The mouse on it keeps it down.
-	toolbar->raise();
-	QCursor::setPos(toolbar->mapToGlobal(QPoint(toolbar->width() / 2, 1)));
+	// The mouse on it brings it down in full and keeps it there.
+	ASSERT_TRUE(ProcessEventsUntil([&] {
+		PointerOnToolbar(frame);
+		return Down(frame);
+	}, 10000)) << "the toolbar did not come down in full";
 	ScreenshotFolder shots;
 	EXPECT_EQ(shots.TakeShowing(toolbar, "share-toolbar",
 				    {{qRgb(0x23, 0x26, 0x2e), 0.3, "the toolbar's background"},

@@ -31,30 +31,6 @@ protected:
 			EngineProbe::SetUserRole(*local, RoleMaster);
 		ScreenShareTest::TearDown();
 	}
-	static QFrame *Frame(MonitorLiveDialog *dialog)
-	{
-		return dialog->ToolBarWindow()->findChild<QFrame *>("toolBarFrame");
-	}
-	// The toolbar down in full, or up to its sliver, and at rest.
-	static bool Down(MonitorLiveDialog *dialog)
-	{
-		return dialog->ToolBarWindow()->height() == Frame(dialog)->height() &&
-		       Frame(dialog)->y() == 0 &&
-		       ToolBarSlide::CurrentState() == ToolBarSlide::State::Showed;
-	}
-	static bool Up(MonitorLiveDialog *dialog)
-	{
-		return dialog->ToolBarWindow()->height() == ToolBarSlide::sliverHeight &&
-		       Frame(dialog)->y() == ToolBarSlide::sliverHeight - Frame(dialog)->height() &&
-		       ToolBarSlide::CurrentState() == ToolBarSlide::State::Hided;
-	}
-	// The pointer on what shows of the toolbar (its top row), or well below it.
-	static void PointerOnToolbar(MonitorLiveDialog *dialog)
-	{
-		QWidget *toolbar = dialog->ToolBarWindow();
-		toolbar->raise();
-		QCursor::setPos(toolbar->mapToGlobal(QPoint(toolbar->width() / 2, 1)));
-	}
 	static void PointerAway() { QCursor::setPos(QPoint(960, 700)); }
 };
 

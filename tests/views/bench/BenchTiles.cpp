@@ -5,7 +5,8 @@
 //      grows faster than the plain one fails at the larger counts);
 //   2. moving the main window with 16 tiles (the main view's overlay window follows it;
 //      the tiles' overlays are child windows of their tiles and move with them), against
-//      moving 16 bare tool windows (goal <= 2).
+//      moving a plain window holding 16 plain native widgets and one tool window with it
+//      (goal <= 2).
 // Both sides of a goal run in alternating rounds; each round ends when the event loop has
 // nothing left to do. The tiles and their overlays are X windows, so it runs on an X
 // display:  xvfb-run -a bin/bench_tiles
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,14 +196,13 @@ int main(int argc, char **argv)
 	// 2. Moving the window: each round moves it 60 times.
 	{
 		TileWindow tiles(16);
-		std::vector<std::unique_ptr<QWidget>> bare;
-		for (int i = 0; i < 16; ++i) {
-			auto tool = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-			tool->setAttribute(Qt::WA_ShowWithoutActivating);
-			tool->setGeometry(20 + i % 4 * 320, 20 + i / 4 * 180, 320, 180);
-			tool->show();
-			bare.push_back(std::move(tool));
-		}
+		PlainGrid plain(16);
+		plain.Fill(QSize(320, 180), 4);
+		// The one window that follows ours: the main view's overlay.
+		QWidget follower(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+		follower.setAttribute(Qt::WA_ShowWithoutActivating);
+		follower.setGeometry(20, 20, 320, 180);
+		follower.show();
 		Settle();
 		const Step nothing = [](int) {};
 		const double ratio = Ratio(
@@ -217,14 +216,13 @@ int main(int argc, char **argv)
 		    nothing,
 		    [&](int) {
 			    for (int step = 0; step < 60; ++step) {
-				    for (size_t i = 0; i < bare.size(); ++i)
-					    bare[i]->move(20 + int(i) % 4 * 320 + step % 7,
-							  20 + int(i) / 4 * 180 + step % 5);
+				    plain.window.move(10 + step % 7, 10 + step % 5);
+				    follower.move(20 + step % 7, 20 + step % 5);
 				    QCoreApplication::processEvents();
 			    }
 		    });
-		std::printf("ratio moving the main window with 16 tiles against moving 16 bare "
-			    "tool windows: %.2f (goal <= 2)\n",
+		std::printf("ratio moving the main window with 16 tiles against moving a window "
+			    "of 16 plain native widgets and one tool window with it: %.2f (goal <= 2)\n",
 			    ratio);
 	}
 	return 0;

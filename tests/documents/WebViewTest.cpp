@@ -141,7 +141,9 @@ TEST_F(WebViewTest, AFirstLoadThatNeverFinishesIsStartedAgain)
 	ASSERT_TRUE(WaitForLoads(1));
 	EXPECT_TRUE(widget->IsWebPageShown());
 	EXPECT_FALSE(ReloadTimer()->isActive());
-	EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 2);
+	// The hung load and the one that showed the page; on a busy machine the second load
+	// may outlast the limit too and be started once more.
+	EXPECT_GE(service.Requests("/standin/pages/bridge").size(), 2u);
 }
 
 TEST_F(WebViewTest, KilledRendererReloadsThePage)

@@ -410,11 +410,13 @@ TEST_F(EngineOutputTest, BadStartsEndWithTheirStopCodeAndTheEngineStaysUsable)
 	handler.Clear();
 	engine->ResetOutputMode(OutputModeRecord);
 	recordTo("", "mp4")(Profile(), folder, *server);
+	// Two seconds: the failed starts may have raised the audio buffering to its most
+	// (960 ms), which the stop cuts from the end of the file.
 	ASSERT_NO_FATAL_FAILURE(GoLive());
-	std::this_thread::sleep_for(1s);
+	std::this_thread::sleep_for(2s);
 	ASSERT_NO_FATAL_FAILURE(EndLive());
 	ASSERT_EQ(MediaFiles(folder).size(), 1u);
-	ExpectRecording(folder + "/" + MediaFiles(folder)[0], {640, 360, 15.0, 1.0, 0.4});
+	ExpectRecording(folder + "/" + MediaFiles(folder)[0], {640, 360, 15.0, 2.0, 0.4});
 }
 
 TEST_F(EngineOutputTest, FolderWithoutWriteRightsIsABadPath)

@@ -1,5 +1,6 @@
 #include "ActionItemWidget.h"
 #include "BasicTips.h"
+#include "EventLoopWait.h"
 #include "LogCapture.h"
 #include "MediaItemWidget.h"
 #include "MediaManagerDialog.h"
@@ -474,7 +475,8 @@ TEST_F(MediaManagerDialogTest, AFileDeletedAfterItWasAddedIsFoundWhenItsRowIsAbo
 	EXPECT_EQ(window->playCalls.back(), std::make_pair(c, true));
 	for (const auto &call : window->playCalls)
 		EXPECT_NE(call.first, gone) << "the deleted file was asked to play";
-	EXPECT_TRUE(Action(dialog, 2)->playButton->isChecked());
+	// The media item reports the first file's stop and the third's start as they happen.
+	EXPECT_TRUE(ProcessEventsUntil([&]() { return Action(dialog, 2)->playButton->isChecked(); }));
 	EXPECT_EQ(Media(dialog, 1)->mediaLabel->property("status").toString(), "disable");
 	EXPECT_EQ(Media(dialog, 1)->playLabel->text(), "(file not found)");
 	EXPECT_FALSE(Action(dialog, 1)->playButton->isEnabled());

@@ -48,14 +48,18 @@ void QuietChild()
 } // namespace
 
 // Another X server starting at the same moment (other test programs on this machine) can
-// take the display number this one announced; such a start is retried on a fresh number.
+// take the display number this one announced, or make the server give up on a number
+// that was free when it looked; such a start is retried, a little later each time.
 PrivateXServer::PrivateXServer(int width, int height)
 {
-	for (int attempt = 0; attempt < 3 && display.empty(); ++attempt) {
+	for (int attempt = 0; attempt < 8 && display.empty(); ++attempt) {
+		if (attempt > 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
 		if (!Launch(width, height))
 			continue;
 		if (Reachable(display))
 			break;
+		error = "no connection to " + display;
 		Stop(pid);
 		pid = -1;
 		display.clear();
@@ -71,10 +75,15 @@ bool PrivateXServer::Launch(int width, int height)
 		return false;
 	std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
 	std::string fd = std::to_string(fds[1]);
+	// The server's own words go to a file of ours, read back when it does not start.
+	char log[] = "/tmp/korvo-xvfb-XXXXXX";
+	const int logFd = mkstemp(log);
 	pid = fork();
 	if (pid == 0) {
 		close(fds[0]);
 		QuietChild();
+		if (logFd >= 0)
+			dup2(logFd, STDERR_FILENO);
 		// The server picks the first display number whose sockets it can make. It makes
 		// no lock file then, so only the abstract socket (refused to a second server of
 		// the same number) keeps two servers starting at once off one number: without it
@@ -94,6 +103,21 @@ bool PrivateXServer::Launch(int width, int height)
 		}
 	}
 	close(fds[0]);
+	if (display.empty()) {
+		int status = 0;
+		if (pid > 0 && waitpid(pid, &status, WNOHANG) == 0)
+			Stop(pid);
+		pid = -1;
+		char said[512] = {};
+		if (logFd >= 0 && pread(logFd, said, sizeof(said) - 1, 0) > 0)
+			error = said;
+		else
+			error = "Xvfb gave no display number";
+	}
+	if (logFd >= 0) {
+		close(logFd);
+		unlink(log);
+	}
 	return !display.empty();
 }
 

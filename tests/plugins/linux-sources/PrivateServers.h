@@ -15,6 +15,8 @@ public:
 	~PrivateXServer();
 	bool Started() const { return pid > 0 && !display.empty(); }
 	const std::string &Display() const { return display; }
+	// What the last failed start printed, for the test's failure message.
+	const std::string &Error() const { return error; }
 
 private:
 	bool Launch(int width, int height);
@@ -22,6 +24,7 @@ private:
 
 	pid_t pid = -1;
 	std::string display;
+	std::string error;
 };
 
 // A PulseAudio server of the test's own with a null sink ("korvo_sink", the default) and

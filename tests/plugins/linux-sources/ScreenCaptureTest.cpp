@@ -60,7 +60,7 @@ protected:
 	}
 	void SetUp() override
 	{
-		ASSERT_TRUE(env->x->Started()) << "Xvfb did not start";
+		ASSERT_TRUE(env->x->Started()) << "Xvfb did not start: " << env->x->Error();
 		ASSERT_TRUE(env->obs->Started()) << env->obs->Error();
 	}
 };

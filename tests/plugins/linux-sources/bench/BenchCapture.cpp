@@ -97,7 +97,7 @@ int main(int argc, char **argv)
 {
 	PrivateXServer x(kWidth, kHeight);
 	if (!x.Started()) {
-		fprintf(stderr, "Xvfb did not start\n");
+		fprintf(stderr, "Xvfb did not start: %s\n", x.Error().c_str());
 		return 1;
 	}
 	TestWindows windows;

@@ -286,7 +286,7 @@ int main(int argc, char **argv)
 
 	PrivateXServer x(1280, 720);
 	if (!x.Started()) {
-		fprintf(stderr, "Xvfb did not start\n");
+		fprintf(stderr, "Xvfb did not start: %s\n", x.Error().c_str());
 		return 1;
 	}
 	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);

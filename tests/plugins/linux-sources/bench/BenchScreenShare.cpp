@@ -142,7 +142,7 @@ int main(int argc, char **argv)
 {
 	PrivateXServer x(kScreenWidth, kScreenHeight);
 	if (!x.Started()) {
-		std::fprintf(stderr, "Xvfb did not start\n");
+		std::fprintf(stderr, "Xvfb did not start: %s\n", x.Error().c_str());
 		return 1;
 	}
 	TestWindows windows;

@@ -104,7 +104,7 @@ void SourceListWidget::MakeVisibleRowWidgets()
 	// Each widget made lays the list out again, which calls this again (updateGeometries):
 	// the rows in view are found on one layout and then given their widgets, and the pass
 	// repeats while the new widgets' heights bring more rows into view.
-	if (makingRowWidgets)
+	if (makingRowWidgets || rowWidgetsHeld)
 		return;
 	makingRowWidgets = true;
 	std::vector<QListWidgetItem *> bare;
@@ -126,6 +126,15 @@ void SourceListWidget::MakeVisibleRowWidgets()
 			made = MakeRowWidget(row) || made;
 	} while (made);
 	makingRowWidgets = false;
+}
+
+void SourceListWidget::HoldRowWidgets(bool hold)
+{
+	if (rowWidgetsHeld == hold)
+		return;
+	rowWidgetsHeld = hold;
+	if (!hold)
+		MakeVisibleRowWidgets();
 }
 
 void SourceListWidget::updateGeometries()

@@ -1,5 +1,6 @@
 #include "SourceItemDelegate.h"
 #include "SourceItemWidget.h"
+#include "WidgetHelpers.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,8 +32,11 @@ void SourceItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 	const bool selected = option.state.testFlag(QStyle::State_Selected);
 	if (selected == widget->selectedStyle)
 		return;
-	widget->nameEdit->setStyleSheet(selected ? "color:rgba(103, 181, 255, 100%);"
-						 : "color:rgba(255, 255, 255, 60%);");
+	// The theme colours the title of a selected row; a style sheet of the edit's own would
+	// be parsed and applied anew each time.
+	widget->nameEdit->setProperty("selected", selected);
+	RepolishWidget(widget->nameEdit);
+	widget->nameEdit->update();
 	widget->selectedStyle = selected;
 }
 

@@ -267,8 +267,9 @@ void SourceItemWidget::ShowTitle(const QString &text)
 
 void SourceItemWidget::ElideTitle()
 {
-	// While the title is edited it is shown whole.
-	if (nameEdit->isEnabled())
+	// While the title is edited it is shown whole. A row not shown yet gets it when it is
+	// shown, elided and laid out once in the font the theme gives the edit then.
+	if (nameEdit->isEnabled() || !isVisible())
 		return;
 	const QString elided =
 	    nameEdit->fontMetrics().elidedText(title, Qt::ElideRight, titleWidth);
@@ -280,8 +281,8 @@ void SourceItemWidget::ElideTitle()
 
 bool SourceItemWidget::event(QEvent *event)
 {
-	// The theme gives the title its font when the row is first shown: elided again with
-	// it then, rather than polishing every row as it is made.
+	// The theme gives the title its font when the row is first shown: elided with it
+	// then, rather than polishing every row as it is made.
 	if (event->type() == QEvent::Show && nameEdit)
 		ElideTitle();
 	return QWidget::event(event);

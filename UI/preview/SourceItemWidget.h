@@ -72,7 +72,8 @@ private:
 	QPushButton *AddStripButton(QWidget *page, const char *name, const char *textKey,
 				    QSize minimum);
 	void ShowTitle(const QString &title);
-	// Shows the title elided to its width in the edit's font.
+	// Shows the title elided to its width in the edit's font; a row not shown yet shows it
+	// once it is.
 	void ElideTitle();
 	void ToggleActions();
 	// Makes this row the current row of its list.

@@ -245,13 +245,14 @@ void SourceControlWidget::LoadSceneItems(obs_scene_t *scene)
 		// list lays itself out again for every row), and then one selection, the top
 		// item's: the state that inserting and selecting each row in turn ends in, with
 		// one locked update instead of one per row. Rows get their widgets as they come
-		// into view.
+		// into view, once the list is shown, each styled as selected or not from the
+		// start.
 		QSignalBlocker block(sourceList);
 		for (auto item = items.rbegin(); item != items.rend(); ++item)
 			AddItemRow(*item, sourceList->count());
 	}
-	ShowEmptyPage(false);
 	sourceList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+	ShowEmptyPage(false);
 	sourceList->MakeVisibleRowWidgets();
 }
 

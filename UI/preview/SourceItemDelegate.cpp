@@ -1,6 +1,5 @@
 #include "SourceItemDelegate.h"
 #include "SourceItemWidget.h"
-#include "WidgetHelpers.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,15 +28,7 @@ void SourceItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 	SourceItemWidget *widget = RowWidget(parent(), index, &list);
 	if (!widget)
 		return;
-	const bool selected = option.state.testFlag(QStyle::State_Selected);
-	if (selected == widget->selectedStyle)
-		return;
-	// The theme colours the title of a selected row; a style sheet of the edit's own would
-	// be parsed and applied anew each time.
-	widget->nameEdit->setProperty("selected", selected);
-	RepolishWidget(widget->nameEdit);
-	widget->nameEdit->update();
-	widget->selectedStyle = selected;
+	widget->ShowSelected(option.state.testFlag(QStyle::State_Selected));
 }
 
 QSize SourceItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const

@@ -6,6 +6,7 @@
 #include "SourcePanelHost.h"
 #include "SourceRows.h"
 #include "ThreadCalls.h"
+#include "WidgetHelpers.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -286,6 +287,20 @@ bool SourceItemWidget::event(QEvent *event)
 	if (event->type() == QEvent::Show && nameEdit)
 		ElideTitle();
 	return QWidget::event(event);
+}
+
+void SourceItemWidget::ShowSelected(bool selected)
+{
+	if (selected == selectedStyle)
+		return;
+	selectedStyle = selected;
+	// The theme colours the title of a selected row: a row not shown yet takes the colour
+	// as it is polished, a shown one is polished again.
+	nameEdit->setProperty("selected", selected);
+	if (nameEdit->testAttribute(Qt::WA_WState_Polished)) {
+		RepolishWidget(nameEdit);
+		nameEdit->update();
+	}
 }
 
 void SourceItemWidget::HideActions()

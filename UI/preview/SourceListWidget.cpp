@@ -93,6 +93,8 @@ SourceItemWidget *SourceListWidget::MakeRowWidget(QListWidgetItem *row)
 		widget = new SourceItemWidget(OBSSource(obs_scene_get_source(scene)), this);
 	else
 		return nullptr;
+	// Styled once, as the row is now: a selected row made after the selection.
+	widget->ShowSelected(row->isSelected());
 	// The size the delegate gives the row, so laying the rows out does not change it again.
 	row->setSizeHint(QSize(viewport()->width(), widget->sizeHint().height()));
 	setItemWidget(row, widget);

@@ -107,10 +107,8 @@ TEST_F(SourceRowTest, TheRowsButtonsChangeTheItem)
 TEST_F(SourceRowTest, TheMenuOpensTheStripAndSelectsTheRowLosingTheSelectionFoldsIt)
 {
 	StartEngine();
-	OBSScene scene = CurrentScene();
-	obs_sceneitem_t *lower = AddSolid(scene, "Lower");
-	obs_sceneitem_t *upper = AddSolid(scene, "Upper");
-	Drain();
+	obs_sceneitem_t *lower = nullptr, *upper = nullptr;
+	AddLowerAndUpper(lower, upper);
 	SourceItemWidget *row = RowOf(lower);
 	const int closedHeight = SourceList()->visualItemRect(SourceList()->item(1)).height();
 	Click(row, "menuButton");
@@ -137,10 +135,8 @@ TEST_F(SourceRowTest, TheMenuOpensTheStripAndSelectsTheRowLosingTheSelectionFold
 TEST_F(SourceRowTest, TheSelectedRowsTitleIsDrawnInTheSelectionBlue)
 {
 	StartEngine();
-	OBSScene scene = CurrentScene();
-	obs_sceneitem_t *lower = AddSolid(scene, "Lower");
-	obs_sceneitem_t *upper = AddSolid(scene, "Upper");
-	Drain();
+	obs_sceneitem_t *lower = nullptr, *upper = nullptr;
+	AddLowerAndUpper(lower, upper);
 	// Pixels of the title's text in the theme's selection blue.
 	auto bluePixels = [&](obs_sceneitem_t *item) {
 		const QImage title =

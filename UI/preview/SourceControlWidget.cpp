@@ -245,13 +245,14 @@ void SourceControlWidget::LoadSceneItems(obs_scene_t *scene)
 		// list lays itself out again for every row), and then one selection, the top
 		// item's: the state that inserting and selecting each row in turn ends in, with
 		// one locked update instead of one per row. Rows get their widgets as they come
-		// into view.
+		// into view, once the list is shown, each styled as selected or not from the
+		// start.
 		QSignalBlocker block(sourceList);
 		for (auto item = items.rbegin(); item != items.rend(); ++item)
 			AddItemRow(*item, sourceList->count());
 	}
-	ShowEmptyPage(false);
 	sourceList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+	ShowEmptyPage(false);
 	sourceList->MakeVisibleRowWidgets();
 }
 
@@ -328,7 +329,12 @@ void SourceControlWidget::OnAddSource(OBSSource source)
 	obs_scene_t *scene = obs_scene_from_source(source);
 	if (!scene)
 		return;
+	const bool stored = LiveCoreEngine::GetEngine()->AnnouncingStoredScenes();
 	if (!FindSceneRow(sceneList, source)) {
+		// The stored scenes come in a burst that ends with the current one, to which the
+		// list then scrolls: the rows get their widgets once it has.
+		if (stored)
+			HoldSceneRowWidgets();
 		sceneList->addItem(MakeSceneRow(scene));
 		sceneList->MakeVisibleRowWidgets();
 	}
@@ -337,8 +343,17 @@ void SourceControlWidget::OnAddSource(OBSSource source)
 	blog(LOG_INFO, "[source]:User Add Scene source '%s' ", SourceName(source));
 	// The scenes of a collection file read whole, as the start reports them: the file
 	// already holds them.
-	if (!LiveCoreEngine::GetEngine()->AnnouncingStoredScenes())
+	if (!stored)
 		RequestSave();
+}
+
+void SourceControlWidget::HoldSceneRowWidgets()
+{
+	if (sceneList->RowWidgetsHeld())
+		return;
+	sceneList->HoldRowWidgets(true);
+	// Let go with the next turn of the event loop at the latest.
+	CallLater(this, [this] { sceneList->HoldRowWidgets(false); });
 }
 
 void SourceControlWidget::OnRemoveSource(OBSSource source)
@@ -373,6 +388,7 @@ void SourceControlWidget::OnSetCurrentScene(OBSSource source)
 		if (previous)
 			previous->HideActions();
 	}
+	sceneList->HoldRowWidgets(false);
 	obs_scene_t *scene = obs_scene_from_source(source);
 	if (scene && sceneList->count() > 0)
 		LoadSceneItems(scene);

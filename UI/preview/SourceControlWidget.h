@@ -87,6 +87,8 @@ private:
 	void ClearSourceRows();
 	// Shows the placeholder page or the list, telling the main window on each change.
 	void ShowEmptyPage(bool empty);
+	// No scene row gets its widget until the current scene is set or the event loop turns.
+	void HoldSceneRowWidgets();
 	// The main window's "OnSaveProject", once per event-loop turn however often asked.
 	void RequestSave();
 	// Moves the item up and brings its row along.

@@ -28,12 +28,7 @@ void SourceItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 	SourceItemWidget *widget = RowWidget(parent(), index, &list);
 	if (!widget)
 		return;
-	const bool selected = option.state.testFlag(QStyle::State_Selected);
-	if (selected == widget->selectedStyle)
-		return;
-	widget->nameEdit->setStyleSheet(selected ? "color:rgba(103, 181, 255, 100%);"
-						 : "color:rgba(255, 255, 255, 60%);");
-	widget->selectedStyle = selected;
+	widget->ShowSelected(option.state.testFlag(QStyle::State_Selected));
 }
 
 QSize SourceItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const

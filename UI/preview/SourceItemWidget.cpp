@@ -6,6 +6,7 @@
 #include "SourcePanelHost.h"
 #include "SourceRows.h"
 #include "ThreadCalls.h"
+#include "WidgetHelpers.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -267,8 +268,9 @@ void SourceItemWidget::ShowTitle(const QString &text)
 
 void SourceItemWidget::ElideTitle()
 {
-	// While the title is edited it is shown whole.
-	if (nameEdit->isEnabled())
+	// While the title is edited it is shown whole. A row not shown yet gets it when it is
+	// shown, elided and laid out once in the font the theme gives the edit then.
+	if (nameEdit->isEnabled() || !isVisible())
 		return;
 	const QString elided =
 	    nameEdit->fontMetrics().elidedText(title, Qt::ElideRight, titleWidth);
@@ -280,11 +282,25 @@ void SourceItemWidget::ElideTitle()
 
 bool SourceItemWidget::event(QEvent *event)
 {
-	// The theme gives the title its font when the row is first shown: elided again with
-	// it then, rather than polishing every row as it is made.
+	// The theme gives the title its font when the row is first shown: elided with it
+	// then, rather than polishing every row as it is made.
 	if (event->type() == QEvent::Show && nameEdit)
 		ElideTitle();
 	return QWidget::event(event);
+}
+
+void SourceItemWidget::ShowSelected(bool selected)
+{
+	if (selected == selectedStyle)
+		return;
+	selectedStyle = selected;
+	// The theme colours the title of a selected row: a row not shown yet takes the colour
+	// as it is polished, a shown one is polished again.
+	nameEdit->setProperty("selected", selected);
+	if (nameEdit->testAttribute(Qt::WA_WState_Polished)) {
+		RepolishWidget(nameEdit);
+		nameEdit->update();
+	}
 }
 
 void SourceItemWidget::HideActions()

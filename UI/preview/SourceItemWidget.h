@@ -34,6 +34,8 @@ public:
 
 	// Folds the action strip back to its first page and hides it.
 	void HideActions();
+	// The title in the colour of a selected row, or of the others.
+	void ShowSelected(bool selected);
 	// The panel takes the row out of its list: the row lets go of the scene's signals, the
 	// item and the source at once, and the widget itself goes with the event loop's next
 	// turn (it may be the one whose button asked for the removal).
@@ -72,7 +74,8 @@ private:
 	QPushButton *AddStripButton(QWidget *page, const char *name, const char *textKey,
 				    QSize minimum);
 	void ShowTitle(const QString &title);
-	// Shows the title elided to its width in the edit's font.
+	// Shows the title elided to its width in the edit's font; a row not shown yet shows it
+	// once it is.
 	void ElideTitle();
 	void ToggleActions();
 	// Makes this row the current row of its list.

@@ -93,6 +93,8 @@ SourceItemWidget *SourceListWidget::MakeRowWidget(QListWidgetItem *row)
 		widget = new SourceItemWidget(OBSSource(obs_scene_get_source(scene)), this);
 	else
 		return nullptr;
+	// Styled once, as the row is now: a selected row made after the selection.
+	widget->ShowSelected(row->isSelected());
 	// The size the delegate gives the row, so laying the rows out does not change it again.
 	row->setSizeHint(QSize(viewport()->width(), widget->sizeHint().height()));
 	setItemWidget(row, widget);
@@ -104,7 +106,7 @@ void SourceListWidget::MakeVisibleRowWidgets()
 	// Each widget made lays the list out again, which calls this again (updateGeometries):
 	// the rows in view are found on one layout and then given their widgets, and the pass
 	// repeats while the new widgets' heights bring more rows into view.
-	if (makingRowWidgets)
+	if (makingRowWidgets || rowWidgetsHeld)
 		return;
 	makingRowWidgets = true;
 	std::vector<QListWidgetItem *> bare;
@@ -126,6 +128,15 @@ void SourceListWidget::MakeVisibleRowWidgets()
 			made = MakeRowWidget(row) || made;
 	} while (made);
 	makingRowWidgets = false;
+}
+
+void SourceListWidget::HoldRowWidgets(bool hold)
+{
+	if (rowWidgetsHeld == hold)
+		return;
+	rowWidgetsHeld = hold;
+	if (!hold)
+		MakeVisibleRowWidgets();
 }
 
 void SourceListWidget::updateGeometries()

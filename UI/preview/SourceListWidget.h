@@ -33,6 +33,11 @@ public:
 	SourceItemWidget *MakeRowWidget(QListWidgetItem *row);
 	// Gives every row in view its widget.
 	void MakeVisibleRowWidgets();
+	// While held, no row gets its widget; letting go gives the rows then in view theirs.
+	// For rows added in a burst after which the list scrolls: rows that scroll out of
+	// view again get no widget, and the list is not laid out again for each row.
+	void HoldRowWidgets(bool hold);
+	bool RowWidgetsHeld() const { return rowWidgetsHeld; }
 
 protected:
 	void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -47,6 +52,7 @@ protected:
 
 private:
 	bool makingRowWidgets = false;
+	bool rowWidgetsHeld = false;
 
 	// Moves row from so that it lands at row to.
 	void MoveRow(int from, int to);

@@ -125,6 +125,14 @@ obs_sceneitem_t *ScenePanelFixture::AddSolid(obs_scene_t *scene, const char *nam
 	return AddSource(scene, "korvo_test_solid", name, settings);
 }
 
+void ScenePanelFixture::AddLowerAndUpper(obs_sceneitem_t *&lower, obs_sceneitem_t *&upper)
+{
+	OBSScene scene = CurrentScene();
+	lower = AddSolid(scene, "Lower");
+	upper = AddSolid(scene, "Upper");
+	Drain();
+}
+
 SourceListWidget *ScenePanelFixture::SourceList() const
 {
 	return panel->findChild<SourceListWidget *>("sourceList");

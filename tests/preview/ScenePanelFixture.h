@@ -45,6 +45,8 @@ protected:
 	// A solid square of the test module.
 	obs_sceneitem_t *AddSolid(obs_scene_t *scene, const char *name, uint32_t rgb = 0xff0000,
 				  int size = 64);
+	// Two solids in the current scene, "Lower" and "Upper" over it, listed.
+	void AddLowerAndUpper(obs_sceneitem_t *&lower, obs_sceneitem_t *&upper);
 
 	SourceListWidget *SourceList() const;
 	SourceListWidget *SceneList() const;

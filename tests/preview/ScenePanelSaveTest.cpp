@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListWidget>
 
 #include "enginekit/LiveCoreEngine.h"
 
@@ -180,6 +181,35 @@ TEST_F(ScenePanelSaveTest, ClosingTheEngineRemovesNoRowAndSavesNothing)
 	EXPECT_EQ(window->saves, saves);
 	EXPECT_EQ(SceneRowNames(), (std::vector<std::string>{"Scene 1", "Second"}));
 	EXPECT_EQ(RowNames(), (std::vector<std::string>{"Kept"}));
+}
+
+TEST_F(ScenePanelSaveTest, AStoredCollectionShowsTheCurrentScenesRowAndMakesOnlyTheRowsInView)
+{
+	StartEngine(room);
+	OBSScene last;
+	for (int s = 2; s <= 14; ++s)
+		last = engine->AddScene(("Scene " + std::to_string(s)).c_str());
+	Drain();
+	ASSERT_EQ(panel->GetCurrentScene(), last);
+	panel->SaveProject();
+	last = nullptr;
+	StopEngine();
+
+	StartEngine(room);
+	ASSERT_EQ(panel->SceneCount(), 14);
+	QListWidgetItem *current = SceneList()->currentItem();
+	ASSERT_TRUE(current);
+	EXPECT_EQ(SceneList()->row(current), 13);
+	// The list scrolled to the current scene; the rows it scrolled past have no widget.
+	const QRect view = SceneList()->viewport()->rect();
+	EXPECT_TRUE(view.contains(SceneList()->visualItemRect(current)));
+	EXPECT_TRUE(SceneList()->itemWidget(current));
+	EXPECT_FALSE(SceneList()->itemWidget(SceneList()->item(0)));
+
+	SceneList()->scrollToTop();
+	Drain();
+	EXPECT_TRUE(SceneList()->itemWidget(SceneList()->item(0)));
+	EXPECT_EQ(SceneList()->currentItem(), current);
 }
 
 } // namespace

@@ -64,9 +64,8 @@ TEST_F(ScenePanelTest, SelectionFollowsTheSceneBothWays)
 {
 	StartEngine();
 	OBSScene scene = CurrentScene();
-	obs_sceneitem_t *lower = AddSolid(scene, "Lower");
-	obs_sceneitem_t *upper = AddSolid(scene, "Upper");
-	Drain();
+	obs_sceneitem_t *lower = nullptr, *upper = nullptr;
+	AddLowerAndUpper(lower, upper);
 
 	// The preview selects in libobs; the rows follow.
 	obs_sceneitem_select(upper, false);

@@ -107,10 +107,8 @@ TEST_F(SourceRowTest, TheRowsButtonsChangeTheItem)
 TEST_F(SourceRowTest, TheMenuOpensTheStripAndSelectsTheRowLosingTheSelectionFoldsIt)
 {
 	StartEngine();
-	OBSScene scene = CurrentScene();
-	obs_sceneitem_t *lower = AddSolid(scene, "Lower");
-	obs_sceneitem_t *upper = AddSolid(scene, "Upper");
-	Drain();
+	obs_sceneitem_t *lower = nullptr, *upper = nullptr;
+	AddLowerAndUpper(lower, upper);
 	SourceItemWidget *row = RowOf(lower);
 	const int closedHeight = SourceList()->visualItemRect(SourceList()->item(1)).height();
 	Click(row, "menuButton");
@@ -132,6 +130,38 @@ TEST_F(SourceRowTest, TheMenuOpensTheStripAndSelectsTheRowLosingTheSelectionFold
 	EXPECT_FALSE(Strip(row)->isVisible());
 	EXPECT_EQ(Strip(row)->currentIndex(), 0);
 	EXPECT_EQ(SourceList()->visualItemRect(SourceList()->item(1)).height(), closedHeight);
+}
+
+TEST_F(SourceRowTest, TheSelectedRowsTitleIsDrawnInTheSelectionBlue)
+{
+	StartEngine();
+	obs_sceneitem_t *lower = nullptr, *upper = nullptr;
+	AddLowerAndUpper(lower, upper);
+	// Pixels of the title's text in the theme's selection blue.
+	auto bluePixels = [&](obs_sceneitem_t *item) {
+		const QImage title =
+		    RowOf(item)->findChild<QLineEdit *>("nameEdit")->grab().toImage();
+		int blue = 0;
+		for (int y = 0; y < title.height(); ++y) {
+			for (int x = 0; x < title.width(); ++x) {
+				const QColor c = title.pixelColor(x, y);
+				blue += c.blue() > 200 && c.red() < 150 ? 1 : 0;
+			}
+		}
+		return blue;
+	};
+	auto painted = [&] {
+		SourceList()->viewport()->repaint();
+		Drain();
+	};
+	painted();
+	EXPECT_GT(bluePixels(upper), 0);
+	EXPECT_EQ(bluePixels(lower), 0);
+
+	SourceList()->setCurrentRow(1);
+	painted();
+	EXPECT_EQ(bluePixels(upper), 0);
+	EXPECT_GT(bluePixels(lower), 0);
 }
 
 TEST_F(SourceRowTest, ARowDeletedFromItsOwnConfirmButtonGoesCleanly)
@@ -212,10 +242,17 @@ TEST_F(SourceRowTest, ASceneRowIsRenamedByADoubleClickAndKeepsItsName)
 	OBSDataAutoRelease settings = obs_source_get_settings(scene);
 	EXPECT_STREQ(obs_data_get_string(settings, "title"), "Maths, second lesson");
 
-	// A row built anew shows the title; editing starts from the whole title.
+	// A row built anew shows the title, whole or elided, once it is shown; editing starts
+	// from the whole title.
 	SourceItemWidget rebuilt{OBSSource(scene.Get()), SceneList()};
 	auto *rebuiltEdit = rebuilt.findChild<QLineEdit *>("nameEdit");
 	EXPECT_EQ(rebuiltEdit->toolTip(), "Maths, second lesson");
+	rebuilt.show();
+	const QString shown = rebuiltEdit->text();
+	EXPECT_TRUE(shown == "Maths, second lesson" ||
+		    (shown.endsWith(QChar(0x2026)) && shown.size() > 1 &&
+		     QString("Maths, second lesson").startsWith(shown.chopped(1))))
+	    << shown.toStdString();
 	QTest::mouseDClick(&rebuilt, Qt::LeftButton);
 	EXPECT_EQ(rebuiltEdit->text(), "Maths, second lesson");
 }

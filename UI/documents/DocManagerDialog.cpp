@@ -31,7 +31,7 @@
 namespace
 {
 
-const char *const kEvents[] = {"OnUploadProcess",   "OnUploadComplete",	    "OnTranfromComplete",
+const char *const kManagerEvents[] = {"OnUploadProcess",   "OnUploadComplete",	    "OnTranfromComplete",
 			       "OnDownloadProcess", "OnUpdateListComplete", "OnAddDocument",
 			       "OnRemoveDocument",  "OnLoadDocument"};
 const QString kDocumentFilter = QStringLiteral(" (*.ppt *.pptx *.doc *.docx *.pdf *.xls *.xlsx);;");
@@ -40,8 +40,6 @@ const QString kPlainType = QStringLiteral("common");
 const QString kAnimatedType = QStringLiteral("animate");
 const int kRefreshGuardMs = 5000;
 const int kOperationColumnWidth = 106;
-
-enum Column { NameColumn = 0, StatusColumn = 1, OperationColumn = 2 };
 
 } // namespace
 
@@ -89,7 +87,7 @@ DocManagerDialog::DocManagerDialog(QWidget *parent)
 		});
 	}
 	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
-		for (const char *event : kEvents)
+		for (const char *event : kManagerEvents)
 			hub->Subscribe(event, this);
 	}
 

@@ -14,8 +14,6 @@ namespace
 {
 
 const int kNameReserve = 36;
-
-enum Column { NameColumn = 0, StatusColumn = 1, OperationColumn = 2 };
 const char *const kStateKeys[] = {"DocSucceed", "DocUpload", "DocConvert", "DocDownload",
 				  "DocFailed"};
 

@@ -12,6 +12,9 @@ class QWidget;
 // The states a row of the document manager shows.
 enum DocRowState { Succeed = 0, Upload = 1, Convert = 2, Download = 3, Failed = 4 };
 
+// The columns of the document manager's table.
+enum DocColumn { NameColumn = 0, StatusColumn = 1, OperationColumn = 2 };
+
 // One row of the document manager's table: the document's local path and conversion type,
 // and the widgets of its status and operation cells. The dialog owns one per row.
 struct DocRowRecord {

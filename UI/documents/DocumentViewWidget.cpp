@@ -34,7 +34,7 @@ namespace
 {
 
 // The hub events the view follows, in the order it subscribes.
-const char *const kEvents[] = {"OnClientLogin",	      "OnLoadDocument",	     "OnRecvDocSockMsg",
+const char *const kViewEvents[] = {"OnClientLogin",	      "OnLoadDocument",	     "OnRecvDocSockMsg",
 			       "OnRoomStart",	      "OnRoomStop",	     "OnLocalMasterAccess",
 			       "OnLocalDrawAccess",   "OnSwitchDocPage"};
 
@@ -86,7 +86,7 @@ DocumentViewWidget::DocumentViewWidget(QWidget *parent) : QWidget(parent)
 		[this] { webView->RunJsFunction(QStringLiteral("getPPTStatus")); });
 
 	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
-		for (const char *event : kEvents)
+		for (const char *event : kViewEvents)
 			hub->Subscribe(event, this);
 	}
 

@@ -21,7 +21,7 @@ const DrawColour kColours[] = {
     {"whiteColorBtn", 0xFFFFFF},
 };
 
-QPushButton *ToolButton(QFrame *frame, const char *name, const char *tip, int shape)
+QPushButton *ShapeButton(QFrame *frame, const char *name, const char *tip, int shape)
 {
 	auto *button = new QPushButton(frame);
 	button->setObjectName(name);
@@ -51,9 +51,9 @@ DrawToolButtons::DrawToolButtons(QFrame *controlFrame, QBoxLayout *controls, boo
 	layout->setContentsMargins(0, 0, 0, 0);
 	toolGroup = new QButtonGroup(drawFrame);
 	toolGroup->setExclusive(true);
-	penButton = ToolButton(drawFrame, "penButton", "Basic.DrawProperties.Pen", 1);
-	rectButton = ToolButton(drawFrame, "rectButton", "Basic.DrawProperties.Rectangle", 3);
-	lineButton = ToolButton(drawFrame, "lineButton", "Basic.DrawProperties.Line", 2);
+	penButton = ShapeButton(drawFrame, "penButton", "Basic.DrawProperties.Pen", 1);
+	rectButton = ShapeButton(drawFrame, "rectButton", "Basic.DrawProperties.Rectangle", 3);
+	lineButton = ShapeButton(drawFrame, "lineButton", "Basic.DrawProperties.Line", 2);
 	for (QPushButton *tool : {penButton, rectButton, lineButton})
 		toolGroup->addButton(tool);
 

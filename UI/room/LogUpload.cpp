@@ -3,6 +3,7 @@
 #include "JsonRef.h"
 #include "LoginData.h"
 #include "ServiceEndpoints.h"
+#include "UpdateCheck.h"
 
 #include <obs.h>
 #include <util/bmem.h>
@@ -22,7 +23,6 @@
 namespace
 {
 
-const char clientVersion[] = "4.3.1";
 const char logType[] = "51";
 const int64_t defaultTotalMs = 30000;
 const int64_t defaultAttemptMs = 10000;
@@ -85,7 +85,7 @@ void LogUpload::Upload(const LoginData &loginData)
 
 	std::unique_ptr<obs_data_t, DataRelease> data(obs_data_create());
 	const std::string description =
-	    std::string("version=") + clientVersion + "timeStampe=" + CurrentDateTimeString();
+	    std::string("version=") + ClientVersion + "timeStampe=" + CurrentDateTimeString();
 	obs_data_set_string(data.get(), "description", description.c_str());
 	obs_data_set_string(data.get(), "content", text.get());
 	const char *json = obs_data_get_json(data.get());

@@ -10,6 +10,7 @@
 #include "RoomRequestAcks.h"
 #include "RoomShared.h"
 #include "SignedRequests.h"
+#include "UpdateCheck.h"
 
 #include <obs.h>
 
@@ -194,8 +195,6 @@ void RoomCommands::MuteUserMedia(SharedUserPtr user, bool video, bool mute)
 namespace
 {
 
-const char clientVersion[] = "4.3.1";
-
 void SetText(json_t *object, const char *key, const std::string &value)
 {
 	json_object_set_new(object, key, json_stringn(value.data(), value.size()));
@@ -256,7 +255,7 @@ void RoomCommands::SendFinishClass()
 	SetText(msg.get(), "channelId", s.loginData.account);
 	SetText(msg.get(), "userId", s.localUser ? s.localUser->UserUniqueId() : std::string());
 	SetText(msg.get(), "EVENT", "finishClass");
-	SetText(msg.get(), "version", clientVersion);
+	SetText(msg.get(), "version", ClientVersion);
 	room.PushRequest("message", DumpRoomJson(msg.get()), RequestAcks::SendFinishClass());
 }
 
@@ -274,7 +273,7 @@ void RoomCommands::NotifyStreamEnd()
 	HttpManager *http = HttpManager::Instance();
 	if (!http->RemoveTask(liveStatusEndTask, false))
 		return;
-	std::string url = MakeLiveStatusEndUrl(s.loginData.account, s.loginData.stream, clientVersion);
+	std::string url = MakeLiveStatusEndUrl(s.loginData.account, s.loginData.stream, ClientVersion);
 	liveStatusEndTask = http->AddTask(new HttpTask(url, HttpMethod::Get),
 					  LiveStatusEndCompletion, &room);
 }

@@ -8,6 +8,7 @@
 #include "RoomParticipants.h"
 #include "RoomShared.h"
 #include "SignedRequests.h"
+#include "UpdateCheck.h"
 
 #include <obs.h>
 #include <util/platform.h>
@@ -16,8 +17,6 @@
 
 namespace
 {
-
-const char clientVersion[] = "4.3.1";
 
 uint32_t ProfileUint(const char *section, const char *name)
 {
@@ -116,7 +115,7 @@ void RoomLive::NotifyStreamStart()
 		return;
 	std::string url = MakeNotifyStreamUrl(s.loginData.account, s.loginData.stream,
 					      int32_t(rate), int32_t(width), int32_t(height),
-					      s.loginData.rtcRecordFileEnabled, clientVersion);
+					      s.loginData.rtcRecordFileEnabled, ClientVersion);
 	notifyStartTask =
 	    http->AddTask(new HttpTask(url, HttpMethod::Get), NotifyStreamCompletion, &room);
 }

@@ -9,6 +9,7 @@
 #include "RoomParticipants.h"
 #include "RoomShared.h"
 #include "SignedRequests.h"
+#include "UpdateCheck.h"
 
 #include <obs.h>
 
@@ -32,7 +33,6 @@ std::string RtcOutputIdOfVendor(const std::string &rtcType)
 	return std::string();
 }
 
-const char clientVersion[] = "4.3.1";
 
 // The service's flags are texts; only "Y" counts.
 bool FlagY(json_t *object, const char *key)
@@ -85,7 +85,7 @@ void RoomSignIn::RequestTeacherLogin(std::string channel, std::string password,
 	HttpManager *http = HttpManager::Instance();
 	if (!http->RemoveTask(loginTask, false))
 		return;
-	std::string url = MakeTeacherLoginUrl(channel, password, clientVersion, nickname);
+	std::string url = MakeTeacherLoginUrl(channel, password, ClientVersion, nickname);
 	loginTask = http->AddTask(new HttpTask(url, HttpMethod::Get), LoginCompletion, &room);
 	loginResultDue = true;
 }
@@ -125,7 +125,7 @@ void RoomSignIn::OnLoginResult(bool success, const QString &result)
 int RoomSignIn::SyncLogin(const std::string &channel, const std::string &password,
 			   const std::string &nickname, std::string &message)
 {
-	HttpTask task(MakeTeacherLoginUrl(channel, password, clientVersion, nickname),
+	HttpTask task(MakeTeacherLoginUrl(channel, password, ClientVersion, nickname),
 		      HttpMethod::Get);
 	std::string reply;
 	if (!task.Perform(reply)) {

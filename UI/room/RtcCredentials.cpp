@@ -11,13 +11,12 @@
 #include "RoomShared.h"
 #include "RtcCipher.h"
 #include "SignedRequests.h"
+#include "UpdateCheck.h"
 
 #include <cstring>
 
 namespace
 {
-
-const char clientVersion[] = "4.3.1";
 
 // One credential of an RTC output id: reply key, login data field, profile key.
 struct CredentialKey {
@@ -69,13 +68,13 @@ std::string RtcCredentials::MakeRtcTokenUrl() const
 	std::string userType = s.localUser ? s.localUser->GetUserType() : std::string();
 	if (d.rtcOutputId == "brisk_link")
 		return MakeMicAuthUrl(d.appSecret, d.appId, d.liveScene, d.channelId, uid, userType,
-				      clientVersion);
+				      ClientVersion);
 	if (d.rtcOutputId == "zephyr_link")
 		return MakeUcloudAuthUrl(d.appSecret, d.appId, d.liveScene, d.channelId, uid,
-					 userType, clientVersion);
+					 userType, ClientVersion);
 	if (d.rtcOutputId == "quill_link")
 		return MakeTrtcAuthUrl(d.appSecret, d.appId, d.liveScene, d.channelId, uid,
-				       userType, clientVersion);
+				       userType, ClientVersion);
 	return std::string();
 }
 

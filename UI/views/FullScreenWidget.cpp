@@ -16,7 +16,7 @@
 namespace
 {
 
-const char *const localEvents[] = {
+const char *const kFullScreenEvents[] = {
     "OnLocalMuteVideo",
     "OnLocalMuteAudio",
     "OnLocalMasterAccess",
@@ -92,7 +92,7 @@ FullScreenWidget::FullScreenWidget(QBoxLayout *classViewLayout, QWidget *classVi
 		localAudioMuted = local->IsAudioMute();
 	}
 	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
-		for (const char *name : localEvents)
+		for (const char *name : kFullScreenEvents)
 			hub->Subscribe(name, this);
 	}
 }

@@ -72,7 +72,11 @@ TEST_F(MediaPlayerWidgetTest, OnePlayerPerViewAndHidingGivesTheOverlaysBack)
 TEST_F(MediaPlayerWidgetTest, TheTimeHidesBelow401PixelsAndTheBarBelow298By168)
 {
 	OBSSceneItem item = AddMedia(Clip("a.mp4"), false);
-	MediaPlayerWidget bar(nullptr, item);
+	// A child, as in the view's stack: a top-level window would keep its layout's minimum
+	// width and take its size from the X server some events later.
+	QWidget view;
+	view.resize(700, 400);
+	MediaPlayerWidget bar(&view, item);
 	auto *time = bar.findChild<QLabel *>("timeLabel");
 	auto *frame = bar.findChild<QFrame *>("controlFrame");
 	auto *start = bar.findChild<QPushButton *>("startPlayBtn");
@@ -84,10 +88,11 @@ TEST_F(MediaPlayerWidgetTest, TheTimeHidesBelow401PixelsAndTheBarBelow298By168)
 	    {{640, 360}, true, true},  {{401, 168}, true, true},   {{400, 360}, false, true},
 	    {{298, 168}, false, true}, {{297, 360}, false, false}, {{640, 167}, true, false},
 	};
-	bar.show();
+	view.show();
 	for (const Case &c : cases) {
 		bar.resize(c.size);
 		QCoreApplication::processEvents();
+		ASSERT_EQ(bar.size(), c.size);
 		EXPECT_EQ(!time->isHidden(), c.timeShown)
 		    << c.size.width() << "x" << c.size.height();
 		EXPECT_EQ(frame->isVisible(), c.barShown)

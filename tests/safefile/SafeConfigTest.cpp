@@ -19,7 +19,7 @@
 namespace
 {
 
-QByteArray Read(const QString &path)
+QByteArray ReadBytes(const QString &path)
 {
 	QFile file(path);
 	return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -81,7 +81,7 @@ TEST_F(SafeConfigTest, SavesWhatLibobsWouldAndReadsItBack)
 	EXPECT_EQ(Value(again, "Login", "LastChannel"), "100001");
 	EXPECT_EQ(Value(again, "General", "Language"), "<none>");
 	EXPECT_EQ(Value(again, "Login", "channel1"), "100001");
-	EXPECT_FALSE(Read(Ini()).contains("Language"));
+	EXPECT_FALSE(ReadBytes(Ini()).contains("Language"));
 	EXPECT_TRUE(told.empty());
 }
 
@@ -115,7 +115,7 @@ TEST_F(SafeConfigTest, AnUnreadableFileIsSetAsideAndTheConfigurationStartsEmpty)
 		EXPECT_EQ(config.Aside(), (Ini() + ".bad").toStdString());
 		EXPECT_EQ(Value(config, "General", "Version"), "<none>");
 		if (!c.folder) {
-			EXPECT_EQ(Read(Ini() + ".bad"), c.bytes);
+			EXPECT_EQ(ReadBytes(Ini() + ".bad"), c.bytes);
 		}
 		ASSERT_EQ(told.size(), 1u);
 		EXPECT_EQ(told[0].kind, FileNotice::Kind::SetAside);
@@ -123,7 +123,7 @@ TEST_F(SafeConfigTest, AnUnreadableFileIsSetAsideAndTheConfigurationStartsEmpty)
 
 		config_set_string(config, "General", "Version", "4.3.1");
 		ASSERT_TRUE(config.Save());
-		EXPECT_EQ(Read(Ini()), "[General]\nVersion=4.3.1\n");
+		EXPECT_EQ(ReadBytes(Ini()), "[General]\nVersion=4.3.1\n");
 	}
 }
 
@@ -138,8 +138,8 @@ TEST_F(SafeConfigTest, AFileCutShortKeepsItsWholeLines)
 	EXPECT_EQ(Value(config, "General", "Version"), "4.3.1");
 	EXPECT_EQ(Value(config, "Login", "CountChannel"), "1");
 	EXPECT_EQ(Value(config, "Login", "channel1"), "<none>");
-	EXPECT_EQ(Read(Ini() + ".bad"), cut);
-	EXPECT_EQ(Read(Ini()), cut); // untouched until the next save
+	EXPECT_EQ(ReadBytes(Ini() + ".bad"), cut);
+	EXPECT_EQ(ReadBytes(Ini()), cut); // untouched until the next save
 	EXPECT_EQ(told.size(), 1u);
 }
 
@@ -157,7 +157,7 @@ TEST_F(SafeConfigTest, AFullDiskKeepsTheSavedConfiguration)
 	ASSERT_TRUE(disk.Fill());
 	config_set_string(config, "Login", "LastChannel", "100001");
 	EXPECT_FALSE(SaveConfigSafely(config));
-	EXPECT_EQ(Read(ini), saved);
+	EXPECT_EQ(ReadBytes(ini), saved);
 	ASSERT_EQ(told.size(), 1u);
 	EXPECT_EQ(told[0].kind, FileNotice::Kind::SaveFailed);
 	EXPECT_EQ(told[0].file, ini.toStdString());
@@ -178,7 +178,7 @@ TEST_F(SafeConfigTest, OnlyConfigurationsItOpenedAreSaved)
 	config_t *loose = config_create(Ini().toLocal8Bit().constData());
 	config_set_string(loose, "General", "Version", "4.3.1");
 	EXPECT_FALSE(SaveConfigSafely(loose));
-	EXPECT_FALSE(Read(Ini()).contains("Version"));
+	EXPECT_FALSE(ReadBytes(Ini()).contains("Version"));
 	config_close(loose);
 	QFile::remove(Ini());
 	EXPECT_FALSE(SaveConfigSafely(nullptr));

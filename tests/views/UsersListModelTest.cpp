@@ -22,7 +22,7 @@
 namespace
 {
 
-EngineEventObserve *Hub()
+EngineEventObserve *EventHub()
 {
 	return EngineEventObserve::Instance();
 }
@@ -47,7 +47,7 @@ protected:
 		SharedUserPtr user = AddUser(id, type, nick);
 		if (user->UserConnectStatus() != status) {
 			user->SetConnectStaus(status);
-			Hub()->PostConnectStatusChanged(user, status);
+			EventHub()->PostConnectStatusChanged(user, status);
 		}
 		return user;
 	}
@@ -80,7 +80,7 @@ protected:
 TEST_F(UsersListModelTest, EachChangeTellsTheViewsAboutExactlyItsRow)
 {
 	SignIn("teacher");
-	Hub()->PostClientLogin();
+	EventHub()->PostClientLogin();
 	Join("c", "student", "Cleo");
 	Join("a", "student", "Anna");
 	SharedUserPtr bob = Join("b", "student", "Bob");
@@ -108,7 +108,7 @@ TEST_F(UsersListModelTest, EachChangeTellsTheViewsAboutExactlyItsRow)
 	    {"a new nickname that keeps the place",
 	     [&] {
 		     bob->SetNickName("Bobby");
-		     Hub()->PostNicknameChanged(bob, "Bobby");
+		     EventHub()->PostNicknameChanged(bob, "Bobby");
 	     },
 	     3,
 	     -1,
@@ -116,7 +116,7 @@ TEST_F(UsersListModelTest, EachChangeTellsTheViewsAboutExactlyItsRow)
 	    {"a chat ban",
 	     [&] {
 		     bob->SetForbitSpeak(true);
-		     Hub()->PostForbitSpeak(bob, true);
+		     EventHub()->PostForbitSpeak(bob, true);
 	     },
 	     3,
 	     -1,
@@ -124,7 +124,7 @@ TEST_F(UsersListModelTest, EachChangeTellsTheViewsAboutExactlyItsRow)
 	    {"a raised hand moves the row up",
 	     [&] {
 		     bob->SetConnectStaus(ConnectWaiting);
-		     Hub()->PostConnectStatusChanged(bob, ConnectWaiting);
+		     EventHub()->PostConnectStatusChanged(bob, ConnectWaiting);
 	     },
 	     1,
 	     1,
@@ -133,7 +133,7 @@ TEST_F(UsersListModelTest, EachChangeTellsTheViewsAboutExactlyItsRow)
 	     [&] {
 		     bob->SetConnectStaus(ConnectNone);
 		     bob->SetNickName("Zed");
-		     Hub()->PostNicknameChanged(bob, "Zed");
+		     EventHub()->PostNicknameChanged(bob, "Zed");
 	     },
 	     4,
 	     4,
@@ -156,14 +156,14 @@ TEST_F(UsersListModelTest, EachChangeTellsTheViewsAboutExactlyItsRow)
 	inserted.clear();
 	SharedUserPtr stranger = CreateLiveUser();
 	stranger->SetUniqueId("nobody");
-	Hub()->PostNicknameChanged(stranger, "x");
-	Hub()->PostConnectStatusChanged(stranger, ConnectOnStage);
-	Hub()->PostRemoteDrawAccess(stranger, 1);
-	Hub()->PostRemoveLiveUser(stranger);
-	Hub()->PostAddLiveUser(bob);
+	EventHub()->PostNicknameChanged(stranger, "x");
+	EventHub()->PostConnectStatusChanged(stranger, ConnectOnStage);
+	EventHub()->PostRemoteDrawAccess(stranger, 1);
+	EventHub()->PostRemoveLiveUser(stranger);
+	EventHub()->PostAddLiveUser(bob);
 	EXPECT_EQ(changed.count() + inserted.count() + removed.count(), 0);
 
-	Hub()->PostRemoveLiveUser(bob);
+	EventHub()->PostRemoveLiveUser(bob);
 	ASSERT_EQ(removed.count(), 1);
 	EXPECT_EQ(removed.at(0).at(1).toInt(), 4);
 }
@@ -175,7 +175,7 @@ TEST_F(UsersListModelTest, ConnectStateAdvancesWithNoPaint)
 	UsersListView hidden;
 	ASSERT_FALSE(hidden.isVisible());
 	UsersListModel *rows = hidden.SourceModel();
-	Hub()->PostClientLogin();
+	EventHub()->PostClientLogin();
 	SharedUserPtr ann = Join("a", "student", "Ann", ConnectWaiting);
 	auto permit = [&] { return rows->PermitAt(rows->RowOfUser(ann)); };
 
@@ -184,14 +184,14 @@ TEST_F(UsersListModelTest, ConnectStateAdvancesWithNoPaint)
 	// The stream starts: the engine's event brings the controls.
 	QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
 	EngineProbe::ForceActive(1);
-	static_cast<IEngineEventHandler *>(Hub())->OnStreamingStart();
+	static_cast<IEngineEventHandler *>(EventHub())->OnStreamingStart();
 	EXPECT_TRUE(permit().visible);
 	EXPECT_TRUE(permit().raiseHand);
 	ASSERT_EQ(changed.count(), 1) << "only Ann's row changed";
 	EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), rows->RowOfUser(ann));
 
 	ann->SetConnectStaus(ConnectInvited);
-	Hub()->PostConnectStatusChanged(ann, ConnectInvited);
+	EventHub()->PostConnectStatusChanged(ann, ConnectInvited);
 	EXPECT_TRUE(permit().connecting);
 	EXPECT_TRUE(permit().ShowsAnimation());
 	EXPECT_TRUE(rows->HasConnectingAnimation());
@@ -202,20 +202,20 @@ TEST_F(UsersListModelTest, ConnectStateAdvancesWithNoPaint)
 		EXPECT_EQ(change.at(0).toModelIndex().row(), rows->RowOfUser(ann));
 
 	ann->SetConnectStaus(ConnectOnStage);
-	Hub()->PostConnectStatusChanged(ann, ConnectOnStage);
+	EventHub()->PostConnectStatusChanged(ann, ConnectOnStage);
 	EXPECT_TRUE(permit().leave);
 	EXPECT_FALSE(permit().connecting);
 	EXPECT_FALSE(rows->HasConnectingAnimation());
 
 	EngineProbe::ForceActive(0);
-	static_cast<IEngineEventHandler *>(Hub())->OnStreamingStop(0);
+	static_cast<IEngineEventHandler *>(EventHub())->OnStreamingStop(0);
 	EXPECT_FALSE(permit().visible);
 }
 
 TEST_F(UsersListModelTest, ABurstGoesInByBatchesInTheEngineOrder)
 {
 	SignIn("teacher");
-	Hub()->PostClientLogin();
+	EventHub()->PostClientLogin();
 	const int count = 5000;
 	std::vector<SharedUserPtr> users;
 	for (int i = 0; i < count; ++i) {
@@ -229,10 +229,10 @@ TEST_F(UsersListModelTest, ABurstGoesInByBatchesInTheEngineOrder)
 	}
 	QSignalSpy layouts(model.get(), &QAbstractItemModel::layoutChanged);
 	for (int i = 0; i < 10; ++i)
-		Hub()->PostAddLiveUser(users[size_t(i)]);
+		EventHub()->PostAddLiveUser(users[size_t(i)]);
 	QPersistentModelIndex early(model->index(model->RowOfUser(users[3])));
 	for (int i = 10; i < count; ++i)
-		Hub()->PostAddLiveUser(users[size_t(i)]);
+		EventHub()->PostAddLiveUser(users[size_t(i)]);
 	// A small list takes its users at once; the rest wait for a batch.
 	EXPECT_EQ(model->rowCount(), UsersListModel::directRowLimit);
 	EXPECT_GT(model->PendingChanges(), 0);
@@ -240,13 +240,13 @@ TEST_F(UsersListModelTest, ABurstGoesInByBatchesInTheEngineOrder)
 	// Leaving while waiting, leaving while shown, and coming back as a new record.
 	SharedUserPtr waiting = users[size_t(count - 1)];
 	SharedUserPtr shown = users[5];
-	Hub()->PostRemoveLiveUser(waiting);
-	Hub()->PostRemoveLiveUser(shown);
+	EventHub()->PostRemoveLiveUser(waiting);
+	EventHub()->PostRemoveLiveUser(shown);
 	SharedUserPtr back = CreateLiveUser();
 	back->SetUniqueId(shown->UserUniqueId());
 	back->SetNickName("Back again");
-	Hub()->PostAddLiveUser(back);
-	Hub()->PostAddLiveUser(users[7]);
+	EventHub()->PostAddLiveUser(back);
+	EventHub()->PostAddLiveUser(users[7]);
 
 	ASSERT_TRUE(QTest::qWaitFor([&] { return model->PendingChanges() == 0; }, 10000));
 	EXPECT_GE(layouts.count(), 1);
@@ -274,7 +274,7 @@ TEST_F(UsersListModelTest, TenThousandUsersWithASearchActive)
 		user->SetUniqueId("u" + std::to_string(i));
 		user->SetNickName("User " + std::to_string((i * 7919) % count));
 		user->SetUserSearch(i % 10 == 0);
-		Hub()->PostAddLiveUser(user);
+		EventHub()->PostAddLiveUser(user);
 	}
 	ASSERT_TRUE(QTest::qWaitFor([&] { return rows->PendingChanges() == 0; }, 10000));
 	QAbstractItemModel *shown = list.model();

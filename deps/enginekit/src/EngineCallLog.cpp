@@ -7,7 +7,7 @@ namespace
 {
 
 std::atomic<bool> recording{false};
-std::mutex logMutex;
+std::mutex callLogMutex;
 std::vector<std::string> calls;
 
 } // namespace
@@ -16,7 +16,7 @@ void RecordEngineCall(const std::string &call)
 {
 	if (!recording.load())
 		return;
-	std::lock_guard<std::mutex> lock(logMutex);
+	std::lock_guard<std::mutex> lock(callLogMutex);
 	calls.push_back(call);
 }
 
@@ -27,12 +27,12 @@ void StartEngineCallLog()
 
 std::vector<std::string> EngineCallLogCopy()
 {
-	std::lock_guard<std::mutex> lock(logMutex);
+	std::lock_guard<std::mutex> lock(callLogMutex);
 	return calls;
 }
 
 void ClearEngineCallLog()
 {
-	std::lock_guard<std::mutex> lock(logMutex);
+	std::lock_guard<std::mutex> lock(callLogMutex);
 	calls.clear();
 }

@@ -13,7 +13,7 @@ extern "C" {
 namespace
 {
 
-std::string ErrorText(int code)
+std::string ProbeErrorText(int code)
 {
 	char text[AV_ERROR_MAX_STRING_SIZE] = {};
 	av_strerror(code, text, sizeof(text));
@@ -85,7 +85,7 @@ bool ProbeMedia(const std::string &path, int timeoutMs, MediaInfo &info, std::st
 	format->interrupt_callback.opaque = &deadline;
 	int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
 	if (code < 0) {
-		error = ErrorText(code);
+		error = ProbeErrorText(code);
 		return false;
 	}
 	// Most files say all of it in their header: reading the streams' first packets and
@@ -96,7 +96,7 @@ bool ProbeMedia(const std::string &path, int timeoutMs, MediaInfo &info, std::st
 	}
 	code = avformat_find_stream_info(format, nullptr);
 	if (code < 0) {
-		error = ErrorText(code);
+		error = ProbeErrorText(code);
 		avformat_close_input(&format);
 		return false;
 	}

@@ -32,8 +32,11 @@ void LocalVideoView::SetMediaPlayerFactory(MediaPlayerFactory factory)
 LocalVideoView::LocalVideoView(SharedUserPtr user, QWidget *parent, Qt::WindowFlags flags)
     : VideoViewBase(std::move(user), parent, flags), host(this)
 {
-	connect(&host, &NativeDisplayHost::DisplayCreated, this,
-		[this]() { emit DisplayCreated(this); });
+	connect(&host, &NativeDisplayHost::DisplayCreated, this, [this]() {
+		// libobs's window inside the view's comes above the overlays when it is made.
+		RaiseOverlayStack();
+		emit DisplayCreated(this);
+	});
 	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
 		for (const char *name : localEvents)
 			hub->Subscribe(name, this);
@@ -87,6 +90,7 @@ void LocalVideoView::ShowEmptyPlaceholder(const QString &iconPath, const QString
 	layout->addWidget(button, 0, Qt::AlignCenter);
 	viewLayout->addWidget(placeholder);
 	placeholder->show();
+	RaiseOverlayStack();
 }
 
 void LocalVideoView::HideEmptyPlaceholder()
@@ -100,7 +104,7 @@ void LocalVideoView::ShowMediaPlayer(OBSSceneItem item)
 	if (!stack)
 		return;
 	if (!mediaPlayer && mediaPlayerFactory) {
-		mediaPlayer = mediaPlayerFactory(item, this);
+		mediaPlayer = mediaPlayerFactory(item, stack);
 		stack->insertWidget(0, mediaPlayer);
 		static_cast<QStackedLayout *>(stack->layout())
 		    ->setStackingMode(QStackedLayout::StackOne);

@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QWindow>
 
 VideoViewBase::VideoViewBase(SharedUserPtr user_, QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), user(std::move(user_))
@@ -82,37 +83,35 @@ void VideoViewBase::CreateFloatWidgets()
 		return;
 	overlayStack = new QStackedWidget(this);
 	overlayStack->setObjectName("videoOverlay");
-	// Over another user's picture, which the engine draws into the view's native window,
-	// the stack is a native child window of the view: X keeps a child above what is drawn
-	// into its parent, the view's layout sizes it, and X shows, hides and moves it with the
-	// view. The local view (one a window, with its placeholder and media player in its
-	// layout and stack) keeps the stack as a tool window over it.
-	childOverlay = IsRemote();
-	if (childOverlay) {
-		overlayStack->setAttribute(Qt::WA_DontCreateNativeAncestors);
-		overlayStack->setAttribute(Qt::WA_NativeWindow);
-	} else {
-		overlayStack->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-		overlayStack->setAttribute(Qt::WA_TranslucentBackground);
-	}
-	overlayStack->setAttribute(Qt::WA_NoSystemBackground);
-	overlayStack->setAttribute(Qt::WA_StaticContents, false);
-	overlayStack->setFocusPolicy(Qt::NoFocus);
-	overlayStack->setAttribute(Qt::WA_ShowWithoutActivating);
+	// The stack is a native child window of the view, over the picture that the engine
+	// draws into the view's own window (another user's view) or libobs into a window of
+	// its own inside it (the local view): X keeps a child above what is drawn into its
+	// parent and shows, hides and moves it with the view, and the stack paints into the
+	// window's backing store. A top-level window over the view would cost waits on the X
+	// server each time it is shown or placed (a grid shows hundreds of tiles at once) and,
+	// translucent, a backing store of its own, made and cleared anew at every new size.
+	overlayStack->setAttribute(Qt::WA_DontCreateNativeAncestors);
+	overlayStack->setAttribute(Qt::WA_NativeWindow);
 	overlayMask = new OverlayMask(overlayStack);
-	viewLayout->addWidget(overlayStack);
+	// Another user's view holds nothing else; the local view's layout also holds its
+	// placeholder, so its stack is placed over the whole view by hand.
+	stackInLayout = IsRemote();
+	if (stackInLayout)
+		viewLayout->addWidget(overlayStack);
+	overlayStack->show();
 
 	const bool isSelf = user && user->IsSelf();
-	infoWidget = new ViewInfoWidget(isSelf, this);
+	// The pages are made in the stack, so that they stay plain widgets of its window.
+	infoWidget = new ViewInfoWidget(isSelf, overlayStack);
 	infoWidget->SetUser(user);
 	overlayStack->addWidget(infoWidget);
 
 	if (isSelf) {
-		controlWidget = new ViewControlWidget(this);
+		controlWidget = new ViewControlWidget(overlayStack);
 		controlWidget->CreateSelfButtons(user);
 	} else if (SharedUserPtr local = RoomClient::LocalUser();
 		   user && local && local->GetUserRole() == RoleMaster) {
-		controlWidget = new ViewControlWidget(this);
+		controlWidget = new ViewControlWidget(overlayStack);
 		const int role = user->GetUserRole();
 		if (role == RoleGuest || role == RoleSpeaker)
 			controlWidget->CreateAccessButtons(user);
@@ -166,30 +165,19 @@ void VideoViewBase::OnUpdateControl()
 		infoWidget->setFixedSize(size());
 		infoWidget->SetNickName(QString::fromStdString(user->UserNickName()));
 	}
-	// A child stack lies in the view's layout, where it already is.
-	if (childOverlay)
-		return;
-	const QRect place(mapToGlobal(QPoint(0, 0)), size());
-	// One change of the window's geometry, and none when it is in place: each costs the
-	// X server's answers (the geometry, the size hints, the frame), and a grid lays out
-	// hundreds of tiles at once.
-	if (overlayStack->geometry() != place)
-		overlayStack->setGeometry(place);
-	// With no window manager the window shown last lies on top: the stack goes above
-	// the window it was shown with.
-	if (raisePending && overlayStack->isVisible())
-		overlayStack->raise();
-	raisePending = false;
+	if (!stackInLayout && overlayStack->geometry() != rect())
+		overlayStack->setGeometry(rect());
 }
 
-void VideoViewBase::ShowOverlayStack()
+void VideoViewBase::RaiseOverlayStack()
 {
-	if (!overlayStack || childOverlay)
+	if (!overlayStack)
 		return;
-	overlayMask->Apply();
-	overlayStack->show();
-	raisePending = true;
-	ScheduleUpdateControl();
+	// QWidget::raise leaves the X stacking alone for the last of Qt's children, and a
+	// window libobs made is none of them: the stack's own window goes up.
+	overlayStack->raise();
+	if (QWindow *handle = overlayStack->windowHandle())
+		handle->raise();
 }
 
 bool VideoViewBase::eventFilter(QObject *watched, QEvent *event)
@@ -197,25 +185,10 @@ bool VideoViewBase::eventFilter(QObject *watched, QEvent *event)
 	if (watched != topWindow && watched != this)
 		return false;
 	switch (event->type()) {
-	case QEvent::Move:
-		// A child stack moves with the view.
-		if (!childOverlay)
-			ScheduleUpdateControl();
-		break;
 	case QEvent::Resize:
 		ScheduleUpdateControl();
 		if (watched == this && binding)
 			binding->FollowSize(static_cast<QResizeEvent *>(event)->size());
-		break;
-	case QEvent::Show:
-		if (topWindow->isMinimized() || !topWindow->isVisible() || !isVisible())
-			break;
-		ShowOverlayStack();
-		break;
-	case QEvent::Hide:
-		// A child stack is hidden and shown with the view.
-		if (overlayStack && !childOverlay)
-			overlayStack->hide();
 		break;
 	case QEvent::ParentChange:
 		// A view that moves into another window (the full-screen class view) follows it.

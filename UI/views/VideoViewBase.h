@@ -17,13 +17,10 @@ class ViewInfoWidget;
 // A video view: one widget showing one room user's picture. The view's own native window
 // shows only the picture (drawn by libobs for the local view, by the engine for another
 // user's view); the overlays (info, and control when the local user may act on the user)
-// are pages of the overlay stack, a window of their own above the picture: for another
-// user's view a native child window of the view, which X keeps above the picture and shows,
-// hides and moves with the view (a grid shows hundreds of tiles at once, and a top-level
-// window costs several waits on the X server each time it is shown or placed); for the local
-// view a frameless tool window that the view keeps exactly over itself. On X11 without a
-// compositor the stack is cut to its visible children (OverlayMask), so it covers no more of
-// the picture than its labels and buttons.
+// are pages of the overlay stack, a native child window of the view above the picture,
+// which X shows, hides and moves with the view. On X11 without a compositor the stack is cut
+// to its visible children (OverlayMask), so it covers no more of the picture than its
+// labels and buttons.
 //
 // The view of another user binds its native window to the user's remote stream in the
 // engine, detaches it while the user's video is muted and asks for the high or low stream
@@ -66,12 +63,15 @@ public:
 	int GetStreamType() const;
 
 public slots:
-	// Places the overlay stack over the view. Invoked queued, at most once per turn of
-	// the event loop however many moves and resizes came in.
+	// Sizes the overlays to the view. Invoked queued, at most once per turn of the event
+	// loop however many resizes came in.
 	void OnUpdateControl();
 
 protected:
 	bool eventFilter(QObject *watched, QEvent *event) override;
+	// Puts the stack above the view's other native children, which X stacks in the order
+	// they were made.
+	void RaiseOverlayStack();
 
 	QHBoxLayout *viewLayout;
 
@@ -80,7 +80,6 @@ private:
 	void ScheduleUpdateControl();
 	// The window the view lies in, watched for moves, resizes, shows and hides.
 	void FollowTopWindow();
-	void ShowOverlayStack();
 
 	QPointer<QWidget> topWindow;
 	QPointer<QStackedWidget> overlayStack;
@@ -91,8 +90,6 @@ private:
 	std::unique_ptr<RemoteViewBinding> binding;
 	OverlayMask *overlayMask = nullptr;
 	bool updatePending = false;
-	// The stack is a native child window of the view, not a tool window.
-	bool childOverlay = false;
-	// The stack was shown since the last placement and goes above the windows below.
-	bool raisePending = false;
+	// The stack is sized by the view's layout, not placed by hand.
+	bool stackInLayout = false;
 };

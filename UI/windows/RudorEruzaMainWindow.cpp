@@ -421,10 +421,21 @@ void RudorEruzaMainWindow::OnVideoViewChange()
 		centre->setMinimumSize(0, 0);
 		centre->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 		centre->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+		if (StageWidgetItem *item = StageWidgetItem::FirstStaged(CenterInnerLayout()))
+			item->SetFixedSize(QSize());
 	}
 	if (side) {
 		side->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-		side->setFixedSize(kSideWidth, kSideHeight);
+		// A staged view gets its slot's size from the layout, in the same change of
+		// geometry that places it: a limit of its own would resize it at once.
+		if (StageWidgetItem *item = StageWidgetItem::FirstStaged(sideViewLayout)) {
+			item->SetFixedSize(QSize(kSideWidth, kSideHeight));
+			side->setMinimumSize(0, 0);
+			side->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+			sideViewLayout->invalidate();
+		} else {
+			side->setFixedSize(kSideWidth, kSideHeight);
+		}
 	}
 	UpdateSwitchButton();
 }
@@ -446,7 +457,10 @@ void RudorEruzaMainWindow::PlaceSwitchButton()
 	const QSize page = CenterPage()->size();
 	const QPoint corner(page.width() - 8 - switchCenterButton->width(),
 			    page.height() - 80 - switchCenterButton->height());
-	switchCenterButton->move(CenterPage()->mapToGlobal(corner));
+	// Each move of a top-level window asks the X server for its frame first.
+	const QPoint place = CenterPage()->mapToGlobal(corner);
+	if (switchCenterButton->pos() != place)
+		switchCenterButton->move(place);
 }
 
 void RudorEruzaMainWindow::OnFullScreen()

@@ -3,6 +3,7 @@
 
 #include <QJSEngine>
 #include <QJSValue>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,9 @@ TEST(WebEngineSetupTest, SwitchesAreSetOnlyAsRootAndOnlyOnce)
 	EXPECT_NE(line.find("[webview]: running as root"), std::string::npos) << line;
 	EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), "1");
 	EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), "--lang=en --disable-gpu");
+	// Pages the engine draws in software go straight into the window's backing store.
+	EXPECT_NE(line.find("software scene graph"), std::string::npos) << line;
+	EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
 
 	// Already in place: nothing more is set and nothing is said.
 	EXPECT_TRUE(PrepareWebEngineProcess().empty());

@@ -482,8 +482,8 @@ TEST_F(TileContainerTest, FullScreenViewHoldsTheMainViewInItsStrip)
 		QStackedWidget *stack = window->mainView->GetOverlayStack();
 		EXPECT_TRUE(QTest::qWaitFor([&] {
 			return stack->isVisible() &&
-			       stack->geometry() == QRect(window->mainView->mapToGlobal({0, 0}),
-							  window->mainView->size());
+			       stack->mapToGlobal({0, 0}) == window->mainView->mapToGlobal({0, 0}) &&
+			       stack->size() == window->mainView->size();
 		}));
 	}
 	EXPECT_EQ(window->hostLayout->indexOf(window->mainView), 0);

@@ -10,8 +10,13 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QX11Info>
 
 #include <obs.hpp>
+
+#include <X11/Xlib.h>
+
+#include <vector>
 
 namespace
 {
@@ -19,6 +24,20 @@ namespace
 class TileDisplayTest : public TileFixture
 {
 };
+
+// The X window's children, bottom to top.
+std::vector<Window> ChildWindows(WId parent)
+{
+	Window root = 0, up = 0;
+	Window *children = nullptr;
+	unsigned int count = 0;
+	std::vector<Window> list;
+	if (XQueryTree(QX11Info::display(), Window(parent), &root, &up, &children, &count)) {
+		list.assign(children, children + count);
+		XFree(children);
+	}
+	return list;
+}
 
 QImage GrabScreen(const QRect &area)
 {
@@ -46,6 +65,27 @@ TEST_F(TileDisplayTest, LocalOverlayReleasesTheMicrophone)
 	}
 	obs_set_output_source(2, nullptr);
 	EXPECT_TRUE(obs_weak_source_expired(weak));
+}
+
+// The local view: libobs makes a window of its own inside the view's when the display is
+// made, and the overlay stack, a native child of the view, goes back above it.
+TEST_F(TileDisplayTest, LocalOverlayLiesAboveTheEnginesWindow)
+{
+	ASSERT_TRUE(obs_initialized()) << "needs an X display";
+	auto *own = new LocalVideoView(RoomClient::Instance()->GetLocalUser(), window.get());
+	own->CreateFloatWidgets();
+	window->videoLayout->insertWidget(0, own);
+	own->setFixedSize(480, 270);
+	window->show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return own->GetDisplay() != nullptr; }, 10000));
+	QStackedWidget *stack = own->GetOverlayStack();
+	std::vector<Window> children;
+	EXPECT_TRUE(QTest::qWaitFor([&] {
+		XSync(QX11Info::display(), False);
+		children = ChildWindows(own->winId());
+		return children.size() >= 2 && children.back() == Window(stack->winId());
+	})) << children.size() << " windows in the view's, the stack's not last";
 }
 
 // On the X server, without a compositor: the overlay window lies above the tile and shows

@@ -445,9 +445,10 @@ TEST_F(TileViewTest, OverlayFollowsTheViewAndItsWindow)
 	EXPECT_TRUE(QTest::qWaitFor([&] { return stack->isVisible() && placed(); }));
 }
 
-// The local view, whose picture lies in a native child of its own: the stack is a frameless
-// tool window kept exactly over the view.
-TEST_F(TileViewTest, LocalOverlayIsAToolWindowOverTheView)
+// The local view, whose picture libobs draws into a window of its own inside the view's:
+// the stack is a native child window of the view too, placed over the whole view by hand
+// (the view's layout also holds its placeholder), and goes wherever the view goes.
+TEST_F(TileViewTest, LocalOverlayIsANativeChildOverTheView)
 {
 	auto *own = new LocalVideoView(RoomClient::Instance()->GetLocalUser(), window.get());
 	own->CreateFloatWidgets();
@@ -456,11 +457,20 @@ TEST_F(TileViewTest, LocalOverlayIsAToolWindowOverTheView)
 	window->show();
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 	QStackedWidget *stack = own->GetOverlayStack();
-	EXPECT_TRUE(stack->windowFlags() & Qt::Tool);
-	EXPECT_TRUE(stack->windowFlags() & Qt::FramelessWindowHint);
-	EXPECT_TRUE(stack->testAttribute(Qt::WA_ShowWithoutActivating));
+	EXPECT_FALSE(stack->isWindow());
+	EXPECT_EQ(stack->parentWidget(), own);
+	EXPECT_TRUE(stack->testAttribute(Qt::WA_NativeWindow));
 	auto placed = [&] { return stack->isVisible() && GlobalPlace(stack) == GlobalPlace(own); };
 	EXPECT_TRUE(QTest::qWaitFor(placed));
+	// Its pages are plain widgets of the stack's window, not windows of their own.
+	EXPECT_EQ(own->GetInfoWidget()->internalWinId(), WId(0));
+	EXPECT_EQ(own->GetControlWidget()->internalWinId(), WId(0));
+	// The placeholder shares the view's layout, not the stack's place.
+	own->ShowEmptyPlaceholder(QString(), QStringLiteral("No picture"));
+	own->resize(400, 225);
+	EXPECT_TRUE(QTest::qWaitFor(placed));
+	EXPECT_EQ(stack->size(), QSize(400, 225));
+	EXPECT_TRUE(QTest::qWaitFor([&] { return own->GetInfoWidget()->size() == QSize(400, 225); }));
 	window->move(window->pos() + QPoint(37, 11));
 	EXPECT_TRUE(QTest::qWaitFor(placed));
 	window->hide();

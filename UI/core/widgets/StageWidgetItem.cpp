@@ -11,13 +11,13 @@ bool OnStage(QWidget *area, QWidget *stage)
 	return area && stage && (area == stage || stage->isAncestorOf(area));
 }
 
-StageWidgetItem *FirstStaged(QBoxLayout *layout)
+} // namespace
+
+StageWidgetItem *StageWidgetItem::FirstStaged(QBoxLayout *layout)
 {
 	return layout && layout->count() ? dynamic_cast<StageWidgetItem *>(layout->itemAt(0))
 					 : nullptr;
 }
-
-} // namespace
 
 StageWidgetItem::StageWidgetItem(QWidget *widget, QWidget *area)
     : QWidgetItem(widget), guard(widget), area(area)
@@ -37,6 +37,31 @@ bool StageWidgetItem::isEmpty() const
 QSizePolicy::ControlTypes StageWidgetItem::controlTypes() const
 {
 	return guard ? QWidgetItem::controlTypes() : QSizePolicy::DefaultType;
+}
+
+QSize StageWidgetItem::sizeHint() const
+{
+	return fixedSize.isEmpty() ? QWidgetItem::sizeHint() : fixedSize;
+}
+
+QSize StageWidgetItem::minimumSize() const
+{
+	return fixedSize.isEmpty() ? QWidgetItem::minimumSize() : fixedSize;
+}
+
+QSize StageWidgetItem::maximumSize() const
+{
+	return fixedSize.isEmpty() ? QWidgetItem::maximumSize() : fixedSize;
+}
+
+Qt::Orientations StageWidgetItem::expandingDirections() const
+{
+	return fixedSize.isEmpty() ? QWidgetItem::expandingDirections() : Qt::Orientations();
+}
+
+bool StageWidgetItem::hasHeightForWidth() const
+{
+	return fixedSize.isEmpty() && QWidgetItem::hasHeightForWidth();
 }
 
 void StageWidgetItem::setGeometry(const QRect &rect)

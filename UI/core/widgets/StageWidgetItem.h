@@ -22,6 +22,11 @@ public:
 	QWidget *widget() override;
 	bool isEmpty() const override;
 	QSizePolicy::ControlTypes controlTypes() const override;
+	QSize sizeHint() const override;
+	QSize minimumSize() const override;
+	QSize maximumSize() const override;
+	Qt::Orientations expandingDirections() const override;
+	bool hasHeightForWidth() const override;
 	void setGeometry(const QRect &rect) override;
 	QRect geometry() const override;
 
@@ -29,6 +34,11 @@ public:
 	// within the stage without the layout running.
 	void Replace();
 	QWidget *Area() const { return area; }
+	// The layout gives the widget this size, whatever the widget's own limits (none when
+	// empty). A native widget told its size by the layout alone changes its geometry on
+	// the X server once, in one move and resize, instead of once for the new limits and
+	// again for the layout's place.
+	void SetFixedSize(const QSize &size) { fixedSize = size; }
 
 	// Makes the first item of the layout a staged one, the widget a child of `stage` above
 	// its siblings (a new parent once, when it had another). False, and nothing done, when
@@ -40,9 +50,12 @@ public:
 	static bool Exchange(QBoxLayout *first, QBoxLayout *second);
 	// Replace on the first item of the layout, when staged.
 	static void ReplaceFirst(QBoxLayout *layout);
+	// The layout's first item when it is a staged one, null otherwise.
+	static StageWidgetItem *FirstStaged(QBoxLayout *layout);
 
 private:
 	QPointer<QWidget> guard;
 	QPointer<QWidget> area;
 	QRect lastRect;
+	QSize fixedSize;
 };

@@ -3,10 +3,9 @@
 //      show over their tile), against filling a plain QGridLayout with as many plain native
 //      widgets the same way, laid out once (goal <= 1.5 at each count, so a layout that
 //      grows faster than the plain one fails at the larger counts);
-//   2. moving the main window with 16 tiles (the main view's overlay window follows it;
-//      the tiles' overlays are child windows of their tiles and move with them), against
-//      moving a plain window holding 16 plain native widgets and one tool window with it
-//      (goal <= 2).
+//   2. moving the main window with 16 tiles (every overlay, the main view's too, is a
+//      child window of its view and moves with it), against moving a plain window holding
+//      16 plain native widgets (goal <= 2).
 // Both sides of a goal run in alternating rounds; each round ends when the event loop has
 // nothing left to do. The tiles and their overlays are X windows, so it runs on an X
 // display:  xvfb-run -a bin/bench_tiles
@@ -198,11 +197,6 @@ int main(int argc, char **argv)
 		TileWindow tiles(16);
 		PlainGrid plain(16);
 		plain.Fill(QSize(320, 180), 4);
-		// The one window that follows ours: the main view's overlay.
-		QWidget follower(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-		follower.setAttribute(Qt::WA_ShowWithoutActivating);
-		follower.setGeometry(20, 20, 320, 180);
-		follower.show();
 		Settle();
 		const Step nothing = [](int) {};
 		const double ratio = Ratio(
@@ -217,12 +211,11 @@ int main(int argc, char **argv)
 		    [&](int) {
 			    for (int step = 0; step < 60; ++step) {
 				    plain.window.move(10 + step % 7, 10 + step % 5);
-				    follower.move(20 + step % 7, 20 + step % 5);
 				    QCoreApplication::processEvents();
 			    }
 		    });
 		std::printf("ratio moving the main window with 16 tiles against moving a window "
-			    "of 16 plain native widgets and one tool window with it: %.2f (goal <= 2)\n",
+			    "of 16 plain native widgets: %.2f (goal <= 2)\n",
 			    ratio);
 	}
 	return 0;

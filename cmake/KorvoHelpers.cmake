@@ -199,10 +199,14 @@ endfunction()
 #   "benchmarks" (scripts/build.sh builds both; scripts/test.sh only "all");
 # - the tests' and benchmarks' own code carries line tables only (KORVO_TEST_DEBUG_FLAGS):
 #   full debug information for it costs a third of the build;
+# - the tests' own code that no benchmark links is compiled with -O1
+#   (KORVO_TEST_OPTIMIZE_FLAGS): -O2 costs a third more there and buys the tests nothing;
 # - the program's and the tests' C++ parses the headers of Qt, libobs and GoogleTest once
 #   (korvo_reuse_precompiled); a target sets the property KORVO_OWN_HEADERS to keep out.
 set(KORVO_TEST_DEBUG_FLAGS "-g1" CACHE STRING
 	"Debug information flags of the code under tests/ (empty: as the build type says)")
+set(KORVO_TEST_OPTIMIZE_FLAGS "-O1" CACHE STRING
+	"Optimisation flags of the test code no benchmark links (empty: as the build type says)")
 # The target korvo_obs_modules builds every libobs module of ours: a test whose engine loads
 # what lies in bin/obs-plugins depends on it, so it never runs a stale module.
 function(korvo_finish_targets)
@@ -211,6 +215,13 @@ function(korvo_finish_targets)
 	add_custom_target(korvo_obs_modules)
 	add_dependencies(korvo_obs_modules ${modules})
 	korvo_collect_targets(${CMAKE_SOURCE_DIR} targets)
+	set(benchmarked)
+	foreach(target IN LISTS targets)
+		if(target MATCHES "^bench_" OR target STREQUAL "korvo_bench_support")
+			korvo_linked_libraries(${target} linked)
+			list(APPEND benchmarked ${linked})
+		endif()
+	endforeach()
 	foreach(target IN LISTS targets)
 		get_target_property(type ${target} TYPE)
 		if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
@@ -221,8 +232,13 @@ function(korvo_finish_targets)
 			add_dependencies(benchmarks ${target})
 		endif()
 		get_target_property(dir ${target} SOURCE_DIR)
-		if(KORVO_TEST_DEBUG_FLAGS AND dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
-			target_compile_options(${target} PRIVATE ${KORVO_TEST_DEBUG_FLAGS})
+		if(dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+			if(KORVO_TEST_DEBUG_FLAGS)
+				target_compile_options(${target} PRIVATE ${KORVO_TEST_DEBUG_FLAGS})
+			endif()
+			if(KORVO_TEST_OPTIMIZE_FLAGS AND NOT target IN_LIST benchmarked)
+				target_compile_options(${target} PRIVATE ${KORVO_TEST_OPTIMIZE_FLAGS})
+			endif()
 		endif()
 		korvo_reuse_precompiled(${target} ${dir})
 	endforeach()

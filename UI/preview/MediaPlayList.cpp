@@ -97,7 +97,7 @@ bool MediaPlayList::Append(const QString &path)
 {
 	if (path.isEmpty() || paths.contains(path))
 		return false;
-	rows.push_back({path, QFileInfo(path).isFile() ? 1 : 0});
+	rows.push_back({path, static_cast<signed char>(QFileInfo(path).isFile() ? 1 : 0)});
 	paths.insert(path);
 	return true;
 }

@@ -83,12 +83,6 @@ double ThreadSeconds()
 	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-double Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	return values[values.size() / 2];
-}
-
 void DrainEvents()
 {
 	for (int pass = 0; pass < 5; ++pass) {

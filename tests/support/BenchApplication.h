@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildTiming.h" // Median
 #include "ScopedXdgRoots.h"
 
 #include <memory>
@@ -44,7 +45,5 @@ void ParseBenchHostLogin();
 void ReadBackFrame(gs_stage_surface *stage, gs_texture_render *target);
 // CPU seconds this thread has used.
 double ThreadSeconds();
-// The middle value of the measurements.
-double Median(std::vector<double> values);
 // Runs queued calls and deferred deletions until none is left.
 void DrainEvents();

@@ -21,4 +21,5 @@ double TimeToOutput(const QString &program, const QStringList &arguments,
 // to its end, its output dropped; -1 when it could not run or ended with an error.
 double ChildCpuSeconds(const std::vector<std::string> &command);
 
+// The middle value of the measurements (the mean of the two middle ones for an even count).
 double Median(std::vector<double> values);

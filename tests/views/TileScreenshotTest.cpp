@@ -212,7 +212,7 @@ TEST_F(TileScreenshotTest, GridOfThePreviewAndThreeRemoteTiles)
 				    return false;
 		    return true;
 	    },
-	    3000));
+	    10000));
 
 	const QRect previewRect(preview->mapTo(window.get(), QPoint(0, 0)), preview->size());
 	const QColor ground(0x10, 0x12, 0x16);

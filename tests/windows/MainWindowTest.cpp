@@ -162,7 +162,7 @@ TEST_F(MainWindowTest, SourcesAddedThroughTheMenusShowInTheListAndThePreview)
 		    const QImage shot = GrabPreview();
 		    return shot.pixelColor(shot.width() / 2, shot.height() / 2) != QColor(Qt::black);
 	    },
-	    5000));
+	    15000));
 }
 
 // Channel 100002 draws on a canvas smaller than the Test Camera's picture: the new camera

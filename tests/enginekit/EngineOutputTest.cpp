@@ -413,7 +413,9 @@ TEST_F(EngineOutputTest, BadStartsEndWithTheirStopCodeAndTheEngineStaysUsable)
 	// Two seconds: the failed starts may have raised the audio buffering to its most
 	// (960 ms), which the stop cuts from the end of the file.
 	ASSERT_NO_FATAL_FAILURE(GoLive());
-	std::this_thread::sleep_for(2s);
+	const uint32_t started = obs_get_total_frames();
+	ASSERT_TRUE(WaitUntil([&] { return obs_get_total_frames() - started >= 30; }, 20s))
+	    << "the canvas drew no two seconds of frames";
 	ASSERT_NO_FATAL_FAILURE(EndLive());
 	ASSERT_EQ(MediaFiles(folder).size(), 1u);
 	ExpectRecording(folder + "/" + MediaFiles(folder)[0], {640, 360, 15.0, 2.0, 0.4});

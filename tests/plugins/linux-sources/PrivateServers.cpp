@@ -49,12 +49,10 @@ void QuietChild()
 
 // Another X server starting at the same moment (other test programs on this machine) can
 // take the display number this one announced, or make the server give up on a number
-// that was free when it looked; such a start is retried, a little later each time.
+// that was free when it looked; such a start is retried on the next free number.
 PrivateXServer::PrivateXServer(int width, int height)
 {
 	for (int attempt = 0; attempt < 8 && display.empty(); ++attempt) {
-		if (attempt > 0)
-			std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
 		if (!Launch(width, height))
 			continue;
 		if (Reachable(display))

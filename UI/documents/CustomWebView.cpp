@@ -15,6 +15,8 @@ namespace {
 
 const char *const clientVersion = "4.3.1";
 
+int viewsLoading = 0;
+
 } // namespace
 
 QString CustomWebView::UserAgent()
@@ -30,14 +32,30 @@ CustomWebView::CustomWebView(QWidget *parent) : QWebEngineView(parent)
 	profile->setHttpUserAgent(UserAgent());
 	profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
 	setAcceptDrops(false);
+	connect(this, &QWebEngineView::loadStarted, this, [this]() { SetLoading(true); });
+	connect(this, &QWebEngineView::loadFinished, this, [this]() { SetLoading(false); });
 }
 
 CustomWebView::~CustomWebView()
 {
+	SetLoading(false);
 	if (popup) {
 		popup->setParent(nullptr);
 		delete popup;
 	}
+}
+
+bool CustomWebView::AnyPageLoading()
+{
+	return viewsLoading > 0;
+}
+
+void CustomWebView::SetLoading(bool loading)
+{
+	if (loading == pageLoading)
+		return;
+	pageLoading = loading;
+	viewsLoading += loading ? 1 : -1;
 }
 
 BasicWebInteract *CustomWebView::GetPopup() const

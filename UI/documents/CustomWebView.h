@@ -25,6 +25,10 @@ public:
 	BasicWebInteract *GetPopup() const;
 
 	static QString UserAgent();
+	// True while a view of the program has a page load in flight. Clearing the shared
+	// profile's HTTP cache then would stall that load: the engine leaves its requests
+	// unanswered.
+	static bool AnyPageLoading();
 
 public slots:
 	void ContextMenu(const QPoint &globalPos);
@@ -35,6 +39,9 @@ protected:
 	QWebEngineView *createWindow(QWebEnginePage::WebWindowType type) override;
 
 private:
+	void SetLoading(bool loading);
+
 	QPointer<BasicWebInteract> popup;
+	bool pageLoading = false;
 	std::function<void()> reloadHook;
 };

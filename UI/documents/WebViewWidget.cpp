@@ -71,8 +71,11 @@ WebViewWidget::WebViewWidget(QWidget *parent) : QWidget(parent)
 	layout->setSpacing(0);
 	layout->addWidget(stack);
 
+	// Another view's page that is loading keeps what the cache holds: clearing it now
+	// would stall that page until its retry.
 	QWebEngineProfile *profile = view->page()->profile();
-	profile->clearHttpCache();
+	if (!CustomWebView::AnyPageLoading())
+		profile->clearHttpCache();
 	profile->clearAllVisitedLinks();
 	stack->setCurrentIndex(0);
 	loadingMovie->start();
@@ -191,7 +194,8 @@ void WebViewWidget::OnRenderReopen()
 	loadPending = false;
 	QWebEngineProfile *profile = view->page()->profile();
 	profile->clearAllVisitedLinks();
-	profile->clearHttpCache();
+	if (!CustomWebView::AnyPageLoading())
+		profile->clearHttpCache();
 	profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
 	ShowFailure(true);
 	ShowLoadingPage();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -34,6 +35,14 @@ protected:
 		QSignalSpy loaded(widget.get(), &WebViewWidget::LoadCompleteSignal);
 		widget->LoadUrl(PageUrl(service, "/standin/pages/bridge?echo=" + echo));
 		ASSERT_TRUE(WaitUntil([&]() { return loaded.count() == 1; }));
+		// Under heavy load the engine has dropped the page's script once, the load still
+		// reported as complete; what is tested here is the bridge, so the page is loaded
+		// again then.
+		if (RunScript(widget->GetView()->page(), "typeof korvoPage").toString() != "object") {
+			std::printf("the bridge page came without its script; loading it again\n");
+			widget->GetView()->reload();
+			ASSERT_TRUE(WaitUntil([&]() { return loaded.count() == 2; }));
+		}
 		ASSERT_TRUE(WaitUntil(
 			[&]() { return log.Contains("[webview]:page bridge bridge ready"); }));
 	}

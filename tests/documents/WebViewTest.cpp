@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,26 @@ TEST_F(WebViewTest, RetryWaitsForASlowPageInsteadOfRestartingIt)
 	EXPECT_TRUE(widget->IsWebPageShown());
 	// The failed load and the slow one; the retry timer never cut the slow one short.
 	EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 2);
+}
+
+TEST_F(WebViewTest, APanelOpenedWhileAnotherLoadsLeavesThatLoadAlone)
+{
+	// The page's script is answered late, so the second panel opens mid-load. Clearing the
+	// shared cache then used to leave the script unanswered until the 30 s retry.
+	service.AddRule({{"path", "/standin/pages/korvo-page.js"},
+			 {"action", "pass"},
+			 {"delay_ms", 1500},
+			 {"times", 1}});
+	QSignalSpy finished(widget->GetView(), &QWebEngineView::loadFinished);
+	widget->LoadUrl(PageUrl(service, "/standin/pages/bridge"));
+	ASSERT_TRUE(WaitUntil(
+		[&]() { return !service.Requests("/standin/pages/korvo-page.js").isEmpty(); }));
+
+	WebViewWidget second;
+	second.LoadUrl(PageUrl(service, "/teacher/pptClient?channelId=100001&hash=x&ts=1"));
+	ASSERT_TRUE(WaitUntil([&]() { return finished.count() >= 1; }, 15000));
+	EXPECT_TRUE(finished.at(0).at(0).toBool());
+	EXPECT_EQ(RunScript(widget->GetView()->page(), "typeof korvoPage").toString(), "object");
 }
 
 TEST_F(WebViewTest, AFirstLoadThatNeverFinishesIsStartedAgain)

@@ -4,7 +4,12 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -37,7 +42,10 @@ double TimeToOutput(const QString &program, const QStringList &arguments,
 	return elapsed;
 }
 
-double ChildCpuSeconds(const std::vector<std::string> &command)
+namespace {
+
+// The command started with its output dropped; -1 when it could not start.
+pid_t SpawnQuiet(const std::vector<std::string> &command)
 {
 	if (command.empty())
 		return -1;
@@ -55,11 +63,71 @@ double ChildCpuSeconds(const std::vector<std::string> &command)
 	pid_t pid = -1;
 	const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
 	posix_spawn_file_actions_destroy(&actions);
-	if (failed != 0)
+	return failed == 0 ? pid : -1;
+}
+
+// Nanoseconds the process's live threads have run (the first field of each schedstat).
+long long RunNanoseconds(pid_t pid)
+{
+	const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+	long long total = 0;
+	for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+		QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+		if (stat.open(QIODevice::ReadOnly))
+			total += stat.readAll().split(' ').value(0).toLongLong();
+	}
+	return total;
+}
+
+bool EndedWell(pid_t pid)
+{
+	int status = 0;
+	return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+double ProcessRunSeconds(pid_t pid)
+{
+	return pid > 0 ? double(RunNanoseconds(pid)) / 1e9 : 0;
+}
+
+double ChildCpuSecondsBetween(const std::vector<std::string> &command, double fromSeconds,
+			      double toSeconds, pid_t server)
+{
+	using Clock = std::chrono::steady_clock;
+	const pid_t pid = SpawnQuiet(command);
+	if (pid < 0)
+		return -1;
+	const Clock::time_point start = Clock::now();
+	auto at = [&](double seconds) {
+		return start + std::chrono::duration_cast<Clock::duration>(
+				       std::chrono::duration<double>(seconds));
+	};
+	std::this_thread::sleep_until(at(fromSeconds));
+	const long long before = RunNanoseconds(pid);
+	const long long serverBefore = server > 0 ? RunNanoseconds(server) : 0;
+	std::this_thread::sleep_until(at(toSeconds));
+	const long long after = RunNanoseconds(pid);
+	const long long serverAfter = server > 0 ? RunNanoseconds(server) : 0;
+	int status = 0;
+	// Still running then: not yet waited for, so its threads were still there to read.
+	const bool running = waitpid(pid, &status, WNOHANG) == 0;
+	if (!running)
+		return -1;
+	if (!EndedWell(pid) || before <= 0 || after < before)
+		return -1;
+	return double(after - before + serverAfter - serverBefore) / 1e9;
+}
+
+double ChildCpuSeconds(const std::vector<std::string> &command)
+{
+	const pid_t pid = SpawnQuiet(command);
+	if (pid < 0)
 		return -1;
 	int status = 0;
 	rusage usage = {};
-	if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+	if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
 	    WEXITSTATUS(status) != 0)
 		return -1;
 	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,17 @@ double TimeToOutput(const QString &program, const QStringList &arguments,
 // CPU seconds (user and system) that the command (its program found on the PATH) used up
 // to its end, its output dropped; -1 when it could not run or ended with an error.
 double ChildCpuSeconds(const std::vector<std::string> &command);
+
+// CPU seconds the command's threads spent on a CPU between fromSeconds and toSeconds after
+// its start (its start-up left out), read from the kernel's per-thread run times; the command
+// must still run at toSeconds. A server that works for the command (an X server), when
+// given, counts over the same time. The output is dropped; -1 when the command could not
+// run, ended early or ended with an error.
+double ChildCpuSecondsBetween(const std::vector<std::string> &command, double fromSeconds,
+			      double toSeconds, pid_t server = -1);
+
+// CPU seconds the live threads of the process have run so far; 0 when it is not there.
+double ProcessRunSeconds(pid_t pid);
 
 // The middle value of the measurements (the mean of the two middle ones for an even count).
 double Median(std::vector<double> values);

@@ -15,6 +15,7 @@ public:
 	~PrivateXServer();
 	bool Started() const { return pid > 0 && !display.empty(); }
 	const std::string &Display() const { return display; }
+	pid_t Pid() const { return pid; }
 	// What the last failed start printed, for the test's failure message.
 	const std::string &Error() const { return error; }
 

@@ -2,10 +2,11 @@
 // x11grab, both capturing a 1920x1080 screen at 30 fps for 10 s while a 800x450 window on
 // it changes colour every frame (a playing video on a still desktop). Our side counts the
 // capture thread (looking for changes and grabbing them) and the upload into the texture
-// the canvas draws, on the graphics thread; ffmpeg's side is its process's CPU over a 10 s
-// run less a run that grabs one frame (its start-up). Then the same with the desktop
-// behind the windows changing every frame (the whole screen grabbed), for the record. Also the text source's renders while its
-// text stays the same. Prints one "ratio" line per goal.
+// the canvas draws, on the graphics thread; ffmpeg's side is the CPU its threads use over
+// 10 s of its run, once its start-up is over. What each side makes the X server do (its CPU
+// over the same 10 s beyond what it spends with nobody grabbing) counts on that side. Then the same with the desktop behind the
+// windows changing every frame (the whole screen grabbed), for the record. Also the text
+// source's renders while its text stays the same. Prints one "ratio" line per goal.
 #include <QGuiApplication>
 
 #include "ChildTiming.h"
@@ -31,19 +32,23 @@ const int kWidth = 1920, kHeight = 1080, kFps = 30, kSeconds = 10;
 struct CaptureCost {
 	double grabSeconds = 0;
 	double uploadSeconds = 0;
+	double serverSeconds = 0;
 	long long frames = 0;
-	double Total() const { return grabSeconds + uploadSeconds; }
+	double Client() const { return grabSeconds + uploadSeconds; }
+	double Total() const { return Client() + serverSeconds; }
 };
 
-// Our capture's CPU over kSeconds, once its first picture is there.
-CaptureCost OursOver(obs_source_t *capture)
+// Our capture's CPU over kSeconds, once its first picture is there, and the X server's.
+CaptureCost OursOver(obs_source_t *capture, pid_t server)
 {
 	std::this_thread::sleep_for(std::chrono::seconds(1));
 	const long long frames0 = ProcInt(capture, "get_capture_stats", "frames");
 	const long long grab0 = ProcInt(capture, "get_capture_stats", "cpu_ns");
 	const long long upload0 = ProcInt(capture, "get_capture_stats", "upload_ns");
+	const double server0 = ProcessRunSeconds(server);
 	std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
 	CaptureCost cost;
+	cost.serverSeconds = ProcessRunSeconds(server) - server0;
 	cost.frames = ProcInt(capture, "get_capture_stats", "frames") - frames0;
 	cost.grabSeconds = double(ProcInt(capture, "get_capture_stats", "cpu_ns") - grab0) / 1e9;
 	cost.uploadSeconds =
@@ -51,43 +56,61 @@ CaptureCost OursOver(obs_source_t *capture)
 	return cost;
 }
 
-// ffmpeg's CPU for kSeconds of grabbing, its start-up (a run of one frame) taken off.
-double FfmpegOver(const std::string &display)
+// ffmpeg's CPU over kSeconds of grabbing, read off its threads once its start-up is over
+// (as ours is read once the capture shows its first picture); with the X server's over the
+// same time when withServer.
+double FfmpegOver(const PrivateXServer &x, bool withServer)
 {
 	const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-	auto run = [&](const std::vector<std::string> &length) {
-		std::vector<std::string> command{"ffmpeg", "-nostdin", "-f", "x11grab", "-framerate",
-						 std::to_string(kFps), "-video_size", size, "-i",
-						 display};
-		command.insert(command.end(), length.begin(), length.end());
-		command.insert(command.end(), {"-f", "null", "-"});
-		return ChildCpuSeconds(command);
-	};
-	const double whole = run({"-t", std::to_string(kSeconds)});
-	// Start-up varies more than the grabbing: the median of three.
-	std::vector<double> starts;
-	for (int i = 0; i < 3; ++i)
-		starts.push_back(run({"-frames:v", "1"}));
-	const double start = Median(starts);
-	return whole > 0 && start > 0 ? whole - start : -1;
+	const double from = 1.5, to = from + kSeconds;
+	const std::vector<std::string> command{
+		"ffmpeg", "-nostdin", "-f", "x11grab", "-framerate", std::to_string(kFps),
+		"-video_size", size, "-i", x.Display(), "-t", std::to_string(int(to) + 2),
+		"-f", "null", "-"};
+	return ChildCpuSecondsBetween(command, from, to, withServer ? x.Pid() : -1);
 }
 
-// One scenario: ours, then ffmpeg, on the screen as it is (animated by the caller).
-bool Compare(obs_source_t *capture, const std::string &display, const char *what, bool goal)
+// The X server's CPU over kSeconds with nobody grabbing: drawing the animation.
+double ServerAlone(const PrivateXServer &x)
 {
-	const CaptureCost ours = OursOver(capture);
-	const double ffmpeg = FfmpegOver(display);
-	if (ffmpeg <= 0 || ours.frames <= 0) {
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	const double before = ProcessRunSeconds(x.Pid());
+	std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+	return ProcessRunSeconds(x.Pid()) - before;
+}
+
+// One scenario on the screen as it is (animated by the caller): the X server alone, ffmpeg,
+// then our capture in a scene of its own. What each side makes the X server do counts on
+// its side (ffmpeg has it copy the whole screen every frame, ours the part that changed):
+// the X server's CPU over the same time less what it spends with nobody grabbing.
+bool Compare(const PrivateXServer &x, const char *what, bool goal)
+{
+	const double alone = ServerAlone(x);
+	const double ffmpegWithServer = FfmpegOver(x, true) - alone;
+	const double ffmpeg = FfmpegOver(x, false);
+	CaptureCost ours;
+	{
+		TestScene scene;
+		obs_source_t *capture = scene.Add("monitor_capture", nullptr);
+		WaitUntil([&] { return obs_source_get_width(capture) > 0; });
+		ours = OursOver(capture, x.Pid());
+		ours.serverSeconds -= alone;
+	}
+	if (ffmpeg <= 0 || ffmpegWithServer <= 0 || ours.frames <= 0 || alone <= 0) {
 		std::fprintf(stderr, "a side of the comparison captured nothing\n");
 		return false;
 	}
 	std::printf("%s: monitor_capture %.3f s CPU over %d s (%lld looks; grabs %.3f s, uploads "
-		    "%.3f s), ffmpeg x11grab %.3f s\n",
-		    what, ours.Total(), kSeconds, ours.frames, ours.grabSeconds, ours.uploadSeconds,
-		    ffmpeg);
-	std::printf("%s monitor_capture CPU to the texture vs ffmpeg x11grab, %s: %.3f%s\n",
-		    goal ? "ratio" : "for the record,", what, ours.Total() / ffmpeg,
+		    "%.3f s; the X server %+.3f s), ffmpeg x11grab %.3f s (with the X server %.3f s); "
+		    "the X server alone %.3f s\n",
+		    what, ours.Client(), kSeconds, ours.frames, ours.grabSeconds, ours.uploadSeconds,
+		    ours.serverSeconds, ffmpeg, ffmpegWithServer, alone);
+	std::printf("%s capture CPU to the texture, the X server's included, vs ffmpeg x11grab, %s: "
+		    "%.3f%s\n",
+		    goal ? "ratio" : "for the record,", what, ours.Total() / ffmpegWithServer,
 		    goal ? " (goal <= 1.0)" : "");
+	std::printf("for the record, the clients alone (monitor_capture vs ffmpeg), %s: %.3f\n",
+		    what, ours.Client() / ffmpeg);
 	return true;
 }
 
@@ -122,17 +145,12 @@ int main(int argc, char **argv)
 	bool ok = true;
 	double rendersPerFrame = 1;
 	{
-		TestScene scene;
-		obs_source_t *capture = scene.Add("monitor_capture", nullptr);
-		WaitUntil([&] { return obs_source_get_width(capture) > 0; });
-		{
-			WindowAnimation playing(video, kFps);
-			ok = Compare(capture, x.Display(), "a 800x450 video on a still desktop", true);
-		}
-		if (ok) {
-			WindowAnimation everything(desk, kFps);
-			ok = Compare(capture, x.Display(), "a change across the whole screen every frame", false);
-		}
+		WindowAnimation playing(video, kFps);
+		ok = Compare(x, "a 800x450 video on a still desktop", true);
+	}
+	if (ok) {
+		WindowAnimation everything(desk, kFps);
+		ok = Compare(x, "a change across the whole screen every frame", false);
 	}
 	{
 		TestScene scene;

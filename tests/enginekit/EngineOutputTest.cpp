@@ -117,12 +117,15 @@ protected:
 		ASSERT_TRUE(added) << "our source module did not load";
 		StretchToScreen(obs_scene_find_source(obs_scene_from_source(scene), "Test Camera"),
 				OBS_BOUNDS_STRETCH);
+		// Both channels on the test device, the desktop's muted: two tones started apart
+		// mix at a phase of their own, anything from twice the tone to silence.
 		OBSDataAutoRelease tone = obs_data_create();
 		obs_data_set_string(tone, EngineSourceIds::AudioDeviceProperty, "test_audio");
 		for (uint32_t channel : {ChannelDesktopAudio, ChannelMicrophone}) {
 			OBSSourceAutoRelease audio = obs_get_output_source(channel);
 			ASSERT_TRUE(audio);
 			obs_source_update(audio, tone);
+			obs_source_set_muted(audio, channel == ChannelDesktopAudio);
 		}
 		ASSERT_TRUE(engine->ResetOutput(nullptr, nullptr));
 	}

@@ -199,13 +199,14 @@ endfunction()
 #   "benchmarks" (scripts/build.sh builds both; scripts/test.sh only "all");
 # - the tests' and benchmarks' own code carries line tables only (KORVO_TEST_DEBUG_FLAGS):
 #   full debug information for it costs a third of the build;
-# - the tests' own code that no benchmark links is compiled with -O1
-#   (KORVO_TEST_OPTIMIZE_FLAGS): -O2 costs a third more there and buys the tests nothing;
+# - the tests' own code that no benchmark links is compiled with -Og
+#   (KORVO_TEST_OPTIMIZE_FLAGS): -O2 costs three quarters more there, -O1 a fifth more, and
+#   neither buys the tests anything;
 # - the program's and the tests' C++ parses the headers of Qt, libobs and GoogleTest once
 #   (korvo_reuse_precompiled); a target sets the property KORVO_OWN_HEADERS to keep out.
 set(KORVO_TEST_DEBUG_FLAGS "-g1" CACHE STRING
 	"Debug information flags of the code under tests/ (empty: as the build type says)")
-set(KORVO_TEST_OPTIMIZE_FLAGS "-O1" CACHE STRING
+set(KORVO_TEST_OPTIMIZE_FLAGS "-Og" CACHE STRING
 	"Optimisation flags of the test code no benchmark links (empty: as the build type says)")
 # The target korvo_obs_modules builds every libobs module of ours: a test whose engine loads
 # what lies in bin/obs-plugins depends on it, so it never runs a stale module.

@@ -161,14 +161,29 @@ protected:
 	{
 		return Click("QMenu", "action", text);
 	}
-	// Types a path into the open file dialog and opens it.
+	// Types a path into the open file dialog and opens it. On a busy machine the click can
+	// come before the dialog takes the keyboard, and the name's completer can take the
+	// Return: the path is typed again until the name field shows it whole, and Return
+	// pressed again while the dialog stays.
 	bool PickFile(const QString &path)
 	{
-		if (!Click("QFileDialog", "fileNameEdit"))
+		bool typed = false;
+		for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+			if (!Click("QFileDialog", "fileNameEdit"))
+				return false;
+			screen.Key("a", true);
+			screen.Type(path);
+			typed = shown.WaitFor("QFileDialog", "fileNameEdit", nullptr, path, 5000);
+		}
+		if (!typed)
 			return false;
-		screen.Type(path);
-		screen.Key("Return");
-		return shown.WaitForNone([](const ShownWidget &w) { return w.window == "QFileDialog"; });
+		auto isDialog = [](const ShownWidget &w) { return w.window == "QFileDialog"; };
+		for (int attempt = 0; attempt < 3; ++attempt) {
+			screen.Key("Return");
+			if (shown.WaitForNone(isDialog, 5000))
+				return true;
+		}
+		return false;
 	}
 	QStringList SourceRows() const
 	{

@@ -33,6 +33,41 @@ bool WaitInEventLoop(const std::function<bool()> &condition, int timeoutMs)
 	return condition();
 }
 
+namespace
+{
+
+// Posted behind everything already posted: the event loop hands it over last.
+class PostedMarker : public QObject
+{
+public:
+	bool handled = false;
+
+protected:
+	bool event(QEvent *event) override
+	{
+		if (event->type() != QEvent::User)
+			return QObject::event(event);
+		handled = true;
+		return true;
+	}
+};
+
+} // namespace
+
+bool HandlePostedEvents(int hops, int timeoutMs)
+{
+	QElapsedTimer clock;
+	clock.start();
+	for (int hop = 0; hop < hops; ++hop) {
+		PostedMarker marker;
+		QCoreApplication::postEvent(&marker, new QEvent(QEvent::User), Qt::LowEventPriority);
+		if (!WaitInEventLoop([&] { return marker.handled; },
+				     std::max<int>(1, timeoutMs - int(clock.elapsed()))))
+			return false;
+	}
+	return true;
+}
+
 double LongestStallWhile(const std::function<bool()> &step, int intervalMs)
 {
 	QElapsedTimer clock;

@@ -1,10 +1,12 @@
 #include "ObsTestRuntime.h"
+#include "EventLoopWait.h"
 
 #include <obs.h>
 #include <util/platform.h>
 #include <obs-nix-platform.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -185,4 +187,25 @@ CanvasFrame CaptureCanvas(int skipFrames, int timeoutMs)
 CanvasFrame CaptureFreshCanvas(int timeoutMs)
 {
 	return Capture(0, os_gettime_ns() + obs_get_frame_interval_ns(), timeoutMs);
+}
+
+namespace
+{
+
+// The video thread.
+void CountTick(void *data, float)
+{
+	++*static_cast<std::atomic<int> *>(data);
+}
+
+} // namespace
+
+bool WaitForVideoTicks(int ticks, int timeoutMs)
+{
+	std::atomic<int> seen{0};
+	obs_add_tick_callback(CountTick, &seen);
+	const bool reached = ProcessEventsUntil([&] { return seen.load() >= ticks; }, timeoutMs);
+	// Taken out under libobs's lock: no tick counts into `seen` once this returns.
+	obs_remove_tick_callback(CountTick, &seen);
+	return reached;
 }

@@ -72,3 +72,8 @@ CanvasFrame CaptureCanvas(int skipFrames = 3, int timeoutMs = 5000);
 // The first frame libobs drew after the call (a frame later than now, as its video thread
 // may be a frame into its work): it shows every change made before the call.
 CanvasFrame CaptureFreshCanvas(int timeoutMs = 5000);
+
+// Runs the calling thread's event loop until libobs's video thread has begun `ticks`
+// more ticks: an update of a source that libobs defers to that thread, made before the
+// call, has been applied by then when ticks is 2 or more. False on timeout.
+bool WaitForVideoTicks(int ticks = 2, int timeoutMs = 10000);

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace
 {
 
@@ -27,6 +29,30 @@ public:
 		return false;
 	}
 };
+
+// The screen shows what the widget painted: its opaque pixels, all but a few within 24 of
+// each channel.
+bool ShowsPainted(const QImage &shown, const QImage &painted)
+{
+	if (shown.size() != painted.size())
+		return false;
+	int sampled = 0;
+	int differing = 0;
+	for (int y = 0; y < painted.height(); ++y) {
+		for (int x = 0; x < painted.width(); ++x) {
+			const QRgb want = painted.pixel(x, y);
+			if (qAlpha(want) != 255)
+				continue;
+			const QRgb got = shown.pixel(x, y);
+			++sampled;
+			if (std::abs(qRed(want) - qRed(got)) > 24 ||
+			    std::abs(qGreen(want) - qGreen(got)) > 24 ||
+			    std::abs(qBlue(want) - qBlue(got)) > 24)
+				++differing;
+		}
+	}
+	return sampled > 0 && differing * 100 <= sampled;
+}
 
 } // namespace
 
@@ -56,6 +82,26 @@ bool ScreenshotFolder::ShowPainted(QWidget *window)
 		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 	window->removeEventFilter(&counter);
 	return exposed && counter.count > 0;
+}
+
+bool ScreenshotFolder::ShowsOnScreen(QWidget *widget, int timeoutMs)
+{
+	if (!ShowPainted(widget))
+		return false;
+	QScreen *screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+	return QTest::qWaitFor(
+	    [&] {
+		    QImage painted = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+		    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+		    QImage shown =
+			screen->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
+			    .toImage()
+			    .convertToFormat(QImage::Format_RGB32);
+		    if (shown.size() != painted.size())
+			    shown = shown.scaled(painted.size());
+		    return ShowsPainted(shown, painted);
+	    },
+	    timeoutMs);
 }
 
 QImage ScreenshotFolder::Take(QWidget *window, const QString &name, const QRect &extra) const

@@ -19,6 +19,9 @@ public:
 	QString Path(const QString &name) const;
 	// Shows the window (once) and waits until it is on screen and painted.
 	static bool ShowPainted(QWidget *window);
+	// ShowPainted, then waits until the screen shows the widget as it paints itself (its
+	// opaque pixels): a menu or dialog just opened is up before a picture is taken of it.
+	static bool ShowsOnScreen(QWidget *widget, int timeoutMs = 5000);
 	// Paints the window again and saves what the screen shows of it (and of extra, a
 	// rectangle in screen coordinates such as an open drop-down list). Null on failure.
 	QImage Take(QWidget *window, const QString &name, const QRect &extra = QRect()) const;

@@ -195,7 +195,10 @@ TEST(BasicTips, WithoutDurationItStays)
 	QPointer<BasicTips> tip =
 	    BasicTips::ShowTipsEx(&host.window, "Stays", 2, 0, 0, false, true, false);
 	EXPECT_EQ(tip->findChild<QTimer *>(), nullptr);
-	QTest::qWait(1200);
+	// A tip of a second's duration shown after it has faded and closed by the time it is
+	// gone: a duration taken by mistake would have closed this one no later.
+	QPointer<BasicTips> marker = BasicTips::ShowTips(&host.window, "Goes", 1);
+	ASSERT_TRUE(QTest::qWaitFor([&] { return marker.isNull(); }, 10000));
 	ASSERT_TRUE(tip);
 	EXPECT_TRUE(tip->isVisible());
 	EXPECT_DOUBLE_EQ(tip->windowOpacity(), 1.0);
@@ -210,22 +213,29 @@ TEST(BasicTips, ClosedOrOrphanedWhileFadingStopsCleanly)
 		Host host;
 		QPointer<BasicTips> tip = BasicTips::ShowTips(&host.window, "Closed early", 1);
 		tip->StartFadeOut();
-		QTest::qWait(100);
+		ASSERT_TRUE(QTest::qWaitFor([&] { return tip->windowOpacity() < 1.0; }, 5000));
 		tip->close();
 		QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 		EXPECT_TRUE(tip.isNull());
 	}
-	// The parent goes while the tip waits and while it fades: nothing runs afterwards.
+	// The parent goes while the tip waits and while it fades: nothing runs afterwards, up
+	// to the moment a tip shown the same way beside it has closed.
 	for (bool fading : {false, true}) {
+		Host beside;
 		auto *parent = new QWidget;
 		parent->show();
 		QPointer<BasicTips> tip = BasicTips::ShowTips(parent, "Orphaned", 1);
-		if (fading)
+		QPointer<BasicTips> marker = BasicTips::ShowTips(&beside.window, "Marker", 1);
+		ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+		if (fading) {
 			tip->StartFadeOut();
-		QTest::qWait(50);
+			marker->StartFadeOut();
+			ASSERT_TRUE(
+			    QTest::qWaitFor([&] { return tip->windowOpacity() < 1.0; }, 5000));
+		}
 		delete parent;
 		EXPECT_TRUE(tip.isNull());
-		QTest::qWait(1300);
+		ASSERT_TRUE(QTest::qWaitFor([&] { return marker.isNull(); }, 10000));
 	}
 }
 

@@ -2,6 +2,7 @@
 #include "BasicSoftwareUpdate.h"
 #include "BasicUserAgreementDialog.h"
 #include "CustomTitle.h"
+#include "EventLoopWait.h"
 #include "OBSApp.h"
 #include "UpdateDialogFixture.h"
 #include "WidgetTestHelpers.h"
@@ -99,7 +100,8 @@ TEST_F(SoftwareUpdateTest, ClosingDuringTheDownloadAsksFirst)
 	dialog->close();
 	EXPECT_EQ(finished, QDialog::Rejected);
 	EXPECT_LT(Progress(), 100);
-	QTest::qWait(100);
+	// The worker has ended with the close; what it handed over before is handled now.
+	ASSERT_TRUE(HandlePostedEvents());
 	EXPECT_FALSE(QFileInfo::exists(PackagePath()));
 	EXPECT_TRUE(opener.opened.empty());
 }

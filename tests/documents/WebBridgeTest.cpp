@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -120,12 +121,15 @@ TEST_F(WebBridgeTest, MalformedBridgeMessagesChangeNothing)
 	for (const char *script : scripts)
 		RunScript(widget->GetView()->page(), QString::fromLatin1(script));
 
-	// Whatever arrived arrived as text; the panel still shows its page and answers.
-	QTest::qWait(200);
-	const int before = webMsg.count();
+	// Whatever arrived arrived as text, ahead of the answer to a message sent after the
+	// scripts over the same channel; the panel still shows its page and answers once.
 	widget->SendWebMessage("after");
-	ASSERT_TRUE(WaitUntil([&]() { return webMsg.count() == before + 1; }));
-	EXPECT_EQ(webMsg.last().at(0).toString(), "after");
+	ASSERT_TRUE(WaitUntil([&]() {
+		return !webMsg.isEmpty() && webMsg.last().at(0).toString() == "after";
+	}));
+	const auto answers = std::count_if(webMsg.begin(), webMsg.end(),
+					   [](const QList<QVariant> &m) { return m.at(0) == "after"; });
+	EXPECT_EQ(answers, 1);
 	EXPECT_TRUE(widget->IsWebPageShown());
 	EXPECT_LE(socketMsg.count(), 1);
 }
@@ -150,8 +154,11 @@ TEST_F(WebBridgeTest, PageFunctionsAreCalledByNameAndOtherScriptIsRefused)
 	widget->RunJsFunction("reportStatus();korvoPage.report");
 	ASSERT_TRUE(WaitForPageTexts(service, "bridge", "call", 1));
 	EXPECT_TRUE(log.Contains("[webview]: not a page function name, not called"));
-	QTest::qWait(200);
-	EXPECT_EQ(PageTexts(service, "bridge", "call"), QStringList({"reportStatus"}));
+	// A call made after the refused one reaches the page after anything it could have run.
+	widget->RunJsFunction("reportStatus");
+	ASSERT_TRUE(WaitForPageTexts(service, "bridge", "call", 2));
+	EXPECT_EQ(PageTexts(service, "bridge", "call"),
+		  QStringList({"reportStatus", "reportStatus"}));
 }
 
 } // namespace

@@ -149,7 +149,10 @@ TEST_F(WebDialogTest, ANewWindowOpensOnePopupAndASecondOneWhileItShowsGetsNone)
 	EXPECT_TRUE(WaitUntil([&]() {
 		return panel.GetView()->findChild<QPropertyAnimation *>() != nullptr;
 	}));
-	QTest::qWait(300);
+	// The shake ends and goes; the popup is the one it was, as it was.
+	EXPECT_TRUE(WaitUntil([&]() {
+		return panel.GetView()->findChild<QPropertyAnimation *>() == nullptr;
+	}));
 	EXPECT_EQ(panel.GetView()->GetPopup(), popup.data());
 	EXPECT_EQ(panel.GetView()->findChildren<BasicWebInteract *>().size(), 1);
 	EXPECT_EQ(popup->size(), QSize(502, 452));
@@ -178,8 +181,11 @@ TEST_F(WebDialogTest, DownloadsGoToTheDesktopOnceAndOnlyOverTheWeb)
 	ASSERT_TRUE(WaitUntil([&]() {
 		return log.Contains("[webview]: refused to hand a download with scheme \"data\"");
 	}));
-	QTest::qWait(300);
-	EXPECT_EQ(desktop.opened.size(), 1);
+	// A download asked for after it is handed over after anything it could have set going.
+	RunScript(second->GetView()->page(), "document.getElementById('download').click()");
+	ASSERT_TRUE(WaitUntil([&]() { return desktop.opened.size() >= 2; }));
+	EXPECT_EQ(desktop.opened.size(), 2);
+	EXPECT_EQ(desktop.opened.last(), desktop.opened.first());
 }
 
 TEST_F(WebDialogTest, LinksOfOtherSchemesAreRefusedAndThePageStays)
@@ -205,6 +211,8 @@ TEST_F(WebDialogTest, LinksOfOtherSchemesAreRefusedAndThePageStays)
 		return log.Contains("[webview]: refused to hand a link with scheme \"korvotest\"");
 	}));
 	ASSERT_TRUE(WaitUntil([&]() { return finished.count() == 1; }));
+	// A reload would come from the retry timer, after no event of ours: only a window of
+	// time shows that none comes.
 	QTest::qWait(300);
 	EXPECT_TRUE(desktop.opened.isEmpty());
 	EXPECT_TRUE(panel.IsWebPageShown());

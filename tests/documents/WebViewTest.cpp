@@ -105,6 +105,8 @@ TEST_F(WebViewTest, TwoFailedLoadsThenSuccessCompleteOnce)
 	ASSERT_TRUE(WaitForLoads(1));
 	EXPECT_TRUE(widget->IsWebPageShown());
 	EXPECT_FALSE(ReloadTimer()->isActive());
+	// Another retry would come from a timer, after no event of ours: only a window of three
+	// retry intervals shows that none comes.
 	QTest::qWait(3 * fastRetryMs);
 	EXPECT_EQ(loaded->count(), 1);
 	EXPECT_EQ(finished.count(), 3);
@@ -267,8 +269,10 @@ TEST_F(WebViewTest, HoverMessagesOnlyWhileThePageShowsAndTheFlagIsSet)
 	QApplication::sendEvent(widget.get(), &enter);
 	widget->SendWebMessage("{\"marker\":1}");
 
-	ASSERT_TRUE(WaitForPageTexts(service, "bridge", "recv", 3));
-	QTest::qWait(200);
+	// The marker went last over the same channel: whatever else was sent came before it.
+	ASSERT_TRUE(WaitUntil([&]() {
+		return PageTexts(service, "bridge", "recv").contains(R"({"marker":1})");
+	}));
 	EXPECT_EQ(PageTexts(service, "bridge", "recv"),
 		  QStringList({R"({"slideEvent":"mouseenter"})", R"({"slideEvent":"mouseleave"})",
 			       R"({"marker":1})"}));

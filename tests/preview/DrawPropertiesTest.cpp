@@ -1,5 +1,6 @@
 #include "DrawProperties.h"
 #include "EventLoopWait.h"
+#include "ObsTestRuntime.h"
 #include "PropertyPanelFixture.h"
 #include "PageListModel.h"
 #include "PageListView.h"
@@ -113,7 +114,10 @@ TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingWrapsAtBothEnds
 	EXPECT_EQ(label->text(), "1/3");
 	EXPECT_EQ(obs_data_get_int(Settings(source), "doc_index"), 0);
 	ASSERT_TRUE(ProcessEventsUntil([&] { return window->documentTips == 2; }));
-	QTest::qWait(300);
+	// A write of the refresh would be applied by the video thread on its next tick and
+	// answered through two calls handed to this thread: all that has happened by now.
+	ASSERT_TRUE(WaitForVideoTicks(2));
+	ASSERT_TRUE(HandlePostedEvents(3));
 	Drain();
 	EXPECT_EQ(updates.count.load(), 2);
 	EXPECT_EQ(window->documentTips, 2);

@@ -100,6 +100,8 @@ TEST_F(MediaPropertiesTest, PlaySeekAndTheEndOfTheFileHandedToThePlayList)
 	    << "the end of the file was not handed over";
 	EXPECT_FALSE(play->isChecked());
 	EXPECT_FALSE(obs_data_get_bool(Settings(media), "isPlay"));
+	// The source reports its stop from its own thread, after no event of ours: a window
+	// lets that report come and shows it hands the end over no second time.
 	QTest::qWait(300);
 	EXPECT_EQ(window->nextMediaCalls, 1) << "the end was handed over more than once";
 

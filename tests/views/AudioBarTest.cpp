@@ -1,5 +1,6 @@
 #include "AudioBarPopup.h"
 #include "BasicTips.h"
+#include "EventLoopWait.h"
 #include "InputVolumeButton.h"
 #include "InputVolumeControl.h"
 #include "OBSApp.h"
@@ -116,7 +117,8 @@ TEST_F(AudioBarTest, FaderFollowsAnotherFaderWithoutFeedingBack)
 	EXPECT_NEAR(obs_source_get_volume(tone), 0.125f, 1e-4);
 	EXPECT_TRUE(
 	    QTest::qWaitFor([&] { return std::abs(second.GetSlider()->value() - 50) <= 1; }, 2000));
-	QTest::qWait(50);
+	// A change fed back would go through calls handed to this thread: handled by now.
+	ASSERT_TRUE(HandlePostedEvents(3));
 	EXPECT_NEAR(obs_source_get_volume(tone), 0.125f, 1e-4);
 	EXPECT_EQ(first.GetSlider()->value(), 50);
 }
@@ -148,10 +150,16 @@ TEST_F(AudioBarTest, PopupStaysWhileTheMouseIsOverTheControlOrThePopup)
 	    control.GetButton()->mapToGlobal(QPoint(control.GetButton()->width() + 10, 0));
 	EXPECT_TRUE(QTest::qWaitFor([&] { return popup->pos() == expected; }, 1000));
 
-	// From the control into the popup: it stays.
+	// From the control into the popup: it stays, past the moment the popup of a control
+	// left just after it hides.
+	InputVolumeControl beside;
+	beside.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&beside));
 	SendLeave(&control);
 	SendEnter(popup);
-	QTest::qWait(AudioBarPopup::kHideDelayMs + 100);
+	SendEnter(&beside);
+	SendLeave(&beside);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return !beside.GetPopup()->isVisible(); }, 5000));
 	EXPECT_TRUE(popup->isVisible());
 	// Leaving the popup hides it at once.
 	SendLeave(popup);
@@ -269,7 +277,8 @@ TEST_F(AudioBarTest, PlaybackTipsComeFromChangesMadeElsewhere)
 	control.GetSlider()->setValue(40);
 	control.OnSliderChanged();
 	EXPECT_FALSE(button->isChecked());
-	QTest::qWait(50);
+	// The room tells of its own click through calls handed to this thread: handled by now.
+	ASSERT_TRUE(HandlePostedEvents(3));
 	EXPECT_EQ(TipsOver(mainWidget).size(), 2u);
 }
 

@@ -1,4 +1,6 @@
+#include "EventLoopWait.h"
 #include "OBSQTDisplay.h"
+#include "ObsTestRuntime.h"
 #include "ViewTestSources.h"
 #include "WidgetHelpers.h"
 
@@ -83,7 +85,8 @@ TEST_F(DisplayTest, WidgetNeverShownCreatesNoDisplay)
 	Window w(QSize(320, 180));
 	w.display->resize(300, 170);
 	w.display->update();
-	QTest::qWait(100);
+	// Whatever the resize and the update set going on this thread has run by now.
+	ASSERT_TRUE(HandlePostedEvents());
 	EXPECT_EQ(w.created.count(), 0);
 	EXPECT_EQ(w.display->GetDisplay(), nullptr);
 }
@@ -116,7 +119,10 @@ TEST_F(DisplayTest, ResizeWhileHiddenReachesLibobsOnlyWhenShownAgain)
 	QSignalSpy resized(w.display, &OBSQTDisplay::DisplayResized);
 	w.display->hide();
 	w.display->resize(200, 100);
-	QTest::qWait(150);
+	// A resize handed to libobs would have been handled here and applied by the video
+	// thread's next turn.
+	ASSERT_TRUE(HandlePostedEvents());
+	ASSERT_TRUE(WaitForVideoTicks(2));
 	EXPECT_EQ(DisplaySize(w.display->GetDisplay()), QSize(320, 180));
 
 	w.display->show();

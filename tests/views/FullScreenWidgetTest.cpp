@@ -156,7 +156,8 @@ TEST_F(FullScreenWidgetTest, HidingTheStripMovesTheButtonsToTheScreenEdge)
 	int screenWidth = view.screen()->geometry().width();
 	QRect screen = view.screen()->geometry();
 	ASSERT_TRUE(QTest::qWaitFor([&] { return view.geometry() == screen; }));
-	QTest::qWait(100);
+	// Laid out for the screen's size.
+	ASSERT_TRUE(QTest::qWaitFor([&] { return classView->width() == screenWidth - 225; }));
 	StatusButton *hide = Button(view, "hideViewBtn");
 	StatusButton *exit = Button(view, "exitFullBtn");
 	ASSERT_TRUE(hide && exit);

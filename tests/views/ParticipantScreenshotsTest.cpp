@@ -3,12 +3,14 @@
 #include "EngineEventObserve.h"
 #include "ScreenshotFolder.h"
 #include "UserActionMenu.h"
+#include "UsersListModel.h"
 #include "UsersListView.h"
 #include "UsersListWidget.h"
 #include "UsersTabWidget.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 
@@ -113,10 +115,17 @@ TEST_F(ParticipantScreenshotsTest, SixUsersWithTheMenuOpen)
 	// Zoe is being invited: the animation stands in her button's place.
 	zoe->SetConnectStaus(ConnectInvited);
 	EngineEventObserve::Instance()->PostConnectStatusChanged(zoe, ConnectInvited);
-	QTest::qWait(200);
+	UsersListView *list = panel->List();
+	ASSERT_TRUE(QTest::qWaitFor(
+	    [&] {
+		    return !list->IndexOfUser(zoe)
+				.data(UsersListModel::ConnectingFrameRole)
+				.value<QPixmap>()
+				.isNull();
+	    },
+	    5000));
 
 	// The menu of the last row opens below the list; the guest's, over the rows below it.
-	UsersListView *list = panel->List();
 	TakeWithMenu(list, &tabs, noah, "participants");
 	TakeWithMenu(list, &tabs, mia, "participants-menu-guest");
 }

@@ -119,8 +119,7 @@ TEST(ScreenshotTest, DisplayShowsTheTestCameraAndTheMeterIsLitToEightyPercent)
 	output->GetButton()->click();
 	QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), input->mapToGlobal(QPoint(1, 1)));
 	QApplication::sendEvent(input, &enter);
-	ASSERT_TRUE(QTest::qWaitForWindowExposed(input->GetPopup()));
-	QTest::qWait(200);
+	ASSERT_TRUE(ScreenshotFolder::ShowsOnScreen(input->GetPopup()));
 	EXPECT_FALSE(
 	    folder.Take(&window, "views-muted-with-popup", input->GetPopup()->frameGeometry())
 		.isNull());

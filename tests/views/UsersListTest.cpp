@@ -167,7 +167,7 @@ TEST_F(ParticipantListFixture, RowsAreThirtyTwoHighAndAsWideAsTheList)
 	SignInAs("teacher");
 	for (int i = 0; i < 30; ++i)
 		Add("u" + std::to_string(i), "student", "User " + std::to_string(i));
-	QTest::qWait(50);
+	ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 31; }, 5000));
 	QModelIndex first = list->model()->index(0, 0);
 	QModelIndex last = list->model()->index(30, 0);
 	list->scrollTo(last);

@@ -101,8 +101,11 @@ TEST_F(UsersTabWidgetTest, QuestionAndAskTabsShowTheChatPageWithTheirPanel)
 	tabs->SelectTab(UsersTabWidget::MembersTab);
 	EXPECT_EQ(stack->currentIndex(), 2);
 	EXPECT_EQ(webLabel->text(), QTStr("Ask"));
-	QTest::qWait(500);
-	EXPECT_EQ(PageTexts(service, "chat", "recv").size(), 2);
+	// A message sent after the switches reaches the page after anything they sent it.
+	chat->SendWebMessage(R"({"marker": 1})");
+	EXPECT_EQ(Received(3), QStringList({R"({"EVENT": "SWITCH_WEB_PANEL", "type": "qa"})",
+					    R"({"EVENT": "SWITCH_WEB_PANEL", "type": "ask"})",
+					    R"({"marker": 1})"}));
 	// The participant list's background in the stack, where the page was.
 	EXPECT_EQ(TakeScreenshot(tabs.get(), "users-tab-members",
 				 {{0x1a1c21, 0.3, "the participant list"}}),

@@ -409,7 +409,8 @@ TEST_F(GoLiveTest, AssistantGoesLiveInCdnMode)
 	EXPECT_EQ(Button()->text().section('\n', 0, 0), QTStr("SlaveStop"));
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
-	// Only the teacher ends the live status.
+	// Only the teacher ends the live status. The request would go from a worker thread
+	// after no event of ours: only a window of time shows that none went.
 	QTest::qWait(300);
 	EXPECT_EQ(service.Requests("/live/client/livestatus/end").size(), 0);
 }

@@ -107,7 +107,7 @@ TEST_F(MainWindowScreenshotsTest, TheWindowWithSeveralSourcesAndTheOutputModeDia
 	// The scene panel's add menu, opened under its add button.
 	QImage menuShot;
 	WhenShown<QMenu>([&](QMenu *menu) {
-		QTest::qWait(100);
+		EXPECT_TRUE(ScreenshotFolder::ShowsOnScreen(menu));
 		menuShot = folder.Take(window, "main-window-add-menu", menu->frameGeometry());
 		menu->close();
 	});
@@ -118,7 +118,7 @@ TEST_F(MainWindowScreenshotsTest, TheWindowWithSeveralSourcesAndTheOutputModeDia
 
 	QImage dialogShot;
 	WhenShown<OutputSelectDialog>([&](OutputSelectDialog *dialog) {
-		QTest::qWait(200);
+		EXPECT_TRUE(ScreenshotFolder::ShowsOnScreen(dialog));
 		dialogShot = folder.Take(dialog, "output-mode");
 		dialog->close();
 	});

@@ -303,7 +303,8 @@ TEST_F(MainWindowTest, TheOutputModeDialogSwitchesModesAndChangesNothingWhenLeft
 	WhenShown<OutputSelectDialog>(
 	    [](OutputSelectDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
 	modeButton->click();
-	QTest::qWait(100);
+	// The room's events reach the window through calls handed to this thread.
+	ASSERT_TRUE(HandlePostedEvents(3));
 	EXPECT_FALSE(EngineProbe::WasCalled("ResetOutputMode(0)"));
 	EXPECT_TRUE(Events("OnOutputModeChanged").isEmpty());
 }
@@ -488,11 +489,13 @@ TEST_F(MainWindowTest, ThePreviewMenuWorksOnTheSelectedUnlockedItem)
 		menu->close();
 	});
 	emit preview->customContextMenuRequested(QPoint(10, 10));
-	QTest::qWait(200);
+	// A menu opens from the request or from a call it hands to this thread.
+	ASSERT_TRUE(HandlePostedEvents(3));
+	EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 	EXPECT_FALSE(shown);
 	delete watcher;
 	obs_sceneitem_set_locked(item, false);
-	QTest::qWait(50);
+	ASSERT_TRUE(HandlePostedEvents());
 
 	// Delete asks first.
 	AnswerMessage(QDialogButtonBox::Ok);
@@ -511,6 +514,8 @@ TEST_F(MainWindowTest, CameraMuteHidesItAtOnceAndTellsTheRoomAfterThreeSeconds)
 	QMetaObject::invokeMethod(window, "MuteLocalVideo", Q_ARG(bool, true));
 	EXPECT_TRUE(EngineProbe::WasCalled("MuteLocalVideoSource(true)"));
 	EXPECT_TRUE(WaitForToast(QTStr("CaptureVideoMuteing")));
+	// Not yet: the room hears of it from a timer three seconds on, so only a window of
+	// time shows it was not told at once.
 	QTest::qWait(300);
 	EXPECT_TRUE(Events("OnLocalMuteVideo").isEmpty());
 	// Unmuted within the delay: the room hears it at once, and the pending mute is

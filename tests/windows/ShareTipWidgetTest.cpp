@@ -103,6 +103,8 @@ TEST_F(ShareTipWidgetTest, DownloadsOnceIntoTheCacheAndThenShowsTheCachedPicture
 	tip->SetQrCodeUrl(QrUrl("c100001.png"));
 	EXPECT_TRUE(ShowsPicture());
 	EXPECT_FALSE(tip->HasDownloadThread());
+	// A request would go from a thread of its own after no event of ours: only a window of
+	// time shows that none went.
 	QTest::qWait(100);
 	EXPECT_EQ(QrRequests("c100001.png"), 1);
 }
@@ -115,6 +117,7 @@ TEST_F(ShareTipWidgetTest, ASecondAddressIsRefusedEvenAfterTheDownloadEnded)
 	tip->SetQrCodeUrl(QrUrl("second.png"));
 	EXPECT_TRUE(
 	    log.Contains("[ShareTipWidget]: qrcode is downloading, do not set qrcode url again"));
+	// As above: only a window of time shows that no request went.
 	QTest::qWait(100);
 	EXPECT_EQ(QrRequests("second.png"), 0);
 }

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <unistd.h>
 
@@ -99,6 +100,16 @@ protected:
 	}
 	void TearDown() override
 	{
+		// What the screen and the program's report showed when a step failed.
+		if (HasFailure()) {
+			const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR") + "/screenshots";
+			QDir().mkpath(folder);
+			screen.Grab(QRect(0, 0, 1920, 1080)).save(folder + "/host-session-failed.png");
+			QFile::remove(folder + "/host-session-failed.txt");
+			QFile::copy(geometry, folder + "/host-session-failed.txt");
+			std::fprintf(stderr, "the screen and the shown widgets at the failure: %s\n",
+				     qPrintable(folder + "/host-session-failed.*"));
+		}
 		if (run.state() != QProcess::NotRunning) {
 			run.kill();
 			run.waitForFinished(10000);

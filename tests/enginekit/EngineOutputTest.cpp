@@ -476,6 +476,33 @@ TEST_F(EngineOutputTest, DiskFillingUpStopsWithNoSpaceAndKeepsWhatWasWritten)
 	EXPECT_GT(probe.VideoSeconds(), 0.5);
 }
 
+// A reset of the video frees the canvas the output was made for: the start hands the
+// output the canvas of now, or it would connect to freed memory (a start that hung, or a
+// recording of the old size).
+TEST_F(EngineOutputTest, AVideoResetAfterTheOutputWasMadeRecordsTheNewCanvas)
+{
+	ASSERT_NO_FATAL_FAILURE(Start(OutputModeRecord, "flv"));
+	OBSOutputAutoRelease output = obs_get_output_by_name("korvo_stream_output");
+	ASSERT_TRUE(output);
+	config_set_uint(Profile(), "SimpleOutput", "OutputCX", 320);
+	config_set_uint(Profile(), "SimpleOutput", "OutputCY", 180);
+	config_set_uint(Profile(), "SimpleOutput", "FPSInt", 30);
+	ASSERT_EQ(engine->ResetVideo(), OBS_VIDEO_SUCCESS);
+	// The allocator mostly hands the new canvas the freed one's address, which hides the
+	// stale pointer: the output is left with none, as if its canvas were elsewhere.
+	obs_output_set_media(output, nullptr, nullptr);
+
+	ASSERT_NO_FATAL_FAILURE(GoLive());
+	EXPECT_EQ(obs_output_video(output), obs_get_video());
+	EXPECT_EQ(obs_output_audio(output), obs_get_audio());
+	const uint32_t started = obs_get_total_frames();
+	ASSERT_TRUE(WaitUntil([&] { return obs_get_total_frames() - started >= 60; }, 20s))
+	    << "the canvas drew no two seconds of frames";
+	ASSERT_NO_FATAL_FAILURE(EndLive());
+	ASSERT_EQ(MediaFiles(folder).size(), 1u);
+	ExpectRecording(folder + "/" + MediaFiles(folder)[0], {320, 180, 30.0, 2.0, 0.4});
+}
+
 TEST_F(EngineOutputTest, TwoRecordingsWithinASecondKeepBothFiles)
 {
 	ASSERT_NO_FATAL_FAILURE(Start(OutputModeRecord, "flv"));

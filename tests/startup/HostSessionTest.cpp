@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <unistd.h>
 
@@ -99,6 +100,16 @@ protected:
 	}
 	void TearDown() override
 	{
+		// What the screen and the program's report showed when a step failed.
+		if (HasFailure()) {
+			const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR") + "/screenshots";
+			QDir().mkpath(folder);
+			screen.Grab(QRect(0, 0, 1920, 1080)).save(folder + "/host-session-failed.png");
+			QFile::remove(folder + "/host-session-failed.txt");
+			QFile::copy(geometry, folder + "/host-session-failed.txt");
+			std::fprintf(stderr, "the screen and the shown widgets at the failure: %s\n",
+				     qPrintable(folder + "/host-session-failed.*"));
+		}
 		if (run.state() != QProcess::NotRunning) {
 			run.kill();
 			run.waitForFinished(10000);
@@ -161,21 +172,26 @@ protected:
 	{
 		return Click("QMenu", "action", text);
 	}
-	// Types a path into the open file dialog and opens it. On a busy machine the click can
-	// come before the dialog takes the keyboard, and the name's completer can take the
-	// Return: the path is typed again until the name field shows it whole, and Return
-	// pressed again while the dialog stays.
-	bool PickFile(const QString &path)
+	// Types the text into the field until the field shows it whole. Another test's window
+	// on the shared display may take the keyboard for a moment, and on a busy machine a click
+	// can come before the dialog takes it: the text is typed again over what is there.
+	bool TypeInto(const QString &window, const QString &name, const QString &text)
 	{
-		bool typed = false;
-		for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-			if (!Click("QFileDialog", "fileNameEdit"))
+		for (int attempt = 0; attempt < 3; ++attempt) {
+			if (!Click(window, name))
 				return false;
 			screen.Key("a", true);
-			screen.Type(path);
-			typed = shown.WaitFor("QFileDialog", "fileNameEdit", nullptr, path, 5000);
+			screen.Type(text);
+			if (shown.WaitFor(window, name, nullptr, text, 5000))
+				return true;
 		}
-		if (!typed)
+		return false;
+	}
+	// Types a path into the open file dialog and opens it. The name's completer can take
+	// the Return: it is pressed again while the dialog stays.
+	bool PickFile(const QString &path)
+	{
+		if (!TypeInto("QFileDialog", "fileNameEdit", path))
 			return false;
 		auto isDialog = [](const ShownWidget &w) { return w.window == "QFileDialog"; };
 		for (int attempt = 0; attempt < 3; ++attempt) {
@@ -298,10 +314,8 @@ protected:
 TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 {
 	Start();
-	ASSERT_TRUE(Click("BasicLogin", "channelEdit")) << "no sign-in dialog";
-	screen.Type("100003");
-	ASSERT_TRUE(Click("BasicLogin", "passwdEdit"));
-	screen.Type("ppt-t");
+	ASSERT_TRUE(TypeInto("BasicLogin", "channelEdit", "100003")) << "no sign-in dialog";
+	ASSERT_TRUE(TypeInto("BasicLogin", "passwdEdit", "ppt-t"));
 	ASSERT_TRUE(Click("BasicLogin", "loginButton"));
 	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "streamButton", nullptr, "Go Live", 30000))
 	    << "the main window never showed";

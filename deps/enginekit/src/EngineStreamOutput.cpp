@@ -108,6 +108,10 @@ bool EngineStreamOutput::Start(config_t *profile)
 		}
 	}
 
+	// A video reset since the output was made freed the canvas it was made for: it takes
+	// the canvas and the mix of now.
+	obs_output_set_media(output, obs_get_video(), obs_get_audio());
+
 	// Before the start: the output may report its stop before obs_output_start returns.
 	streaming = true;
 	stopAsked = false;

@@ -95,9 +95,16 @@ TEST_F(MainWindowScreenshotsTest, TheWindowWithSeveralSourcesAndTheOutputModeDia
 		    // where the window now places it.
 		    const int top = previewArea.top() + window->PreviewOffsetY();
 		    const int x = previewArea.left() + previewArea.width() / 3;
+		    // And the badge where it was placed: a point of its blue that the badge did
+		    // not cover before, at the canvas's corner.
+		    const QPointF badge = QPointF(previewArea.left() + window->PreviewOffsetX(), top) +
+					  QPointF(24 + 30, 24 + 100) * window->PreviewScale();
+		    const QColor shown = shot.pixelColor(badge.toPoint());
 		    return ShowsColourBars(shot, previewArea) && top > 4 &&
 			   QColor(shot.pixel(x, top - 3)) == QColor(Qt::black) &&
-			   QColor(shot.pixel(x, top + 3)) != QColor(Qt::black);
+			   QColor(shot.pixel(x, top + 3)) != QColor(Qt::black) &&
+			   qAbs(shown.red() - 47) < 40 && qAbs(shown.green() - 124) < 40 &&
+			   qAbs(shown.blue() - 246) < 40;
 	    },
 	    10000));
 	shot = folder.Take(window, "main-window");

@@ -49,6 +49,7 @@ TEST_F(RoomReliabilityTest, DropsWhileRequestsAreQueued)
 	}
 	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() >= pushed.size(); }, 120000))
 	    << AckCalls().size() << " of " << pushed.size() << " acknowledged";
+	// A second acknowledgement of one request can only be ruled out over a while.
 	QThread::msleep(300);
 
 	std::vector<std::pair<std::string, std::string>> calls = AckCalls();
@@ -159,6 +160,7 @@ protected:
 	{
 		ASSERT_TRUE(
 		    WaitFor([&] { return AckCalls().size() >= ackBase + pushed.size(); }, 10000));
+		// A second acknowledgement of one request can only be ruled out over a while.
 		QThread::msleep(100);
 		std::vector<std::string> acknowledged;
 		for (size_t i = ackBase; i < AckCalls().size(); ++i)

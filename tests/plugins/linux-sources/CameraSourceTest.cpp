@@ -55,14 +55,17 @@ TEST_F(CameraSourceTest, TestCameraFramesReachTheCanvasAndChangeOverTime)
 	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(camera) == 640; }));
 
 	CanvasFrame first = CaptureCanvas();
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	CanvasFrame later = CaptureCanvas();
 	ASSERT_FALSE(first.Empty());
-	ASSERT_FALSE(later.Empty());
 	// The bars cover the canvas: white, yellow, cyan, ... are all bright somewhere.
 	Rgb top = AverageColour(first, 0, 0, 640, 200);
 	EXPECT_GT(top.r + top.g + top.b, 200.0);
-	EXPECT_GT(Difference(first, later), size_t(640 * 360 / 10)) << "the picture did not move";
+	// Fresh frames until one differs, as the camera's pattern moves from frame to frame.
+	size_t differing = 0;
+	EXPECT_TRUE(WaitUntil([&] {
+		CanvasFrame later = CaptureFreshCanvas();
+		differing = later.Empty() ? 0 : Difference(first, later);
+		return differing > size_t(640 * 360 / 10);
+	})) << "the picture did not move (" << differing << " pixels changed)";
 }
 
 TEST_F(CameraSourceTest, FormatsAndDeinterlacingStillShowThePicture)

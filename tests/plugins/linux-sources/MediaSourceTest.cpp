@@ -299,8 +299,7 @@ TEST_F(MediaSourceTest, PlaysPictureAndSoundInStepThenEnds)
 	EXPECT_NEAR(ProcInt(media, "get_duration", "duration"), 3000, 100);
 	EXPECT_EQ(ProcInt(media, "get_duration", "start"), 0);
 	const long long early = Progress(media);
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	EXPECT_GT(Progress(media), early);
+	EXPECT_TRUE(WaitUntil([&] { return Progress(media) > early; })) << "the progress stood";
 
 	ASSERT_TRUE(plays.WaitFor(false));
 	EXPECT_EQ(Progress(media), 0);
@@ -389,6 +388,7 @@ TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
 	ASSERT_TRUE(plays.WaitFor(false));
 	EXPECT_FALSE(Setting(media, "isPlay"));
 	const long long paused = Progress(media);
+	// Standing still can only be seen over a while: a playing file moves on within it.
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	EXPECT_EQ(Progress(media), paused);
 

@@ -2,6 +2,8 @@
 
 #include <EGL/egl.h>
 
+#include <string>
+
 typedef struct _XDisplay Display;
 
 // A GL context of the test's own, as the media core has one on its graphics thread: on
@@ -15,11 +17,16 @@ public:
 	CallerGlContext &operator=(const CallerGlContext &) = delete;
 
 	bool Ready() const { return context != EGL_NO_CONTEXT; }
+	// What failed on the way to the context, when it is not ready.
+	const std::string &Problem() const { return problem; }
 	bool MakeCurrent() const;
 	// True when this thread's current display, surfaces, context and API are this one's.
 	bool IsCurrent() const;
 
 private:
+	bool Open();
+
+	std::string problem;
 	Display *x11 = nullptr;
 	EGLDisplay display = EGL_NO_DISPLAY;
 	EGLSurface draw = EGL_NO_SURFACE;

@@ -17,7 +17,7 @@ class SkinwellContextTest : public BeautyRenderFixture
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(caller.Ready()) << "no X11 EGL context (is DISPLAY set?)";
+		ASSERT_TRUE(caller.Ready()) << "no X11 EGL context: " << caller.Problem();
 		ASSERT_TRUE(caller.MakeCurrent());
 		BeautyRenderFixture::SetUp();
 		ASSERT_TRUE(caller.IsCurrent());

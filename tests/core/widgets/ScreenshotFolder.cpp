@@ -75,10 +75,12 @@ bool ScreenshotFolder::ShowPainted(QWidget *window)
 		window->show();
 	else
 		window->update();
-	bool exposed = QTest::qWaitForWindowExposed(window);
+	// Bounds for a busy machine, whose X server serves the software rendering of other
+	// tests on the same two cores.
+	bool exposed = QTest::qWaitForWindowExposed(window, 15000);
 	QElapsedTimer clock;
 	clock.start();
-	while (counter.count == 0 && clock.elapsed() < 5000)
+	while (counter.count == 0 && clock.elapsed() < 10000)
 		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 	window->removeEventFilter(&counter);
 	return exposed && counter.count > 0;

@@ -156,7 +156,7 @@ TEST_F(InteractionDialogsTest, TheGridShowsEveryModuleFourARowWithItsIconAndName
 			   Module("checkin", "checkin", "checkin.svg"),
 			   Module("answercard", "answercard", "answercard.png"),
 			   Module("noicon", "notice", "missing.svg")};
-	StartRoom(&modules, 5);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 5));
 	InteractionsManager *list = room->GetInteractionsManager();
 	QSignalSpy icons(list, &InteractionsManager::IconsChanged);
 	manager->ShowInteractList();
@@ -232,7 +232,7 @@ TEST_F(InteractionDialogsTest, ANameTooWideForItsLabelIsCutShortWithItsWholeText
 	QJsonObject words = Module("words", "notice");
 	words["nameEN"] = "Quiz of the day";
 	QJsonArray modules{wide, words};
-	StartRoom(&modules, 2);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 2));
 	manager->ShowInteractList();
 	QPointer<InteractListDialog> dialog = manager->GetListDialog();
 	ASSERT_TRUE(dialog);
@@ -257,7 +257,7 @@ TEST_F(InteractionDialogsTest, ALongListScrollsAndMakesItsRowsAsTheyComeIntoView
 	QJsonArray modules;
 	for (int n = 0; n < 120; ++n)
 		modules.append(Module(QString("m%1").arg(n), "notice"));
-	StartRoom(&modules, 120);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 120));
 	manager->ShowInteractList();
 	QPointer<InteractListDialog> dialog = manager->GetListDialog();
 	ASSERT_TRUE(dialog);
@@ -291,7 +291,7 @@ TEST_F(InteractionDialogsTest, ALongListScrollsAndMakesItsRowsAsTheyComeIntoView
 TEST_F(InteractionDialogsTest, AChannelWithoutModulesGetsAWarningInsteadOfTheGrid)
 {
 	QJsonArray none;
-	StartRoom(&none, 0);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&none, 0));
 	manager->ShowInteractList();
 	EXPECT_EQ(manager->GetListDialog(), nullptr);
 	EXPECT_NE(Toast("InteractionWarning"), nullptr);
@@ -300,7 +300,7 @@ TEST_F(InteractionDialogsTest, AChannelWithoutModulesGetsAWarningInsteadOfTheGri
 TEST_F(InteractionDialogsTest, ANullEntryKeepsTheIdsAndTheChoiceOpensItsOwnPage)
 {
 	QJsonArray modules{Module("a", "questionnaire"), QJsonValue(), Module("b", "notice")};
-	StartRoom(&modules, 2);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 2));
 	manager->ShowInteractList();
 	QPointer<InteractListDialog> dialog = manager->GetListDialog();
 	ASSERT_TRUE(dialog);
@@ -326,7 +326,7 @@ TEST_F(InteractionDialogsTest, ThePageGivesTheDialogItsSize)
 {
 	QJsonArray modules{Module("declared", "questionnaire"), Module("plain", "sized?nosize=1"),
 			   Module("zero", "sized?w=0&h=300")};
-	StartRoom(&modules, 3);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 3));
 	const QSize sizes[] = {QSize(642, 532), QSize(800, 550), QSize(118, 352)};
 	for (int moduleId = 0; moduleId < 3; ++moduleId) {
 		SCOPED_TRACE(moduleId);
@@ -345,7 +345,7 @@ TEST_F(InteractionDialogsTest, APageThatDoesNotLoadWithinTenSecondsIsGivenUp)
 {
 	QJsonArray modules{Module("late", "sized?w=400&h=300&delay_ms=1500"),
 			   Module("never", "sized?delay_ms=60000")};
-	StartRoom(&modules, 2);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 2));
 
 	// Slow, but within the limit: the toast shows while it loads, then the page.
 	manager->OnInteractionSelected(0, "late");
@@ -371,7 +371,7 @@ TEST_F(InteractionDialogsTest, AShownPageIsBroughtForwardAndALoadingOneIsReplace
 {
 	QJsonArray modules{Module("a", "sized?w=400&h=300"), Module("b", "sized?w=500&h=400"),
 			   Module("never", "sized?delay_ms=60000")};
-	StartRoom(&modules, 3);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 3));
 
 	manager->OnInteractionSelected(2, "never");
 	QPointer<BasicWebInteract> loading = manager->GetWebDialog();
@@ -396,7 +396,7 @@ TEST_F(InteractionDialogsTest, AShownPageIsBroughtForwardAndALoadingOneIsReplace
 TEST_F(InteractionDialogsTest, TheCustomModuleShowsBeforeItsPageHasLoaded)
 {
 	QJsonArray modules{Module("custom", "custom?delay_ms=3000")};
-	StartRoom(&modules, 1);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 1));
 	QElapsedTimer clock;
 	clock.start();
 	manager->OnInteractionSelected(0, "custom");
@@ -413,7 +413,7 @@ TEST_F(InteractionDialogsTest, TheCustomModuleShowsBeforeItsPageHasLoaded)
 TEST_F(InteractionDialogsTest, APageOpeningWindowsInALoopFreezesNothing)
 {
 	QJsonArray modules{Module("loop", "window-loop")};
-	StartRoom(&modules, 1);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 1));
 	BasicWebInteract *dialog = Open(0);
 	ASSERT_NE(dialog, nullptr);
 	const QPoint place = dialog->pos();
@@ -444,7 +444,7 @@ TEST_F(InteractionDialogsTest, APageOpeningWindowsInALoopFreezesNothing)
 TEST_F(InteractionDialogsTest, TheHandoutsDownloadGoesToTheDesktop)
 {
 	QJsonArray modules{Module("handout", "handout")};
-	StartRoom(&modules, 1);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 1));
 	BasicWebInteract *dialog = Open(0);
 	ASSERT_NE(dialog, nullptr);
 	RunScript(dialog->GetView()->page(), "document.getElementById('download').click()");
@@ -455,7 +455,7 @@ TEST_F(InteractionDialogsTest, TheHandoutsDownloadGoesToTheDesktop)
 TEST_F(InteractionDialogsTest, AModuleWhoseAddressIsNoWebPageIsNotOpened)
 {
 	QJsonArray modules{Module("local", "file:///etc/passwd")};
-	StartRoom(&modules, 1);
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 1));
 	LogCapture log;
 	manager->OnInteractionSelected(0, "local");
 	EXPECT_EQ(manager->GetWebDialog(), nullptr);

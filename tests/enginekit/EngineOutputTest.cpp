@@ -151,6 +151,19 @@ protected:
 		EXPECT_FALSE(engine->StreamingActive());
 	}
 
+	// Records until the canvas has drawn the frames, and checks the one file made.
+	void RecordAndExpect(uint32_t frames, const ExpectedRecording &expected)
+	{
+		ASSERT_NO_FATAL_FAILURE(GoLive());
+		const uint32_t started = obs_get_total_frames();
+		ASSERT_TRUE(WaitUntil([&] { return obs_get_total_frames() - started >= frames; },
+				      20s))
+		    << "the canvas drew no " << frames << " frames";
+		ASSERT_NO_FATAL_FAILURE(EndLive());
+		ASSERT_EQ(MediaFiles(folder).size(), 1u);
+		ExpectRecording(folder + "/" + MediaFiles(folder)[0], expected);
+	}
+
 	// The stream events in order, without the statistics.
 	std::vector<std::string> StreamEvents() const
 	{
@@ -415,13 +428,7 @@ TEST_F(EngineOutputTest, BadStartsEndWithTheirStopCodeAndTheEngineStaysUsable)
 	recordTo("", "mp4")(Profile(), folder, *server);
 	// Two seconds: the failed starts may have raised the audio buffering to its most
 	// (960 ms), which the stop cuts from the end of the file.
-	ASSERT_NO_FATAL_FAILURE(GoLive());
-	const uint32_t started = obs_get_total_frames();
-	ASSERT_TRUE(WaitUntil([&] { return obs_get_total_frames() - started >= 30; }, 20s))
-	    << "the canvas drew no two seconds of frames";
-	ASSERT_NO_FATAL_FAILURE(EndLive());
-	ASSERT_EQ(MediaFiles(folder).size(), 1u);
-	ExpectRecording(folder + "/" + MediaFiles(folder)[0], {640, 360, 15.0, 2.0, 0.4});
+	RecordAndExpect(30, {640, 360, 15.0, 2.0, 0.4});
 }
 
 TEST_F(EngineOutputTest, FolderWithoutWriteRightsIsABadPath)
@@ -492,15 +499,9 @@ TEST_F(EngineOutputTest, AVideoResetAfterTheOutputWasMadeRecordsTheNewCanvas)
 	// stale pointer: the output is left with none, as if its canvas were elsewhere.
 	obs_output_set_media(output, nullptr, nullptr);
 
-	ASSERT_NO_FATAL_FAILURE(GoLive());
+	RecordAndExpect(60, {320, 180, 30.0, 2.0, 0.4});
 	EXPECT_EQ(obs_output_video(output), obs_get_video());
 	EXPECT_EQ(obs_output_audio(output), obs_get_audio());
-	const uint32_t started = obs_get_total_frames();
-	ASSERT_TRUE(WaitUntil([&] { return obs_get_total_frames() - started >= 60; }, 20s))
-	    << "the canvas drew no two seconds of frames";
-	ASSERT_NO_FATAL_FAILURE(EndLive());
-	ASSERT_EQ(MediaFiles(folder).size(), 1u);
-	ExpectRecording(folder + "/" + MediaFiles(folder)[0], {320, 180, 30.0, 2.0, 0.4});
 }
 
 TEST_F(EngineOutputTest, TwoRecordingsWithinASecondKeepBothFiles)

@@ -172,6 +172,20 @@ protected:
 	{
 		return Click("QMenu", "action", text);
 	}
+	// Clicks until a window of the class opens. A click that ends a popup left open (the
+	// file dialog's completer) is taken by the popup: the button is clicked again while
+	// nothing opened.
+	bool ClickToOpen(const QString &window, const QString &name, const QString &opened)
+	{
+		auto isOpened = [&](const ShownWidget &w) { return w.window == opened; };
+		for (int attempt = 0; attempt < 3; ++attempt) {
+			if (!Click(window, name))
+				return false;
+			if (shown.WaitFor(isOpened, nullptr, 8000))
+				return true;
+		}
+		return false;
+	}
 	// Types the text into the field until the field shows it whole. Another test's window
 	// on the shared display may take the keyboard for a moment, and on a busy machine a click
 	// can come before the dialog takes it: the text is typed again over what is there.
@@ -321,15 +335,15 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	    << "the main window never showed";
 
 	// A camera, a picture and a media file, as the host adds them.
-	ASSERT_TRUE(Click("BasicLiveHelper", "addCamera"));
+	ASSERT_TRUE(ClickToOpen("BasicLiveHelper", "addCamera", "CameraCaptureDialog"));
 	ASSERT_TRUE(Click("CameraCaptureDialog", "Ok"));
 	ASSERT_TRUE(WaitForRows({"Test Camera"}));
-	ASSERT_TRUE(Click("BasicLiveHelper", "addSources"));
+	ASSERT_TRUE(ClickToOpen("BasicLiveHelper", "addSources", "QMenu"));
 	ASSERT_TRUE(ClickAction("Image"));
 	ASSERT_TRUE(PickFile(picture));
 	ASSERT_TRUE(WaitForRows({"orange.png", "Test Camera"}));
-	ASSERT_TRUE(Click("BasicLiveHelper", "addMedia"));
-	ASSERT_TRUE(Click("MediaManagerDialog", "addButton"));
+	ASSERT_TRUE(ClickToOpen("BasicLiveHelper", "addMedia", "MediaManagerDialog"));
+	ASSERT_TRUE(ClickToOpen("MediaManagerDialog", "addButton", "QFileDialog"));
 	ASSERT_TRUE(PickFile(media));
 	ASSERT_TRUE(Click("MediaManagerDialog", "playButton"));
 	ASSERT_TRUE(Click("MediaManagerDialog", "close"));
@@ -381,7 +395,7 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton"));
 	ASSERT_TRUE(WaitForText("streamButton", "Go Live")) << "the live did not end";
 	Guest("leave");
-	ASSERT_TRUE(Click("BasicLiveHelper", "selectModeBtn"));
+	ASSERT_TRUE(ClickToOpen("BasicLiveHelper", "selectModeBtn", "OutputSelectDialog"));
 	ASSERT_TRUE(Click("OutputSelectDialog", "recButton"));
 	ASSERT_TRUE(Click("OutputSelectDialog", "confirmBtn"));
 	ASSERT_TRUE(shown.WaitForNone(

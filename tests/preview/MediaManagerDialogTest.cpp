@@ -318,7 +318,9 @@ TEST_F(MediaManagerDialogTest, ALongListMakesRowWidgetsAsRowsComeIntoView)
 	scroll->setValue(scroll->maximum());
 	Drain();
 	ASSERT_TRUE(Action(dialog, 19));
-	EXPECT_TRUE(Action(dialog, 19)->playButton->isChecked());
+	// The row's state may come a turn of the event loop after its widgets.
+	EXPECT_TRUE(QTest::qWaitFor([&] { return Action(dialog, 19)->playButton->isChecked(); },
+				    5000));
 	EXPECT_EQ(Media(dialog, 19)->mediaLabel->property("status").toString(), "play");
 	EXPECT_FALSE(Action(dialog, 18)->playButton->isChecked());
 }

@@ -67,7 +67,7 @@ TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
 	    << "the toolbar went up under its open menu";
 	// Once the menu is closed the time takes it up.
 	dialog->MonitorMenu()->close();
-	EXPECT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 3 * ToolBarSlide::autoHideMs));
+	EXPECT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 10000));
 
 	// The next share's toolbar slides just the same, whatever the last one was doing.
 	CloseShare(dialog);

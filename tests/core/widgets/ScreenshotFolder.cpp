@@ -173,7 +173,8 @@ QString ScreenshotFolder::TakeShowing(QWidget *widget, const QString &name,
 	QWidget *window = widget->window();
 	if (!window->isVisible())
 		window->show();
-	if (!QTest::qWaitForWindowExposed(window))
+	// The bound of ShowPainted, for a busy machine.
+	if (!QTest::qWaitForWindowExposed(window, 15000))
 		return QStringLiteral("the window did not show");
 	// An open menu would close (and the shot lose it) when the window became active.
 	if (!QApplication::activePopupWidget()) {

@@ -102,8 +102,7 @@ protected:
 	{
 		// What the screen and the program's report showed when a step failed.
 		if (HasFailure()) {
-			const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR") + "/screenshots";
-			QDir().mkpath(folder);
+			const QString folder = ScreenshotsFolder();
 			screen.Grab(QRect(0, 0, 1920, 1080)).save(folder + "/host-session-failed.png");
 			QFile::remove(folder + "/host-session-failed.txt");
 			QFile::copy(geometry, folder + "/host-session-failed.txt");
@@ -295,14 +294,20 @@ protected:
 		    },
 		    nullptr, timeoutMs);
 	}
+	// <build>/screenshots, made when missing.
+	static QString ScreenshotsFolder()
+	{
+		const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR") + "/screenshots";
+		QDir().mkpath(folder);
+		return folder;
+	}
 	// The window as the host sees it, into <build>/screenshots/host-session-<name>.png.
 	void Shoot(const QString &name)
 	{
 		ShownWidget window;
 		if (!shown.WaitFor("BasicLiveHelper", "mainWindow", &window, QString(), 2000))
 			return;
-		const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR") + "/screenshots";
-		QDir().mkpath(folder);
+		const QString folder = ScreenshotsFolder();
 		screen.Grab(window.rect).save(folder + "/host-session-" + name + ".png");
 	}
 	bool Ended(int timeoutMs = 20000)

@@ -80,6 +80,25 @@ private:
 	QTemporaryDir folder;
 };
 
+// Calls save at the first failed check of a test, while the program still shows what went
+// wrong: the test's own later steps may close it before the test ends.
+class FirstFailure : public ::testing::EmptyTestEventListener
+{
+public:
+	std::function<void()> save;
+
+	void OnTestPartResult(const ::testing::TestPartResult &result) override
+	{
+		if (!result.failed() || !save)
+			return;
+		const std::function<void()> once = std::move(save);
+		save = nullptr;
+		once();
+	}
+};
+
+FirstFailure *firstFailure = nullptr;
+
 class HostSessionTest : public ::testing::Test
 {
 protected:
@@ -97,18 +116,13 @@ protected:
 					 user.Home() + "/.pki/nssdb"});
 		ASSERT_TRUE(MakeFiles());
 		ASSERT_TRUE(program.ready);
+		if (firstFailure)
+			firstFailure->save = [this] { SaveFailure(); };
 	}
 	void TearDown() override
 	{
-		// What the screen and the program's report showed when a step failed.
-		if (HasFailure()) {
-			const QString folder = ScreenshotsFolder();
-			screen.Grab(QRect(0, 0, 1920, 1080)).save(folder + "/host-session-failed.png");
-			QFile::remove(folder + "/host-session-failed.txt");
-			QFile::copy(geometry, folder + "/host-session-failed.txt");
-			std::fprintf(stderr, "the screen and the shown widgets at the failure: %s\n",
-				     qPrintable(folder + "/host-session-failed.*"));
-		}
+		if (firstFailure)
+			firstFailure->save = nullptr;
 		if (run.state() != QProcess::NotRunning) {
 			run.kill();
 			run.waitForFinished(10000);
@@ -118,6 +132,25 @@ protected:
 		output += run.readAll();
 		if (log.open(QIODevice::WriteOnly))
 			log.write(output);
+	}
+
+	// What the screen and the program's report show at a failed step.
+	void SaveFailure()
+	{
+		const QString folder = ScreenshotsFolder();
+		screen.Grab(QRect(0, 0, 1920, 1080)).save(folder + "/host-session-failed.png");
+		QFile::remove(folder + "/host-session-failed.txt");
+		QFile::copy(geometry, folder + "/host-session-failed.txt");
+		std::fprintf(stderr, "the screen and the shown widgets at the failure: %s\n",
+			     qPrintable(folder + "/host-session-failed.*"));
+	}
+	// The program's windows over any that another test maps on the shared display, and the
+	// keyboard to them, before the screen is read, clicked or typed on.
+	void OnTop()
+	{
+		// Without an event loop the process's state stays "starting"; its id is there.
+		if (run.state() != QProcess::NotRunning)
+			screen.BringToFront(run.processId());
 	}
 
 	bool MakeFiles()
@@ -164,6 +197,7 @@ protected:
 			if (again.rect == widget.rect)
 				break;
 		}
+		OnTop();
 		screen.Click(widget.Centre());
 		return true;
 	}
@@ -208,6 +242,7 @@ protected:
 			return false;
 		auto isDialog = [](const ShownWidget &w) { return w.window == "QFileDialog"; };
 		for (int attempt = 0; attempt < 3; ++attempt) {
+			OnTop();
 			screen.Key("Return");
 			if (shown.WaitForNone(isDialog, 5000))
 				return true;
@@ -253,6 +288,7 @@ protected:
 			const QRect rect = Preview().rect;
 			if (area)
 				*area = rect;
+			OnTop();
 			const QImage row = screen.Grab(QRect(rect.x(), rect.center().y(), rect.width(), 1));
 			if (rect.width() > tileSize.width() * 2 && Share(row, colour) > 0.97)
 				return true;
@@ -268,10 +304,13 @@ protected:
 		QElapsedTimer clock;
 		clock.start();
 		double share = 0;
-		while ((share = Share(screen.Grab(area()), colour)) < least &&
-		       clock.elapsed() < timeoutMs)
+		for (;;) {
+			OnTop();
+			share = Share(screen.Grab(area()), colour);
+			if (share >= least || clock.elapsed() >= timeoutMs)
+				return share;
 			QThread::msleep(100);
-		return share;
+		}
 	}
 	void Guest(const char *action) const
 	{
@@ -308,6 +347,7 @@ protected:
 		if (!shown.WaitFor("BasicLiveHelper", "mainWindow", &window, QString(), 2000))
 			return;
 		const QString folder = ScreenshotsFolder();
+		OnTop();
 		screen.Grab(window.rect).save(folder + "/host-session-" + name + ".png");
 	}
 	bool Ended(int timeoutMs = 20000)
@@ -382,6 +422,7 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	    << "the host's scene did not become a tile";
 	EXPECT_GE(WaitForShare([&] { return mainArea; }, qRgb(255, 255, 255), 0.01), 0.01)
 	    << "the main area does not show the guest";
+	OnTop();
 	EXPECT_LT(Share(screen.Grab(mainArea), purple), 0.5);
 	EXPECT_GT(WaitForShare([&] { return Preview().rect; }, purple, 0.5), 0.5)
 	    << "the tile lacks the scene";
@@ -455,5 +496,7 @@ int main(int argc, char **argv)
 {
 	QCoreApplication app(argc, argv);
 	::testing::InitGoogleTest(&argc, argv);
+	firstFailure = new FirstFailure;
+	::testing::UnitTest::GetInstance()->listeners().Append(firstFailure); // owned by gtest
 	return RUN_ALL_TESTS();
 }

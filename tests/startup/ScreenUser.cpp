@@ -5,9 +5,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -21,7 +23,12 @@ void Pause(int ms)
 
 } // namespace
 
-ScreenUser::ScreenUser() : display(XOpenDisplay(nullptr)) {}
+ScreenUser::ScreenUser() : display(XOpenDisplay(nullptr))
+{
+	// Other programs' windows come and go while their tree is read: a window gone in the
+	// meantime is no reason to end the test.
+	XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+}
 
 ScreenUser::~ScreenUser()
 {
@@ -101,6 +108,50 @@ QImage ScreenUser::Grab(const QRect &rect) const
 			grabbed.setPixel(x, y, QRgb(XGetPixel(image, x, y)) | 0xff000000u);
 	XDestroyImage(image);
 	return grabbed;
+}
+
+void ScreenUser::BringToFront(qint64 pid)
+{
+	if (!display || pid <= 0)
+		return;
+	const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+	if (pidAtom == None)
+		return;
+	Window root = 0, parent = 0;
+	Window *children = nullptr;
+	unsigned int count = 0;
+	if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+		return;
+	// The tree lists the root's children from the bottom up.
+	std::vector<Window> own;
+	Window keyboard = None; // the topmost that is not a popup
+	for (unsigned int i = 0; i < count; ++i) {
+		XWindowAttributes attributes;
+		if (!XGetWindowAttributes(display, children[i], &attributes) ||
+		    attributes.map_state != IsViewable)
+			continue;
+		Atom type = None;
+		int format = 0;
+		unsigned long items = 0, after = 0;
+		unsigned char *data = nullptr;
+		if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+				       &format, &items, &after, &data) == Success &&
+		    data && format == 32 && items == 1 &&
+		    qint64(*reinterpret_cast<unsigned long *>(data)) == pid) {
+			own.push_back(children[i]);
+			if (!attributes.override_redirect)
+				keyboard = children[i];
+		}
+		if (data)
+			XFree(data);
+	}
+	if (children)
+		XFree(children);
+	for (Window window : own)
+		XRaiseWindow(display, window);
+	if (keyboard != None)
+		XSetInputFocus(display, keyboard, RevertToPointerRoot, CurrentTime);
+	XSync(display, False);
 }
 
 QList<ShownWidget> ShownWidgets::Read() const

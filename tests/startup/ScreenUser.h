@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -27,6 +28,10 @@ public:
 	// Printable ASCII text, key by key.
 	void Type(const QString &text);
 	QImage Grab(const QRect &rect) const;
+	// Raises the top-level windows of the process over every other, keeping their own
+	// order, and gives the keyboard to the topmost of them: a window another program maps
+	// on the shared display can cover them and take the keyboard.
+	void BringToFront(qint64 pid);
 
 private:
 	Display *display = nullptr;

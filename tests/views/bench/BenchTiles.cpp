@@ -29,7 +29,11 @@
 namespace
 {
 
-const int rounds = 9;
+// Rounds of each side. A round of window moves takes either a few milliseconds or several
+// times that, as busy as the X server happens to be (it also draws the tiles' displays),
+// so the moves take many more rounds for a median that a few slow ones do not decide.
+const int layoutRounds = 9;
+const int moveRounds = 41;
 
 void Settle()
 {
@@ -42,7 +46,7 @@ using Step = std::function<void(int)>;
 // The median milliseconds of each side's rounds, run alternately. A round is timed from
 // the subject's (or baseline's) call until the event loop has done what it caused; its
 // preparation, settled first, is not timed.
-double Ratio(const char *what, const Step &prepareSubject, const Step &subject,
+double Ratio(const char *what, int rounds, const Step &prepareSubject, const Step &subject,
 	     const Step &prepareBaseline, const Step &baseline)
 {
 	std::vector<double> subjectMs, baselineMs;
@@ -176,7 +180,7 @@ int main(int argc, char **argv)
 		const int rows = (count - 1) / columns + 1;
 		const std::string what = "layout of " + std::to_string(count) + " tiles";
 		const double ratio = Ratio(
-		    what.c_str(),
+		    what.c_str(), layoutRounds,
 		    [&](int round) { tiles.grid->setFixedSize(1280 - round % 2 * 4, 720); },
 		    [&](int) { tiles.grid->OnUpdateFullTable(); },
 		    [&](int round) {
@@ -200,7 +204,7 @@ int main(int argc, char **argv)
 		Settle();
 		const Step nothing = [](int) {};
 		const double ratio = Ratio(
-		    "moving the window", nothing,
+		    "moving the window", moveRounds, nothing,
 		    [&](int) {
 			    for (int step = 0; step < 60; ++step) {
 				    tiles.window.move(10 + step % 7, 10 + step % 5);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -69,21 +70,33 @@ QString ScreenshotFolder::Path(const QString &name) const
 
 bool ScreenshotFolder::ShowPainted(QWidget *window)
 {
-	PaintCounter counter;
-	window->installEventFilter(&counter);
-	if (!window->isVisible())
-		window->show();
-	else
-		window->update();
 	// Bounds for a busy machine, whose X server serves the software rendering of other
-	// tests on the same two cores.
-	bool exposed = QTest::qWaitForWindowExposed(window, 15000);
-	QElapsedTimer clock;
-	clock.start();
-	while (counter.count == 0 && clock.elapsed() < 10000)
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-	window->removeEventFilter(&counter);
-	return exposed && counter.count > 0;
+	// tests on the same two cores. Once beside a build, a window shown the size of the whole
+	// screen was neither exposed nor painted within these bounds: another test's window
+	// mapped over it in the same moment is the likeliest cause, so the window is raised
+	// above the others and waited for once more.
+	for (int attempt = 0; attempt < 2; ++attempt) {
+		PaintCounter counter;
+		window->installEventFilter(&counter);
+		if (!window->isVisible())
+			window->show();
+		else if (attempt > 0)
+			window->raise();
+		window->update();
+		const bool exposed = QTest::qWaitForWindowExposed(window, 10000);
+		QElapsedTimer clock;
+		clock.start();
+		while (counter.count == 0 && clock.elapsed() < 5000)
+			QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+		window->removeEventFilter(&counter);
+		if (exposed && counter.count > 0)
+			return true;
+		std::fprintf(stderr, "the window '%s' was %s\n",
+			     qPrintable(window->objectName().isEmpty() ? window->metaObject()->className()
+								       : window->objectName()),
+			     exposed ? "exposed but not painted" : "not exposed");
+	}
+	return false;
 }
 
 bool ScreenshotFolder::ShowsOnScreen(QWidget *widget, int timeoutMs)

@@ -53,7 +53,11 @@ TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
 	ASSERT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000))
 	    << "the toolbar did not come down under the mouse";
 	PointerAway();
-	ASSERT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 5000))
+	// Leaving takes it up at once; should the leave be lost (another program's window
+	// mapped under the pointer takes it), the two seconds' timer does. Each activation of
+	// the toolbar, which other programs' windows on the shared display can bring about,
+	// starts that timer again.
+	ASSERT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 10000))
 	    << "the toolbar stayed down when the mouse left";
 
 	// The monitor menu open: neither leaving nor the time hides the toolbar under it.

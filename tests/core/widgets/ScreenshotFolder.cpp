@@ -186,14 +186,15 @@ QString ScreenshotFolder::TakeShowing(QWidget *widget, const QString &name,
 	QWidget *window = widget->window();
 	if (!window->isVisible())
 		window->show();
-	// The bound of ShowPainted, for a busy machine.
-	if (!QTest::qWaitForWindowExposed(window, 15000))
-		return QStringLiteral("the window did not show");
+	// Raised before the wait: a window that another lies over whole is never exposed.
 	// An open menu would close (and the shot lose it) when the window became active.
 	if (!QApplication::activePopupWidget()) {
 		window->raise();
 		window->activateWindow();
 	}
+	// The bound of ShowPainted, for a busy machine.
+	if (!QTest::qWaitForWindowExposed(window, 15000))
+		return QStringLiteral("the window did not show");
 	QElapsedTimer clock;
 	clock.start();
 	QImage image;

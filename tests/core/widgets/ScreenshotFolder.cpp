@@ -192,7 +192,7 @@ QString ScreenshotFolder::TakeShowing(QWidget *widget, const QString &name,
 		window->raise();
 		window->activateWindow();
 	}
-	// The bound of ShowPainted, for a busy machine.
+	// A bound for a busy machine.
 	if (!QTest::qWaitForWindowExposed(window, 15000))
 		return QStringLiteral("the window did not show");
 	QElapsedTimer clock;

@@ -80,7 +80,16 @@ bool DocumentViewFixture::WaitLogged(const std::string &line)
 
 QStringList DocumentViewFixture::PageReceived() const
 {
-	return PageTexts(service, "player", "recv");
+	// The view tells the page when the pointer enters or leaves it. The pointer is the shared
+	// display's, moved by whatever test runs beside this one, so those messages come at any
+	// moment; the web view's own tests check them.
+	QStringList texts;
+	for (const QString &text : PageTexts(service, "player", "recv")) {
+		if (text != QLatin1String(R"({"slideEvent":"mouseenter"})") &&
+		    text != QLatin1String(R"({"slideEvent":"mouseleave"})"))
+			texts << text;
+	}
+	return texts;
 }
 
 QJsonObject DocumentViewFixture::PageState() const

@@ -97,7 +97,7 @@ TEST_F(DocumentViewTest, AFreshViewShowsTheWhiteboardAndHoldsItsMessagesUntilThe
 	ASSERT_TRUE(WaitLoaded());
 	EXPECT_TRUE(Child<QWidget>("controlWidget")->isVisible());
 	EXPECT_TRUE(view->PendingMessages().isEmpty());
-	ASSERT_TRUE(WaitForPageTexts(service, "player", "recv", 2));
+	ASSERT_TRUE(WaitFor([&] { return PageReceived().size() >= 2; }));
 	EXPECT_EQ(PageReceived().mid(0, 2), held);
 	EXPECT_TRUE(WaitPageState([](const QJsonObject &state) {
 		return state["nick"].toString() == "Teacher B" && state["autoId"].toInt() == 0;
@@ -235,8 +235,9 @@ TEST_F(DocumentViewTest, TheRoomsPageTurnsMoveThePlayerAndTheThumbnailsFollow)
 	const int received = PageReceived().size();
 	EngineEventObserve::Instance()->PostRecvDocSockMsg("{not json");
 	view->OnRecvDocSockMsg("[]");
-	ASSERT_TRUE(WaitForPageTexts(service, "player", "recv", received + 1));
-	EXPECT_EQ(PageReceived().last(), "{\"slideEvent\": \"socketEvent\", \"data\": []}");
+	ASSERT_TRUE(WaitFor([&] { return PageReceived().size() > received; }));
+	EXPECT_EQ(PageReceived().mid(received),
+		  QStringList{"{\"slideEvent\": \"socketEvent\", \"data\": []}"});
 }
 
 TEST_F(DocumentViewTest, ThePagesOwnMessagesReachTheView)

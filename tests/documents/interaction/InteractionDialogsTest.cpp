@@ -20,7 +20,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -158,7 +157,6 @@ TEST_F(InteractionDialogsTest, TheGridShowsEveryModuleFourARowWithItsIconAndName
 			   Module("noicon", "notice", "missing.svg")};
 	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 5));
 	InteractionsManager *list = room->GetInteractionsManager();
-	QSignalSpy icons(list, &InteractionsManager::IconsChanged);
 	manager->ShowInteractList();
 	QPointer<InteractListDialog> dialog = manager->GetListDialog();
 	ASSERT_TRUE(dialog);
@@ -196,10 +194,17 @@ TEST_F(InteractionDialogsTest, TheGridShowsEveryModuleFourARowWithItsIconAndName
 			  QString(codes[n]) + " en");
 	}
 
-	// Icons that arrive while the grid is up replace the default one. Under the pointer a
-	// module shows its active icon (the accent tile); one without icon files keeps the
-	// default icon in both states.
-	ASSERT_TRUE(WaitUntil([&] { return icons.count() >= 4; }, 15000));
+	// Icons replace the default one, whether they arrived before the grid opened or arrive
+	// while it is up. Under the pointer a module shows its active icon (the accent tile); one
+	// without icon files keeps the default icon in both states.
+	ASSERT_TRUE(WaitUntil(
+	    [&] {
+		    int withIcons = 0;
+		    for (const auto &module : list->Modules())
+			    withIcons += module->normalIconPath.empty() ? 0 : 1;
+		    return withIcons >= 4;
+	    },
+	    15000));
 	auto hoverColour = [&](int moduleId) {
 		ToolButton *button = dialog->FindButton(moduleId);
 		QEvent enter(QEvent::Enter);

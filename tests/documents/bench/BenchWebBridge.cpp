@@ -2,14 +2,14 @@
 // through the bridge object "context", against a bare runJavaScript round trip on the
 // same page that hands the same text to the page's same handlers and returns it as the
 // script's result. The goal is for one message at a time, as a host's page turn or a
-// page's own message comes: the program waits until the engine has been idle for a few
-// milliseconds before each round (median of 500 each). For the record, the same rounds
-// back to back (median of 1,000 each), where each bridge round also waits behind the web
-// channel's answer to the page's previous call; and, back to back, a runJavaScript round
-// trip of the text alone (a string literal, no handling in the page) and of a script that
-// calls the bridge object itself, which crosses the web engine's transport out of the page
-// as the bridge's answer does. Starts a local service of its own under Xvfb or any X
-// display (QT_QPA_PLATFORM=xcb).
+// page's own message comes: before each round the program leaves the engine alone for a
+// few milliseconds, long enough to finish the last round's work (median of 500 each).
+// For the record, the same rounds back to back (median of 1,000 each), where each bridge
+// round also waits behind the web channel's answer to the page's previous call; and, back
+// to back, a runJavaScript round trip of the text alone (a string literal, no handling in
+// the page) and of a script that calls the bridge object itself, which crosses the web
+// engine's transport out of the page as the bridge's answer does. Starts a local service
+// of its own under Xvfb or any X display (QT_QPA_PLATFORM=xcb).
 #include "CustomWebView.h"
 #include "EventLoopWait.h"
 #include "LocalService.h"
@@ -113,8 +113,8 @@ struct Samples {
 	std::vector<double> bridge, bare, literal, transport;
 };
 
-// Leaves the program's event loop running, and the page's processes to themselves, for
-// idleMs before a round of one message at a time.
+// Runs the program's event loop, and leaves the page's processes to themselves, for ms
+// milliseconds before a round of one message at a time.
 void Idle(int ms)
 {
 	if (ms <= 0)

@@ -144,8 +144,11 @@ QWidget *UsersTabWidget::BuildChatPage(WebViewWidget *view)
 	layout->setContentsMargins(0, 0, 0, 0);
 	layout->addWidget(title);
 	chatView = view;
-	if (view)
+	if (view) {
 		layout->addWidget(view);
+		connect(view, &WebViewWidget::LoadCompleteSignal, this,
+			&UsersTabWidget::OnChatPageLoaded);
+	}
 	return page;
 }
 
@@ -232,9 +235,21 @@ void UsersTabWidget::OnUsersCount(int totalCount)
 		webLabel->setText(QTStr("Chat").arg(totalCount));
 }
 
+// A page that has just loaded, or loaded again after its renderer ended, starts on its
+// chat panel in its own font size: a panel or size chosen while it loaded, or before it
+// loaded again, would be lost.
+void UsersTabWidget::OnChatPageLoaded()
+{
+	if (currentTab != ChatTab && IsTabId(currentTab) && tabs[currentTab].panelType)
+		SendChatMessage("SWITCH_WEB_PANEL", "type", tabs[currentTab].panelType);
+	if (fontChosen)
+		SendChatMessage("SWITCH_WEB_FONT", "size", fontSize.constData());
+}
+
 void UsersTabWidget::SetFontSize(const char *size, bool zoomInShown)
 {
 	fontSize = size;
+	fontChosen = true;
 	fontZoomInBtn->setVisible(zoomInShown);
 	fontZoomOutBtn->setVisible(!zoomInShown);
 	SendChatMessage("SWITCH_WEB_FONT", "size", size);

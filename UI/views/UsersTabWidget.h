@@ -56,6 +56,7 @@ private:
 	// Sends {"EVENT": event, key: value} to the chat page.
 	void SendChatMessage(const char *event, const char *key, const char *value);
 	void SetFontSize(const char *size, bool zoomInShown);
+	void OnChatPageLoaded();
 	void UpdateChatTitle();
 
 	QStackedWidget *stackedWidget = nullptr;
@@ -70,6 +71,7 @@ private:
 	QPushButton *closeUsersBtn = nullptr;
 	int currentTab = 0;
 	QByteArray fontSize = "sm";
+	bool fontChosen = false;
 	int usersTotal = 0;
 	WindowHelper *windowHelper = nullptr;
 };

@@ -112,6 +112,23 @@ TEST_F(UsersTabWidgetTest, QuestionAndAskTabsShowTheChatPageWithTheirPanel)
 		  "");
 }
 
+TEST_F(UsersTabWidgetTest, APanelAndSizeChosenBeforeThePageLoadsReachItOnceLoaded)
+{
+	// The question tab chosen while the page loads: what it sent then found no page.
+	tabs->SelectTab(UsersTabWidget::QuestionTab);
+	LoadChatPage();
+	EXPECT_EQ(Received(1), QStringList({R"({"EVENT": "SWITCH_WEB_PANEL", "type": "qa"})"}));
+
+	// Loaded again, as after its renderer ended, the page gets the panel and the chosen
+	// size again.
+	QTest::mouseClick(zoomIn, Qt::LeftButton);
+	EXPECT_EQ(Received(2).value(1), R"({"EVENT": "SWITCH_WEB_FONT", "size": "md"})");
+	LoadChatPage();
+	EXPECT_EQ(Received(4).mid(2),
+		  QStringList({R"({"EVENT": "SWITCH_WEB_PANEL", "type": "qa"})",
+			       R"({"EVENT": "SWITCH_WEB_FONT", "size": "md"})"}));
+}
+
 TEST_F(UsersTabWidgetTest, ZoomGoesSmallMiddleLargeAndBack)
 {
 	// Before the page shows, zooming does nothing.

@@ -31,7 +31,41 @@ protected:
 			EngineProbe::SetUserRole(*local, RoleMaster);
 		ScreenShareTest::TearDown();
 	}
-	static void PointerAway() { QCursor::setPos(QPoint(960, 700)); }
+	static QPoint Away() { return QPoint(960, 700); }
+	static void PointerAway() { QCursor::setPos(Away()); }
+	// Waits until the toolbar is up, keeping the pointer away from it: the pointer is the
+	// shared display's, and a test running beside this one may move it back over the
+	// toolbar, which rightly keeps the toolbar down.
+	static ::testing::AssertionResult UpWithPointerAway(MonitorLiveDialog *dialog,
+							    int timeoutMs)
+	{
+		int movedBack = 0;
+		const bool up = ProcessEventsUntil(
+		    [&] {
+			    if (QCursor::pos() != Away()) {
+				    ++movedBack;
+				    PointerAway();
+			    }
+			    return Up(dialog);
+		    },
+		    timeoutMs);
+		if (up)
+			return ::testing::AssertionSuccess();
+		return ::testing::AssertionFailure()
+		       << Where(dialog) << "; the pointer was moved back away " << movedBack
+		       << " times";
+	}
+	// Where the toolbar and the pointer are, for a failure.
+	static std::string Where(MonitorLiveDialog *dialog)
+	{
+		const QRect toolbar = dialog->ToolBarWindow()->geometry();
+		const QPoint pointer = QCursor::pos();
+		return "the toolbar at " + std::to_string(toolbar.x()) + "," +
+		       std::to_string(toolbar.y()) + " is " + std::to_string(toolbar.width()) +
+		       "x" + std::to_string(toolbar.height()) + " in slide state " +
+		       std::to_string(int(ToolBarSlide::CurrentState())) + ", the pointer at " +
+		       std::to_string(pointer.x()) + "," + std::to_string(pointer.y());
+	}
 };
 
 TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
@@ -45,24 +79,23 @@ TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
 	EXPECT_EQ(dialog->ToolBarWindow()->y(), 0);
 
 	// With the mouse elsewhere it goes up by itself, leaving a sliver at the screen's top.
-	ASSERT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 8000))
-	    << "the toolbar stays " << dialog->ToolBarWindow()->height() << " px high";
+	ASSERT_TRUE(UpWithPointerAway(dialog, 8000));
 	EXPECT_EQ(dialog->ToolBarWindow()->y(), 0);
 	// The mouse on the sliver brings it down; leaving takes it up again.
 	PointerOnToolbar(dialog);
 	ASSERT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000))
-	    << "the toolbar did not come down under the mouse";
+	    << "the toolbar did not come down under the mouse: " << Where(dialog);
 	PointerAway();
 	// Leaving takes it up at once; should the leave be lost (another program's window
 	// mapped under the pointer takes it), the two seconds' timer does. Each activation of
 	// the toolbar, which other programs' windows on the shared display can bring about,
 	// starts that timer again.
-	ASSERT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 10000))
+	ASSERT_TRUE(UpWithPointerAway(dialog, 10000))
 	    << "the toolbar stayed down when the mouse left";
 
 	// The monitor menu open: neither leaving nor the time hides the toolbar under it.
 	PointerOnToolbar(dialog);
-	ASSERT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000));
+	ASSERT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000)) << Where(dialog);
 	dialog->ToolBarWindow()->findChild<QToolButton *>("newMonitorBtn")->click();
 	ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->MonitorMenu()->isVisible(); }, 3000));
 	PointerAway();
@@ -71,15 +104,14 @@ TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
 	    << "the toolbar went up under its open menu";
 	// Once the menu is closed the time takes it up.
 	dialog->MonitorMenu()->close();
-	EXPECT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 10000));
+	EXPECT_TRUE(UpWithPointerAway(dialog, 10000));
 
 	// The next share's toolbar slides just the same, whatever the last one was doing.
 	CloseShare(dialog);
 	dialog = Share();
 	ASSERT_TRUE(dialog);
 	EXPECT_EQ(dialog->ToolBarWindow()->height(), height);
-	EXPECT_TRUE(ProcessEventsUntil([&] { return Up(dialog); }, 8000))
-	    << "the second share's toolbar never went up";
+	EXPECT_TRUE(UpWithPointerAway(dialog, 8000)) << "the second share's toolbar never went up";
 	PointerOnToolbar(dialog);
 	EXPECT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000));
 	CloseShare(dialog);

@@ -76,12 +76,21 @@ protected:
 		       Frame(dialog)->y() == ToolBarSlide::sliverHeight - Frame(dialog)->height() &&
 		       ToolBarSlide::CurrentState() == ToolBarSlide::State::Hided;
 	}
-	// The pointer on what shows of the toolbar (its top row), or well below it.
-	static void PointerOnToolbar(MonitorLiveDialog *dialog)
+	// The pointer onto what shows of the toolbar (its top row), as a hand brings it: onto
+	// the row, then on along it. The X server tells of the arrival by one crossing event;
+	// once in some 150 runs the program heard nothing of it, though the server had the
+	// pointer in the toolbar. A hand's next move along the row tells it again. Returns
+	// whether the arrival alone was heard.
+	static bool PointerOnToolbar(MonitorLiveDialog *dialog)
 	{
 		QWidget *toolbar = dialog->ToolBarWindow();
 		toolbar->raise();
-		QCursor::setPos(toolbar->mapToGlobal(QPoint(toolbar->width() / 2, 1)));
+		const QPoint row = toolbar->mapToGlobal(QPoint(toolbar->width() / 2, 1));
+		QCursor::setPos(row);
+		if (ProcessEventsUntil([&] { return toolbar->underMouse(); }, 1000))
+			return true;
+		QCursor::setPos(row + QPoint(1, 0));
+		return false;
 	}
 	static config_t *Profile() { return LiveCoreEngine::GetEngine()->Config(); }
 	static void SetRtcEncoder(int width, int height, int fps, int kbps)

@@ -19,19 +19,141 @@
 #include <enginekit/LiveEngineUser.h>
 #include <enginekit/testing/EngineProbe.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QX11Info>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+#include <X11/Xlib.h>
+
 namespace
 {
+
+// What crossed the pointer's way lately, as the X server and Qt told it, for a failure: the
+// X server's crossing and focus events for the program's windows, and Qt's enter, leave,
+// activation, grab, show and hide events of its top-level windows.
+class CrossingLog : public QObject, public QAbstractNativeEventFilter
+{
+public:
+	CrossingLog()
+	{
+		clock.start();
+		qApp->installNativeEventFilter(this);
+		qApp->installEventFilter(this);
+	}
+	~CrossingLog() override
+	{
+		qApp->removeNativeEventFilter(this);
+		qApp->removeEventFilter(this);
+	}
+	std::string Text() const
+	{
+		std::string text;
+		for (const std::string &line : lines)
+			text += "\n  " + line;
+		return text;
+	}
+
+	bool nativeEventFilter(const QByteArray &type, void *message, long *) override
+	{
+		if (type != "xcb_generic_event_t")
+			return false;
+		const auto *event = static_cast<const xcb_generic_event_t *>(message);
+		const uint8_t kind = event->response_type & 0x7f;
+		const auto *bytes = static_cast<const uint8_t *>(message);
+		if (kind == XCB_ENTER_NOTIFY || kind == XCB_LEAVE_NOTIFY) {
+			const auto *crossing =
+			    static_cast<const xcb_enter_notify_event_t *>(message);
+			Add(std::string("X core ") +
+			    (kind == XCB_ENTER_NOTIFY ? "enter" : "leave") + " window " +
+			    std::to_string(crossing->event) + " mode " +
+			    std::to_string(crossing->mode) + " detail " +
+			    std::to_string(crossing->detail));
+		} else if (kind == XCB_GE_GENERIC) {
+			// An XInput 2 event: its type, then (for crossings and focus) the mode,
+			// the detail and the window it is for.
+			uint16_t xiType = 0;
+			uint32_t window = 0;
+			std::memcpy(&xiType, bytes + 8, sizeof xiType);
+			std::memcpy(&window, bytes + 24, sizeof window);
+			static const char *names[] = {"enter", "leave", "focus in", "focus out"};
+			if (xiType >= 7 && xiType <= 10) {
+				Add(std::string("X input ") + names[xiType - 7] + " window " +
+				    std::to_string(window) + " mode " + std::to_string(bytes[18]) +
+				    " detail " + std::to_string(bytes[19]));
+			}
+		}
+		return false;
+	}
+	bool eventFilter(QObject *watched, QEvent *event) override
+	{
+		switch (event->type()) {
+		case QEvent::Enter:
+		case QEvent::Leave:
+		case QEvent::WindowActivate:
+		case QEvent::WindowDeactivate:
+		case QEvent::GrabMouse:
+		case QEvent::UngrabMouse:
+		case QEvent::Show:
+		case QEvent::Hide:
+			if (watched->isWidgetType() &&
+			    static_cast<QWidget *>(watched)->isWindow()) {
+				auto *widget = static_cast<QWidget *>(watched);
+				Add("Qt " + std::to_string(int(event->type())) + " to " +
+				    widget->metaObject()->className() + " " +
+				    widget->objectName().toStdString() + " window " +
+				    std::to_string(widget->internalWinId()));
+			}
+			break;
+		default:
+			break;
+		}
+		return false;
+	}
+
+private:
+	void Add(const std::string &line)
+	{
+		lines.push_back(std::to_string(clock.elapsed()) + " ms " + line);
+		if (lines.size() > 80)
+			lines.pop_front();
+	}
+	QElapsedTimer clock;
+	std::deque<std::string> lines;
+};
 
 class ShareToolbarTest : public ScreenShareTest
 {
 protected:
+	void SetUp() override
+	{
+		ScreenShareTest::SetUp();
+		crossings = std::make_unique<CrossingLog>();
+	}
 	void TearDown() override
 	{
+		crossings.reset();
 		if (SharedUserPtr local = RoomClient::LocalUser())
 			EngineProbe::SetUserRole(*local, RoleMaster);
 		ScreenShareTest::TearDown();
 	}
 	static QPoint Away() { return QPoint(960, 700); }
+	// The pointer onto the toolbar; says so on the log when the toolbar heard nothing of
+	// its arrival, with what the X server and Qt told of it.
+	static void PointerOntoToolbar(MonitorLiveDialog *dialog)
+	{
+		if (!PointerOnToolbar(dialog))
+			std::fprintf(stderr,
+				     "the toolbar heard nothing of the pointer's arrival: %s\n",
+				     Where(dialog).c_str());
+	}
 	static void PointerAway() { QCursor::setPos(Away()); }
 	// Waits until the toolbar is up, keeping the pointer away from it: the pointer is the
 	// shared display's, and a test running beside this one may move it back over the
@@ -55,6 +177,7 @@ protected:
 		       << Where(dialog) << "; the pointer was moved back away " << movedBack
 		       << " times";
 	}
+	static std::unique_ptr<CrossingLog> crossings;
 	// Where the toolbar and the pointer are, for a failure.
 	static std::string Where(MonitorLiveDialog *dialog)
 	{
@@ -64,9 +187,48 @@ protected:
 		       std::to_string(toolbar.y()) + " is " + std::to_string(toolbar.width()) +
 		       "x" + std::to_string(toolbar.height()) + " in slide state " +
 		       std::to_string(int(ToolBarSlide::CurrentState())) + ", the pointer at " +
-		       std::to_string(pointer.x()) + "," + std::to_string(pointer.y());
+		       std::to_string(pointer.x()) + "," + std::to_string(pointer.y()) +
+		       ", under it for X " + UnderPointer(dialog) +
+		       (dialog->ToolBarWindow()->underMouse() ? ", for Qt inside it"
+							      : ", for Qt outside it") +
+		       ", toolbar window " +
+		       std::to_string(dialog->ToolBarWindow()->internalWinId()) +
+		       ", mouse grabber " +
+		       (QWidget::mouseGrabber() ? QWidget::mouseGrabber()->metaObject()->className()
+						: "none") +
+		       ", popup " +
+		       (QApplication::activePopupWidget()
+			    ? QApplication::activePopupWidget()->metaObject()->className()
+			    : "none") +
+		       ", modal " +
+		       (QApplication::activeModalWidget()
+			    ? QApplication::activeModalWidget()->metaObject()->className()
+			    : "none") +
+		       "; lately:" + (crossings ? crossings->Text() : std::string());
+	}
+	// Which of the program's windows the X server has under the pointer.
+	static std::string UnderPointer(MonitorLiveDialog *dialog)
+	{
+		Display *display = QX11Info::display();
+		Window root = 0, child = 0;
+		int rootX = 0, rootY = 0, x = 0, y = 0;
+		unsigned int mask = 0;
+		XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY,
+			      &x, &y, &mask);
+		if (!child)
+			return "the root";
+		if (child == dialog->ToolBarWindow()->winId())
+			return "the toolbar";
+		for (QWidget *window : QApplication::topLevelWidgets()) {
+			if (window->internalWinId() == child)
+				return std::string(window->metaObject()->className()) + " " +
+				       window->objectName().toStdString();
+		}
+		return "another program's window " + std::to_string(child);
 	}
 };
+
+std::unique_ptr<CrossingLog> ShareToolbarTest::crossings;
 
 TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
 {
@@ -82,7 +244,7 @@ TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
 	ASSERT_TRUE(UpWithPointerAway(dialog, 8000));
 	EXPECT_EQ(dialog->ToolBarWindow()->y(), 0);
 	// The mouse on the sliver brings it down; leaving takes it up again.
-	PointerOnToolbar(dialog);
+	PointerOntoToolbar(dialog);
 	ASSERT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000))
 	    << "the toolbar did not come down under the mouse: " << Where(dialog);
 	PointerAway();
@@ -94,13 +256,13 @@ TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
 	    << "the toolbar stayed down when the mouse left";
 
 	// The monitor menu open: neither leaving nor the time hides the toolbar under it.
-	PointerOnToolbar(dialog);
+	PointerOntoToolbar(dialog);
 	ASSERT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000)) << Where(dialog);
 	dialog->ToolBarWindow()->findChild<QToolButton *>("newMonitorBtn")->click();
 	ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->MonitorMenu()->isVisible(); }, 3000));
 	PointerAway();
-	EXPECT_FALSE(ProcessEventsUntil([&] { return !Down(dialog); },
-					ToolBarSlide::autoHideMs + 500))
+	EXPECT_FALSE(
+	    ProcessEventsUntil([&] { return !Down(dialog); }, ToolBarSlide::autoHideMs + 500))
 	    << "the toolbar went up under its open menu";
 	// Once the menu is closed the time takes it up.
 	dialog->MonitorMenu()->close();
@@ -112,8 +274,8 @@ TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
 	ASSERT_TRUE(dialog);
 	EXPECT_EQ(dialog->ToolBarWindow()->height(), height);
 	EXPECT_TRUE(UpWithPointerAway(dialog, 8000)) << "the second share's toolbar never went up";
-	PointerOnToolbar(dialog);
-	EXPECT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000));
+	PointerOntoToolbar(dialog);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000)) << Where(dialog);
 	CloseShare(dialog);
 }
 
@@ -123,7 +285,8 @@ TEST_F(ShareToolbarTest, TheStartButtonIsUsableAgainAfterAStopADeclinedStopAndAR
 	QTemporaryDir folder;
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRecord);
 	OpenWindow();
-	config_set_string(Profile(), "SimpleOutput", "FilePath", folder.path().toUtf8().constData());
+	config_set_string(Profile(), "SimpleOutput", "FilePath",
+			  folder.path().toUtf8().constData());
 	QPointer<MonitorLiveDialog> dialog = Share();
 	ASSERT_TRUE(dialog);
 	QPushButton *start = dialog->ToolBarWindow()->findChild<QPushButton *>("startLiveBtn");

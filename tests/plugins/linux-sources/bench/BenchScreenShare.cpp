@@ -45,14 +45,18 @@ double CpuSeconds()
 }
 
 // Our share: the capture cropped to the region, recorded; CPU over kSeconds once running.
-double OursOver(const std::string &folder)
+// Without the capture, the same output of an empty canvas: what the engine costs before
+// anything is captured (its canvas drawn and converted to NV12 in GL, read back, encoded).
+double OursOver(const std::string &folder, bool withCapture = true)
 {
 	TestScene scene;
-	obs_source_t *capture = scene.Add("monitor_capture", nullptr);
-	WaitUntil([&] { return obs_source_get_width(capture) > 0; });
-	obs_sceneitem_crop crop = {kLeft, kTop, kScreenWidth - kLeft - kWidth,
-				   kScreenHeight - kTop - kHeight};
-	obs_sceneitem_set_crop(scene.ItemOf(capture), &crop);
+	if (withCapture) {
+		obs_source_t *capture = scene.Add("monitor_capture", nullptr);
+		WaitUntil([&] { return obs_source_get_width(capture) > 0; });
+		obs_sceneitem_crop crop = {kLeft, kTop, kScreenWidth - kLeft - kWidth,
+					   kScreenHeight - kTop - kHeight};
+		obs_sceneitem_set_crop(scene.ItemOf(capture), &crop);
+	}
 
 	obs_data_t *settings = obs_data_create();
 	obs_data_set_string(settings, "path", (folder + "/ours.flv").c_str());
@@ -78,7 +82,8 @@ double OursOver(const std::string &folder)
 	const uint64_t frames = obs_get_total_frames() - frames0;
 	obs_output_stop(output);
 	obs_output_release(output);
-	std::printf("ours: %.3f s CPU over %d s, %llu canvas frames\n", cpu, kSeconds,
+	std::printf("%s: %.3f s CPU over %d s, %llu canvas frames\n",
+		    withCapture ? "ours" : "the engine with an empty canvas", cpu, kSeconds,
 		    (unsigned long long)frames);
 	return frames > 0 ? cpu : -1;
 }
@@ -170,9 +175,11 @@ int main(int argc, char **argv)
 
 	double ours = -1;
 	double ffmpeg = -1;
+	double floor = -1;
 	{
 		WindowAnimation playing(video, kFps);
 		ours = OursOver(folder);
+		floor = OursOver(folder, false);
 		ffmpeg = FfmpegOver(x.Display(), folder);
 	}
 	std::system(("rm -rf '" + folder + "'").c_str());
@@ -180,6 +187,10 @@ int main(int argc, char **argv)
 		std::fprintf(stderr, "a side of the comparison published nothing\n");
 		return 1;
 	}
+	if (floor > 0)
+		std::printf(
+		    "for the record, the engine with an empty canvas against ffmpeg: %.3f\n",
+		    floor / ffmpeg);
 	std::printf("ratio screen share CPU (capture, canvas, H.264 publish) vs ffmpeg x11grab + "
 		    "libx264: %.3f (goal <= 1.1)\n",
 		    ours / ffmpeg);

@@ -6,7 +6,8 @@
 // region encoded with the same settings into FLV. Our side is this process's CPU over a
 // steady 10 s once the output runs; ffmpeg's its process's CPU for a 10 s run less a run
 // of one frame (its start-up). Run without xvfb-run (it starts its own X server), pinned:
-// taskset -c 0,1 bin/bench_screen_share. Prints one "ratio" line.
+// taskset -c 0,1 bin/bench_screen_share. Prints one "ratio" line, and for the record what
+// the engine with an empty canvas and the same output costs against ffmpeg.
 #include <QGuiApplication>
 
 #include "ChildTiming.h"
@@ -175,11 +176,11 @@ int main(int argc, char **argv)
 
 	double ours = -1;
 	double ffmpeg = -1;
-	double floor = -1;
+	double emptyCanvas = -1;
 	{
 		WindowAnimation playing(video, kFps);
 		ours = OursOver(folder);
-		floor = OursOver(folder, false);
+		emptyCanvas = OursOver(folder, false);
 		ffmpeg = FfmpegOver(x.Display(), folder);
 	}
 	std::system(("rm -rf '" + folder + "'").c_str());
@@ -187,10 +188,10 @@ int main(int argc, char **argv)
 		std::fprintf(stderr, "a side of the comparison published nothing\n");
 		return 1;
 	}
-	if (floor > 0)
+	if (emptyCanvas > 0)
 		std::printf(
 		    "for the record, the engine with an empty canvas against ffmpeg: %.3f\n",
-		    floor / ffmpeg);
+		    emptyCanvas / ffmpeg);
 	std::printf("ratio screen share CPU (capture, canvas, H.264 publish) vs ffmpeg x11grab + "
 		    "libx264: %.3f (goal <= 1.1)\n",
 		    ours / ffmpeg);

@@ -5,12 +5,14 @@
 #include "WebViewWidget.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -22,11 +24,13 @@
 #include <csignal>
 #include <memory>
 
-namespace {
+namespace
+{
 
 const int fastRetryMs = 300;
 
-class WebViewTest : public ::testing::Test {
+class WebViewTest : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -36,7 +40,17 @@ protected:
 		widget->resize(300, 600);
 		widget->show();
 		ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-		loaded = std::make_unique<QSignalSpy>(widget.get(), &WebViewWidget::LoadCompleteSignal);
+		loaded =
+		    std::make_unique<QSignalSpy>(widget.get(), &WebViewWidget::LoadCompleteSignal);
+		// The engine's own account of its loads, for a failure.
+		clock.start();
+		QWebEngineView *view = widget->findChild<QWebEngineView *>();
+		QObject::connect(view, &QWebEngineView::loadStarted, widget.get(),
+				 [this] { Note("load started"); });
+		QObject::connect(view, &QWebEngineView::loadFinished, widget.get(),
+				 [this](bool ok) { Note(ok ? "load finished" : "load failed"); });
+		QObject::connect(ReloadTimer(), &QTimer::timeout, widget.get(),
+				 [this] { Note("retry due"); });
 	}
 
 	void TearDown() override
@@ -45,9 +59,20 @@ protected:
 		widget.reset();
 	}
 
-	bool WaitForLoads(int count, int timeoutMs = 15000)
+	::testing::AssertionResult WaitForLoads(int count, int timeoutMs = 15000)
 	{
-		return WaitUntil([&]() { return loaded->count() >= count; }, timeoutMs);
+		if (WaitUntil([&]() { return loaded->count() >= count; }, timeoutMs))
+			return ::testing::AssertionSuccess();
+		return ::testing::AssertionFailure()
+		       << loaded->count() << " of " << count << " loads complete; the page "
+		       << (widget->IsWebPageShown() ? "shown" : "not shown") << ", the retry timer "
+		       << (ReloadTimer()->isActive() ? "running" : "stopped")
+		       << "; the engine:" << timeline.join(QStringLiteral(", ")).toStdString();
+	}
+	void Note(const char *what)
+	{
+		timeline
+		    << QStringLiteral(" %1 at %2 ms").arg(QLatin1String(what)).arg(clock.elapsed());
 	}
 
 	QTimer *ReloadTimer() const { return widget->findChild<QTimer *>("reloadTimer"); }
@@ -55,6 +80,8 @@ protected:
 	LocalService service;
 	std::unique_ptr<WebViewWidget> widget;
 	std::unique_ptr<QSignalSpy> loaded;
+	QElapsedTimer clock;
+	QStringList timeline;
 };
 
 TEST_F(WebViewTest, ChatPageLoadsWithTheProgramsUserAgent)
@@ -140,7 +167,7 @@ TEST_F(WebViewTest, APanelOpenedWhileAnotherLoadsLeavesThatLoadAlone)
 	QSignalSpy finished(widget->GetView(), &QWebEngineView::loadFinished);
 	widget->LoadUrl(PageUrl(service, "/standin/pages/bridge"));
 	ASSERT_TRUE(WaitUntil(
-		[&]() { return !service.Requests("/standin/pages/korvo-page.js").isEmpty(); }));
+	    [&]() { return !service.Requests("/standin/pages/korvo-page.js").isEmpty(); }));
 
 	WebViewWidget second;
 	second.LoadUrl(PageUrl(service, "/teacher/pptClient?channelId=100001&hash=x&ts=1"));
@@ -270,9 +297,8 @@ TEST_F(WebViewTest, HoverMessagesOnlyWhileThePageShowsAndTheFlagIsSet)
 	widget->SendWebMessage("{\"marker\":1}");
 
 	// The marker went last over the same channel: whatever else was sent came before it.
-	ASSERT_TRUE(WaitUntil([&]() {
-		return PageTexts(service, "bridge", "recv").contains(R"({"marker":1})");
-	}));
+	ASSERT_TRUE(WaitUntil(
+	    [&]() { return PageTexts(service, "bridge", "recv").contains(R"({"marker":1})"); }));
 	EXPECT_EQ(PageTexts(service, "bridge", "recv"),
 		  QStringList({R"({"slideEvent":"mouseenter"})", R"({"slideEvent":"mouseleave"})",
 			       R"({"marker":1})"}));

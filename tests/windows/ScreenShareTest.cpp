@@ -4,6 +4,7 @@
 // the program closing while the screen is shared.
 
 #include "ScreenShareFixture.h"
+#include "QStringPrinter.h"
 #include "BasicTips.h"
 #include "EventLoopWait.h"
 #include "MonitorLiveDialog.h"

@@ -92,11 +92,28 @@ bool ScreenshotFolder::ShowPainted(QWidget *window)
 		if (exposed && counter.count > 0)
 			return true;
 		std::fprintf(stderr, "the window '%s' was %s\n",
-			     qPrintable(window->objectName().isEmpty() ? window->metaObject()->className()
-								       : window->objectName()),
+			     qPrintable(window->objectName().isEmpty()
+					    ? window->metaObject()->className()
+					    : window->objectName()),
 			     exposed ? "exposed but not painted" : "not exposed");
 	}
 	return false;
+}
+
+QString ScreenshotFolder::Covering(QWidget *window)
+{
+	QStringList over;
+	const QPoint middle = window->geometry().center();
+	for (QWidget *other : QApplication::topLevelWidgets()) {
+		if (other != window && other->isVisible() && other->geometry().contains(middle))
+			over << QStringLiteral("%1 %2").arg(
+			    QLatin1String(other->metaObject()->className()), other->objectName());
+	}
+	return QStringLiteral("%1, %2; the program's other windows at its middle: %3")
+	    .arg(QLatin1String(window->isVisible() ? "visible" : "hidden"),
+		 QLatin1String(window->windowHandle() ? "with its native window"
+						      : "without a native window"),
+		 over.isEmpty() ? QStringLiteral("none") : over.join(QStringLiteral(", ")));
 }
 
 bool ScreenshotFolder::ShowsOnScreen(QWidget *widget, int timeoutMs)
@@ -106,7 +123,8 @@ bool ScreenshotFolder::ShowsOnScreen(QWidget *widget, int timeoutMs)
 	QScreen *screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
 	return QTest::qWaitFor(
 	    [&] {
-		    QImage painted = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+		    QImage painted =
+			widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
 		    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
 		    QImage shown =
 			screen->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
@@ -169,13 +187,14 @@ QString ScreenshotFolder::MissingColours(const QImage &image, const std::vector<
 					qAbs(qBlue(pixel) - qBlue(colour.rgb)) <= 8;
 			}
 		}
-		const double share = area.isEmpty() ? 0 : double(near) / (area.width() * area.height());
+		const double share =
+		    area.isEmpty() ? 0 : double(near) / (area.width() * area.height());
 		if (share < colour.share)
 			missing << QStringLiteral("%1 (%2) on %3% of the picture, not %4%")
-					   .arg(colour.what)
-					   .arg(QColor(colour.rgb).name())
-					   .arg(share * 100, 0, 'f', 1)
-					   .arg(colour.share * 100, 0, 'f', 1);
+				       .arg(colour.what)
+				       .arg(QColor(colour.rgb).name())
+				       .arg(share * 100, 0, 'f', 1)
+				       .arg(colour.share * 100, 0, 'f', 1);
 	}
 	return missing.join('\n');
 }
@@ -192,9 +211,26 @@ QString ScreenshotFolder::TakeShowing(QWidget *widget, const QString &name,
 		window->raise();
 		window->activateWindow();
 	}
-	// A bound for a busy machine.
-	if (!QTest::qWaitForWindowExposed(window, 15000))
-		return QStringLiteral("the window did not show");
+	// A bound for a busy machine. Once in a while the window stayed unexposed for all of it,
+	// though raised, with Qt holding it visible: it is raised again every two seconds, and
+	// once shown again from hidden, which maps it anew. The log says when that was needed.
+	QElapsedTimer waited;
+	waited.start();
+	bool shownAgain = false;
+	while (!QTest::qWaitForWindowExposed(window, 2000)) {
+		if (waited.elapsed() >= 15000)
+			return QStringLiteral("the window did not show (%1)").arg(Covering(window));
+		if (!shownAgain && waited.elapsed() >= 6000) {
+			std::fprintf(
+			    stderr, "the window '%s' was not exposed in 6 s (%s); shown again\n",
+			    qPrintable(window->objectName()), qPrintable(Covering(window)));
+			shownAgain = true;
+			window->hide();
+			window->show();
+		}
+		if (!QApplication::activePopupWidget())
+			window->raise();
+	}
 	QElapsedTimer clock;
 	clock.start();
 	QImage image;
@@ -202,9 +238,11 @@ QString ScreenshotFolder::TakeShowing(QWidget *widget, const QString &name,
 	do {
 		QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 		const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-		QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-		image = screen->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-			    .toImage();
+		QScreen *screen =
+		    window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+		image =
+		    screen->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+			.toImage();
 		missing = MissingColours(image, colours);
 	} while (!missing.isEmpty() && clock.elapsed() < timeoutMs);
 	if (!image.isNull())

@@ -46,9 +46,12 @@ public:
 	// passed, then saves the last picture as <name>.png. Returns what it lacked; empty when
 	// it showed everything. Callers hold the "screen" lock, so no other test's window
 	// covers theirs.
-	QString TakeShowing(QWidget *widget, const QString &name, const std::vector<Colour> &colours,
-			    int timeoutMs = 15000) const;
+	QString TakeShowing(QWidget *widget, const QString &name,
+			    const std::vector<Colour> &colours, int timeoutMs = 15000) const;
 
 private:
+	// Whether the window is shown and which of the program's windows lie over it, for a
+	// window that did not show.
+	static QString Covering(QWidget *window);
 	QString folder;
 };

@@ -14,6 +14,7 @@
 #include "ViewTestSources.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLabel>
 #include <QStackedWidget>
@@ -203,10 +204,23 @@ TEST_F(TileScreenshotTest, GridOfThePreviewAndThreeRemoteTiles)
 	// The SDK draws the two guests whose cameras are on.
 	ASSERT_TRUE(WaitFor([&] { return DrawnViews() == 2; }, 10000));
 
-	// The pointer over Gus's tile: its controls show, the others' hide.
-	QCursor::setPos(gus->mapToGlobal(QPoint(gus->width() / 2, gus->height() / 2)));
+	// The pointer over Gus's tile: its controls show, the others' hide. The pointer is the
+	// shared display's: it is put back should a test beside this one move it, and it moves
+	// a pixel each second, as a resting hand does, should the program miss its arrival.
+	const QPoint onGus = gus->mapToGlobal(QPoint(gus->width() / 2, gus->height() / 2));
+	QPoint pointer = onGus;
+	window->raise();
+	QCursor::setPos(pointer);
+	QElapsedTimer resting;
+	resting.start();
 	ASSERT_TRUE(QTest::qWaitFor(
 	    [&] {
+		    if (resting.elapsed() >= 1000) {
+			    resting.restart();
+			    pointer = pointer == onGus ? onGus + QPoint(1, 0) : onGus;
+		    }
+		    if (QCursor::pos() != pointer)
+			    QCursor::setPos(pointer);
 		    for (VideoViewBase *view : views)
 			    if (view->GetControlWidget()->isVisible() != (view == gus))
 				    return false;

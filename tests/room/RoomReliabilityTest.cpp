@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -75,8 +76,14 @@ TEST_F(RoomReliabilityTest, DropsWhileRequestsAreQueued)
 	// namespace gets a new token and a new client.
 	EXPECT_EQ(service.Requests("/live/v3/channel/common/get-chat-token").size(), 1 + 50 + 50);
 
-	// Shutdown while the client waits to reconnect.
+	// Shutdown while the client waits to reconnect, with a request the room has seen but
+	// never acknowledges: the shutdown does not wait for it, nor call its acknowledgement.
+	SetAckPolicy(QJsonObject{{"mode", "none"}});
 	room->PushRequest("message", "\"last\"", Recording("last"));
+	ASSERT_TRUE(WaitFor([&] {
+		std::vector<std::string> data = ReceivedData();
+		return std::find(data.begin(), data.end(), "\"last\"") != data.end();
+	}));
 	log->Clear();
 	Drop("cut");
 	ASSERT_TRUE(WaitFor([&] { return log->Contains("client on reconnecting"); }));
@@ -85,7 +92,9 @@ TEST_F(RoomReliabilityTest, DropsWhileRequestsAreQueued)
 	RoomManager::DestroyInstance();
 	room = nullptr;
 	EXPECT_LT(clock.elapsed(), 2000);
-	EXPECT_EQ(AckCalls().size(), pushed.size());
+	calls = AckCalls();
+	ASSERT_GE(calls.size(), pushed.size());
+	EXPECT_EQ(calls.size(), pushed.size()) << "then acknowledged: " << calls.back().first;
 }
 
 // The room link against our own misbehaving server (and the service's chat token): each

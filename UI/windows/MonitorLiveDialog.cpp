@@ -135,7 +135,7 @@ MonitorLiveDialog::MonitorLiveDialog(QWidget *parent, OBSScene currentScene)
 		if ((menu && menu->isVisible()) ||
 		    toolBarWindow->geometry().contains(QCursor::pos()))
 			return;
-		slide->AutoHideTimer()->stop();
+		// The hide stops the timer, unless the toolbar is still coming down.
 		slide->Hide();
 	});
 	slide->AutoHideTimer()->start();

@@ -99,6 +99,10 @@ void ToolBarSlide::Hide()
 {
 	if (slideState == State::Initial)
 		slideState = State::Showed;
+	// A mouse gone while the toolbar still comes down leaves the timer running: it takes
+	// the toolbar up once down, which would otherwise stay down with the mouse away.
+	if (slideState == State::Showing)
+		return;
 	autoHideTimer->stop();
 	if (slideState != State::Showed)
 		return;

@@ -22,6 +22,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QX11Info>
 
 #include <cstdio>
@@ -276,6 +277,32 @@ TEST_F(ShareToolbarTest, TheToolbarSlidesUpWhenTheMouseLeavesAndDownWhenItComes)
 	EXPECT_TRUE(UpWithPointerAway(dialog, 8000)) << "the second share's toolbar never went up";
 	PointerOntoToolbar(dialog);
 	EXPECT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000)) << Where(dialog);
+	CloseShare(dialog);
+}
+
+// A mouse that crosses the sliver quickly is gone before the toolbar is down: the toolbar
+// comes down and then goes up by the two seconds' timer, instead of staying down for good.
+// The enter and the leave go to the toolbar as Qt delivers them, so that the leave comes
+// while the slide runs whatever the shared pointer does.
+TEST_F(ShareToolbarTest, AMouseGoneBeforeTheToolbarIsDownStillTakesItUp)
+{
+	OpenWindow();
+	PointerAway();
+	QPointer<MonitorLiveDialog> dialog = Share();
+	ASSERT_TRUE(dialog);
+	ASSERT_TRUE(UpWithPointerAway(dialog, 8000));
+
+	QWidget *toolbar = dialog->ToolBarWindow();
+	const QPointF inside(toolbar->width() / 2, 1);
+	QEnterEvent enter(inside, inside, toolbar->mapToGlobal(inside.toPoint()));
+	QApplication::sendEvent(toolbar, &enter);
+	ASSERT_EQ(ToolBarSlide::CurrentState(), ToolBarSlide::State::Showing);
+	QEvent leave(QEvent::Leave);
+	QApplication::sendEvent(toolbar, &leave);
+
+	EXPECT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000)) << Where(dialog);
+	EXPECT_TRUE(UpWithPointerAway(dialog, ToolBarSlide::autoHideMs + 3000))
+	    << "the toolbar stayed down after the mouse had gone";
 	CloseShare(dialog);
 }
 

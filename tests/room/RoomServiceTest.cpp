@@ -512,6 +512,24 @@ TEST_F(RoomServiceTest, CredentialRefreshEveryTwoHoursOfTicks)
 // Requests still running when the client is destroyed are cancelled and joined by the
 // destruction: none of their completions reaches the next client, which may well be
 // built at the same address.
+// The service goes away and comes back where it was: the same address and certificate
+// answer the sign-in again, and what it had recorded is gone with the old process.
+TEST_F(RoomServiceTest, ServiceComesBackOnItsAddressWithItsCertificate)
+{
+	const QString signIn = "/live/client/teacher_login.json";
+	std::string message;
+	ASSERT_EQ(room->SyncLogin("100002", "top-t", "", message), 0);
+	for (ServiceOutage::How how : {ServiceOutage::How::Kill, ServiceOutage::How::Stop}) {
+		ServiceOutage outage(service);
+		ASSERT_TRUE(outage.Begin(how));
+		EXPECT_EQ(room->SyncLogin("100002", "top-t", "", message), 2);
+		ASSERT_TRUE(outage.End());
+		EXPECT_TRUE(service.Requests(signIn).isEmpty());
+		EXPECT_EQ(room->SyncLogin("100002", "top-t", "", message), 0) << message;
+		EXPECT_EQ(service.Requests(signIn).size(), 1);
+	}
+}
+
 TEST_F(RoomServiceTest, DestructionDropsRunningRequests)
 {
 	std::string message;

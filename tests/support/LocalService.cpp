@@ -46,6 +46,11 @@ int LocalService::Port(const QString &listener) const
 	return listeners.value(listener).toObject().value("port").toInt();
 }
 
+QString LocalService::ToolsDir() const
+{
+	return description.value("tools").toString();
+}
+
 std::string LocalService::ApiHost() const
 {
 	return "127.0.0.1:" + std::to_string(ApiPort());
@@ -140,6 +145,57 @@ QJsonObject LocalService::WaitForRequest(const QString &path, int timeoutMs) con
 void LocalService::SetSignCheck(const QString &mode) const
 {
 	Admin("POST", "/admin/sign-check", QJsonObject{{"mode", mode}});
+}
+
+ServiceOutage::ServiceOutage(const LocalService &service)
+    : stateDir(QString::fromStdString(service.StateDir())), tools(service.ToolsDir())
+{
+	if (!service.IsAvailable() || tools.isEmpty())
+		ADD_FAILURE() << "no local service to take down: " << service.Problem().toStdString();
+}
+
+ServiceOutage::~ServiceOutage()
+{
+	if (on)
+		End();
+}
+
+bool ServiceOutage::Run(const QString &script, const QStringList &arguments)
+{
+	QProcess process;
+	process.setProcessChannelMode(QProcess::MergedChannels);
+	process.start(tools + "/" + script, QStringList{stateDir} + arguments);
+	if (!process.waitForFinished(60000)) {
+		process.kill();
+		process.waitForFinished();
+	}
+	if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+		return true;
+	ADD_FAILURE() << script.toStdString() << " " << arguments.join(' ').toStdString()
+		      << " failed:\n"
+		      << process.readAll().toStdString();
+	return false;
+}
+
+bool ServiceOutage::Begin(How how)
+{
+	if (on || tools.isEmpty())
+		return false;
+	on = true;
+	return Run("stop.sh", how == How::Kill ? QStringList{"--kill"} : QStringList());
+}
+
+bool ServiceOutage::End()
+{
+	if (!on)
+		return false;
+	on = false;
+	return Run("start.sh", {"--again"});
+}
+
+bool ServiceOutage::Restart(How how)
+{
+	return Begin(how) && End();
 }
 
 OwnLocalService::OwnLocalService(const QString &sourceTree)

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <string>
@@ -20,6 +21,8 @@ public:
 	QString Problem() const { return problem; }
 
 	int Port(const QString &listener) const;
+	// tools/local-service of the tree the service runs from.
+	QString ToolsDir() const;
 	int ApiPort() const { return Port("api"); }
 	// "127.0.0.1:<api port>", the host the endpoints file names for every service host.
 	std::string ApiHost() const;
@@ -50,6 +53,36 @@ private:
 	QString problem;
 	QString stateDir;
 	QJsonObject description;
+};
+
+// The local service goes away in the middle of a test and comes back. Begin() stops it:
+// killed, as a crash whose clients hear no goodbye, or stopped, closing its connections.
+// End() starts it again on the same ports with the same certificate, so a client that kept
+// its addresses and its trust finds it again; what the service kept (chat tokens, rooms,
+// rules, recorded requests, live streams) starts afresh, as after a real restart. An outage
+// the test has not ended ends with the object, so the tests after it find the service
+// running. Failures count as test failures.
+class ServiceOutage {
+public:
+	enum class How { Kill, Stop };
+
+	explicit ServiceOutage(const LocalService &service);
+	~ServiceOutage();
+	ServiceOutage(const ServiceOutage &) = delete;
+	ServiceOutage &operator=(const ServiceOutage &) = delete;
+
+	bool Begin(How how = How::Kill);
+	bool End();
+	// Begin() and End() at once.
+	bool Restart(How how = How::Kill);
+	bool IsOn() const { return on; }
+
+private:
+	bool Run(const QString &script, const QStringList &arguments);
+
+	QString stateDir;
+	QString tools;
+	bool on = false;
 };
 
 // A local service of a program's own, for a benchmark that runs outside CTest: started in a

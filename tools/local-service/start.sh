@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # start.sh STATE_DIR [serve options]: starts the local service in the background with its
 # state (ca.pem, endpoints.ini, service.json, service.log) in STATE_DIR and returns once it
-# answers. A service left running in STATE_DIR by an earlier run is stopped first.
+# answers. A service left running in STATE_DIR by an earlier run is stopped first. With
+# --again it comes back as the one stop.sh stopped last: the same ports and certificate
+# (its log goes on in the same service.log).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 state="${1:?usage: start.sh STATE_DIR [serve options]}"
@@ -11,11 +13,16 @@ state="$(cd "$state" && pwd)"
 
 "$here/stop.sh" "$state"
 rm -f "$state/service.json"
+again=false
+for option in "$@"; do
+	[[ "$option" != --again ]] || again=true
+done
+$again || : >"$state/service.log"
 
 # Own session and no inherited descriptors, so the caller (a CTest fixture) is not kept
 # waiting on the service's output.
 PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" setsid /usr/bin/python3 -m korvo_service serve \
-	--state-dir "$state" "$@" >"$state/service.log" 2>&1 </dev/null &
+	--state-dir "$state" "$@" >>"$state/service.log" 2>&1 </dev/null &
 pid=$!
 echo "$pid" >"$state/service.pid"
 

@@ -1,8 +1,11 @@
-"""python3 -m korvo_service serve --state-dir DIR [--fixtures FILE] [--lifetime SECONDS]"""
+"""python3 -m korvo_service serve --state-dir DIR [--fixtures FILE] [--lifetime SECONDS]
+[--again]"""
 
 import argparse
 import asyncio
 import ctypes
+import json
+import os
 import signal
 import sys
 
@@ -26,8 +29,25 @@ def keep_heap_top():
         pass
 
 
+def last_description(state_dir):
+    """What the service that last ran in state_dir wrote of itself (stop.sh keeps it as
+    service.last.json), or exits when there is none."""
+    path = os.path.join(state_dir, "service.last.json")
+    try:
+        with open(path, encoding="utf-8") as source:
+            return json.load(source)
+    except (OSError, ValueError) as error:
+        sys.exit("korvo local service: --again needs %s (%s)" % (path, error))
+
+
 async def serve(args):
-    service = Service(args.state_dir, args.fixtures)
+    again = last_description(args.state_dir) if args.again else None
+    fixtures = args.fixtures
+    if again:
+        fixtures = fixtures or again.get("fixtures")
+        if again.get("web_channel_script") and not os.environ.get("KORVO_WEB_CHANNEL_SCRIPT"):
+            os.environ["KORVO_WEB_CHANNEL_SCRIPT"] = again["web_channel_script"]
+    service = Service(args.state_dir, fixtures, again)
     admin.setup(service)
     loaded = routes.setup_all(service)
     await service.start()
@@ -55,6 +75,10 @@ def main():
     run.add_argument("--fixtures", help="fixtures JSON file (default: the built-in one)")
     run.add_argument("--lifetime", type=float, default=3 * 3600,
                      help="seconds after which the service stops by itself")
+    run.add_argument("--again", action="store_true",
+                     help="start as the service that last ran in the state folder: its "
+                          "ports, certificate, fixtures and web channel script (an outage "
+                          "and recovery, as its clients see it)")
     args = parser.parse_args()
     keep_heap_top()
     asyncio.run(serve(args))

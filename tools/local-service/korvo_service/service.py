@@ -6,9 +6,11 @@ listener of their own made with service.add_listener.
 """
 
 import asyncio
+import errno
 import json
 import os
 import socket
+import time
 
 from aiohttp import web
 
@@ -22,27 +24,47 @@ SIGN_REJECTION = {"code": 403, "status": "fail", "msg": "sign mismatch"}
 
 
 class Listener:
-    def __init__(self, name, app, use_tls, ssl_context=None):
+    def __init__(self, name, app, use_tls, ssl_context=None, port=0):
         self.name = name
         self.app = app
         self.use_tls = use_tls
         self.ssl_context = ssl_context
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind(("127.0.0.1", 0))
+        _bind(self.sock, port)
         self.port = self.sock.getsockname()[1]
         self.runner = None
 
 
+def _bind(sock, port, patience_s=10.0):
+    """Binds 127.0.0.1:port (any free port for 0). A given port may still be held for a
+    moment by what the last service left (a connection of a client that has not seen it go
+    yet): it is tried again until patience runs out."""
+    deadline = time.monotonic() + patience_s
+    while True:
+        try:
+            sock.bind(("127.0.0.1", port))
+            return
+        except OSError as error:
+            if port == 0 or error.errno != errno.EADDRINUSE or time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
+
+
 class Service:
-    def __init__(self, state_dir, fixtures_path=None):
+    def __init__(self, state_dir, fixtures_path=None, again=None):
+        """again: the description (service.json) of the service that ran in state_dir
+        before; this one then takes its ports and its certificate, so clients that kept
+        their addresses and their trust find it where the other one was."""
         self.state_dir = os.path.abspath(state_dir)
         os.makedirs(self.state_dir, exist_ok=True)
+        self.again = again or {}
         self.fixtures = Fixtures(fixtures_path) if fixtures_path else Fixtures()
         self.recorder = Recorder()
         self.rules = rulebook.RuleBook()
         self.signs = SignChecker(self.fixtures)
-        self.tls_paths = tls.make_test_ca(self.state_dir)
+        self.tls_paths = (tls.existing_test_ca(self.state_dir) if again else None) or \
+            tls.make_test_ca(self.state_dir)
         self.listeners = {}
         self.endpoints = {}
         self.reset_hooks = []
@@ -66,9 +88,11 @@ class Service:
                                client_max_size=64 * 1024 * 1024)
 
     def add_listener(self, name, app, use_tls=True, ssl_context=None):
-        """Binds an ephemeral port on 127.0.0.1 for app at once; returns the port. TLS uses
+        """Binds an ephemeral port on 127.0.0.1 for app at once (the port the listener of
+        that name had before, when the service starts again); returns the port. TLS uses
         the service's certificate unless ssl_context brings another one."""
-        listener = Listener(name, app, use_tls, ssl_context)
+        port = self.again.get("listeners", {}).get(name, {}).get("port", 0)
+        listener = Listener(name, app, use_tls, ssl_context, port)
         self.listeners[name] = listener
         return listener.port
 
@@ -138,6 +162,9 @@ class Service:
                           for name, l in self.listeners.items()},
             "api_port": self.listeners["api"].port,
             "admin_port": self.listeners["admin"].port,
+            "rtmp_port": getattr(self, "rtmp_port", None),
+            "tools": os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+            "web_channel_script": os.environ.get("KORVO_WEB_CHANNEL_SCRIPT", ""),
         }
 
     async def start(self):

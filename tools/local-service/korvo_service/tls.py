@@ -75,6 +75,14 @@ def make_test_ca(folder):
     return paths
 
 
+def existing_test_ca(folder):
+    """The paths of the files make_test_ca wrote into folder before, or None when one is
+    missing."""
+    paths = {name: os.path.join(folder, name)
+             for name in ("ca.pem", "ca.key", "server.pem", "server.key")}
+    return paths if all(os.path.isfile(path) for path in paths.values()) else None
+
+
 def server_context(paths):
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(paths["server.pem"], paths["server.key"])

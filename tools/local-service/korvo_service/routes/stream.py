@@ -33,12 +33,14 @@ TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..
                      "rtmp-server")
 
 
-def start_rtmp_server(state_dir):
-    """The port of a running RTMP server with its state in state_dir, or None."""
+def start_rtmp_server(state_dir, port=None):
+    """The port of a running RTMP server with its state in state_dir (on port when given),
+    or None."""
     folder = os.path.join(state_dir, "rtmp")
+    command = [os.path.join(TOOLS, "start.sh"), folder] + ([str(port)] if port else [])
     try:
-        subprocess.run([os.path.join(TOOLS, "start.sh"), folder], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=30)
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                       timeout=30)
         with open(os.path.join(folder, "port"), encoding="ascii") as port_file:
             port = int(port_file.read().strip())
     except (OSError, ValueError, subprocess.SubprocessError) as error:
@@ -62,7 +64,8 @@ def _log_upload_sign(p, match, fixtures):
 
 
 def setup(service):
-    port = start_rtmp_server(service.state_dir)
+    port = start_rtmp_server(service.state_dir, service.again.get("rtmp_port"))
+    service.rtmp_port = port
     service.rtmp_base = "rtmp://127.0.0.1:%d/live/" % port if port else None
     service.signs.register(r"/live/v2/channels/(?P<channel>[^/]+)/elog", _log_upload_sign,
                            methods=("POST",), source="form")

@@ -130,32 +130,45 @@ void RoomConnection::RequestSocketToken()
 	std::string role = s.localUser ? s.localUser->GetUserType() : std::string();
 	std::string url = MakeChatTokenUrl(s.loginData.appId, s.loginData.appSecret,
 					   s.loginData.channelId, s.loginData.account, role);
+	// This request takes the place of any retry still waiting.
+	++tokenRetryGeneration;
 	socketTokenTask =
 	    http->AddTask(new HttpTask(url, HttpMethod::Get), SocketTokenCompletion, &room);
 }
 
+// Without a token the room cannot be reached: every failure is retried after the back-off,
+// for as long as the room client runs, and the host hears of it once per outage.
 void RoomConnection::OnSocketTokenComlete(bool success, const QString &result)
 {
 	if (!success) {
 		blog(LOG_ERROR, "socket token faild-%s", result.toUtf8().constData());
+		TokenFailed("chat token request failed: " + result.toStdString());
 		return;
 	}
+	// The reply is not logged: it may hold a token.
 	JsonRef root = JsonRef::Load(result.toStdString());
 	json_t *data = json_object_get(root.get(), "data");
-	if (!root || JsonGetInt(root.get(), "code") != 200 || !data)
-		return;
+	const char *unusable = !root					     ? "reply is not JSON"
+			       : JsonGetInt(root.get(), "code") != 200 ? "reply's code is not 200"
+			       : !data					     ? "reply has no data"
+									     : nullptr;
 	// A token of another type is as unusable as no reply: connecting without it would
 	// only be refused by the room.
 	json_t *tokenValue = json_object_get(data, "token");
-	bool mistyped = tokenValue && !json_is_string(tokenValue) && !json_is_null(tokenValue);
-	std::string token = JsonGetString(data, "token");
-	if (mistyped) {
-		blog(LOG_ERROR, "socket token faild-%s", "token is not a text");
-		ReportConnectFailure(Failure::Token, "chat token is not a text");
-		ScheduleTokenRetry();
+	if (!unusable && tokenValue && !json_is_string(tokenValue) && !json_is_null(tokenValue))
+		unusable = "token is not a text";
+	if (unusable) {
+		blog(LOG_ERROR, "socket token faild-%s", unusable);
+		TokenFailed(std::string("chat ") + unusable);
 		return;
 	}
-	ConnectRoom(token);
+	ConnectRoom(JsonGetString(data, "token"));
+}
+
+void RoomConnection::TokenFailed(const std::string &why)
+{
+	ReportConnectFailure(Failure::Token, why);
+	ScheduleTokenRetry();
 }
 
 // Back-off as the socket's own: the base delay doubled per retry up to its maximum.
@@ -272,10 +285,7 @@ void RoomConnection::SetClientListeners()
 	const uint64_t generation = clientGeneration;
 	sio::client *client = socketClient.get();
 	std::shared_ptr<std::atomic<uint64_t>> epoch = connectionEpoch;
-	client->set_open_listener([this, generation, epoch] {
-		++*epoch;
-		PostForClient(generation, [this] { OnClientLogin(); });
-	});
+	client->set_open_listener([epoch] { ++*epoch; });
 	client->set_fail_listener([this, generation, epoch] {
 		++*epoch;
 		PostForClient(generation, [this] { OnClientFailed(); });
@@ -294,10 +304,18 @@ void RoomConnection::SetClientListeners()
 		    int code = int(reason);
 		    PostForClient(generation, [this, code] { OnClientClose(code); });
 	    });
-	client->set_socket_open_listener([epoch](const std::string &) {
+	// The room login goes out once the room's namespace has opened, once per opened
+	// connection: a login emitted before would be held back by the socket through every
+	// attempt the room refuses or drops, and all of them would reach the room at once.
+	client->set_socket_open_listener([this, generation, epoch](const std::string &) {
 		// Runs before the socket sends what it held back while the namespace was shut.
-		++*epoch;
+		const uint64_t opened = ++*epoch;
 		LogSocketLine(FormatSocketLog(3090005, "socket send message ready"));
+		PostForClient(generation, [this, epoch, opened] {
+			// The connection has gone since: the next open logs in.
+			if (epoch->load() == opened)
+				OnClientLogin();
+		});
 	});
 	client->set_socket_close_listener([this, generation, epoch](const std::string &) {
 		++*epoch;
@@ -316,6 +334,12 @@ void RoomConnection::SetClientListeners()
 			    connected = false;
 			    AbandonLoginLists();
 			    ReportConnectFailure(failure, why);
+			    // The room refuses the token (a restarted room has forgotten it): the
+			    // same token would be refused for ever, so a new one replaces it.
+			    if (failure == Failure::Refused) {
+				    CloseClient();
+				    ScheduleTokenRetry();
+			    }
 		    });
 	    });
 	// A refusal of the namespace carries an object: it is logged as its JSON text.
@@ -382,13 +406,21 @@ void RoomConnection::OnClientClose(int reason)
 {
 	connected = false;
 	AbandonLoginLists();
+	std::string line;
 	if (reason == sio::client::close_reason_normal) {
 		if (!stopped)
 			RequestSocketToken();
-		LogSocketLine(FormatSocketLog(3090003, "close client connect normal"));
+		line = FormatSocketLog(3090003, "close client connect normal");
 	} else if (reason == sio::client::close_reason_drop) {
-		LogSocketLine(FormatSocketLog(3090003, "close client connect drop"));
+		line = FormatSocketLog(3090003, "close client connect drop");
+	} else {
+		return;
 	}
+	LogSocketLine(line);
+	// Only the room ends a connection this way (a client this side closes or replaces is
+	// silenced first): the room is out of reach until the next login.
+	if (!stopped && s.eventHandler)
+		s.eventHandler->PostClientDisconnect(line);
 }
 
 // The room's namespace went away: nothing may be emitted until the next login, whether

@@ -67,12 +67,13 @@ private:
 	// Runs fn on the GUI thread unless the client it came from has been replaced.
 	void PostForClient(uint64_t generation, std::function<void()> fn);
 	void OnClientNamespaceClose();
-	// A connect attempt failed in a way waiting does not mend (a certificate that does not
-	// verify, a refused namespace or token, a token that is no text): the host hears of
-	// each kind once per outage, so a new kind of failure is news while an old one repeats
-	// silently (logged only).
+	// The room cannot be reached in a way the socket's own retries do not mend: a
+	// certificate that does not verify, a room that refuses the token, no usable chat
+	// token. The host hears of each kind once per outage, so a new kind of failure is news
+	// while an old one repeats silently (logged only).
 	enum class Failure { Certificate, Refused, Token };
 	void ReportConnectFailure(Failure kind, const std::string &why);
+	void TokenFailed(const std::string &why);
 	void ScheduleTokenRetry();
 	void JoinClientClosers(bool all);
 	void RequestLoginLists();
@@ -108,7 +109,8 @@ private:
 	std::shared_ptr<std::atomic<uint64_t>> connectionEpoch;
 	// The kinds of failure the host heard of since the last login.
 	std::set<Failure> reportedFailures;
-	// Token retries since the last login; a retry is dropped when its generation is stale.
+	// Token retries since the last login, for the back-off; a retry waiting is dropped
+	// when a token request or a new client came first (its generation is stale).
 	int tokenRetries = 0;
 	uint64_t tokenRetryGeneration = 0;
 	unsigned reconnectDelay = 0;

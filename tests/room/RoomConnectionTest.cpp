@@ -6,6 +6,9 @@
 #include <QThread>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 
@@ -207,62 +210,129 @@ TEST_F(RoomConnectionTest, TokenExpiredMakesANewClientThatSendsTheQueue)
 	EXPECT_TRUE(WaitFor([&] { return Clients().size() == 1; }));
 }
 
-struct TokenReplyCase {
-	const char *name;
-	QJsonObject rule;
-	bool connects;
-	bool withToken;
-};
-
-// What the token reply must look like for the client to connect.
-TEST_F(RoomConnectionTest, TokenReplies)
+// A token reply whose data has no "token" connects without one.
+TEST_F(RoomConnectionTest, TokenReplyWithoutTokenConnectsWithoutOne)
 {
 	const QString path = "/live/v3/channel/common/get-chat-token";
-	const TokenReplyCase cases[] = {
-	    {"no token member",
-	     {{"json", QJsonObject{{"code", 200}, {"data", QJsonObject()}}}},
-	     true,
-	     false},
-	    {"code 500",
-	     {{"json", QJsonObject{{"code", 500}, {"data", QJsonObject{{"token", "x"}}}}}},
-	     false,
-	     false},
-	    {"code as text",
-	     {{"json", QJsonObject{{"code", "200"}, {"data", QJsonObject{{"token", "x"}}}}}},
-	     false,
-	     false},
-	    {"no data", {{"json", QJsonObject{{"code", 200}}}}, false, false},
-	    {"not JSON", {{"action", "bad_json"}}, false, false},
-	    {"HTTP failure", {{"status", 500}, {"body", "down"}}, false, false},
-	};
 	service.Admin("POST", "/admin/room/settings", QJsonObject{{"require_token", false}});
-	for (const TokenReplyCase &c : cases) {
-		SCOPED_TRACE(c.name);
-		service.Admin("DELETE", "/admin/requests");
-		log->Clear();
-		QJsonObject rule = c.rule;
+	service.AddRule(QJsonObject{{"path", path},
+				    {"times", 1},
+				    {"json", QJsonObject{{"code", 200}, {"data", QJsonObject()}}}});
+	room->RequestSocketToken();
+	ASSERT_TRUE(WaitLoggedIn());
+	ASSERT_EQ(Connections().size(), 1);
+	QUrlQuery handshake(Connections()[0].toObject().value("query").toString());
+	EXPECT_FALSE(handshake.hasQueryItem("token"));
+	EXPECT_FALSE(handshake.hasQueryItem("version"));
+	EXPECT_EQ(TokenRequests(), 1);
+	EXPECT_FALSE(log->Contains("socket token faild-"));
+}
+
+// No usable chat token, in every way the reply can fail: the host hears once that the room
+// cannot be reached, the client asks again after the socket's own back-off, connects with
+// the first token it is given, and the host hears that the room is back.
+TEST_F(RoomConnectionTest, TokenRefusedUntilGivenThenTheRoomConnects)
+{
+	const QString path = "/live/v3/channel/common/get-chat-token";
+	const char *refusedToken = "token-of-a-refusal";
+	const QJsonObject refusals[] = {
+	    {{"status", 500}, {"body", "down"}},
+	    {{"action", "reset"}},
+	    {{"json", QJsonObject{{"code", 500}, {"data", QJsonObject{{"token", refusedToken}}}}}},
+	    {{"json", QJsonObject{{"code", "200"}, {"data", QJsonObject{{"token", refusedToken}}}}}},
+	    {{"json", QJsonObject{{"code", 200}}}},
+	    {{"action", "bad_json"}},
+	    {{"json", QJsonObject{{"code", 200}, {"data", QJsonObject{{"token", 12345}}}}}},
+	};
+	const int refused = int(std::size(refusals));
+	for (QJsonObject rule : refusals) {
 		rule["path"] = path;
 		rule["times"] = 1;
 		service.AddRule(rule);
-		int before = Connections().size();
-		room->RequestSocketToken();
-		ASSERT_TRUE(WaitFor([&] {
-			return service.Requests(path).size() == 1 &&
-			       service.Requests(path)[0].toObject().value("outcome") != "pending";
-		}));
-		if (c.connects) {
-			ASSERT_TRUE(WaitFor([&] { return Connections().size() == before + 1; }));
-			QUrlQuery handshake(
-			    Connections()[before].toObject().value("query").toString());
-			EXPECT_EQ(handshake.hasQueryItem("token"), c.withToken);
-			EXPECT_FALSE(handshake.hasQueryItem("version"));
-		} else {
-			QThread::msleep(300);
-			QCoreApplication::processEvents();
-			EXPECT_EQ(Connections().size(), before);
-		}
-		EXPECT_EQ(log->Contains("socket token faild-"), QString(c.name) == "HTTP failure");
-		room->CloseClient();
+	}
+	SetReconnectDelays(20, 160);
+	StartSender();
+	room->PushRequest("message", "\"waiting\"", Recording("waiting"));
+	room->RequestSocketToken();
+	ASSERT_TRUE(WaitLoggedIn(1, 20000));
+
+	QJsonArray tokens = service.Requests(path);
+	ASSERT_EQ(tokens.size(), refused + 1);
+	for (int retry = 1; retry <= refused; ++retry) {
+		double gap = tokens[retry].toObject().value("time").toDouble() -
+			     tokens[retry - 1].toObject().value("time").toDouble();
+		EXPECT_GE(gap + 0.005, std::min(20 << (retry - 1), 160) / 1000.0)
+		    << "retry " << retry;
+	}
+	// Only the token given reached the room.
+	ASSERT_EQ(Connections().size(), 1);
+	EXPECT_TRUE(Connections()[0].toObject().value("accepted").toBool());
+	ASSERT_TRUE(WaitFor([&] { return AckCalls().size() == 1; }));
+
+	// Told once that the room cannot be reached, then that it is back.
+	QStringList events;
+	QString failure;
+	for (const EventRecorder::Call &call : recorder->calls()) {
+		if (!call.event.startsWith("OnClient"))
+			continue;
+		events << QString::fromLatin1(call.event);
+		if (call.event == "OnClientFailed")
+			failure = call.args.value(0);
+	}
+	EXPECT_EQ(events, (QStringList{"OnClientFailed", "OnClientLogin"}));
+	EXPECT_TRUE(failure.startsWith(
+	    "s:[Socket.IO]:3090001-client connect faild: chat token request failed"))
+	    << failure.toStdString();
+	EXPECT_TRUE(log->Contains("socket token faild-reply's code is not 200"));
+	EXPECT_TRUE(log->Contains("socket token faild-reply has no data"));
+	EXPECT_TRUE(log->Contains("socket token faild-reply is not JSON"));
+	EXPECT_FALSE(log->Contains(refusedToken));
+}
+
+// The service is killed (and, the second time, stopped) while the room client is logged in,
+// and comes back on the same ports: its room has forgotten the chat token. The client
+// fetches a new one, logs in once on the new connection, and what was queued meanwhile
+// goes out after that login.
+TEST_F(RoomConnectionTest, ServiceRestartFetchesANewTokenAndLogsInOnce)
+{
+	SetReconnectDelays(100, 800);
+	StartSender();
+	Helpers(*room).shared.sessionId = "sess-restart";
+	room->RequestSocketToken();
+	ASSERT_TRUE(WaitLoggedIn());
+	int logins = 1;
+	QString token = Clients()[0].toObject().value("token").toString();
+
+	for (ServiceOutage::How how : {ServiceOutage::How::Kill, ServiceOutage::How::Stop}) {
+		SCOPED_TRACE(how == ServiceOutage::How::Kill ? "killed" : "stopped");
+		recorder->clear();
+		ServiceOutage outage(service);
+		ASSERT_TRUE(outage.Begin(how));
+		ASSERT_TRUE(WaitFor([&] { return !IsConnected(); }, 10000));
+		const std::string queued = how == ServiceOutage::How::Kill ? "\"after kill\""
+									    : "\"after stop\"";
+		room->PushRequest("message", queued, Recording(queued));
+		// Some attempts meet the service gone.
+		WaitFor([] { return false; }, 1500);
+		EXPECT_FALSE(IsConnected());
+		EXPECT_GE(Count("OnClientDisconnect") + Count("OnClientFailed"), 1)
+		    << "the host was not told";
+		ASSERT_TRUE(outage.End());
+
+		ASSERT_TRUE(WaitLoggedIn(1, 30000)) << "not logged in again after the restart";
+		logins++;
+		QJsonArray clients = Clients();
+		ASSERT_EQ(clients.size(), 1);
+		QString newToken = clients[0].toObject().value("token").toString();
+		EXPECT_NE(newToken, token);
+		token = newToken;
+		ASSERT_TRUE(WaitFor([&] { return AckCalls().size() == size_t(logins - 1); }));
+		// The restarted room saw one login, then the request queued meanwhile.
+		std::vector<std::string> sent = ReceivedData();
+		ASSERT_EQ(sent.size(), 2u);
+		EXPECT_NE(sent[0].find("\"LOGIN\""), std::string::npos) << sent[0];
+		EXPECT_EQ(sent[1], queued);
+		EXPECT_EQ(Count("OnClientLogin"), 1);
 	}
 }
 

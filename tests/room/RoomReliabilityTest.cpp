@@ -190,6 +190,10 @@ protected:
 		return texts;
 	}
 	std::vector<std::string> Notices() const { return EventTexts("OnClientDisconnect"); }
+	QJsonArray TokenRequests() const
+	{
+		return service.Requests("/live/v3/channel/common/get-chat-token");
+	}
 	std::vector<std::string> Failures() const { return EventTexts("OnClientFailed"); }
 	static std::string Notice(int attempt, int delay)
 	{
@@ -251,27 +255,54 @@ TEST_F(RoomLinkFaultTest, FlappingServerBacksOffToTheLongestDelay)
 }
 
 // The room refuses the namespace connect as it refuses a token: the host gets a failure
-// with the room's message, the log shows the refusal, and the socket tries again.
-TEST_F(RoomLinkFaultTest, RefusedNamespaceConnectIsReported)
+// with the room's message, the log shows the refusal, and a new token is fetched after the
+// back-off each time, as the refused one would be refused for ever.
+TEST_F(RoomLinkFaultTest, RefusedTokenIsReplacedByANewOne)
 {
 	ASSERT_NO_FATAL_FAILURE(UseHostileServer());
 	ASSERT_NO_FATAL_FAILURE(Command("mode refuse"));
 	StartSender();
 	PushThree();
 	room->RequestSocketToken();
-	ASSERT_TRUE(WaitFor([&] { return Notices().size() >= 4; }, 10000));
+	ASSERT_TRUE(WaitFor([&] { return TokenRequests().size() >= 5; }, 10000));
 	EXPECT_EQ(Failures(), std::vector<std::string>{
 				  "[Socket.IO]:3090001-client connect faild: token rejected"});
 	EXPECT_TRUE(log->Contains("[Socket.IO]:3090004-{\"message\":\"token rejected\"}"));
-	std::vector<std::string> notices = Notices();
-	for (int attempt = 1; attempt <= 4; ++attempt)
-		EXPECT_EQ(notices[size_t(attempt - 1)], Notice(attempt, 20 << (attempt - 1)));
+	QJsonArray tokens = TokenRequests();
+	for (int retry = 1; retry <= 4; ++retry) {
+		double gap = tokens[retry].toObject().value("time").toDouble() -
+			     tokens[retry - 1].toObject().value("time").toDouble();
+		EXPECT_GE(gap + 0.005, std::min(20 << (retry - 1), 160) / 1000.0)
+		    << "retry " << retry;
+	}
+	// Each token was tried once.
+	EXPECT_LE(Stats().value("connections").toArray().size(), TokenRequests().size());
 	EXPECT_TRUE(QueuedSeen().empty());
 
 	ASSERT_NO_FATAL_FAILURE(Command("mode good"));
 	ASSERT_TRUE(WaitLoggedIn(1, 10000));
 	ExpectQueueDelivered();
 	EXPECT_EQ(Failures().size(), 1u);
+}
+
+// Connections that open and drop before the room's namespace answers: the room login goes
+// out once, on the connection whose namespace opened, not once per attempt.
+TEST_F(RoomLinkFaultTest, OneLoginPerOpenedConnection)
+{
+	ASSERT_NO_FATAL_FAILURE(UseHostileServer());
+	ASSERT_NO_FATAL_FAILURE(Command("mode flap-unanswered"));
+	StartSender();
+	PushThree();
+	room->RequestSocketToken();
+	ASSERT_TRUE(WaitFor([&] { return Notices().size() >= 5; }, 10000));
+	EXPECT_EQ(Count("OnClientLogin"), 0);
+	ASSERT_NO_FATAL_FAILURE(Command("mode good"));
+	ASSERT_TRUE(WaitLoggedIn(1, 10000));
+	ExpectQueueDelivered();
+	int logins = 0;
+	for (const QJsonValue &event : Stats().value("events").toArray())
+		logins += event.toArray().at(1).toString().contains("\"LOGIN\"") ? 1 : 0;
+	EXPECT_EQ(logins, 1);
 }
 
 // A certificate that does not verify is a failure the host hears of after the first
@@ -331,8 +362,8 @@ TEST_F(RoomLinkFaultTest, EachNewKindOfFailureIsReported)
 
 	ASSERT_NO_FATAL_FAILURE(Command("cert " + ca.serverCert + " " + ca.serverKey));
 	ASSERT_NO_FATAL_FAILURE(Command("mode refuse"));
-	const size_t noticesBefore = Notices().size();
-	ASSERT_TRUE(WaitFor([&] { return Notices().size() >= noticesBefore + 3; }, 10000));
+	const int tokensBefore = TokenRequests().size();
+	ASSERT_TRUE(WaitFor([&] { return TokenRequests().size() >= tokensBefore + 3; }, 10000));
 	std::vector<std::string> failures = Failures();
 	ASSERT_EQ(failures.size(), 2u);
 	EXPECT_EQ(failures[1], "[Socket.IO]:3090001-client connect faild: token rejected");

@@ -6,6 +6,9 @@ modes, switched at run time:
   good        opens, accepts the default namespace, pings, acknowledges every event "ok"
   flap-close  opens, accepts the namespace, then closes the WebSocket with code 1011
   flap-reset  opens, accepts the namespace, then resets the TCP link without a close frame
+  flap-unanswered
+              opens, leaves the namespace connect unanswered and resets the TCP link
+              100 ms later
   refuse      opens and refuses the namespace with 44{"message":"token rejected"}
 
 Serves on 127.0.0.1 with an ephemeral port, prints "PORT <n>" once it listens and exits when
@@ -37,7 +40,7 @@ parser.add_argument('--ping-timeout', type=int, default=20000)
 args = parser.parse_args()
 
 EVENT = re.compile(r'^42(\d*)(\[.*\])$', re.S)
-MODES = ('good', 'flap-close', 'flap-reset', 'refuse')
+MODES = ('good', 'flap-close', 'flap-reset', 'flap-unanswered', 'refuse')
 
 
 class Server:
@@ -88,6 +91,10 @@ class Server:
             if mode == 'refuse':
                 await ws.send_str('44' + json.dumps({'message': 'token rejected'}))
                 return True
+            if mode == 'flap-unanswered':
+                await asyncio.sleep(0.1)
+                request.transport.abort()
+                return False
             await ws.send_str('40' + json.dumps({'sid': uuid.uuid4().hex}))
             if mode == 'flap-close':
                 await ws.close(code=1011, message=b'going away at once')

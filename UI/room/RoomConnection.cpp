@@ -8,6 +8,7 @@
 #include "NullParameter.h"
 #include "RoomHttpCompletions.h"
 #include "RoomManager.h"
+#include "RoomParticipants.h"
 #include "RoomShared.h"
 #include "SignedRequests.h"
 
@@ -56,7 +57,11 @@ std::string AckText(const sio::message::list &ack)
 
 } // namespace
 
-RoomConnection::RoomConnection(RoomManager &room, RoomShared &shared) : room(room), s(shared) {}
+RoomConnection::RoomConnection(RoomManager &room, RoomShared &shared,
+			       RoomParticipants &participants)
+    : room(room), s(shared), participants(participants)
+{
+}
 
 RoomConnection::~RoomConnection()
 {
@@ -471,8 +476,10 @@ void RoomConnection::RequestLoginLists()
 	const uint64_t round = loginListRound;
 	loginListsPending = 2;
 	HttpManager *http = HttpManager::Instance();
-	std::string usersUrl = MakeListUsersUrl(s.loginData.chatApiDomain, s.loginData.channelId,
-						s.sessionId, 1, 200, false, true);
+	std::string usersUrl =
+	    MakeListUsersUrl(s.loginData.chatApiDomain, s.loginData.channelId, s.sessionId, 1,
+			     RoomParticipants::usersPageLength, false, true);
+	participants.BeginUsersList(false);
 	loginUsersTask = http->AddTask(new HttpTask(usersUrl, HttpMethod::Get), OnLoginListDone,
 				       new LoginListRequest{this, round, UsersList});
 	std::string connectUrl =

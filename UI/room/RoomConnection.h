@@ -13,6 +13,7 @@
 #include <vector>
 
 class RoomManager;
+class RoomParticipants;
 struct RoomShared;
 namespace sio
 {
@@ -25,7 +26,7 @@ class client;
 class RoomConnection
 {
 public:
-	RoomConnection(RoomManager &room, RoomShared &shared);
+	RoomConnection(RoomManager &room, RoomShared &shared, RoomParticipants &participants);
 	~RoomConnection();
 
 	void RequestSocketToken();
@@ -93,6 +94,7 @@ private:
 
 	RoomManager &room;
 	RoomShared &s;
+	RoomParticipants &participants;
 	// Set only by the login's success; the sender emits only while it is set.
 	std::atomic<bool> connected{false};
 	bool stopped = false;

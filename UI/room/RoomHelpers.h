@@ -19,7 +19,7 @@
 // goes. For the room layer and its tests; widgets never include this.
 struct RoomHelpers {
 	explicit RoomHelpers(RoomManager &room)
-	    : participants(room, shared), connection(room, shared), queue(connection),
+	    : participants(room, shared), connection(room, shared, participants), queue(connection),
 	      connectList(room, shared, participants), stage(room, shared, participants),
 	      commands(room, shared, connection), inbound(room, shared, participants),
 	      signIn(room, shared, participants), rtc(room, shared),
@@ -38,8 +38,7 @@ struct RoomHelpers {
 	RoomSignIn signIn;
 	RtcCredentials rtc;
 	RoomLive live;
-	// The status timer's requests: users list, live-status query.
-	uint32_t usersListTask = 0;
+	// The status timer's live-status query (its users list is the participants').
 	uint32_t streamQueryTask = 0;
 };
 

@@ -126,7 +126,7 @@ RoomManager::~RoomManager()
 	HttpManager *http = HttpManager::Instance();
 	for (uint32_t *task : {&h.signIn.Task(), &h.connection.TokenTask(),
 			       &h.commands.LiveStatusEndTask(), &h.streamQueryTask, &h.rtc.Task(),
-			       &h.usersListTask, &h.participants.SearchTask(), &h.connectList.Task(),
+			       &h.participants.UsersListTask(), &h.participants.SearchTask(), &h.connectList.Task(),
 			       &h.commands.ResetAccessTask(), &h.live.NotifyStartTask(),
 			       &h.live.DocStatusTask()}) {
 		http->RemoveTask(*task, true);
@@ -226,11 +226,15 @@ void RoomManager::OnUpdateUsersStatus()
 	HttpManager *http = HttpManager::Instance();
 
 	// A request of a kind still running means that kind sends nothing on this tick.
-	if (updateTick % 20 == 0 && http->RemoveTask(helpers->usersListTask, false)) {
-		std::string url = MakeListUsersUrl(
-		    GetLoginData().chatApiDomain, GetLoginData().channelId,
-		    helpers->shared.sessionId, 1, 200, GetLoginData().isTransmitChannel, true);
-		helpers->usersListTask =
+	// A users list still running, on any of its pages, means none is started.
+	uint32_t &usersListTask = helpers->participants.UsersListTask();
+	if (updateTick % 20 == 0 && http->RemoveTask(usersListTask, false)) {
+		const bool subRooms = GetLoginData().isTransmitChannel;
+		std::string url = MakeListUsersUrl(GetLoginData().chatApiDomain,
+						   GetLoginData().channelId, helpers->shared.sessionId,
+						   1, RoomParticipants::usersPageLength, subRooms, true);
+		helpers->participants.BeginUsersList(subRooms);
+		usersListTask =
 		    http->AddTask(new HttpTask(url, HttpMethod::Get), UsersListCompletion, this);
 	}
 

@@ -8,6 +8,7 @@
 #include "RoomMessageJson.h"
 #include "RoomShared.h"
 #include "SignedRequests.h"
+#include "ThreadCalls.h"
 
 #include <obs.h>
 
@@ -60,6 +61,7 @@ SharedUserPtr RoomParticipants::ParseUser(const std::string &id, json_t *user)
 	if (record->GetUserRole() == RoleGuest && record->UserConnectStatus() == ConnectNone)
 		record->SetConnectStaus(ConnectWaiting);
 	roomUsers[id] = record;
+	arrivals[id] = GetCurrentTimestampMS();
 	if (s.eventHandler)
 		s.eventHandler->PostAddLiveUser(record);
 	return record;
@@ -81,6 +83,7 @@ void RoomParticipants::RemoveUser(const std::string &uniqueId)
 	if (s.eventHandler)
 		s.eventHandler->PostRemoveLiveUser(record);
 	roomUsers.erase(uniqueId);
+	arrivals.erase(uniqueId);
 	blog(LOG_DEBUG, "remove  user success -%s-%lu", uniqueId.c_str(),
 	     (unsigned long)roomUsers.size());
 }
@@ -119,6 +122,34 @@ bool RoomParticipants::IsManualMicTeacher() const
 	return s.localUser && s.localUser->GetUserRole() == RoleGuest;
 }
 
+namespace
+{
+
+// Carried by a request for a later page to its completion, which frees it.
+struct UsersPageRequest {
+	RoomParticipants *participants;
+	uint64_t round;
+	int page;
+};
+
+// Arrivals older than this are of no listing still to come.
+constexpr int64_t arrivalMemoryMs = 60000;
+
+} // namespace
+
+void RoomParticipants::BeginUsersList(bool subRooms)
+{
+	listingAskedAt = GetCurrentTimestampMS();
+	nextSubRooms = subRooms;
+	for (auto it = arrivals.begin(); it != arrivals.end();) {
+		if (it->second < listingAskedAt - arrivalMemoryMs)
+			it = arrivals.erase(it);
+		else
+			++it;
+	}
+}
+
+// Page 1 of a listing: it starts a new one, and an unfinished one is given up.
 void RoomParticipants::OnUsersListComplete(bool success, const QString &result)
 {
 	if (IsNullParameter(s.eventHandler, "OnUsersListComplete"))
@@ -128,31 +159,49 @@ void RoomParticipants::OnUsersListComplete(bool success, const QString &result)
 		blog(LOG_INFO, "requset users list faild:%s", text.c_str());
 		return;
 	}
-	int64_t start = GetCurrentTimestampMS();
+	const int64_t start = GetCurrentTimestampMS();
 
 	std::unordered_set<std::string> unlisted;
 	for (const auto &entry : roomUsers) {
 		if (!entry.second)
 			continue;
-		if (!entry.second->IsSearchUser())
+		auto arrived = arrivals.find(entry.first);
+		if (!entry.second->IsSearchUser() &&
+		    (arrived == arrivals.end() || arrived->second < listingAskedAt))
 			unlisted.insert(entry.first);
 		if (entry.second->CheckConnectTimeout())
 			s.eventHandler->PostConnectStatusChanged(entry.second,
 							       entry.second->UserConnectStatus());
 	}
 
+	UsersListing next;
+	next.round = listing.round + 1;
+	next.subRooms = nextSubRooms;
+	next.unlisted = std::move(unlisted);
+	next.countBefore = onlineUserCount;
+	next.start = start;
+	listing = std::move(next);
+	size_t entries = 0;
+	if (!TakeUsersPage(text, listing.count, entries))
+		return;
+	listing.page = 1;
+	ContinueUsersList(entries);
+}
+
+bool RoomParticipants::TakeUsersPage(const std::string &text, int32_t &count, size_t &entries)
+{
 	JsonRef root = ParseRoomText(text);
 	if (!root)
-		return;
+		return false;
 	// An error reply has no list: it must not empty the room.
 	json_t *list = json_object_get(root.get(), "userlist");
 	if (!json_is_array(list)) {
 		LogIgnoredRoomText("users list without userlist", text);
-		return;
+		return false;
 	}
-	const int32_t countBefore = onlineUserCount;
-	onlineUserCount = int32_t(JsonGetInt(root.get(), "count"));
-	size_t joined = 0;
+	count = int32_t(JsonGetInt(root.get(), "count"));
+	onlineUserCount = count;
+	entries = json_array_size(list);
 	size_t index;
 	json_t *element;
 	json_array_foreach (list, index, element) {
@@ -161,22 +210,93 @@ void RoomParticipants::OnUsersListComplete(bool success, const QString &result)
 			LogIgnoredRoomText("users list entry", DumpRoomJson(element));
 			continue;
 		}
-		unlisted.erase(id);
-		joined += roomUsers.count(id) ? 0 : 1;
+		listing.unlisted.erase(id);
+		listing.joined += roomUsers.count(id) ? 0 : 1;
 		ParseUser(id, element);
 	}
-	size_t left = 0;
-	for (const std::string &id : unlisted) {
-		RemoveUser(id);
-		left += roomUsers.count(id) ? 0 : 1;
+	return true;
+}
+
+// Asks for the next page while the count says there are more and the last page was full.
+void RoomParticipants::ContinueUsersList(size_t entries)
+{
+	const int64_t listed = int64_t(listing.page) * usersPageLength;
+	if (entries < size_t(usersPageLength) || listed >= listing.count) {
+		EndUsersList(true);
+		return;
 	}
+	HttpManager *http = HttpManager::Instance();
+	// A list the status timer asked for runs: it starts a listing of its own.
+	if (!http->RemoveTask(usersListTask, false)) {
+		EndUsersList(false);
+		return;
+	}
+	std::string url =
+	    MakeListUsersUrl(s.loginData.chatApiDomain, s.loginData.channelId, s.sessionId,
+			     listing.page + 1, usersPageLength, listing.subRooms, true);
+	listing.open = true;
+	usersListTask = http->AddTask(new HttpTask(url, HttpMethod::Get), OnUsersPageDone,
+				      new UsersPageRequest{this, listing.round, listing.page + 1});
+}
+
+// On the request's HTTP worker thread.
+void RoomParticipants::OnUsersPageDone(bool ok, std::string text, void *user)
+{
+	UsersPageRequest request = *static_cast<UsersPageRequest *>(user);
+	delete static_cast<UsersPageRequest *>(user);
+	RoomParticipants *participants = request.participants;
+	QString reply = QString::fromUtf8(text.data(), int(text.size()));
+	CallLater(&participants->room, [participants, request, ok, reply] {
+		participants->OnUsersPage(request.round, request.page, ok, reply);
+	});
+}
+
+void RoomParticipants::OnUsersPage(uint64_t round, int page, bool success, const QString &result)
+{
+	if (!listing.open || round != listing.round || page != listing.page + 1)
+		return;
+	listing.open = false;
+	std::string text = result.toStdString();
+	if (!success) {
+		blog(LOG_INFO, "requset users list faild:%s", text.c_str());
+		EndUsersList(false);
+		return;
+	}
+	int32_t count = 0;
+	size_t entries = 0;
+	if (!TakeUsersPage(text, count, entries)) {
+		EndUsersList(false);
+		return;
+	}
+	listing.page = page;
+	listing.steady = listing.steady && count == listing.count;
+	listing.count = count;
+	ContinueUsersList(entries);
+}
+
+// A complete listing removes whom it did not name; one cut short removes nobody.
+void RoomParticipants::EndUsersList(bool complete)
+{
+	listing.open = false;
+	complete = complete && listing.steady;
+	if (!complete && !listing.unlisted.empty())
+		blog(LOG_DEBUG, "[Socket.io]:users list incomplete after page %d: nobody removed",
+		     listing.page);
+	size_t left = 0;
+	if (complete) {
+		for (const std::string &id : listing.unlisted) {
+			RemoveUser(id);
+			left += roomUsers.count(id) ? 0 : 1;
+		}
+	}
+	listing.unlisted.clear();
 
 	// The list comes every few seconds: only a change is worth a line, and the line
 	// names nobody (the users' own lines carry their ids).
-	if (joined || left || onlineUserCount != countBefore)
+	if (listing.joined || left || onlineUserCount != listing.countBefore)
 		blog(LOG_DEBUG, "[Socket.io]:users list: %zu joined, %zu left, %d online (%lld ms)",
-		     joined, left, int(onlineUserCount),
-		     (long long)(GetCurrentTimestampMS() - start));
+		     listing.joined, left, int(onlineUserCount),
+		     (long long)(GetCurrentTimestampMS() - listing.start));
 }
 
 void RoomParticipants::CountKickedOut(const std::string &uniqueId)

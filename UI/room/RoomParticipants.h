@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct RoomShared;
@@ -32,7 +33,15 @@ public:
 	bool IsManualMicTeacher() const;
 	static void SetUserCommonFields(const SharedUserPtr &user, json_t *object);
 
+	// The users list comes in pages of usersPageLength. The status timer and the room
+	// login ask for page 1 (calling BeginUsersList as they do) and hand its reply to
+	// OnUsersListComplete; the later pages, as many as the reply's count needs, are asked
+	// for from here on usersListTask, so the timer starts no new list meanwhile. Only a
+	// complete listing removes the users it did not name.
+	static constexpr int usersPageLength = 200;
+	void BeginUsersList(bool subRooms);
 	void OnUsersListComplete(bool success, const QString &result);
+	uint32_t &UsersListTask() { return usersListTask; }
 	// A kick the room acknowledged takes the user out of the online count at once; the
 	// next users list would only tell some seconds later.
 	void CountKickedOut(const std::string &uniqueId);
@@ -50,6 +59,32 @@ public:
 	uint32_t &SearchTask() { return searchTask; }
 
 private:
+	// One listing, from its first page to its last.
+	struct UsersListing {
+		uint64_t round = 0;
+		// Waits for the page after page.
+		bool open = false;
+		int page = 0;
+		bool subRooms = false;
+		// The room's count as the last page gave it.
+		int32_t count = 0;
+		// False once two pages gave different counts: people left or came while the
+		// pages were asked for, so some may have moved past a page boundary unseen,
+		// and the listing removes nobody.
+		bool steady = true;
+		// Known before the listing was asked for, not search hits, and not yet named.
+		std::unordered_set<std::string> unlisted;
+		size_t joined = 0;
+		int32_t countBefore = 0;
+		int64_t start = 0;
+	};
+	// Adds or updates the users of one page; false when the reply has no list.
+	bool TakeUsersPage(const std::string &text, int32_t &count, size_t &entries);
+	void ContinueUsersList(size_t entries);
+	void EndUsersList(bool complete);
+	static void OnUsersPageDone(bool ok, std::string text, void *user);
+	void OnUsersPage(uint64_t round, int page, bool success, const QString &result);
+
 	RoomManager &room;
 	RoomShared &s;
 	UserMap roomUsers;
@@ -59,4 +94,11 @@ private:
 	std::vector<std::string> searchHits;
 	int32_t onlineUserCount = 0;
 	uint32_t searchTask = 0;
+	uint32_t usersListTask = 0;
+	UsersListing listing;
+	// When each record was made (ms), and when the last listing was asked for: a user
+	// who arrived after that (by a "LOGIN", say) is not in its pages and stays.
+	std::unordered_map<std::string, int64_t> arrivals;
+	int64_t listingAskedAt = INT64_MAX;
+	bool nextSubRooms = false;
 };

@@ -23,6 +23,48 @@ protected:
 	{
 		return service.Requests("/live/v3/channel/common/get-chat-token").size();
 	}
+	// The pages of the users list asked for since the first count requests, in order.
+	std::vector<int> UsersPagesSince(int first) const
+	{
+		std::vector<int> pages;
+		QJsonArray asked = service.Requests("/front/listUsers");
+		for (int i = first; i < asked.size(); ++i) {
+			QUrlQuery query = QueryOf(asked[i].toObject());
+			EXPECT_EQ(query.queryItemValue("len"), "200");
+			pages.push_back(query.queryItemValue("page").toInt());
+		}
+		return pages;
+	}
+	// Runs the status timer to its next users list and waits until the list has come,
+	// with as many pages as it needs; returns the pages asked for.
+	std::vector<int> StatusRound(int pages)
+	{
+		const int before = service.Requests("/front/listUsers").size();
+		do
+			room->OnUpdateUsersStatus();
+		while (RoomUpdateTick() % 20 != 0);
+		EXPECT_TRUE(WaitFor(
+		    [&] {
+			    QJsonArray asked = service.Requests("/front/listUsers");
+			    return asked.size() >= before + pages &&
+				   asked.last().toObject().value("outcome") != "pending" &&
+				   StatusRequestsIdle();
+		    },
+		    20000));
+		Drain();
+		return UsersPagesSince(before);
+	}
+	// A room message "LOGIN" of a participant as the room forwards it.
+	void LoginMessage(const QString &userId, int online)
+	{
+		Emit("message",
+		     QJsonObject{{"EVENT", "LOGIN"},
+				 {"onlineUserNumber", online},
+				 {"user", QJsonObject{{"userId", userId},
+						      {"nick", "Arrived " + userId},
+						      {"userType", "student"},
+						      {"classStatus", QJsonObject{{"banned", 0}}}}}});
+	}
 };
 
 // Token, connect, login, its acknowledgement and both list requests lead to the hub's
@@ -289,15 +331,17 @@ TEST_F(RoomConnectionTest, TokenRefusedUntilGivenThenTheRoomConnects)
 	EXPECT_FALSE(log->Contains(refusedToken));
 }
 
-// The service is killed (and, the second time, stopped) while the room client is logged in,
-// and comes back on the same ports: its room has forgotten the chat token. The client
-// fetches a new one, logs in once on the new connection, and what was queued meanwhile
-// goes out after that login.
+// The service is killed (and, the second time, stopped) while the teacher is live and
+// logged in to the room, and comes back on the same ports: its room has forgotten the chat
+// token. The client fetches a new one, logs in once on the new connection, back in the
+// class it is live in, and what was queued meanwhile goes out after that login.
 TEST_F(RoomConnectionTest, ServiceRestartFetchesANewTokenAndLogsInOnce)
 {
 	SetReconnectDelays(100, 800);
 	StartSender();
-	Helpers(*room).shared.sessionId = "sess-restart";
+	room->StartLive();
+	ASSERT_TRUE(WaitFor([&] { return Helpers(*room).shared.sessionId.size() == 32; }));
+	const QString session = QString::fromStdString(Helpers(*room).shared.sessionId);
 	room->RequestSocketToken();
 	ASSERT_TRUE(WaitLoggedIn());
 	int logins = 1;
@@ -333,7 +377,88 @@ TEST_F(RoomConnectionTest, ServiceRestartFetchesANewTokenAndLogsInOnce)
 		EXPECT_NE(sent[0].find("\"LOGIN\""), std::string::npos) << sent[0];
 		EXPECT_EQ(sent[1], queued);
 		EXPECT_EQ(Count("OnClientLogin"), 1);
+		QJsonArray lists = service.Requests("/front/listUsers");
+		ASSERT_FALSE(lists.isEmpty());
+		EXPECT_EQ(QueryOf(lists.last().toObject()).queryItemValue("sessionId"), session);
 	}
+}
+
+// A room of 1,000 and more: the users list comes in pages of 200 and every page is asked
+// for, at the login and at each status round; nobody is lost over several rounds, not
+// those who arrived by a "LOGIN" either. Only someone missing from a complete listing goes.
+TEST_F(RoomConnectionTest, AThousandPeopleOverSeveralStatusRoundsNoneLost)
+{
+	service.Admin("POST", "/admin/room/listed", QJsonObject{{"roomId", "c100002"}, {"add", 1000}});
+	room->RequestSocketToken();
+	ASSERT_TRUE(WaitLoggedIn());
+	// The local user is listed too: 1,001 people, six pages.
+	ASSERT_TRUE(WaitFor([&] { return Participants().RoomUsers().size() == 1001; }, 20000))
+	    << Participants().RoomUsers().size() << " people";
+	ASSERT_TRUE(WaitFor([&] { return StatusRequestsIdle(); }));
+	EXPECT_EQ(UsersPagesSince(0), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+	EXPECT_EQ(room->GetRoomStatus(), 1001);
+	EXPECT_EQ(Count("OnAddLiveUser"), 1000);
+
+	// Two arrive: their "LOGIN" comes first, the list names them at its end.
+	service.Admin("POST", "/admin/room/listed",
+		      QJsonObject{{"roomId", "c100002"}, {"add", 2}, {"prefix", "late-"}});
+	LoginMessage("late-1", 1002);
+	LoginMessage("late-2", 1003);
+	ASSERT_TRUE(WaitFor([&] { return Participants().RoomUsers().size() == 1003; }));
+	for (int round = 1; round <= 3; ++round) {
+		SCOPED_TRACE("round " + std::to_string(round));
+		EXPECT_EQ(StatusRound(6), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+		EXPECT_EQ(Participants().RoomUsers().size(), 1003u);
+		EXPECT_EQ(Count("OnRemoveLiveUser"), 0);
+		EXPECT_TRUE(room->FindUser("crowd-1000"));
+		EXPECT_TRUE(room->FindUser("late-2"));
+		EXPECT_EQ(room->GetRoomStatus(), 1003);
+	}
+
+	// Two leave without a word: the next complete listing takes out exactly them.
+	service.Admin("POST", "/admin/room/listed",
+		      QJsonObject{{"roomId", "c100002"}, {"remove", QJsonArray{"crowd-7", "crowd-999"}}});
+	EXPECT_EQ(StatusRound(6), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+	EXPECT_EQ(Participants().RoomUsers().size(), 1001u);
+	EXPECT_EQ(Count("OnRemoveLiveUser"), 2);
+	EXPECT_FALSE(room->FindUser("crowd-7"));
+	EXPECT_FALSE(room->FindUser("crowd-999"));
+
+	// A page that fails leaves the listing incomplete: nobody is removed by it. (1,000
+	// people now: five pages.)
+	service.Admin("POST", "/admin/room/listed",
+		      QJsonObject{{"roomId", "c100002"}, {"remove", QJsonArray{"crowd-500"}}});
+	service.AddRule(QJsonObject{{"path", "/front/listUsers"},
+				    {"query", QJsonObject{{"page", "4"}}},
+				    {"status", 500},
+				    {"times", 1}});
+	EXPECT_EQ(StatusRound(4), (std::vector<int>{1, 2, 3, 4}));
+	EXPECT_TRUE(room->FindUser("crowd-500"));
+	EXPECT_EQ(StatusRound(5), (std::vector<int>{1, 2, 3, 4, 5}));
+	EXPECT_FALSE(room->FindUser("crowd-500"));
+	EXPECT_EQ(Count("OnRemoveLiveUser"), 3);
+
+	// Someone whose "LOGIN" comes while a listing is on its way cannot be in its pages:
+	// that listing keeps them, the next one, complete without them, does not.
+	service.AddRule(QJsonObject{{"path", "/front/listUsers"},
+				    {"query", QJsonObject{{"page", "1"}}},
+				    {"action", "pass"},
+				    {"delay_ms", 1500},
+				    {"times", 1}});
+	const int before = service.Requests("/front/listUsers").size();
+	do
+		room->OnUpdateUsersStatus();
+	while (RoomUpdateTick() % 20 != 0);
+	LoginMessage("passing-1", 1001);
+	ASSERT_TRUE(WaitFor([&] { return room->FindUser("passing-1") != nullptr; }));
+	ASSERT_TRUE(WaitFor(
+	    [&] { return UsersPagesSince(before).size() == 5 && StatusRequestsIdle(); }, 20000));
+	Drain();
+	EXPECT_TRUE(room->FindUser("passing-1"));
+	EXPECT_EQ(Count("OnRemoveLiveUser"), 3);
+	EXPECT_EQ(StatusRound(5), (std::vector<int>{1, 2, 3, 4, 5}));
+	EXPECT_FALSE(room->FindUser("passing-1"));
+	EXPECT_EQ(Count("OnRemoveLiveUser"), 4);
 }
 
 // A connection that cannot be made (no chat host) fails and says so through the hub.

@@ -91,7 +91,7 @@ bool RoomFixture::StatusRequestsIdle() const
 {
 	HttpManager *http = HttpManager::Instance();
 	RoomHelpers &h = Helpers(*room);
-	return http->RemoveTask(h.usersListTask, false) &&
+	return http->RemoveTask(h.participants.UsersListTask(), false) &&
 	       http->RemoveTask(h.streamQueryTask, false);
 }
 

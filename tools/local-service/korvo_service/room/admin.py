@@ -75,6 +75,36 @@ def setup(service, room):
             raise web.HTTPBadRequest(text=str(error))
         return web.json_response({"dropped": dropped})
 
+    @routes.get("/admin/room/listed")
+    async def listed(request):
+        """room id -> the participants listed without a connection."""
+        return web.json_response({room_id: list(crowd.values())
+                                  for room_id, crowd in state.listed_only.items()})
+
+    @routes.post("/admin/room/listed")
+    async def set_listed(request):
+        """{"roomId", "add": n, "prefix": "crowd-", "userType": "student"} lists n more
+        participants ("<prefix><number>", nick "<Prefix> <number>") after the connected
+        ones; {"roomId", "remove": [userId, ...]} takes some out. Answers the room's."""
+        body = await _body(request)
+        room_id = str(body.get("roomId", ""))
+        crowd = state.listed_only.setdefault(room_id, {})
+        prefix = str(body.get("prefix", "crowd-"))
+        added, number = 0, 0
+        while added < int(body.get("add", 0)):
+            number += 1
+            user_id = "%s%d" % (prefix, number)
+            if user_id in crowd:
+                continue
+            added += 1
+            crowd[user_id] = {"userId": user_id, "nick": "%s %d" % (prefix.strip("-"), number),
+                              "userType": str(body.get("userType", "student")),
+                              "uid": user_id, "pic": "", "actor": "", "roomId": room_id,
+                              "classStatus": {"banned": 0}}
+        for user_id in body.get("remove", []):
+            crowd.pop(str(user_id), None)
+        return web.json_response(list(crowd.values()))
+
     @routes.post("/admin/room/tokens/expire")
     async def expire_tokens(request):
         state.expire_tokens()

@@ -7,6 +7,14 @@ import json
 from aiohttp import web
 
 
+def _number(text, default):
+    try:
+        value = int(text)
+    except (TypeError, ValueError):
+        return default
+    return value if value > 0 else default
+
+
 def setup(service, room):
     routes = web.RouteTableDef()
 
@@ -15,8 +23,12 @@ def setup(service, room):
 
     @routes.get("/front/listUsers")
     async def list_users(request):
+        """One page: "page" (from 1) of "len" users, all of them when len is missing or
+        not a positive number; "count" is the whole room's."""
         users = users_of(request.query.get("roomId", ""))
-        return web.json_response({"count": len(users), "userlist": users})
+        page, length = _number(request.query.get("page"), 1), _number(request.query.get("len"), 0)
+        shown = users[(page - 1) * length:page * length] if length > 0 else users
+        return web.json_response({"count": len(users), "userlist": shown})
 
     @routes.get("/front/getInteractStatus")
     async def interact_status(request):

@@ -111,7 +111,7 @@ class Room:
     async def _event(self, event, sid, *args):
         client = self.state.clients.get(sid)
         data = args[0] if args else None
-        policy = self.state.take_policy(event, _is_login(event, data))
+        policy = self.state.take_policy(event, _is_login(event, data), data)
         # Recorded before anything awaits, so the record keeps the order of arrival.
         self.state.record(sid, event, args, policy.mode)
         handler = EVENT_HANDLERS.get(event)

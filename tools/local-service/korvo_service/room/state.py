@@ -17,8 +17,9 @@ class AckPolicy:
     mode: ack (reply with the text "reply"), none (no acknowledgement at all), late
     (reply after delay_ms), nonstring (reply with a JSON number). times: the policy holds
     for that many events and then falls back to ack; unlimited when missing. events: the
-    event names it applies to (all when missing). The room login is acknowledged normally
-    unless include_login is true.
+    event names it applies to (all when missing). data_contains: only events whose first
+    datum is a text containing it (a request the room never confirms, say). The room login
+    is acknowledged normally unless include_login is true.
     """
 
     def __init__(self, spec=None):
@@ -33,10 +34,14 @@ class AckPolicy:
             self.times = int(self.times)
         self.events = spec.get("events")
         self.include_login = bool(spec.get("include_login", False))
+        self.data_contains = spec.get("data_contains")
         self.spec = dict(spec, mode=self.mode)
 
-    def applies(self, event, is_login):
+    def applies(self, event, is_login, data=None):
         if is_login and not self.include_login:
+            return False
+        if self.data_contains is not None and not (
+                isinstance(data, str) and self.data_contains in data):
             return False
         return self.events is None or event in self.events
 
@@ -68,10 +73,14 @@ class RoomState:
         self.require_token = True
         self.stages = StageBook()  # room id -> what the stage messages made of it
         self.slides = {}  # room id -> the document position its slice messages set
+        # room id -> userId -> a participant listed without a connection of its own
+        # (admin: a crowd too large to connect one by one)
+        self.listed_only = {}
 
     def reset(self):
         self.stages.clear()
         self.slides.clear()
+        self.listed_only.clear()
         self.received.clear()
         self.connections.clear()
         self.policies = []
@@ -95,9 +104,9 @@ class RoomState:
     def expire_tokens(self):
         self.expired.update(self.issued_tokens())
 
-    def take_policy(self, event, is_login):
+    def take_policy(self, event, is_login, data=None):
         """The acknowledgement policy for one received event, counting one use."""
-        if not self.policies or not self.policies[0].applies(event, is_login):
+        if not self.policies or not self.policies[0].applies(event, is_login, data):
             return AckPolicy()
         policy = self.policies[0]
         if policy.times is not None:
@@ -120,4 +129,9 @@ class RoomState:
         return entry
 
     def logged_in_users(self):
-        return [c.login for c in self.clients.values() if c.login is not None]
+        """The connected clients that logged in, in the order they connected, then the
+        participants listed without a connection, in the order they were added."""
+        users = [c.login for c in self.clients.values() if c.login is not None]
+        for crowd in self.listed_only.values():
+            users.extend(crowd.values())
+        return users

@@ -86,7 +86,7 @@ private:
 	int deliveryDepth = 0;
 
 private slots:
-	// The catalogue's 70 events, in its order (EngineEvents.def): each only fans its event
+	// The catalogue's 71 events, in its order (EngineEvents.def): each only fans its event
 	// out; the engine's operations first move to the hub's thread.
 	KORVO_ENGINE_EVENTS(KORVO_HUB_EVENT_SLOT)
 };

@@ -1,4 +1,4 @@
-// The hub's 70 event slots, expanded from the catalogue. Each only fans its event out; the
+// The hub's 71 event slots, expanded from the catalogue. Each only fans its event out; the
 // engine operations first move to the hub's (GUI) thread when the engine calls them elsewhere.
 #include "EngineEventObserve.h"
 

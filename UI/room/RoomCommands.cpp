@@ -35,7 +35,8 @@ void RoomCommands::SendMainView(SharedUserPtr user)
 		return;
 	std::string payload = user->GenSetMainViewMsg(s.loginData.channelId);
 	blog(LOG_INFO, "[Socket.io]:send  user mainview %s", payload.c_str());
-	room.PushRequest("switchView", payload, RequestAcks::SendMainView(&room, user->GetRtcUid()));
+	room.PushRequest("switchView", payload, RequestAcks::SendMainView(&room, user->GetRtcUid()),
+			 RequestAcks::Unconfirmed(&room, "MainView", user));
 }
 
 void RoomCommands::OnSetMainView(const QString &rtcUid)
@@ -51,7 +52,8 @@ void RoomCommands::SetUserDrawAccess(SharedUserPtr user, bool on)
 	std::string uniqueId = user->UserUniqueId();
 	std::string payload = user->GenAccessMsg(s.loginData.channelId, s.sessionId, "paint", on);
 	blog(LOG_INFO, "[Socket.io]:send user permisson %s", payload.c_str());
-	room.PushRequest("message", payload, RequestAcks::SetUserDrawAccess(&room, uniqueId, on));
+	room.PushRequest("message", payload, RequestAcks::SetUserDrawAccess(&room, uniqueId, on),
+			 RequestAcks::Unconfirmed(&room, on ? "DrawOn" : "DrawOff", user));
 }
 
 void RoomCommands::SetUserMasterAccess(SharedUserPtr user, bool on)
@@ -61,7 +63,8 @@ void RoomCommands::SetUserMasterAccess(SharedUserPtr user, bool on)
 	std::string uniqueId = user->UserUniqueId();
 	std::string payload = user->GenAccessMsg(s.loginData.channelId, s.sessionId, "speaker", on);
 	blog(LOG_INFO, "[Socket.io]:send master permisson %s", payload.c_str());
-	room.PushRequest("message", payload, RequestAcks::SetUserMasterAccess(&room, uniqueId, on));
+	room.PushRequest("message", payload, RequestAcks::SetUserMasterAccess(&room, uniqueId, on),
+			 RequestAcks::Unconfirmed(&room, on ? "MasterOn" : "MasterOff", user));
 }
 
 void RoomCommands::OnSetDrawSuccess(const QString &uniqueId, bool draw)
@@ -135,7 +138,8 @@ void RoomCommands::ForbitUser(SharedUserPtr user, bool forbid)
 		user->GenForbitSpeakMsg(s.loginData.channelId, s.loginData.account, forbid);
 	blog(LOG_INFO, "[Socket.io]:send user forbit %s", payload.c_str());
 	room.PushRequest("message", payload,
-		    RequestAcks::ForbitUser(&room, user->UserUniqueId(), forbid));
+			 RequestAcks::ForbitUser(&room, user->UserUniqueId(), forbid),
+			 RequestAcks::Unconfirmed(&room, forbid ? "Forbid" : "Unforbid", user));
 }
 
 void RoomCommands::OnForbitUser(const QString &uniqueId, bool value)
@@ -156,7 +160,8 @@ void RoomCommands::KickUser(SharedUserPtr user)
 	std::string payload = user->GenKickMsg(s.loginData.channelId, s.loginData.account);
 	blog(LOG_INFO, "[Socket.io]:send kick user %s-%s", user->UserUniqueId().c_str(),
 	     payload.c_str());
-	room.PushRequest("message", payload, RequestAcks::KickUser(&room, user->UserUniqueId()));
+	room.PushRequest("message", payload, RequestAcks::KickUser(&room, user->UserUniqueId()),
+			 RequestAcks::Unconfirmed(&room, "Kick", user));
 }
 
 void RoomCommands::OnKickUser(const QString &uniqueId)
@@ -188,8 +193,11 @@ void RoomCommands::MuteUserMedia(SharedUserPtr user, bool video, bool mute)
 	std::string payload = user->GenMuteMediaMsg(s.loginData.channelId, kind, mute);
 	blog(LOG_INFO, "[Socket.io]:send mute user %s %s-%s", kind, user->UserUniqueId().c_str(),
 	     payload.c_str());
+	const char *action = video ? (mute ? "MuteVideo" : "UnmuteVideo")
+				   : (mute ? "MuteAudio" : "UnmuteAudio");
 	room.PushRequest("message", payload,
-			 video ? RequestAcks::MuteUserVideo() : RequestAcks::MuteUserAudio());
+			 video ? RequestAcks::MuteUserVideo() : RequestAcks::MuteUserAudio(),
+			 RequestAcks::Unconfirmed(&room, action, user));
 }
 
 namespace
@@ -213,7 +221,8 @@ void RoomCommands::MuteRoomVideoAudio(int mode, bool mute)
 	SetText(msg.get(), "roomId", s.loginData.channelId);
 	json_object_set_new(msg.get(), "emitMode", json_integer(0));
 	room.PushRequest("message", DumpRoomJson(msg.get()),
-		    RequestAcks::MuteRoomVideoAudio(&room, mode, mute));
+			 RequestAcks::MuteRoomVideoAudio(&room, mode, mute),
+			 RequestAcks::Unconfirmed(&room, mute ? "RoomMute" : "RoomUnmute"));
 }
 
 void RoomCommands::SendOpenMicrophone(int type, bool open, bool acknowledged)
@@ -232,7 +241,8 @@ void RoomCommands::SendOpenMicrophone(int type, bool open, bool acknowledged)
 		connection.EmitNow("message", payload);
 		return;
 	}
-	room.PushRequest("message", payload, RequestAcks::SendOpenMicrophone(&room, open));
+	room.PushRequest("message", payload, RequestAcks::SendOpenMicrophone(&room, open),
+			 RequestAcks::Unconfirmed(&room, open ? "OpenMicrophone" : "CloseMicrophone"));
 }
 
 bool RoomCommands::SendVideoPptPosition(int status)
@@ -244,7 +254,8 @@ bool RoomCommands::SendVideoPptPosition(int status)
 	SetText(msg.get(), "roomId", s.loginData.channelId);
 	json_object_set_new(msg.get(), "status", json_integer(status));
 	json_object_set_new(msg.get(), "emitMode", json_integer(1));
-	room.PushRequest("message", DumpRoomJson(msg.get()), RequestAcks::SendVideoPptPosition(status));
+	room.PushRequest("message", DumpRoomJson(msg.get()), RequestAcks::SendVideoPptPosition(status),
+			 RequestAcks::Unconfirmed(&room, "CenterView"));
 	return true;
 }
 
@@ -256,7 +267,8 @@ void RoomCommands::SendFinishClass()
 	SetText(msg.get(), "userId", s.localUser ? s.localUser->UserUniqueId() : std::string());
 	SetText(msg.get(), "EVENT", "finishClass");
 	SetText(msg.get(), "version", ClientVersion);
-	room.PushRequest("message", DumpRoomJson(msg.get()), RequestAcks::SendFinishClass());
+	room.PushRequest("message", DumpRoomJson(msg.get()), RequestAcks::SendFinishClass(),
+			 RequestAcks::Unconfirmed(&room, "FinishClass"));
 }
 
 void RoomCommands::FinishClass()

@@ -65,12 +65,15 @@ public:
 	void UploadLog();
 	// Reads a log file below the program-data folder; freed with bfree; null when unreadable.
 	static char *ReadLogFile(const char *folder, const char *name);
-	// Room connection and outgoing queue. PushRequest: any thread, never waits.
+	// Room connection and outgoing queue. PushRequest: any thread, never waits; a request
+	// the room never acknowledges is dropped after a bound and its unconfirmed function
+	// called (RoomRequestQueue).
 	void RequestSocketToken();
 	void ConnectRoom(std::string token);
 	void CloseClient();
 	void StopSendThread();
-	bool PushRequest(const std::string &name, const std::string &data, AckFunction ack);
+	bool PushRequest(const std::string &name, const std::string &data, AckFunction ack,
+			 RoomRequest::UnconfirmedFunction unconfirmed = {});
 	static std::string FormatSocketLog(int code, const std::string &text);
 	// Documents (RoomManagerDocuments.cpp): the store, from the room start on, and messages.
 	void UploadDocument(std::string localPath, std::string fileId,

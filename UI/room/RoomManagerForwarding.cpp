@@ -113,9 +113,10 @@ void RoomManager::StopSendThread()
 	helpers->connection.Stop();
 }
 
-bool RoomManager::PushRequest(const std::string &name, const std::string &data, AckFunction ack)
+bool RoomManager::PushRequest(const std::string &name, const std::string &data, AckFunction ack,
+			      RoomRequest::UnconfirmedFunction unconfirmed)
 {
-	return helpers->queue.Push(name, data, std::move(ack));
+	return helpers->queue.Push(name, data, std::move(ack), std::move(unconfirmed));
 }
 
 std::string RoomManager::FormatSocketLog(int code, const std::string &text)

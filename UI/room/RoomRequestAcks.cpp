@@ -155,4 +155,15 @@ RoomManager::AckFunction SendSliceStart()
 	return [](const std::string &) { blog(LOG_INFO, "[Socket.io]:send on SliceStart sucess"); };
 }
 
+RoomRequest::UnconfirmedFunction Unconfirmed(RoomManager *room, const char *action,
+					     const SharedUserPtr &subject)
+{
+	EngineEventObserve *hub = room->GetEventHandler();
+	std::string nick = subject ? subject->UserNickName() : std::string();
+	return [hub, action, nick] {
+		if (hub)
+			hub->PostRoomRequestUnconfirmed(action, nick);
+	};
+}
+
 } // namespace RequestAcks

@@ -35,4 +35,11 @@ RoomManager::AckFunction SendSliceControl();
 RoomManager::AckFunction SendSliceOpen();
 RoomManager::AckFunction SendSliceStart();
 
+// For a request that carries the local user's own action: when the room never confirms
+// it, the hub hears "OnRoomRequestUnconfirmed"(action, subject), the action's name (as the
+// window's texts "RoomNotConfirmed.<action>" know it) and the participant it was about
+// (their nick name; empty for the room as a whole).
+RoomRequest::UnconfirmedFunction Unconfirmed(RoomManager *room, const char *action,
+					     const SharedUserPtr &subject = SharedUserPtr());
+
 } // namespace RequestAcks

@@ -1,6 +1,8 @@
 #include "RoomRequestQueue.h"
 #include "RoomConnection.h"
 
+#include <obs.h>
+
 #include <chrono>
 
 namespace
@@ -19,9 +21,10 @@ RoomRequestQueue::~RoomRequestQueue()
 }
 
 bool RoomRequestQueue::Push(const std::string &name, const std::string &data,
-			    RoomManager::AckFunction ack)
+			    RoomManager::AckFunction ack, RoomRequest::UnconfirmedFunction unconfirmed)
 {
-	auto req = std::make_shared<request>(request{name, data, std::move(ack)});
+	auto req = std::make_shared<request>(
+	    request{name, data, std::move(ack), std::move(unconfirmed), 0});
 	std::lock_guard<std::mutex> lock(queueMutex);
 	requestQueue.push_back(std::move(req));
 	return true;
@@ -55,23 +58,54 @@ void RoomRequestQueue::SendNextRequest()
 	// emission and the wait.
 	std::unique_lock<std::mutex> ackLock(ackMutex);
 	std::weak_ptr<request> weak = req;
+	bool unanswered = false;
 	if (req && connection.EmitWithAck(req->name, req->data,
 					  [this, weak, emission](const std::string &text) {
 						  OnRequestAck(weak.lock(), emission, text);
 					  })) {
-		ackSignal.wait_for(ackLock, ackWait,
-				   [&] { return ackedEmission >= emission || !sending.load(); });
+		unanswered = !ackSignal.wait_for(ackLock, ackWait, [&] {
+			return ackedEmission >= emission || !sending.load();
+		});
 	}
 	ackSignal.wait_for(ackLock, passPause, [&] { return !sending.load(); });
 	ackLock.unlock();
 
-	// An acknowledgement of this emission that comes later completes nothing: by then
-	// the request may be on its way again.
-	std::lock_guard<std::mutex> lock(queueMutex);
-	if (req && inFlight == req && inFlightEmission == emission) {
-		inFlight.reset();
-		inFlightEmission = 0;
+	std::shared_ptr<request> dropped;
+	if (unanswered)
+		dropped = CountUnacknowledged(req, emission);
+	{
+		// An acknowledgement of this emission that comes later completes nothing: by
+		// then the request may be on its way again.
+		std::lock_guard<std::mutex> lock(queueMutex);
+		if (req && inFlight == req && inFlightEmission == emission) {
+			inFlight.reset();
+			inFlightEmission = 0;
+		}
 	}
+	if (dropped && dropped->unconfirmed)
+		dropped->unconfirmed();
+}
+
+// The wait ended without the acknowledgement. Only a wait on a connection still logged in
+// at its end counts: one that crossed a drop says nothing of the room.
+std::shared_ptr<RoomRequestQueue::request>
+RoomRequestQueue::CountUnacknowledged(const std::shared_ptr<request> &req, uint64_t emission)
+{
+	if (!sending.load() || !connection.IsConnected())
+		return nullptr;
+	std::lock_guard<std::mutex> lock(queueMutex);
+	// Acknowledged after all, or no longer the front (the queue was emptied).
+	if (inFlight != req || inFlightEmission != emission || requestQueue.empty() ||
+	    requestQueue.front() != req)
+		return nullptr;
+	if (++req->unacknowledged < maxUnacknowledged)
+		return nullptr;
+	requestQueue.pop_front();
+	inFlight.reset();
+	inFlightEmission = 0;
+	blog(LOG_WARNING, "[Socket.io]:%s not acknowledged after %d emissions, dropped-%s",
+	     req->name.c_str(), req->unacknowledged, req->data.c_str());
+	return req;
 }
 
 // On the socket's network thread. Completes the request only when this acknowledgement

@@ -16,19 +16,27 @@
 class RoomConnection;
 
 // The outgoing room messages: one queue that a sender thread empties one request at a
-// time, in push order, each emitted again until it is acknowledged. The sender takes the
-// queue lock before the acknowledgement-wait lock; an acknowledgement takes the wait lock
-// alone first and the queue lock after releasing it.
+// time, in push order, each emitted again until it is acknowledged, but at most
+// maxUnacknowledged times on a logged-in connection: a request the room lets pass that
+// often (about ten seconds) is dropped with one log line and its unconfirmed function, and
+// the rest go on in order. The sender takes the queue lock before the acknowledgement-wait
+// lock; an acknowledgement takes the wait lock alone first and the queue lock after
+// releasing it.
 class RoomRequestQueue
 {
 public:
 	using request = RoomManager::request;
 
+	// Emissions without an acknowledgement, each waited for 2.5 s on a connection still
+	// logged in at its end, after which a request is given up.
+	static constexpr int maxUnacknowledged = 4;
+
 	explicit RoomRequestQueue(RoomConnection &connection);
 	~RoomRequestQueue();
 
 	// Any thread; never waits for the network.
-	bool Push(const std::string &name, const std::string &data, RoomManager::AckFunction ack);
+	bool Push(const std::string &name, const std::string &data, RoomManager::AckFunction ack,
+		  RoomRequest::UnconfirmedFunction unconfirmed = {});
 	// Starts the sender thread (once).
 	void Start();
 	// Drops what waits without calling a function, then ends and joins the sender.
@@ -45,6 +53,10 @@ public:
 private:
 	void SendLoop();
 	void SendNextRequest();
+	// After a wait without the acknowledgement: counts the emission and, at the bound,
+	// takes the request off the queue; returns it then.
+	std::shared_ptr<request> CountUnacknowledged(const std::shared_ptr<request> &req,
+						     uint64_t emission);
 	void OnRequestAck(const std::shared_ptr<request> &req, uint64_t emission,
 			  const std::string &text);
 

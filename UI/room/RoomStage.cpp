@@ -22,7 +22,8 @@ void RoomStage::RequestConnect(SharedUserPtr user, bool flag)
 		return;
 	std::string payload = user->GenRequestConnectMsg(flag);
 	blog(LOG_INFO, "[Socket.io]:joinRequest request connect-%s", payload.c_str());
-	room.PushRequest("joinRequest", payload, RequestAcks::RequestConnect());
+	room.PushRequest("joinRequest", payload, RequestAcks::RequestConnect(),
+			 RequestAcks::Unconfirmed(&room, "RequestConnect"));
 }
 
 void RoomStage::SendConnect(SharedUserPtr user, bool flag)
@@ -33,7 +34,8 @@ void RoomStage::SendConnect(SharedUserPtr user, bool flag)
 	std::string payload =
 		user->GenSendConnectMsg(s.loginData.channelId, s.loginData.account, flag);
 	blog(LOG_INFO, "[Socket.io]:send create user connect-%s", payload.c_str());
-	room.PushRequest("joinResponse", payload, RequestAcks::SendConnect());
+	room.PushRequest("joinResponse", payload, RequestAcks::SendConnect(),
+			 RequestAcks::Unconfirmed(&room, "Invite", user));
 }
 
 void RoomStage::AnswerConnect(SharedUserPtr user, bool accept)
@@ -42,7 +44,8 @@ void RoomStage::AnswerConnect(SharedUserPtr user, bool accept)
 		return;
 	std::string payload = user->GenAnswerConnectMsg(accept);
 	blog(LOG_INFO, "[Socket.io]:joinAnswer answer connect-%s", payload.c_str());
-	room.PushRequest("joinAnswer", payload, RequestAcks::AnswerConnect());
+	room.PushRequest("joinAnswer", payload, RequestAcks::AnswerConnect(),
+			 RequestAcks::Unconfirmed(&room, accept ? "Accept" : "Decline"));
 }
 
 void RoomStage::HangupConnect(SharedUserPtr user)
@@ -51,7 +54,8 @@ void RoomStage::HangupConnect(SharedUserPtr user)
 		return;
 	std::string payload = user->GenHangupConnectMsg(s.loginData.channelId);
 	blog(LOG_INFO, "[Socket.io]:joinLeave hangup connect-%s", payload.c_str());
-	room.PushRequest("joinLeave", payload, RequestAcks::HangupConnect());
+	room.PushRequest("joinLeave", payload, RequestAcks::HangupConnect(),
+			 RequestAcks::Unconfirmed(&room, "Hangup", user));
 	SwitchRtcClientRole(user, 0);
 }
 
@@ -62,7 +66,8 @@ void RoomStage::CloseConnect(SharedUserPtr user)
 	user->SetConnectStaus(ConnectClosing);
 	std::string payload = user->GenCloseConnectMsg(s.loginData.channelId, s.connectMediaType == 1);
 	blog(LOG_INFO, "[Socket.io]:send close connect-%s", payload.c_str());
-	room.PushRequest("message", payload, RequestAcks::CloseConnect());
+	room.PushRequest("message", payload, RequestAcks::CloseConnect(),
+			 RequestAcks::Unconfirmed(&room, "CloseConnect", user));
 	if (user->GetRtcUid() == room.GetMainViewUid() && s.localUser)
 		room.SendMainView(s.localUser);
 }

@@ -39,7 +39,7 @@ MainWindowReactions::MainWindowReactions(QWidget *window, QWidget *pages)
 	    this, {"OnRoomStart", "OnRoomStop", "OnLocalMuteVideo", "OnLocalMuteAudio", "OnRoomExit",
 		   "OnRtmpConnectStatus", "OnRTCConnectStatus", "OnClientFailed",
 		   "OnClientDisconnect", "OnLocalConnectResponse", "OnLocalInviteRequest",
-		   "OnLocalConnectFailed", "OnRemoteInviteAnswer"});
+		   "OnLocalConnectFailed", "OnRemoteInviteAnswer", "OnRoomRequestUnconfirmed"});
 }
 
 MainWindowReactions::~MainWindowReactions() = default;
@@ -193,6 +193,14 @@ void MainWindowReactions::OnClientFailed(const QString &)
 void MainWindowReactions::OnClientDisconnect(const QString &)
 {
 	Toast("SocketReconnecting", TipError);
+}
+
+void MainWindowReactions::OnRoomRequestUnconfirmed(const QString &action, const QString &subject)
+{
+	QString text = QTStr(("RoomNotConfirmed." + action).toUtf8().constData());
+	if (text.contains("%1"))
+		text = text.arg(subject);
+	BasicTips::ShowTips(ToastParent(), text, TipError);
 }
 
 void MainWindowReactions::OnRTCConnectStatus(int status)

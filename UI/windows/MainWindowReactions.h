@@ -13,7 +13,7 @@ class QWidget;
 // What the main window tells the user when the room or the engine reports about the local
 // user: the stop message, the question whether to end a failing CDN push, the RTC link's
 // toasts, the local camera and microphone notices with the delayed camera mute, socket
-// trouble, removal from the room, and the stage invitation of a guest who joins by hand.
+// trouble, actions the room never confirmed, removal from the room, and the stage invitation of a guest who joins by hand.
 // It hears those events at the hub itself; questions are modal over the window, toasts lie
 // over its pages. That the window must close it tells by a signal. GUI thread.
 class MainWindowReactions : public QObject
@@ -69,6 +69,9 @@ public slots:
 	void OnRTCConnectStatus(int status);
 	void OnClientFailed(const QString &message);
 	void OnClientDisconnect(const QString &message);
+	// The room never confirmed an action of the local user: which one (a name of the
+	// texts "RoomNotConfirmed.<action>") and whom it concerned.
+	void OnRoomRequestUnconfirmed(const QString &action, const QString &subject);
 	void OnLocalConnectResponse();
 	// The master invites the local guest: a question with a 30-second countdown.
 	void OnLocalInviteRequest();

@@ -236,6 +236,9 @@ std::vector<CatalogueRow> CatalogueRows(const Fixture &f)
 	    {"OnOpenRoomConnect", [](auto *hub) { hub->PostOpenRoomConnect(false); }, {"b:false"}},
 	    {"OnAVConnectMode", [](auto *hub) { hub->PostAVConnectMode(1); }, {"i:1"}},
 	    {"OnSearchUser", [](auto *hub) { hub->PostSearchUser(); }, {}},
+	    {"OnRoomRequestUnconfirmed",
+	     [](auto *hub) { hub->PostRoomRequestUnconfirmed("Kick", "Guest One"); },
+	     {"s:Kick", "s:Guest One"}},
 	};
 }
 
@@ -279,8 +282,8 @@ TEST_F(EventCatalogueTest, TheHubDeclaresTheCatalogueInOrder)
 
 	// The catalogue as the hub, the recorder and this test's table have it.
 	const QList<QByteArray> catalogue{KORVO_ENGINE_EVENTS(KORVO_EVENT_NAME_ENTRY)};
-	EXPECT_EQ(catalogue.size(), 70);
-	EXPECT_EQ(rows.size(), 70);
+	EXPECT_EQ(catalogue.size(), 71);
+	EXPECT_EQ(rows.size(), 71);
 	EXPECT_EQ(rows, catalogue);
 	EXPECT_EQ(HubEventSlots(), catalogue);
 	EXPECT_EQ(EventRecorder::CatalogueNames(), catalogue);

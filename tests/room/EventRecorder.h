@@ -34,7 +34,7 @@ public:
 
 	explicit EventRecorder(QObject *parent = nullptr);
 
-	// The 70 event names in catalogue order.
+	// The 71 event names in catalogue order.
 	static const QList<QByteArray> &CatalogueNames();
 	void SubscribeAll(EngineEventObserve *hub);
 

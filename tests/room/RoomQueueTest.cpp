@@ -88,6 +88,66 @@ TEST_F(RoomQueueTest, UnacknowledgedRequestIsSentAgain)
 	EXPECT_EQ(AckCalls(), (Calls{{"view", "ok"}}));
 }
 
+// The room never acknowledges the host's room-wide mute: it is given up after four
+// emissions, with one log line, and the host hears what the room did not confirm; the kick
+// queued behind it reaches the room within that bound (4 x 2.55 s) and completes.
+TEST_F(RoomQueueTest, NeverAcknowledgedRequestIsGivenUpAndTheKickBehindItGoesOut)
+{
+	Connect();
+	Emit("message", QJsonObject{{"EVENT", "LOGIN"},
+				    {"onlineUserNumber", 2},
+				    {"user", QJsonObject{{"userId", "g7"},
+							 {"nick", "Guest Seven"},
+							 {"userType", "student"}}}});
+	ASSERT_TRUE(WaitFor([&] { return room->FindUser("g7") != nullptr; }));
+	SetAckPolicy(QJsonObject{{"mode", "none"}, {"data_contains", "MUTE_USER_MEDIA"}});
+	recorder->clear();
+	log->Clear();
+
+	room->MuteRoomVideoAudio(2, true);
+	room->KickUser(room->FindUser("g7"));
+	const int bound = RoomRequestQueue::maxUnacknowledged * 2550;
+	ASSERT_TRUE(WaitFor([&] { return Count("OnRemoveLiveUser") == 1; }, bound + 3000))
+	    << "the kick did not reach the room within the bound";
+	EXPECT_FALSE(room->FindUser("g7"));
+
+	std::vector<std::string> sent = Sent();
+	ASSERT_EQ(sent.size(), size_t(RoomRequestQueue::maxUnacknowledged + 1));
+	for (int i = 0; i < RoomRequestQueue::maxUnacknowledged; ++i)
+		EXPECT_NE(sent[size_t(i)].find("MUTE_USER_MEDIA"), std::string::npos) << sent[size_t(i)];
+	EXPECT_NE(sent.back().find("KICK"), std::string::npos) << sent.back();
+	EXPECT_EQ(Helpers(*room).queue.Length(), 0u);
+
+	int dropLines = 0;
+	for (const std::string &line : log->Lines())
+		dropLines += line.find("not acknowledged after 4 emissions, dropped-") !=
+				     std::string::npos
+				 ? 1
+				 : 0;
+	EXPECT_EQ(dropLines, 1);
+	QStringList unconfirmed;
+	for (const EventRecorder::Call &call : recorder->calls())
+		if (call.event == "OnRoomRequestUnconfirmed")
+			unconfirmed << call.args.join(",");
+	EXPECT_EQ(unconfirmed, QStringList{"s:RoomMute,s:"});
+	EXPECT_EQ(Count("OnAVConnectMode"), 0);
+
+	// A participant's action names the participant.
+	ASSERT_TRUE(WaitFor([&] { return room->FindUser("g7") == nullptr; }));
+	Emit("message", QJsonObject{{"EVENT", "LOGIN"},
+				    {"onlineUserNumber", 2},
+				    {"user", QJsonObject{{"userId", "g8"},
+							 {"nick", "Guest Eight"},
+							 {"userType", "student"}}}});
+	ASSERT_TRUE(WaitFor([&] { return room->FindUser("g8") != nullptr; }));
+	SetAckPolicy(QJsonObject{{"mode", "none"}, {"data_contains", "\"KICK\""}});
+	recorder->clear();
+	room->KickUser(room->FindUser("g8"));
+	ASSERT_TRUE(WaitFor([&] { return Count("OnRoomRequestUnconfirmed") == 1; }, bound + 3000));
+	EXPECT_EQ(recorder->calls().last().args, (QStringList{"s:Kick", "s:Guest Eight"}));
+	EXPECT_TRUE(room->FindUser("g8"));
+}
+
 // The late acknowledgement of A's first emission arrives while B is in flight: it
 // completes neither A again nor B.
 TEST_F(RoomQueueTest, LateAcknowledgementCompletesNothing)

@@ -1,6 +1,7 @@
 #include "MainWindowTest.h"
 #include "BaicWindowCaptrue.h"
 #include "DataFiles.h"
+#include "EngineEventObserve.h"
 #include "EventLoopWait.h"
 #include "MainWindowGeometry.h"
 #include "MonitorLiveDialog.h"
@@ -452,6 +453,10 @@ TEST_F(MainWindowTest, RoomTroubleIsToldByToastsAndTheWindowStays)
 	// A connection that fails at its start.
 	QMetaObject::invokeMethod(window, "OnClientFailed", Q_ARG(QString, "refused"));
 	EXPECT_TRUE(WaitForToast(QTStr("SocketConnectFaild")));
+	// An action of the host's that the room never confirmed, and about whom.
+	RoomManager::GetInstance()->GetEventHandler()->PostRoomRequestUnconfirmed("Kick",
+										   "Guest One");
+	EXPECT_TRUE(WaitForToast(QTStr("RoomNotConfirmed.Kick").arg("Guest One")));
 	EXPECT_TRUE(window->isVisible());
 }
 

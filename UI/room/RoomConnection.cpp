@@ -328,13 +328,17 @@ void RoomConnection::SetClientListeners()
 		PostForClient(generation, [this] { OnClientNamespaceClose(); });
 	});
 	client->set_connect_error_listener(
-	    [this, generation](sio::client::connect_error kind, const std::string &why) {
+	    [this, generation, client](sio::client::connect_error kind, const std::string &why) {
 		    if (kind != sio::client::connect_error_certificate &&
 			kind != sio::client::connect_error_refused)
 			    return;
 		    const Failure failure = kind == sio::client::connect_error_certificate
 						? Failure::Certificate
 						: Failure::Refused;
+		    // A refused token is not tried again, not even before the GUI thread
+		    // replaces this client.
+		    if (failure == Failure::Refused)
+			    client->set_reconnect_attempts(0);
 		    PostForClient(generation, [this, failure, why] {
 			    connected = false;
 			    AbandonLoginLists();

@@ -19,10 +19,6 @@ protected:
 	{
 		return QUrlQuery(record.value("raw_query").toString());
 	}
-	int TokenRequests() const
-	{
-		return service.Requests("/live/v3/channel/common/get-chat-token").size();
-	}
 	// The pages of the users list asked for since the first count requests, in order.
 	std::vector<int> UsersPagesSince(int first) const
 	{
@@ -53,17 +49,6 @@ protected:
 		    20000));
 		Drain();
 		return UsersPagesSince(before);
-	}
-	// A room message "LOGIN" of a participant as the room forwards it.
-	void LoginMessage(const QString &userId, int online)
-	{
-		Emit("message",
-		     QJsonObject{{"EVENT", "LOGIN"},
-				 {"onlineUserNumber", online},
-				 {"user", QJsonObject{{"userId", userId},
-						      {"nick", "Arrived " + userId},
-						      {"userType", "student"},
-						      {"classStatus", QJsonObject{{"banned", 0}}}}}});
 	}
 };
 
@@ -168,7 +153,7 @@ TEST_F(RoomConnectionTest, ListsOfALoginCutShortDoNotLogIn)
 	    {"json", QJsonObject{{"code", 200}, {"data", QJsonObject{{"token", "second"}}}}}});
 	Drop("close");
 	ASSERT_TRUE(WaitFor([&] { return log->Contains("close client connect normal"); }));
-	WaitFor([&] { return TokenRequests() == 2 && Count("OnClientLogin") > 0; }, 2500);
+	WaitFor([&] { return TokenRequests().size() == 2 && Count("OnClientLogin") > 0; }, 2500);
 	EXPECT_EQ(Count("OnClientLogin"), 0);
 	EXPECT_FALSE(IsConnected());
 
@@ -197,7 +182,7 @@ TEST_F(RoomConnectionTest, ReplacedClientStaysSilent)
 	    << Clients().size() << " clients";
 	QCoreApplication::processEvents();
 
-	EXPECT_EQ(TokenRequests(), 2);
+	EXPECT_EQ(TokenRequests().size(), 2);
 	QJsonArray clients = Clients();
 	ASSERT_EQ(clients.size(), 1);
 	EXPECT_NE(clients[0].toObject().value("token").toString(), firstToken);
@@ -266,7 +251,7 @@ TEST_F(RoomConnectionTest, TokenReplyWithoutTokenConnectsWithoutOne)
 	QUrlQuery handshake(Connections()[0].toObject().value("query").toString());
 	EXPECT_FALSE(handshake.hasQueryItem("token"));
 	EXPECT_FALSE(handshake.hasQueryItem("version"));
-	EXPECT_EQ(TokenRequests(), 1);
+	EXPECT_EQ(TokenRequests().size(), 1);
 	EXPECT_FALSE(log->Contains("socket token faild-"));
 }
 
@@ -300,12 +285,7 @@ TEST_F(RoomConnectionTest, TokenRefusedUntilGivenThenTheRoomConnects)
 
 	QJsonArray tokens = service.Requests(path);
 	ASSERT_EQ(tokens.size(), refused + 1);
-	for (int retry = 1; retry <= refused; ++retry) {
-		double gap = tokens[retry].toObject().value("time").toDouble() -
-			     tokens[retry - 1].toObject().value("time").toDouble();
-		EXPECT_GE(gap + 0.005, std::min(20 << (retry - 1), 160) / 1000.0)
-		    << "retry " << retry;
-	}
+	ExpectBackOff(tokens, 20, 160);
 	// Only the token given reached the room.
 	ASSERT_EQ(Connections().size(), 1);
 	EXPECT_TRUE(Connections()[0].toObject().value("accepted").toBool());
@@ -402,8 +382,8 @@ TEST_F(RoomConnectionTest, AThousandPeopleOverSeveralStatusRoundsNoneLost)
 	// Two arrive: their "LOGIN" comes first, the list names them at its end.
 	service.Admin("POST", "/admin/room/listed",
 		      QJsonObject{{"roomId", "c100002"}, {"add", 2}, {"prefix", "late-"}});
-	LoginMessage("late-1", 1002);
-	LoginMessage("late-2", 1003);
+	EmitLogin("late-1", "Arrived late-1", 1002);
+	EmitLogin("late-2", "Arrived late-2", 1003);
 	ASSERT_TRUE(WaitFor([&] { return Participants().RoomUsers().size() == 1003; }));
 	for (int round = 1; round <= 3; ++round) {
 		SCOPED_TRACE("round " + std::to_string(round));
@@ -449,7 +429,7 @@ TEST_F(RoomConnectionTest, AThousandPeopleOverSeveralStatusRoundsNoneLost)
 	do
 		room->OnUpdateUsersStatus();
 	while (RoomUpdateTick() % 20 != 0);
-	LoginMessage("passing-1", 1001);
+	EmitLogin("passing-1", "Passing", 1001);
 	ASSERT_TRUE(WaitFor([&] { return room->FindUser("passing-1") != nullptr; }));
 	ASSERT_TRUE(WaitFor(
 	    [&] { return UsersPagesSince(before).size() == 5 && StatusRequestsIdle(); }, 20000));
@@ -489,16 +469,16 @@ TEST_F(RoomConnectionTest, ConnectionStateSlots)
 	room->OnClientClose(1);
 	EXPECT_TRUE(log->Contains("[Socket.IO]:3090003-close client connect drop"));
 	QThread::msleep(200);
-	EXPECT_EQ(TokenRequests(), 0);
+	EXPECT_EQ(TokenRequests().size(), 0);
 	room->OnClientClose(0);
 	EXPECT_TRUE(log->Contains("[Socket.IO]:3090003-close client connect normal"));
-	ASSERT_TRUE(WaitFor([&] { return TokenRequests() == 1; }));
+	ASSERT_TRUE(WaitFor([&] { return TokenRequests().size() == 1; }));
 
 	room->StopSendThread();
 	room->OnClientClose(0);
 	QThread::msleep(300);
 	QCoreApplication::processEvents();
-	EXPECT_EQ(TokenRequests(), 1);
+	EXPECT_EQ(TokenRequests().size(), 1);
 }
 
 // A login posted after the client was closed for good sends nothing.

@@ -94,11 +94,7 @@ TEST_F(RoomQueueTest, UnacknowledgedRequestIsSentAgain)
 TEST_F(RoomQueueTest, NeverAcknowledgedRequestIsGivenUpAndTheKickBehindItGoesOut)
 {
 	Connect();
-	Emit("message", QJsonObject{{"EVENT", "LOGIN"},
-				    {"onlineUserNumber", 2},
-				    {"user", QJsonObject{{"userId", "g7"},
-							 {"nick", "Guest Seven"},
-							 {"userType", "student"}}}});
+	EmitLogin("g7", "Guest Seven", 2);
 	ASSERT_TRUE(WaitFor([&] { return room->FindUser("g7") != nullptr; }));
 	SetAckPolicy(QJsonObject{{"mode", "none"}, {"data_contains", "MUTE_USER_MEDIA"}});
 	recorder->clear();
@@ -134,11 +130,7 @@ TEST_F(RoomQueueTest, NeverAcknowledgedRequestIsGivenUpAndTheKickBehindItGoesOut
 
 	// A participant's action names the participant.
 	ASSERT_TRUE(WaitFor([&] { return room->FindUser("g7") == nullptr; }));
-	Emit("message", QJsonObject{{"EVENT", "LOGIN"},
-				    {"onlineUserNumber", 2},
-				    {"user", QJsonObject{{"userId", "g8"},
-							 {"nick", "Guest Eight"},
-							 {"userType", "student"}}}});
+	EmitLogin("g8", "Guest Eight", 2);
 	ASSERT_TRUE(WaitFor([&] { return room->FindUser("g8") != nullptr; }));
 	SetAckPolicy(QJsonObject{{"mode", "none"}, {"data_contains", "\"KICK\""}});
 	recorder->clear();

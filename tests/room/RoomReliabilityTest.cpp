@@ -190,10 +190,7 @@ protected:
 		return texts;
 	}
 	std::vector<std::string> Notices() const { return EventTexts("OnClientDisconnect"); }
-	QJsonArray TokenRequests() const
-	{
-		return service.Requests("/live/v3/channel/common/get-chat-token");
-	}
+
 	std::vector<std::string> Failures() const { return EventTexts("OnClientFailed"); }
 	static std::string Notice(int attempt, int delay)
 	{
@@ -268,13 +265,7 @@ TEST_F(RoomLinkFaultTest, RefusedTokenIsReplacedByANewOne)
 	EXPECT_EQ(Failures(), std::vector<std::string>{
 				  "[Socket.IO]:3090001-client connect faild: token rejected"});
 	EXPECT_TRUE(log->Contains("[Socket.IO]:3090004-{\"message\":\"token rejected\"}"));
-	QJsonArray tokens = TokenRequests();
-	for (int retry = 1; retry <= 4; ++retry) {
-		double gap = tokens[retry].toObject().value("time").toDouble() -
-			     tokens[retry - 1].toObject().value("time").toDouble();
-		EXPECT_GE(gap + 0.005, std::min(20 << (retry - 1), 160) / 1000.0)
-		    << "retry " << retry;
-	}
+	ExpectBackOff(TokenRequests(), 20, 160);
 	// Each token was tried once.
 	EXPECT_LE(Stats().value("connections").toArray().size(), TokenRequests().size());
 	EXPECT_TRUE(QueuedSeen().empty());
@@ -392,11 +383,7 @@ TEST_F(RoomLinkFaultTest, NumericChatTokenIsATokenFailure)
 	EXPECT_EQ(log->LevelOf("socket token faild-token is not a text"), LOG_ERROR);
 	QJsonArray tokens = service.Requests(path);
 	ASSERT_EQ(tokens.size(), 3);
-	for (int retry = 1; retry <= 2; ++retry) {
-		double gap = tokens[retry].toObject().value("time").toDouble() -
-			     tokens[retry - 1].toObject().value("time").toDouble();
-		EXPECT_GE(gap + 0.005, (20 << (retry - 1)) / 1000.0) << "retry " << retry;
-	}
+	ExpectBackOff(tokens, 20, 160);
 	// Only the good token reached the room.
 	QJsonArray connections = Connections();
 	ASSERT_EQ(connections.size(), 1);

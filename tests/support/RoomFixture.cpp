@@ -12,6 +12,8 @@
 #include <enginekit/testing/EngineProbe.h>
 #include <jansson.h>
 
+#include <algorithm>
+
 void RoomFixture::SetUp()
 {
 	roots = std::make_unique<ScopedXdgRoots>();
@@ -254,6 +256,31 @@ void RoomSocketFixture::Drop(const QString &how) const
 void RoomSocketFixture::Emit(const QString &event, const QJsonValue &data) const
 {
 	service.Admin("POST", "/admin/room/emit", QJsonObject{{"event", event}, {"data", data}});
+}
+
+void RoomSocketFixture::EmitLogin(const QString &userId, const QString &nick, int online) const
+{
+	Emit("message", QJsonObject{{"EVENT", "LOGIN"},
+				    {"onlineUserNumber", online},
+				    {"user", QJsonObject{{"userId", userId},
+							 {"nick", nick},
+							 {"userType", "student"},
+							 {"classStatus", QJsonObject{{"banned", 0}}}}}});
+}
+
+QJsonArray RoomSocketFixture::TokenRequests() const
+{
+	return service.Requests("/live/v3/channel/common/get-chat-token");
+}
+
+void RoomSocketFixture::ExpectBackOff(const QJsonArray &requests, int delay, int most)
+{
+	for (int retry = 1; retry < requests.size(); ++retry) {
+		double gap = requests[retry].toObject().value("time").toDouble() -
+			     requests[retry - 1].toObject().value("time").toDouble();
+		EXPECT_GE(gap + 0.005, std::min(delay << std::min(retry - 1, 20), most) / 1000.0)
+		    << "retry " << retry;
+	}
 }
 
 std::vector<std::string> RoomSocketFixture::ReceivedData(const QString &event) const

@@ -111,6 +111,13 @@ protected:
 	void Emit(const QString &event, const QJsonValue &data) const;
 	// The "data" texts of the received events of that name, oldest first.
 	std::vector<std::string> ReceivedData(const QString &event = "message") const;
+	// The room tells its clients that a participant logged in ("LOGIN").
+	void EmitLogin(const QString &userId, const QString &nick, int online) const;
+	// The chat-token requests the service recorded, oldest first.
+	QJsonArray TokenRequests() const;
+	// Each recorded request after the first of requests came at least the back-off after
+	// the one before: delay ms doubled per retry up to most.
+	static void ExpectBackOff(const QJsonArray &requests, int delay, int most);
 
 	// Acknowledgement functions that record (tag, text) in call order; any thread.
 	RoomManager::AckFunction Recording(const std::string &tag);

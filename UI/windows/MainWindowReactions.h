@@ -13,9 +13,10 @@ class QWidget;
 // What the main window tells the user when the room or the engine reports about the local
 // user: the stop message, the question whether to end a failing CDN push, the RTC link's
 // toasts, the local camera and microphone notices with the delayed camera mute, socket
-// trouble, actions the room never confirmed, removal from the room, and the stage invitation of a guest who joins by hand.
-// It hears those events at the hub itself; questions are modal over the window, toasts lie
-// over its pages. That the window must close it tells by a signal. GUI thread.
+// trouble, actions the room never confirmed, removal from the room, and the stage
+// invitation of a guest who joins by hand. It hears those events at the hub itself;
+// questions are modal over the window, toasts lie over its pages. That the window must close
+// it tells by a signal. GUI thread.
 class MainWindowReactions : public QObject
 {
 	Q_OBJECT

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <enginekit/ItemGeometry.h>
 #include <enginekit/LiveCoreEngine.h>
 
 namespace
@@ -428,16 +429,61 @@ void MonitorLiveDialog::OnSetMonitor(OBSSceneItem item)
 		hide();
 	} else if (IsSourceOf(item, cameraSourceId)) {
 		cameraItem = item;
+		cameraLarge = false;
 		SetPanelCamera(obs_sceneitem_get_source(item));
+	} else {
+		return;
 	}
+	LayOutShare();
+}
+
+void MonitorLiveDialog::LayOutShare()
+{
+	obs_sceneitem_t *large = cameraLarge && cameraItem ? cameraItem.Get() : screenItem.Get();
+	obs_sceneitem_t *small = cameraItem && large == screenItem.Get() ? cameraItem.Get()
+					   : cameraItem			  ? screenItem.Get()
+									  : nullptr;
+	// Fitted to the whole canvas whatever its size: the screen, or the region's inside,
+	// as large as the canvas takes it.
+	if (large)
+		StretchToScreen(large, OBS_BOUNDS_SCALE_INNER);
+	if (!small)
+		return;
+	obs_video_info video = {};
+	if (!obs_get_video_info(&video))
+		return;
+	const QRect box =
+	    MonitorRegion::CornerPicture(QSize(int(video.base_width), int(video.base_height)));
+	obs_transform_info info;
+	obs_sceneitem_get_info(small, &info);
+	vec2_set(&info.pos, float(box.x()), float(box.y()));
+	info.rot = 0.0f;
+	vec2_set(&info.scale, 1.0f, 1.0f);
+	info.alignment = OBS_ALIGN_LEFT | OBS_ALIGN_TOP;
+	info.bounds_type = OBS_BOUNDS_SCALE_INNER;
+	info.bounds_alignment = OBS_ALIGN_CENTER;
+	vec2_set(&info.bounds, float(box.width()), float(box.height()));
+	obs_sceneitem_set_info(small, &info);
+	obs_sceneitem_set_order(small, OBS_ORDER_MOVE_TOP);
+}
+
+void MonitorLiveDialog::OnSwitchLarge()
+{
+	if (!cameraItem || !screenItem)
+		return;
+	cameraLarge = !cameraLarge;
+	LayOutShare();
 }
 
 void MonitorLiveDialog::OnRemoveSceneItem(OBSSceneItem item)
 {
 	if (!IsSourceOf(item, cameraSourceId))
 		return;
-	if (item == cameraItem)
+	if (item == cameraItem) {
 		cameraItem = nullptr;
+		cameraLarge = false;
+		LayOutShare();
+	}
 	cameraButton->setText(QTStr("Camera"));
 	// Queued: the removal may be reported inside the engine's scene lock, which the render
 	// thread waits for while it holds the displays the panel's camera view would take down.
@@ -525,6 +571,7 @@ void MonitorLiveDialog::CreateCameraPanel()
 	auto *created = new MonitorViewContain(nullptr);
 	created->setObjectName("viewContain");
 	created->move(screenSize.width() - 277, 50);
+	connect(created, &MonitorViewContain::SwitchWanted, this, &MonitorLiveDialog::OnSwitchLarge);
 	panel = created;
 }
 

@@ -44,6 +44,8 @@ public:
 	OBSSceneItem ScreenItem() const { return screenItem; }
 	OBSSceneItem CameraItem() const { return cameraItem; }
 	bool IsFullScreen() const { return fullScreen; }
+	// Whether the camera is the large picture, with the screen in the corner.
+	bool IsCameraLarge() const { return cameraLarge; }
 	QSize AspectSize() const { return QSize(aspectWidth, aspectHeight); }
 	QMenu *MonitorMenu() const { return menu; }
 	MonitorViewContain *CameraPanel() const;
@@ -68,6 +70,8 @@ public slots:
 	void OnAddSceneItem(OBSSceneItem item);
 	void OnRemoveSceneItem(OBSSceneItem item);
 	void OnSetMonitor(OBSSceneItem item);
+	// The camera panel's switch: the camera and the screen change places.
+	void OnSwitchLarge();
 
 protected:
 	bool event(QEvent *event) override;
@@ -90,6 +94,9 @@ private:
 	void ShowRegionFrame();
 	void UpdateRegionCrop();
 	void SetScreenCrop(int left, int top, int right, int bottom);
+	// The published picture: the large item fills the canvas, the camera (or, switched,
+	// the screen) sits over it in the top-right corner.
+	void LayOutShare();
 	// The screen being shared changed its geometry, or went away.
 	void FollowScreen(QScreen *screen);
 	void CurrentScreenGone();
@@ -121,6 +128,7 @@ private:
 	OBSSceneItem cameraItem;
 	QPointer<MonitorViewContain> panel;
 	bool fullScreen = true;
+	bool cameraLarge = false;
 	bool pressed = false;
 	QPoint dragOffset;
 	int corner = 0;

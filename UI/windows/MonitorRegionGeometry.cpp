@@ -150,4 +150,11 @@ void DrawRegionFrame(QPainter &painter, const QRect &rect)
 		painter.fillRect(mark, Qt::red);
 }
 
+QRect CornerPicture(QSize canvas)
+{
+	const int margin = canvas.width() / 64;
+	const QSize size(canvas.width() / 4, canvas.height() / 4);
+	return QRect(QPoint(canvas.width() - margin - size.width(), margin), size);
+}
+
 } // namespace MonitorRegion

@@ -53,6 +53,11 @@ struct Crop {
 // What the screen capture cuts off so that only the inside of the frame is published.
 Crop RegionCrop(const QRect &frame, QPoint origin, QSize screen, int devicePixelRatio);
 
+// Where the small picture of the share sits on a canvas of that size, over the large one
+// that fills it: a quarter of the canvas wide and high, in its top-right corner, a 64th of
+// the canvas's width from both edges.
+QRect CornerPicture(QSize canvas);
+
 // The red outline, the drag tab and the corner marks in the rectangle.
 void DrawRegionFrame(QPainter &painter, const QRect &rect);
 

@@ -271,7 +271,10 @@ void MonitorViewContain::OnExpandContan(bool checked)
 
 void MonitorViewContain::OnSwitchView()
 {
-	tileStrip->NextPage();
+	if (cameraView && !expandButton->isChecked())
+		emit SwitchWanted();
+	else
+		tileStrip->NextPage();
 	PauseButtons();
 }
 

@@ -17,8 +17,9 @@ class WindowHelper;
 
 // The small floating panel that stands in for the hidden main window while the screen is
 // shared: the local camera over a vertical strip of the stage's remote tiles, with a title
-// strip that drags it and hides its body, and a bottom strip that pages the tiles or
-// expands the strip to four of them. The share dialog creates it without a parent, gives it
+// strip that drags it and hides its body, and a bottom strip whose switch swaps the camera
+// and the screen in the published picture (it pages the tiles while there is no camera, or
+// the strip is expanded) and whose other button expands the strip to four tiles. The share dialog creates it without a parent, gives it
 // the share scene's camera and takes it away. Its height follows what it shows: each shown
 // view is one tile high plus a pixel. GUI thread.
 class MonitorViewContain : public QDialog, public VideoViewHost
@@ -45,6 +46,10 @@ public:
 	static constexpr int buttonPauseMs = 3000;
 	// The most tiles the collapsed panel shows below the camera.
 	static constexpr int maxShownTiles = 4;
+
+signals:
+	// The switch while the camera shows: the camera and the screen should change places.
+	void SwitchWanted();
 
 public slots:
 	// The tile strip's tiles changed.

@@ -151,9 +151,9 @@ QString MainWindowFixture::CollectionPath() const
 	return roots->configFile("sources/revaveruvoviz-100001.json");
 }
 
-void MainWindowFixture::ChooseFirstCamera()
+QTimer *MainWindowFixture::ChooseFirstCamera()
 {
-	WhenShown<CameraCaptureDialog>([](CameraCaptureDialog *dialog) {
+	return WhenShown<CameraCaptureDialog>([](CameraCaptureDialog *dialog) {
 		// The dialog lists the devices once its own loop runs.
 		auto *list = dialog->findChild<QComboBox *>("cameraList");
 		EXPECT_TRUE(QTest::qWaitFor([&] { return list && list->count() > 0; }, 5000));

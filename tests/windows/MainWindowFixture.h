@@ -24,6 +24,37 @@ class BasicTips;
 // it) after each test.
 class MainWindowFixture : public ::testing::Test
 {
+public:
+	// Runs action on the first visible top-level widget of type T once it shows (a modal
+	// dialog's own loop runs it). The open menu counts as a top-level widget too. Deleting
+	// the returned watcher calls it off.
+	template <typename T> static QTimer *WhenShown(std::function<void(T *)> action)
+	{
+		auto *timer = new QTimer(qApp);
+		QObject::connect(timer, &QTimer::timeout, [timer, action]() {
+			QWidget *popup = QApplication::activePopupWidget();
+			QWidgetList candidates = QApplication::topLevelWidgets();
+			if (popup)
+				candidates.prepend(popup);
+			for (QWidget *widget : candidates) {
+				T *found = qobject_cast<T *>(widget);
+				if (found && found->isVisible()) {
+					timer->stop();
+					timer->deleteLater();
+					action(found);
+					return;
+				}
+			}
+		});
+		timer->start(20);
+		return timer;
+	}
+	// Triggers the open menu's entry of that text once the menu shows.
+	static void ChooseFromMenu(const QString &text);
+	// Takes the first camera (the Test Camera) in the camera dialog the next action opens;
+	// deleting the returned watcher calls it off.
+	static QTimer *ChooseFirstCamera();
+
 protected:
 	void SetUp() override;
 	void TearDown() override;
@@ -51,34 +82,6 @@ protected:
 	// The collection file of channel 100001.
 	QString CollectionPath() const;
 
-	// Runs action on the first visible top-level widget of type T once it shows (a modal
-	// dialog's own loop runs it). The open menu counts as a top-level widget too. Deleting
-	// the returned watcher calls it off.
-	template <typename T> static QTimer *WhenShown(std::function<void(T *)> action)
-	{
-		auto *timer = new QTimer(qApp);
-		QObject::connect(timer, &QTimer::timeout, [timer, action]() {
-			QWidget *popup = QApplication::activePopupWidget();
-			QWidgetList candidates = QApplication::topLevelWidgets();
-			if (popup)
-				candidates.prepend(popup);
-			for (QWidget *widget : candidates) {
-				T *found = qobject_cast<T *>(widget);
-				if (found && found->isVisible()) {
-					timer->stop();
-					timer->deleteLater();
-					action(found);
-					return;
-				}
-			}
-		});
-		timer->start(20);
-		return timer;
-	}
-	// Triggers the open menu's entry of that text once the menu shows.
-	static void ChooseFromMenu(const QString &text);
-	// Takes the first camera (the Test Camera) in the camera dialog the next action opens.
-	static void ChooseFirstCamera();
 	// The live helper's camera button, answered so.
 	void AddTestCamera();
 

@@ -96,9 +96,14 @@ bool DocumentPageList::eventFilter(QObject *watched, QEvent *event)
 	if (watched != this || event->type() != QEvent::KeyPress ||
 	    !IsArrowKey(static_cast<QKeyEvent *>(event)->key()))
 		return QListWidget::eventFilter(watched, event);
+	return !LetPageKeyThrough();
+}
+
+bool DocumentPageList::LetPageKeyThrough()
+{
 	QElapsedTimer &last = LastArrowKey();
 	if (last.isValid() && last.elapsed() < ArrowKeyIntervalMs)
-		return true;
+		return false;
 	last.start();
-	return false;
+	return true;
 }

@@ -28,6 +28,9 @@ public:
 	static QStringList ThumbnailPaths(const QString &fileId, int pageCount);
 
 	static constexpr int ArrowKeyIntervalMs = 500;
+	// Whether a page key pressed now may turn the page: the last one let through came at
+	// least ArrowKeyIntervalMs ago. One that may becomes the new reference.
+	static bool LetPageKeyThrough();
 
 protected:
 	bool eventFilter(QObject *watched, QEvent *event) override;

@@ -469,6 +469,17 @@ void DocumentViewWidget::OnEditPage()
 	UpdatePageInfo();
 }
 
+void DocumentViewWidget::TurnPage(int step)
+{
+	const int count = pageList->count();
+	if (count == 0 || (LocalRole() != RoleMaster && rightsLevel != kMasterAccess))
+		return;
+	const int page = std::clamp(pageList->currentRow() + step, 0, count - 1);
+	if (page == pageList->currentRow() || !DocumentPageList::LetPageKeyThrough())
+		return;
+	SelectPage(page, true);
+}
+
 void DocumentViewWidget::on_scaleDownBtn_clicked()
 {
 	SendZoom("small");

@@ -38,6 +38,9 @@ public:
 	void ShowDocument(int autoId, int page, int step);
 	void UpdateEditRights();
 	void SelectPage(int page, bool notify);
+	// A page forward or back, as the thumbnails' arrow keys turn it (at their pace), for a
+	// user who may change the page.
+	void TurnPage(int step) override;
 	void SetZoomText(int percent);
 	void UpdatePageInfo();
 	void UpdateShownAutoId();

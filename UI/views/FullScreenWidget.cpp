@@ -8,6 +8,7 @@
 #include "VViewContainWidget.h"
 #include "WidgetHelpers.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -38,6 +39,48 @@ void ShowControlBar(QWidget *classView, bool show)
 	if (auto *bar = dynamic_cast<ClassViewControlBar *>(classView))
 		bar->OnShowControl(show);
 }
+
+// Hands the class view the page keys pressed in any of the dialog's own widgets, before
+// the widget with the keyboard (the class view's web page among them, or a floating
+// button) keeps them.
+class PageKeyFilter : public QObject
+{
+public:
+	PageKeyFilter(QWidget *dialog, QWidget *classView)
+	    : QObject(dialog), dialog(dialog), classView(classView)
+	{
+	}
+
+protected:
+	bool eventFilter(QObject *watched, QEvent *event) override
+	{
+		if (event->type() != QEvent::KeyPress || !IsOwnWidget(watched))
+			return false;
+		auto *key = static_cast<QKeyEvent *>(event);
+		const int step = FullScreenWidget::PageStep(key->key(), key->modifiers());
+		auto *bar = dynamic_cast<ClassViewControlBar *>(classView);
+		if (step == 0 || !bar)
+			return false;
+		bar->TurnPage(step);
+		return true;
+	}
+
+private:
+	// The dialog, a widget in it, or one of its floating buttons (windows of their own).
+	bool IsOwnWidget(QObject *watched) const
+	{
+		if (!watched->isWidgetType())
+			return false;
+		for (QWidget *widget = static_cast<QWidget *>(watched); widget;
+		     widget = widget->parentWidget())
+			if (widget == dialog)
+				return true;
+		return false;
+	}
+
+	QWidget *dialog;
+	QWidget *classView;
+};
 
 } // namespace
 
@@ -77,6 +120,8 @@ FullScreenWidget::FullScreenWidget(QBoxLayout *classViewLayout, QWidget *classVi
 
 	classView->setFocus(Qt::OtherFocusReason);
 	installEventFilter(this);
+	pageKeys = new PageKeyFilter(this, classView);
+	qApp->installEventFilter(pageKeys);
 	// The screen of the window the class view came from, also where no window manager
 	// carries out the full-screen state.
 	if (QScreen *screen = classView->screen())
@@ -99,6 +144,7 @@ FullScreenWidget::FullScreenWidget(QBoxLayout *classViewLayout, QWidget *classVi
 
 FullScreenWidget::~FullScreenWidget()
 {
+	qApp->removeEventFilter(pageKeys);
 	// The strip gives the main view back to the window's host layout.
 	delete strip;
 	ClearLayoutWidgets(ownLayout);
@@ -135,6 +181,25 @@ void FullScreenWidget::OnHideVideoView()
 void FullScreenWidget::OnExitFull()
 {
 	close();
+}
+
+int FullScreenWidget::PageStep(int key, Qt::KeyboardModifiers modifiers)
+{
+	switch (key) {
+	case Qt::Key_Right:
+	case Qt::Key_Down:
+	case Qt::Key_PageDown:
+		return 1;
+	case Qt::Key_Space:
+		return modifiers & Qt::ShiftModifier ? -1 : 1;
+	case Qt::Key_Left:
+	case Qt::Key_Up:
+	case Qt::Key_PageUp:
+	case Qt::Key_Backspace:
+		return -1;
+	default:
+		return 0;
+	}
 }
 
 bool FullScreenWidget::eventFilter(QObject *watched, QEvent *event)

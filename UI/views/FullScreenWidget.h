@@ -8,11 +8,13 @@ class QHBoxLayout;
 class StatusButton;
 
 // A class view with a control bar of its own, which the full-screen view hides while it
-// holds the view and shows again when it gives it back.
+// holds the view and shows again when it gives it back; the keys that turn pages in the
+// full screen, where the bar is away, reach it as steps forward (1) or back (-1).
 class ClassViewControlBar
 {
 public:
 	virtual void OnShowControl(bool show) = 0;
+	virtual void TurnPage(int step) = 0;
 
 protected:
 	~ClassViewControlBar() = default;
@@ -22,8 +24,10 @@ protected:
 // video tiles on the right, with two floating buttons that hide the strip and leave full
 // screen. It borrows the class view, its layout and (through the strip) the main view
 // from the window and gives them back when it is destroyed; a class view with a control
-// bar (ClassViewControlBar) has it hidden meanwhile. While open it toasts the
-// local user's own mute and access changes over the class view.
+// bar (ClassViewControlBar) has it hidden meanwhile and gets the page keys pressed anywhere
+// in the full screen: Right, Down, PageDown and Space forward, Left, Up, PageUp and
+// Backspace (or Shift with Space) back. While open it toasts the local user's own mute and
+// access changes over the class view.
 class FullScreenWidget : public QDialog
 {
 	Q_OBJECT
@@ -40,6 +44,9 @@ public:
 	FullScreenWidget(QBoxLayout *classViewLayout, QWidget *classView, QBoxLayout *hostLayout,
 			 QWidget *mainView, QWidget *parent = nullptr);
 	~FullScreenWidget() override;
+
+	// The page step of a key: 1 forward, -1 back, 0 for a key that turns no page.
+	static int PageStep(int key, Qt::KeyboardModifiers modifiers);
 
 	QWidget *Strip() const { return strip; }
 
@@ -72,6 +79,7 @@ private:
 	StatusButton *hideViewBtn;
 	StatusButton *exitFullBtn;
 	QPointer<QWidget> strip;
+	QObject *pageKeys = nullptr;
 	bool localVideoMuted = false;
 	bool localAudioMuted = false;
 	int localAccessLevel = 0;

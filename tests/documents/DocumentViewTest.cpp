@@ -6,12 +6,14 @@
 #include "DocumentViewFixture.h"
 #include "DocumentViewWidget.h"
 #include "EngineEventObserve.h"
+#include "FullScreenWidget.h"
 #include "WebTestSupport.h"
 #include "OBSApp.h"
 #include "WebViewWidget.h"
 
 #include <QApplication>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -19,9 +21,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineView>
 
 #include <enginekit/testing/EngineProbe.h>
 
@@ -414,6 +419,79 @@ TEST_F(DocumentViewTest, ArrowKeysInQuickSuccessionTurnOnePage)
 	EXPECT_FALSE(pages->isVisible());
 	view->OnShowControl(true);
 	EXPECT_TRUE(pages->isVisible());
+}
+
+TEST_F(DocumentViewTest, InTheFullScreenThePageKeysTurnTheDocumentsPagesAtTheThumbnailsPace)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenDemoInALiveClass());
+	const int autoId = DemoAutoId();
+	// The view in the class window's layout, handed to the full screen without a strip.
+	QWidget classWindow;
+	auto *classLayout = new QVBoxLayout(&classWindow);
+	classLayout->addWidget(view.get());
+	FullScreenWidget::SetStripFactory([](QBoxLayout *, QWidget *, QWidget *) -> QWidget * {
+		return nullptr;
+	});
+	auto full = std::make_unique<FullScreenWidget>(classLayout, view.get(), nullptr, nullptr);
+	// However the test ends, the view goes back to the fixture, which deletes it.
+	const auto giveBack = qScopeGuard([&] {
+		full.reset();
+		FullScreenWidget::SetStripFactory(nullptr);
+		classLayout->removeWidget(view.get());
+		view->setParent(nullptr);
+	});
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(full.get()));
+	EXPECT_FALSE(PageField()->isVisible());
+	// The keyboard is where the full screen put it: in the class view, on its page.
+	QWidget *keyboard = QApplication::focusWidget();
+	ASSERT_TRUE(keyboard && keyboard->window() == full.get());
+
+	QElapsedTimer pace;
+	pace.start();
+	QTest::keyClick(keyboard, Qt::Key_Right);
+	EXPECT_EQ(Pages()->currentRow(), 1);
+	ASSERT_TRUE(WaitPageReceived({"\"changeSlide\"", "\"index\": 1,", "\"toSend\": true"}));
+	// A second key at once is taken, but turns nothing; held down, the pages turn at the
+	// thumbnails' pace.
+	QTest::keyClick(keyboard, Qt::Key_PageDown);
+	EXPECT_EQ(Pages()->currentRow(), 1);
+	EXPECT_TRUE(WaitFor([&] {
+		QTest::keyClick(keyboard, Qt::Key_Space);
+		return Pages()->currentRow() == 2;
+	}));
+	EXPECT_GE(pace.elapsed(), DocumentPageList::ArrowKeyIntervalMs - 20);
+	EXPECT_TRUE(WaitFor([&] {
+		QTest::keyClick(keyboard, Qt::Key_Left);
+		return Pages()->currentRow() == 1;
+	}));
+	// The class sees the page the keys left.
+	EXPECT_TRUE(WaitFor([&] {
+		const QJsonObject slide =
+		    service.Admin("GET", "/admin/room/slides").toObject()["c100002"].toObject();
+		return slide["autoId"].toInt() == autoId && slide["pageId"].toInt() == 1;
+	}));
+
+	full.reset();
+	EXPECT_EQ(classLayout->indexOf(view.get()), 0);
+}
+
+TEST_F(DocumentViewTest, ThePlayerPagesPreviousAndNextButtonsTurnItsPages)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	QWebEngineView *page = view->findChild<QWebEngineView *>();
+	ASSERT_TRUE(page);
+	auto click = [&](const char *button) {
+		page->page()->runJavaScript(
+		    QString("document.getElementById('%1').click();").arg(button));
+	};
+	click("nextPage");
+	EXPECT_TRUE(WaitFor([&] { return PageField()->text() == "2/50"; }));
+	EXPECT_TRUE(WaitPageState([](const QJsonObject &state) { return state["pageId"] == 1; }));
+	click("nextPage");
+	EXPECT_TRUE(WaitFor([&] { return PageField()->text() == "3/50"; }));
+	click("prevPage");
+	EXPECT_TRUE(WaitFor([&] { return PageField()->text() == "2/50"; }));
+	EXPECT_EQ(Pages()->currentRow(), 1);
 }
 
 TEST_F(DocumentViewTest, APlayerPageThatFailsToLoadIsRetriedWithAMessage)

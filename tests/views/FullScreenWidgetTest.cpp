@@ -31,6 +31,9 @@ class ClassView : public QLabel, public ClassViewControlBar
 
 public:
 	QList<bool> controlCalls;
+	QList<int> pageSteps;
+
+	void TurnPage(int step) override { pageSteps << step; }
 
 public slots:
 	void OnShowControl(bool show) override { controlCalls << show; }
@@ -192,6 +195,44 @@ TEST_F(FullScreenWidgetTest, HidingTheStripMovesTheButtonsToTheScreenEdge)
 
 	QTest::mouseClick(exit, Qt::LeftButton);
 	EXPECT_FALSE(view.isVisible());
+}
+
+TEST_F(FullScreenWidgetTest, PageKeysAnywhereInTheFullScreenTurnTheClassViewsPages)
+{
+	FullScreenWidget view(classLayout, classView, hostLayout, mainView);
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+	// A widget of the class view's own has the keyboard, as the player's page does.
+	auto *page = new QLabel("page", classView);
+	page->setFocusPolicy(Qt::StrongFocus);
+	page->setFocus();
+	struct Case {
+		QWidget *target;
+		Qt::Key key;
+		Qt::KeyboardModifiers modifiers;
+		QList<int> steps;
+	} cases[] = {
+	    {page, Qt::Key_Right, Qt::NoModifier, {1}},
+	    {page, Qt::Key_Down, Qt::NoModifier, {1}},
+	    {page, Qt::Key_PageDown, Qt::NoModifier, {1}},
+	    {page, Qt::Key_Space, Qt::NoModifier, {1}},
+	    {page, Qt::Key_Left, Qt::NoModifier, {-1}},
+	    {page, Qt::Key_Up, Qt::NoModifier, {-1}},
+	    {page, Qt::Key_PageUp, Qt::NoModifier, {-1}},
+	    {page, Qt::Key_Backspace, Qt::NoModifier, {-1}},
+	    {page, Qt::Key_Space, Qt::ShiftModifier, {-1}},
+	    {&view, Qt::Key_Right, Qt::NoModifier, {1}},
+	    {page, Qt::Key_A, Qt::NoModifier, {}},
+	    {mainView, Qt::Key_Right, Qt::NoModifier, {1}},
+	};
+	for (const Case &c : cases) {
+		classView->pageSteps.clear();
+		QTest::keyClick(c.target, c.key, c.modifiers);
+		EXPECT_EQ(classView->pageSteps, c.steps) << "key " << std::hex << int(c.key);
+	}
+	// Outside the full screen the keys are left alone.
+	classView->pageSteps.clear();
+	QTest::keyClick(&window, Qt::Key_Right);
+	EXPECT_TRUE(classView->pageSteps.isEmpty());
 }
 
 TEST_F(FullScreenWidgetTest, ToastsOnlyWhenTheLocalStateChanges)

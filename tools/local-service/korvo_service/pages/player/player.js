@@ -3,7 +3,8 @@
 // messages, and answers through the bridge object "context": context.onMsg for the
 // program (slideChange, pptStatus, animationChange, zoomChange, openPop, openToast),
 // context.onSocketMsg for the room (onSliceControl, onSliceDraw). Users with the right
-// to draw draw on the page with the mouse. Commands from the service's admin API
+// to draw draw on the page with the mouse; presenters turn its pages with the previous and
+// next buttons at its foot. Commands from the service's admin API
 // (/admin/player/commands) are fetched by a long poll and run as if the user had acted.
 (function () {
 	'use strict';
@@ -22,6 +23,9 @@
 	var ink = document.getElementById('ink');
 	var caption = document.getElementById('caption');
 	var notice = document.getElementById('notice');
+	var pager = document.getElementById('pager');
+	var previous = document.getElementById('prevPage');
+	var next = document.getElementById('nextPage');
 
 	function send(call, message) {
 		var text = typeof message === 'string' ? message : JSON.stringify(message);
@@ -52,6 +56,11 @@
 	}
 
 	function canDraw() { return state.canEditPaint || state.speaker; }
+
+	// The presenter (the room's master, whose page may draw from the start, or a user given
+	// the speaker's right) turns pages.
+	var master = params.get('canEditPaint') === '1';
+	function canTurn() { return master || state.speaker; }
 
 	function strokeKey() { return state.autoId + ':' + state.pageId; }
 
@@ -117,6 +126,9 @@
 		showNotice(state.missing ? 'This document is no longer available.' : '');
 		caption.textContent = state.name + ' \u00b7 ' + (state.pageId + 1) + ' / ' +
 				      state.pageCount + (state.step ? ' \u00b7 step ' + state.step : '');
+		pager.classList.toggle('shown', canTurn());
+		previous.disabled = state.pageId <= 0;
+		next.disabled = state.pageId >= state.pageCount - 1;
 		drawInk(false);
 		report();
 	}
@@ -238,6 +250,16 @@
 		toProgram({slideEvent: 'pptStatus', autoId: state.autoId, pageId: state.pageId,
 			   step: state.step});
 	};
+
+	// The previous and next buttons.
+	previous.addEventListener('click', function () {
+		if (canTurn() && state.pageId > 0)
+			turnTo(state.pageId - 1);
+	});
+	next.addEventListener('click', function () {
+		if (canTurn() && state.pageId < state.pageCount - 1)
+			turnTo(state.pageId + 1);
+	});
 
 	// Drawing, for users with the right to.
 	var line = null;

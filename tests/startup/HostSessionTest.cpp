@@ -7,26 +7,16 @@
 // What it checks is what the host sees: the screen's pixels, the recorded file read back,
 // the restored scene.
 
-#include "LocalService.h"
+#include "ProgramSession.h"
 #include "RecordedFile.h"
-#include "RoadRun.h"
-#include "ScreenUser.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <functional>
-#include <unistd.h>
+#include <algorithm>
 
 namespace
 {
@@ -35,122 +25,19 @@ const QRgb purple = qRgb(0x80, 0x00, 0xff);
 const QRgb orange = qRgb(0xff, 0x80, 0x00);
 const QSize tileSize(144, 81);
 
-bool Near(QRgb a, QRgb b, int tolerance = 40)
-{
-	return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
-	       qAbs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// The share of the image's pixels near the colour.
-double Share(const QImage &image, QRgb colour)
-{
-	if (image.isNull())
-		return 0;
-	long near = 0;
-	for (int y = 0; y < image.height(); y += 2)
-		for (int x = 0; x < image.width(); x += 2)
-			near += Near(image.pixel(x, y), colour);
-	return double(near) / (((image.width() + 1) / 2) * ((image.height() + 1) / 2));
-}
-
-// The program's own folder for the test: the program as built (a hard link: it finds its
-// modules and data beside itself) with the local service's CA as its bundle.
-class ProgramFolder
-{
-public:
-	ProgramFolder(const LocalService &service)
-	    : folder(qEnvironmentVariable("KORVO_BINARY_DIR") + "/host-session-XXXXXX")
-	{
-		const QDir bin(qEnvironmentVariable("KORVO_BINARY_DIR") + "/bin");
-		for (const QString &name : bin.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-			if (name == "korvolive64")
-				ready = ::link(bin.filePath(name).toUtf8().constData(),
-					       Path().toUtf8().constData()) == 0 ||
-					QFile::copy(bin.filePath(name), Path());
-			else if (name != "cacert.pem")
-				QFile::link(bin.filePath(name), folder.filePath(name));
-		}
-		ready = ready && QFile::copy(QString::fromStdString(service.CaPath()),
-					     folder.filePath("cacert.pem"));
-	}
-	QString Path() const { return folder.filePath("korvolive64"); }
-	bool ready = false;
-
-private:
-	QTemporaryDir folder;
-};
-
-// Calls save at the first failed check of a test, while the program still shows what went
-// wrong: the test's own later steps may close it before the test ends.
-class FirstFailure : public ::testing::EmptyTestEventListener
-{
-public:
-	std::function<void()> save;
-
-	void OnTestPartResult(const ::testing::TestPartResult &result) override
-	{
-		if (!result.failed() || !save)
-			return;
-		const std::function<void()> once = std::move(save);
-		save = nullptr;
-		once();
-	}
-};
-
-FirstFailure *firstFailure = nullptr;
-
-class HostSessionTest : public ::testing::Test
+class HostSessionTest : public ProgramSession
 {
 protected:
+	HostSessionTest() : ProgramSession("host-session") {}
+
 	void SetUp() override
 	{
-		ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
-		ASSERT_TRUE(screen.IsOpen()) << "no X display";
-		service.Reset();
+		ProgramSession::SetUp();
+		if (HasFatalFailure())
+			return;
 		service.Admin("POST", "/admin/signin/live-scene",
 			      QJsonObject{{"number", "100003"}, {"liveScene", "alone"}});
-		user.WriteGlobalIni("[General]\nLanguage=en-US\nVersion=4.3.1\n");
-		// The chat page's engine trusts the service's CA.
-		QDir().mkpath(user.Home() + "/.pki");
-		QProcess::execute("cp", {"-r", QString::fromStdString(service.StateDir()) + "/nssdb",
-					 user.Home() + "/.pki/nssdb"});
 		ASSERT_TRUE(MakeFiles());
-		ASSERT_TRUE(program.ready);
-		if (firstFailure)
-			firstFailure->save = [this] { SaveFailure(); };
-	}
-	void TearDown() override
-	{
-		if (firstFailure)
-			firstFailure->save = nullptr;
-		if (run.state() != QProcess::NotRunning) {
-			run.kill();
-			run.waitForFinished(10000);
-		}
-		// The last run's output, for a look afterwards.
-		QFile log(qEnvironmentVariable("KORVO_BINARY_DIR") + "/host-session.log");
-		output += run.readAll();
-		if (log.open(QIODevice::WriteOnly))
-			log.write(output);
-	}
-
-	// What the screen and the program's report show at a failed step.
-	void SaveFailure()
-	{
-		const QString folder = ScreenshotsFolder();
-		screen.Grab(QRect(0, 0, 1920, 1080)).save(folder + "/host-session-failed.png");
-		QFile::remove(folder + "/host-session-failed.txt");
-		QFile::copy(geometry, folder + "/host-session-failed.txt");
-		std::fprintf(stderr, "the screen and the shown widgets at the failure: %s\n",
-			     qPrintable(folder + "/host-session-failed.*"));
-	}
-	// The program's windows over any that another test maps on the shared display, and the
-	// keyboard to them, before the screen is read, clicked or typed on.
-	void OnTop()
-	{
-		// Without an event loop the process's state stays "starting"; its id is there.
-		if (run.state() != QProcess::NotRunning)
-			screen.BringToFront(run.processId());
 	}
 
 	bool MakeFiles()
@@ -167,88 +54,6 @@ protected:
 					  media}) == 0;
 	}
 
-	// Without a launch URL the sign-in dialog opens.
-	void Start(const QStringList &arguments = QStringList())
-	{
-		QFile::remove(geometry);
-		output += run.readAll();
-		QProcessEnvironment env = user.Environment();
-		env.insert("KORVO_WIDGET_GEOMETRY", geometry);
-		env.insert("QT_QPA_PLATFORM", "xcb");
-		run.setProcessEnvironment(env);
-		run.setProcessChannelMode(QProcess::MergedChannels);
-		run.start(program.Path(), arguments);
-	}
-
-	// Waits for the shown widget and clicks its centre.
-	bool Click(const QString &window, const QString &name, const QString &text = QString())
-	{
-		ShownWidget widget;
-		if (!shown.WaitFor(window, name, &widget, text))
-			return false;
-		// A window just shown may still be on its way to the screen or moving there: the
-		// click waits until two of the program's reports place the widget alike.
-		QElapsedTimer clock;
-		clock.start();
-		for (ShownWidget again; clock.elapsed() < 5000; widget = again) {
-			QThread::msleep(100);
-			if (!shown.WaitFor(window, name, &again, text))
-				return false;
-			if (again.rect == widget.rect)
-				break;
-		}
-		OnTop();
-		screen.Click(widget.Centre());
-		return true;
-	}
-	bool ClickAction(const QString &text)
-	{
-		return Click("QMenu", "action", text);
-	}
-	// Clicks until a window of the class opens. A click that ends a popup left open (the
-	// file dialog's completer) is taken by the popup: the button is clicked again while
-	// nothing opened.
-	bool ClickToOpen(const QString &window, const QString &name, const QString &opened)
-	{
-		auto isOpened = [&](const ShownWidget &w) { return w.window == opened; };
-		for (int attempt = 0; attempt < 3; ++attempt) {
-			if (!Click(window, name))
-				return false;
-			if (shown.WaitFor(isOpened, nullptr, 8000))
-				return true;
-		}
-		return false;
-	}
-	// Types the text into the field until the field shows it whole. Another test's window
-	// on the shared display may take the keyboard for a moment, and on a busy machine a click
-	// can come before the dialog takes it: the text is typed again over what is there.
-	bool TypeInto(const QString &window, const QString &name, const QString &text)
-	{
-		for (int attempt = 0; attempt < 3; ++attempt) {
-			if (!Click(window, name))
-				return false;
-			screen.Key("a", true);
-			screen.Type(text);
-			if (shown.WaitFor(window, name, nullptr, text, 5000))
-				return true;
-		}
-		return false;
-	}
-	// Types a path into the open file dialog and opens it. The name's completer can take
-	// the Return: it is pressed again while the dialog stays.
-	bool PickFile(const QString &path)
-	{
-		if (!TypeInto("QFileDialog", "fileNameEdit", path))
-			return false;
-		auto isDialog = [](const ShownWidget &w) { return w.window == "QFileDialog"; };
-		for (int attempt = 0; attempt < 3; ++attempt) {
-			OnTop();
-			screen.Key("Return");
-			if (shown.WaitForNone(isDialog, 5000))
-				return true;
-		}
-		return false;
-	}
 	QStringList SourceRows() const
 	{
 		QList<ShownWidget> rows;
@@ -296,27 +101,7 @@ protected:
 		} while (clock.elapsed() < timeoutMs);
 		return false;
 	}
-	// The share of colour in the area, once it reaches least or the time is up: a picture
-	// takes a few frames to settle after its widget moved.
-	double WaitForShare(const std::function<QRect()> &area, QRgb colour, double least,
-			    int timeoutMs = 10000)
-	{
-		QElapsedTimer clock;
-		clock.start();
-		double share = 0;
-		for (;;) {
-			OnTop();
-			share = Share(screen.Grab(area()), colour);
-			if (share >= least || clock.elapsed() >= timeoutMs)
-				return share;
-			QThread::msleep(100);
-		}
-	}
-	void Guest(const char *action) const
-	{
-		service.Admin("POST", "/admin/rtc/user",
-			      QJsonObject{{"roomId", "c100003"}, {"uid", "30002"}, {"action", action}});
-	}
+	void Guest(const char *action) const { ProgramSession::Guest("c100003", "30002", action); }
 	// The room gives the main view to the RTC user, as a master elsewhere would.
 	void MainView(const char *rtcUid) const
 	{
@@ -326,46 +111,13 @@ protected:
 	}
 	bool WaitForText(const QString &name, const QString &prefix, int timeoutMs = 15000)
 	{
-		return shown.WaitFor(
-		    [&](const ShownWidget &w) {
-			    return w.window == "BasicLiveHelper" && w.name == name &&
-				   w.text.startsWith(prefix);
-		    },
-		    nullptr, timeoutMs);
-	}
-	// <build>/screenshots, made when missing.
-	static QString ScreenshotsFolder()
-	{
-		const QString folder = qEnvironmentVariable("KORVO_BINARY_DIR") + "/screenshots";
-		QDir().mkpath(folder);
-		return folder;
+		return ProgramSession::WaitForText("BasicLiveHelper", name, prefix, timeoutMs);
 	}
 	// The window as the host sees it, into <build>/screenshots/host-session-<name>.png.
-	void Shoot(const QString &name)
-	{
-		ShownWidget window;
-		if (!shown.WaitFor("BasicLiveHelper", "mainWindow", &window, QString(), 2000))
-			return;
-		const QString folder = ScreenshotsFolder();
-		OnTop();
-		screen.Grab(window.rect).save(folder + "/host-session-" + name + ".png");
-	}
-	bool Ended(int timeoutMs = 20000)
-	{
-		return run.waitForFinished(timeoutMs) && run.exitStatus() == QProcess::NormalExit;
-	}
+	void Shoot(const QString &shot) { ProgramSession::Shoot("BasicLiveHelper", shot); }
 
-	LocalService service;
-	ScreenUser screen;
-	RoadUser user;
-	QTemporaryDir files;
 	QString picture;
 	QString media;
-	ProgramFolder program{service};
-	QString geometry = files.filePath("widgets.txt");
-	ShownWidgets shown{geometry};
-	QProcess run;
-	QByteArray output;
 };
 
 } // namespace
@@ -494,9 +246,5 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 
 int main(int argc, char **argv)
 {
-	QCoreApplication app(argc, argv);
-	::testing::InitGoogleTest(&argc, argv);
-	firstFailure = new FirstFailure;
-	::testing::UnitTest::GetInstance()->listeners().Append(firstFailure); // owned by gtest
-	return RUN_ALL_TESTS();
+	return RunProgramSessions(argc, argv);
 }

@@ -32,6 +32,7 @@ ScreenUser::ScreenUser() : display(XOpenDisplay(nullptr))
 
 ScreenUser::~ScreenUser()
 {
+	HidePicture();
 	if (display)
 		XCloseDisplay(display);
 }
@@ -47,6 +48,15 @@ void ScreenUser::Click(QPoint at, int button)
 	XSync(display, False);
 	Pause(40);
 	XTestFakeButtonEvent(display, button, False, 0);
+	XSync(display, False);
+	Pause(60);
+}
+
+void ScreenUser::MoveTo(QPoint at)
+{
+	if (!display)
+		return;
+	XTestFakeMotionEvent(display, -1, at.x(), at.y(), 0);
 	XSync(display, False);
 	Pause(60);
 }
@@ -151,6 +161,61 @@ void ScreenUser::BringToFront(qint64 pid)
 		XRaiseWindow(display, window);
 	if (keyboard != None)
 		XSetInputFocus(display, keyboard, RevertToPointerRoot, CurrentTime);
+	XSync(display, False);
+}
+
+QSize ScreenUser::ScreenSize() const
+{
+	if (!display)
+		return QSize();
+	const int screen = DefaultScreen(display);
+	return QSize(DisplayWidth(display, screen), DisplayHeight(display, screen));
+}
+
+void ScreenUser::ShowPicture(const QImage &picture)
+{
+	if (!display)
+		return;
+	HidePicture();
+	const QSize size = ScreenSize();
+	const int screen = DefaultScreen(display);
+	const QImage scaled = picture.scaled(size).convertToFormat(QImage::Format_RGB32);
+	const Window root = DefaultRootWindow(display);
+	picturePixmap = XCreatePixmap(display, root, unsigned(size.width()),
+				      unsigned(size.height()), unsigned(DefaultDepth(display, screen)));
+	// Format_RGB32 is the X server's 24-bit TrueColor pixel, one 32-bit word each.
+	XImage *image = XCreateImage(display, DefaultVisual(display, screen),
+				     unsigned(DefaultDepth(display, screen)), ZPixmap, 0,
+				     reinterpret_cast<char *>(const_cast<uchar *>(scaled.constBits())),
+				     unsigned(size.width()), unsigned(size.height()), 32,
+				     int(scaled.bytesPerLine()));
+	GC gc = XCreateGC(display, picturePixmap, 0, nullptr);
+	XPutImage(display, picturePixmap, gc, image, 0, 0, 0, 0, unsigned(size.width()),
+		  unsigned(size.height()));
+	XFreeGC(display, gc);
+	image->data = nullptr; // the QImage's
+	XDestroyImage(image);
+	XSetWindowAttributes attributes = {};
+	attributes.override_redirect = True;
+	attributes.background_pixmap = picturePixmap;
+	pictureWindow = XCreateWindow(display, root, 0, 0, unsigned(size.width()),
+				      unsigned(size.height()), 0, CopyFromParent, InputOutput,
+				      CopyFromParent, CWOverrideRedirect | CWBackPixmap,
+				      &attributes);
+	XMapRaised(display, pictureWindow);
+	XSync(display, False);
+}
+
+void ScreenUser::HidePicture()
+{
+	if (!display)
+		return;
+	if (pictureWindow)
+		XDestroyWindow(display, pictureWindow);
+	if (picturePixmap)
+		XFreePixmap(display, picturePixmap);
+	pictureWindow = 0;
+	picturePixmap = 0;
 	XSync(display, False);
 }
 

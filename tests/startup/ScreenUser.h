@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +24,8 @@ public:
 
 	bool IsOpen() const { return display != nullptr; }
 	void Click(QPoint at, int button = 1);
+	// The pointer to the point, as a hand moves it there, without a click.
+	void MoveTo(QPoint at);
 	// A key by its X name ("Return", "Escape", "a"), with Control or Shift held.
 	void Key(const char *name, bool control = false, bool shift = false);
 	// Printable ASCII text, key by key.
@@ -32,9 +35,17 @@ public:
 	// order, and gives the keyboard to the topmost of them: a window another program maps
 	// on the shared display can cover them and take the keyboard.
 	void BringToFront(qint64 pid);
+	// A window of the user's own over the whole screen, showing the picture (scaled to the
+	// screen): what a shared screen shows under the program's windows once BringToFront
+	// raises them. Raised again by a second call; gone with HidePicture or the user.
+	void ShowPicture(const QImage &picture);
+	void HidePicture();
+	QSize ScreenSize() const;
 
 private:
 	Display *display = nullptr;
+	unsigned long pictureWindow = 0;
+	unsigned long picturePixmap = 0;
 };
 
 // One shown widget of the program, as its widget geometry report lists it.

@@ -1,0 +1,211 @@
+// A teacher's class with the program itself, as a teacher plays it at the screen: the real
+// program in a child process against the local service, driven through its windows with X
+// clicks and keys. Channel 100003 (the cloud class, UCloud's RTC room) through its launch
+// URL, a guest on the stage, live; the screen shared with a black-to-white gradient on it,
+// the share toolbar's camera over the share and the camera panel's switch; the share
+// stopped; a page turned with the keyboard in the full-screen class. What the class
+// received is read from the local service: the brightness grid of the host's published
+// picture in the RTC room, and the document position the room's slice messages set.
+//
+// The session is a list of steps, each a member of the fixture that checks what it did;
+// a new step goes where it belongs in the test's list.
+
+#include "ProgramSession.h"
+#include "PublishedGrid.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QThread>
+
+namespace
+{
+
+const char window[] = "RudorEruzaMainWindow";
+const char room[] = "c100003";
+const char guest[] = "30002";
+
+class ClassSessionTest : public ProgramSession
+{
+protected:
+	ClassSessionTest() : ProgramSession("class-session") {}
+
+	void TearDown() override
+	{
+		screen.HidePicture();
+		ProgramSession::TearDown();
+	}
+
+	PublishedGrid WaitForGrid(const std::function<bool(const PublishedGrid &)> &test)
+	{
+		return PublishedGrid::WaitFor(service, room, test, 20000);
+	}
+	// The page the room's slice messages show, counted from 0; -1 before any.
+	int RoomPage() const
+	{
+		const QJsonObject slides = service.Admin("GET", "/admin/room/slides").toObject();
+		for (const QJsonValue &slide : slides)
+			return slide.toObject()["pageId"].toInt(-1);
+		return -1;
+	}
+
+	// Clicks a button of the share toolbar, once the pointer on its top row has brought it
+	// down from the sliver it slides up to.
+	bool ClickOnToolbar(const QString &name)
+	{
+		ShownWidget toolbar;
+		if (!shown.WaitFor("QWidget", "toolBarWindow", &toolbar))
+			return false;
+		OnTop();
+		screen.MoveTo(QPoint(toolbar.rect.center().x(), toolbar.rect.top() + 1));
+		// Down: the frame's top at the window's.
+		if (!shown.WaitFor(
+			[&](const ShownWidget &w) {
+				return w.name == "toolBarFrame" && w.rect.top() == toolbar.rect.top() &&
+				       w.rect.height() == 60;
+			},
+			nullptr, 5000))
+			return false;
+		return Click("QWidget", name);
+	}
+
+	// The steps.
+
+	// The teacher signs in through the launch URL; the player page shows; a guest comes on
+	// the stage; the live starts.
+	void StartTheClass()
+	{
+		Start({"korvolive://100003&ppt-t"});
+		ASSERT_TRUE(shown.WaitFor(window, "streamButton", nullptr, "Go Live", 30000))
+		    << "the class window never showed";
+		// The page field shows once the player page has loaded.
+		ASSERT_TRUE(shown.WaitFor(window, "pageInfoEdit", nullptr, QString(), 60000))
+		    << "the player page never showed";
+		Guest(room, guest, "join");
+		Guest(room, guest, "publish");
+		ASSERT_TRUE(Click(window, "streamButton", "Go Live"));
+		ASSERT_TRUE(WaitForText(window, "streamButton", "End Live", 20000))
+		    << "the live did not start";
+		Shoot(window, "live");
+	}
+
+	// The screen, with the gradient on it, goes to the class whole.
+	void ShareTheScreen()
+	{
+		screen.ShowPicture(GradientPicture(1920, 1080));
+		ASSERT_TRUE(Click(window, "addMonitor"));
+		ASSERT_TRUE(shown.WaitFor("QWidget", "openCamBtn", nullptr)) << "no share toolbar";
+		OnTop();
+		wholeScreen = WaitForGrid([](const PublishedGrid &grid) {
+			return grid.ShowsWholeGradient();
+		});
+		EXPECT_TRUE(wholeScreen.ShowsWholeGradient())
+		    << "the class does not see the whole screen:\n"
+		    << wholeScreen.Text().toStdString();
+	}
+
+	// The toolbar's camera sits over the share in the top-right corner; the panel's
+	// switch makes it the large picture, with the screen in the corner.
+	void ShowTheCameraOverTheShare()
+	{
+		ASSERT_TRUE(ClickOnToolbar("openCamBtn"));
+		const PublishedGrid corner = WaitForGrid([&](const PublishedGrid &grid) {
+			return grid.MeanDifference(wholeScreen, 0, 10, 3, 8) < 12 &&
+			       grid.MeanDifference(wholeScreen, 12, 14, 1, 1) > 25;
+		});
+		EXPECT_LT(corner.MeanDifference(wholeScreen, 0, 10, 3, 8), 12)
+		    << "the camera covers the share:\n"
+		    << corner.Text().toStdString();
+		EXPECT_GT(corner.MeanDifference(wholeScreen, 12, 14, 1, 1), 25)
+		    << "no camera in the corner:\n"
+		    << corner.Text().toStdString();
+
+		ASSERT_TRUE(Click("MonitorViewContain", "switchButton"));
+		const PublishedGrid switched = WaitForGrid([&](const PublishedGrid &grid) {
+			return grid.MeanDifference(wholeScreen, 0, 10, 3, 8) > 25 &&
+			       grid.Rises(1, 12, 14, 100, 130);
+		});
+		EXPECT_GT(switched.MeanDifference(wholeScreen, 0, 10, 3, 8), 25)
+		    << "the switch left the share large:\n"
+		    << switched.Text().toStdString();
+		EXPECT_TRUE(switched.Rises(1, 12, 14, 100, 130))
+		    << "the screen is not in the corner:\n"
+		    << switched.Text().toStdString();
+	}
+
+	// The share stops: the class window comes back.
+	void StopSharing()
+	{
+		ASSERT_TRUE(ClickOnToolbar("closeButton"));
+		ASSERT_TRUE(shown.WaitFor(window, "streamButton", nullptr)) << "the window stays away";
+		screen.HidePicture();
+		Shoot(window, "after-share");
+	}
+
+	// In the full-screen class, the arrow key turns the page for the class.
+	void TurnAPageInFullScreen()
+	{
+		const int before = RoomPage();
+		ASSERT_TRUE(Click(window, "fullModeBtn"));
+		ASSERT_TRUE(shown.WaitFor("StatusButton", "exitFullBtn", nullptr))
+		    << "no full screen";
+		OnTop();
+		screen.Key("Right");
+		ASSERT_TRUE(WaitUntil([&] { return RoomPage() == before + 1; }))
+		    << "the class stays on page " << RoomPage() + 1;
+		ASSERT_TRUE(Click("StatusButton", "exitFullBtn"));
+		ASSERT_TRUE(shown.WaitForNone(
+		    [](const ShownWidget &w) { return w.window == "FullScreenWidget"; }));
+	}
+
+	// The live ends and the teacher closes the window.
+	void EndTheClass()
+	{
+		ASSERT_TRUE(Click(window, "streamButton"));
+		// The cloud class asks before it ends the live. A click that comes before the box
+		// takes the mouse is made again.
+		auto isBox = [](const ShownWidget &w) { return w.window == "BasicMsgBox"; };
+		ASSERT_TRUE(shown.WaitFor(isBox, nullptr)) << "no question before the end";
+		for (int attempt = 0; attempt < 3 && !shown.WaitForNone(isBox, 3000); ++attempt)
+			ASSERT_TRUE(Click("BasicMsgBox", "redButton"));
+		ASSERT_TRUE(WaitForText(window, "streamButton", "Go Live", 20000))
+		    << "the live did not end";
+		ASSERT_TRUE(Click(window, "close"));
+		EXPECT_TRUE(Ended());
+	}
+
+	// Waits up to timeoutMs for the condition, reading it every 200 ms.
+	static bool WaitUntil(const std::function<bool()> &condition,
+					  int timeoutMs = 10000);
+
+	PublishedGrid wholeScreen;
+};
+
+bool ClassSessionTest::WaitUntil(const std::function<bool()> &condition,
+					     int timeoutMs)
+{
+	QElapsedTimer clock;
+	clock.start();
+	while (!condition()) {
+		if (clock.elapsed() > timeoutMs)
+			return false;
+		QThread::msleep(200);
+	}
+	return true;
+}
+
+} // namespace
+
+TEST_F(ClassSessionTest, ATeacherSharesWithTheCameraAndTurnsAPageInFullScreen)
+{
+	ASSERT_NO_FATAL_FAILURE(StartTheClass());
+	ASSERT_NO_FATAL_FAILURE(ShareTheScreen());
+	ASSERT_NO_FATAL_FAILURE(ShowTheCameraOverTheShare());
+	ASSERT_NO_FATAL_FAILURE(StopSharing());
+	ASSERT_NO_FATAL_FAILURE(TurnAPageInFullScreen());
+	ASSERT_NO_FATAL_FAILURE(EndTheClass());
+}
+
+int main(int argc, char **argv)
+{
+	return RunProgramSessions(argc, argv);
+}

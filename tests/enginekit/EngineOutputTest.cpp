@@ -13,6 +13,10 @@
 #include "enginekit/LiveCoreEngine.h"
 #include "enginekit/testing/EngineProbe.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <obs.h>
@@ -515,6 +519,58 @@ TEST_F(EngineOutputTest, TwoRecordingsWithinASecondKeepBothFiles)
 	std::vector<std::string> files = MediaFiles(folder);
 	ASSERT_EQ(files.size(), 2u);
 	EXPECT_NE(files[0], files[1]);
+}
+
+// A profile edited by hand, or written by a broken build: the canvas, the settings and the
+// encoder all run with the defaults, each bad value is logged once, and the file is mended.
+TEST_F(EngineOutputTest, HostileProfileValuesGiveWayToTheDefaultsEverywhere)
+{
+	const QString file = roots.configFile("profiles/RevaVeruvoviz.ini");
+	ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+	{
+		std::ofstream out(file.toStdString());
+		out << "[SimpleOutput]\nVBitrate=-500\nOutputCX=100000\nOutputCY=100000\n"
+		       "FPSInt=15\nPreset=ultraslow\nFilePath="
+		    << folder << "\nRecFormat=flv\n\n[RtcOutput]\nVBitrate=99999999999\n"
+		    << "\n[Output]\nMixLayout=7\n";
+	}
+	LogCapture log;
+	engine->ResetOutputMode(OutputModeRecord);
+	ASSERT_TRUE(engine->InitEngine(&handler, TestStartParams("RevaVeruvoviz.ini", "out")));
+
+	obs_video_info ovi = {};
+	obs_get_video_info(&ovi);
+	EXPECT_EQ(ovi.base_width, 1280u);
+	EXPECT_EQ(ovi.base_height, 720u);
+	EXPECT_EQ(config_get_uint(Profile(), "SimpleOutput", "VBitrate"), 600u);
+	EXPECT_EQ(config_get_uint(Profile(), "RtcOutput", "VBitrate"), 600u);
+	EXPECT_STREQ(config_get_string(Profile(), "SimpleOutput", "Preset"), "veryfast");
+	EXPECT_EQ(config_get_int(Profile(), "Output", "MixLayout"), 0);
+	// Values in range stay as they were.
+	EXPECT_STREQ(config_get_string(Profile(), "SimpleOutput", "FilePath"), folder.c_str());
+	EXPECT_EQ(config_get_uint(Profile(), "SimpleOutput", "FPSInt"), 15u);
+
+	for (const char *bad : {"-500", "100000", "ultraslow", "99999999999", "MixLayout"}) {
+		SCOPED_TRACE(bad);
+		size_t lines = 0;
+		for (const std::string &line : log.Lines())
+			lines += line.find(bad) != std::string::npos;
+		EXPECT_EQ(lines, std::string(bad) == "100000" ? 2u : 1u);
+	}
+	QFile saved(file);
+	ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+	const QByteArray text = saved.readAll();
+	for (const char *bad : {"-500", "100000", "ultraslow", "99999999999", "MixLayout"})
+		EXPECT_FALSE(text.contains(bad)) << bad << " still in\n" << text.toStdString();
+	EXPECT_TRUE(text.contains("FPSInt=15"));
+
+	// The encoder gets the default, and the live starts and records.
+	ASSERT_TRUE(engine->ResetOutput(nullptr, nullptr));
+	RecordAndExpect(15, {1280, 720, 15.0, 1.0, 0.6});
+	OBSOutputAutoRelease output = obs_get_output_by_name("korvo_stream_output");
+	ASSERT_TRUE(output);
+	OBSDataAutoRelease settings = obs_output_get_settings(output);
+	EXPECT_EQ(obs_data_get_int(settings, "bitrate"), 600);
 }
 
 TEST_F(EngineOutputTest, AStartWithoutAnOutputIsReportedAsFailed)

@@ -216,12 +216,19 @@ TEST_F(SystemSettingsTest, BitrateListFollowsTheRoomsLimit)
 
 TEST_F(SystemSettingsTest, UntouchedDialogLeavesEveryFileAsItWas)
 {
-	// Values the dialog cannot offer, of the wrong type or out of range.
+	// Values the dialog cannot offer, of the wrong type or out of range: the engine mends
+	// them as it starts, and the dialog shows the defaults they gave way to.
 	const QByteArray damaged = "[SimpleOutput]\nOutputCX=99999\nOutputCY=abc\nFPSInt=60\n"
 				   "VBitrate=fast\nPreset=ultraslow\nVRateControl=XYZ\n"
 				   "RecFormat=MP4\n\n[Output]\nMixLayout=7\n\n[Audio]\n"
 				   "ChannelSetup=5.1\n\n[BasicWindow]\nRecordWhenStreaming=maybe\n";
 	ASSERT_NO_FATAL_FAILURE(Start(OutputModeCDN, {}, damaged));
+	// The engine's start took them out of the file.
+	for (const char *key :
+	     {"OutputCX", "OutputCY", "FPSInt", "VBitrate", "Preset", "VRateControl", "RecFormat"})
+		EXPECT_EQ(Saved("SimpleOutput", key), "") << key;
+	EXPECT_EQ(Saved("Output", "MixLayout"), "");
+	EXPECT_EQ(Saved("Audio", "ChannelSetup"), "");
 	const QByteArray profile = ProfileBytes();
 	const QByteArray global = FileBytes(globalIniPath);
 	ASSERT_FALSE(profile.isEmpty());
@@ -246,13 +253,13 @@ TEST_F(SystemSettingsTest, UntouchedDialogLeavesEveryFileAsItWas)
 	EXPECT_EQ(FileBytes(globalIniPath), global);
 	EXPECT_FALSE(QFile::exists(roots->configFile("InitialConfig.ini")));
 
-	// A change writes that value; the others stay as they were stored.
+	// A change writes that value alone.
 	Open();
 	Choose("fpsCombo", 5);
 	EXPECT_EQ(Saved("SimpleOutput", "FPSInt"), "30");
-	EXPECT_EQ(Saved("SimpleOutput", "OutputCX"), "99999");
-	EXPECT_EQ(Saved("SimpleOutput", "Preset"), "ultraslow");
-	EXPECT_EQ(Saved("Output", "MixLayout"), "7");
+	EXPECT_EQ(Saved("SimpleOutput", "OutputCX"), "");
+	EXPECT_EQ(Saved("SimpleOutput", "Preset"), "");
+	EXPECT_EQ(Saved("BasicWindow", "RecordWhenStreaming"), "maybe");
 }
 
 TEST_F(SystemSettingsTest, VideoChangedWhileLiveAppliesAfterTheLive)

@@ -35,8 +35,7 @@ void WriteCanvas(obs_data_t *settings, config_t *profile, int outputMode)
 	obs_data_set_int(settings, RtcOutput::Key::Width, canvas.width);
 	obs_data_set_int(settings, RtcOutput::Key::Height, canvas.height);
 	obs_data_set_int(settings, RtcOutput::Key::Fps, canvas.fps);
-	obs_data_set_int(settings, RtcOutput::Key::Bitrate,
-			 int64_t(config_get_uint(profile, OutputSection(outputMode), "VBitrate")));
+	obs_data_set_int(settings, RtcOutput::Key::Bitrate, ProfileBitrate(profile, outputMode));
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include <obs.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 namespace
 {
@@ -15,6 +18,9 @@ const uint32_t minSide = 64;
 const uint32_t maxSide = 4096;
 const uint32_t minFps = 5;
 const uint32_t maxFps = 30;
+// A video bitrate libx264 can keep, in kbps.
+const uint64_t minKbps = 100;
+const uint64_t maxKbps = 100000;
 
 struct SectionDefaults {
 	const char *section;
@@ -35,6 +41,113 @@ uint32_t CheckedSide(config_t *profile, const char *section, const char *key)
 		value = config_get_default_uint(profile, section, key);
 	// NV12 needs even sides.
 	return static_cast<uint32_t>(value + (value & 1));
+}
+
+// A whole number in decimal digits alone (no sign, no blank), at most nine of them.
+bool ParseCount(const char *text, uint64_t *value)
+{
+	size_t length = text ? strlen(text) : 0;
+	if (length == 0 || length > 9)
+		return false;
+	*value = 0;
+	for (size_t i = 0; i < length; ++i) {
+		if (!isdigit(static_cast<unsigned char>(text[i])))
+			return false;
+		*value = *value * 10 + uint64_t(text[i] - '0');
+	}
+	return true;
+}
+
+bool InRange(const char *text, uint64_t low, uint64_t high)
+{
+	uint64_t value = 0;
+	return ParseCount(text, &value) && value >= low && value <= high;
+}
+
+bool OneOf(const char *text, std::initializer_list<const char *> names)
+{
+	for (const char *name : names) {
+		if (text && strcmp(text, name) == 0)
+			return true;
+	}
+	return false;
+}
+
+bool IsSide(const char *text)
+{
+	return InRange(text, minSide, maxSide);
+}
+
+bool IsFps(const char *text)
+{
+	return InRange(text, minFps, maxFps);
+}
+
+bool IsKbps(const char *text)
+{
+	return InRange(text, minKbps, maxKbps);
+}
+
+// The presets libx264 knows.
+bool IsPreset(const char *text)
+{
+	return OneOf(text, {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
+			    "slow", "slower", "veryslow", "placebo"});
+}
+
+// The rest as the settings write them: they show no other.
+bool IsRateControl(const char *text)
+{
+	return OneOf(text, {"CBR", "VBR", "CRF"});
+}
+
+bool IsContainer(const char *text)
+{
+	return OneOf(text, {"flv", "mp4"});
+}
+
+bool IsMixLayout(const char *text)
+{
+	return InRange(text, 0, 2);
+}
+
+bool IsChannelSetup(const char *text)
+{
+	return OneOf(text, {"Mono", "Stereo"});
+}
+
+struct ValueRule {
+	const char *section;
+	const char *key;
+	bool (*valid)(const char *text);
+};
+
+// What the engine and the settings can work with; anything else gives way to the default.
+const ValueRule valueRules[] = {
+    {"SimpleOutput", "OutputCX", IsSide},
+    {"SimpleOutput", "OutputCY", IsSide},
+    {"SimpleOutput", "FPSInt", IsFps},
+    {"SimpleOutput", "VBitrate", IsKbps},
+    {"RtcOutput", "OutputCX", IsSide},
+    {"RtcOutput", "OutputCY", IsSide},
+    {"RtcOutput", "FPSInt", IsFps},
+    {"RtcOutput", "VBitrate", IsKbps},
+    {"SimpleOutput", "Preset", IsPreset},
+    {"SimpleOutput", "VRateControl", IsRateControl},
+    {"SimpleOutput", "RecFormat", IsContainer},
+    {"Output", "MixLayout", IsMixLayout},
+    {"Audio", "ChannelSetup", IsChannelSetup},
+};
+
+// At most 32 characters of a stored value, the unprintable ones as '?', for the log.
+std::string ShownValue(const char *text)
+{
+	std::string shown;
+	for (const char *c = text; c && *c && shown.size() < 32; ++c)
+		shown += isprint(static_cast<unsigned char>(*c)) ? *c : '?';
+	if (text && strlen(text) > 32)
+		shown += "...";
+	return shown;
 }
 
 } // namespace
@@ -67,6 +180,35 @@ void SetEngineProfileDefaults(config_t *profile, const EngineInitParams &params)
 	config_set_default_bool(profile, "Video", "DisableAero", false);
 	config_set_default_bool(profile, "BasicWindow", "RecordWhenStreaming", false);
 	config_set_default_bool(profile, "General", "NlSSpeech", false);
+}
+
+int MendEngineProfile(config_t *profile)
+{
+	int mended = 0;
+	for (const ValueRule &rule : valueRules) {
+		if (!config_has_user_value(profile, rule.section, rule.key))
+			continue;
+		const char *stored = config_get_string(profile, rule.section, rule.key);
+		if (rule.valid(stored))
+			continue;
+		const char *fallback = config_get_default_string(profile, rule.section, rule.key);
+		blog(LOG_WARNING,
+		     "[engine]: the profile's [%s] %s \"%s\" is out of range; the default \"%s\" "
+		     "takes its place",
+		     rule.section, rule.key, ShownValue(stored).c_str(), fallback ? fallback : "");
+		config_remove_value(profile, rule.section, rule.key);
+		++mended;
+	}
+	return mended;
+}
+
+uint32_t ProfileBitrate(config_t *profile, int outputMode)
+{
+	const char *section = OutputSection(outputMode);
+	const char *key = "VBitrate";
+	if (IsKbps(config_get_string(profile, section, key)))
+		return static_cast<uint32_t>(config_get_uint(profile, section, key));
+	return static_cast<uint32_t>(config_get_default_uint(profile, section, key));
 }
 
 bool ProfileIsPortrait(config_t *profile)

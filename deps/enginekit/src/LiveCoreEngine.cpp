@@ -112,6 +112,8 @@ bool LiveCoreEngine::StartOnLibobs(const EngineInitParams &params)
 	if (!OpenProfile(params.profileName))
 		return false;
 	SetEngineProfileDefaults(profile, params);
+	// Saved once the engine has started.
+	MendEngineProfile(profile);
 	CanvasSettings canvas = CanvasFromProfile(profile, GetOutputMode());
 	int code = ResetEngineVideo(canvas);
 	if (code == OBS_VIDEO_CURRENTLY_ACTIVE) {

@@ -467,11 +467,12 @@ TEST_F(EngineOutputTest, DiskFillingUpStopsWithNoSpaceAndKeepsWhatWasWritten)
 	config_set_uint(Profile(), "SimpleOutput", "VBitrate", 4000);
 	config_set_string(Profile(), "SimpleOutput", "Preset", "ultrafast");
 	ASSERT_EQ(engine->ResetVideo(), OBS_VIDEO_SUCCESS);
-	// A file size limit stands in for a disk that fills up: writes past it fail.
+	// A file size limit stands in for a disk that fills up: writes past it fail. At a
+	// constant 4000 kbps it is reached after a second or so.
 	struct rlimit old;
 	getrlimit(RLIMIT_FSIZE, &old);
 	signal(SIGXFSZ, SIG_IGN);
-	struct rlimit small = {200 * 1024, old.rlim_max};
+	struct rlimit small = {600 * 1024, old.rlim_max};
 	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 	bool started = engine->StartStreamOutput();
 	bool full = handler.WaitFor("OnStreamingStop", std::to_string(OBS_OUTPUT_NO_SPACE), 20s);
@@ -572,6 +573,48 @@ TEST_F(EngineOutputTest, HostileProfileValuesGiveWayToTheDefaultsEverywhere)
 	OBSDataAutoRelease settings = obs_output_get_settings(output);
 	EXPECT_EQ(obs_data_get_int(settings, "bitrate"), 600);
 }
+
+struct RateCase {
+	const char *rateControl;
+	int kbps;
+	// The video's measured share of the bitrate.
+	double low;
+	double high;
+};
+
+class StillPictureBitrate : public EngineOutputTest, public ::testing::WithParamInterface<RateCase>
+{
+};
+
+// A still picture needs next to nothing: constant bitrate fills up to the bitrate, the others
+// stay below it.
+TEST_P(StillPictureBitrate, ConstantBitrateKeepsItsRate)
+{
+	const RateCase c = GetParam();
+	ASSERT_NO_FATAL_FAILURE(Start(OutputModeRecord, "flv"));
+	config_set_uint(Profile(), "SimpleOutput", "VBitrate", uint64_t(c.kbps));
+	config_set_string(Profile(), "SimpleOutput", "VRateControl", c.rateControl);
+	OBSSourceAutoRelease scene = obs_get_output_source(ChannelScene);
+	obs_sceneitem_set_visible(
+	    obs_scene_find_source(obs_scene_from_source(scene), "Test Camera"), false);
+	ASSERT_TRUE(engine->ResetOutput(nullptr, nullptr));
+
+	// Five seconds at 15 fps; the first and the last are left out of the measure.
+	RecordAndExpect(75, {640, 360, 15.0, 5.0, 0.6});
+	ASSERT_EQ(MediaFiles(folder).size(), 1u);
+	const long bytes = VideoBytesBetween(folder + "/" + MediaFiles(folder)[0], 1.0, 4.0);
+	const double kbps = double(bytes) * 8 / 3.0 / 1000;
+	EXPECT_GE(kbps, c.kbps * c.low) << c.rateControl << " at " << c.kbps;
+	EXPECT_LE(kbps, c.kbps * c.high) << c.rateControl << " at " << c.kbps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RateControls, StillPictureBitrate,
+    ::testing::Values(RateCase{"CBR", 1500, 0.9, 1.1}, RateCase{"CBR", 600, 0.9, 1.1},
+		      RateCase{"VBR", 1500, 0.0, 0.5}, RateCase{"CRF", 1500, 0.0, 0.5}),
+    [](const ::testing::TestParamInfo<RateCase> &info) {
+	    return std::string(info.param.rateControl) + std::to_string(info.param.kbps);
+    });
 
 TEST_F(EngineOutputTest, AStartWithoutAnOutputIsReportedAsFailed)
 {

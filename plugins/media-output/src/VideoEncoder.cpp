@@ -50,9 +50,13 @@ bool VideoEncoder::Open(const MediaSettings &settings, std::string *error)
 	int64_t bitsPerSecond = int64_t(settings.videoKbps) * 1000;
 	switch (settings.rateControl) {
 	case RateControl::CBR:
+		// Constant also over a still picture: libx264 pads what the picture does not
+		// need with filler data, as its HRD's constant-bitrate mode does. The HRD itself
+		// would forbid a new bitrate while the encoder runs; filler alone allows it.
 		context->bit_rate = bitsPerSecond;
 		context->rc_max_rate = bitsPerSecond;
 		context->rc_buffer_size = int(bitsPerSecond);
+		av_opt_set(context->priv_data, "x264-params", "filler=1", 0);
 		break;
 	case RateControl::VBR:
 		context->bit_rate = bitsPerSecond;

@@ -76,16 +76,9 @@ fi
 # For this run the client trusts the system's CAs and the local service's own.
 cat /etc/ssl/certs/ca-certificates.crt "$state/ca.pem" >"$bundle"
 export KORVOLIVE_ENDPOINTS="$state/endpoints.ini"
-# The web engine trusts the CAs of $HOME/.pki/nssdb: a HOME of this run whose database
-# trusts the service's CA, with the program's own folders where they always are.
-export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$HOME/.config}"
-export XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
-export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
-web_home="$state/web-home"
-mkdir -p "$web_home/.pki"
-rm -rf "$web_home/.pki/nssdb"
-cp -r "$state/nssdb" "$web_home/.pki/nssdb"
-export HOME="$web_home"
+# A HOME of this run for the web engine's certificates; the user's own home stays known.
+source "$root/scripts/local-run-environment.sh"
+local_run_environment "$state"
 
 if [[ $login -eq 0 ]]; then
 	echo "Signing in to channel $channel through the launch URL korvolive://$channel&***"

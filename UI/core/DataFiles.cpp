@@ -1,6 +1,8 @@
 #include "DataFiles.h"
 
-#include <QStandardPaths>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
 
 #include <enginekit/EnginePaths.h>
 
@@ -48,7 +50,57 @@ void DeleteFilesInFolder(const char *folder)
 	os_closedir(dir);
 }
 
+namespace
+{
+
+QString AbsoluteFromEnvironment(const char *name)
+{
+	const QString value = QString::fromLocal8Bit(qgetenv(name));
+	return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
+// XDG_VIDEOS_DIR of user-dirs.dirs: "$HOME/<folder>" or an absolute path, in double quotes.
+QString XdgVideosFolder(const QString &home)
+{
+	QString config = AbsoluteFromEnvironment("XDG_CONFIG_HOME");
+	if (config.isEmpty())
+		config = home + "/.config";
+	QFile file(config + "/user-dirs.dirs");
+	if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+		return QString();
+	QTextStream lines(&file);
+	lines.setCodec("UTF-8");
+	QString folder;
+	while (!lines.atEnd()) {
+		const QString line = lines.readLine().trimmed();
+		const QLatin1String key("XDG_VIDEOS_DIR=");
+		if (!line.startsWith(key))
+			continue;
+		QString value = line.mid(key.size());
+		if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"'))
+			continue;
+		value = value.mid(1, value.size() - 2);
+		if (value == QLatin1String("$HOME") || value.startsWith(QLatin1String("$HOME/")))
+			value = home + value.mid(5);
+		if (QDir::isAbsolutePath(value))
+			folder = QDir::cleanPath(value);
+	}
+	return folder;
+}
+
+} // namespace
+
+QString UserHomeFolder()
+{
+	const QString user = AbsoluteFromEnvironment("KORVOLIVE_USER_HOME");
+	return user.isEmpty() ? QDir::homePath() : user;
+}
+
 std::string GetDefaultVideoSavePath()
 {
-	return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdString();
+	const QString home = UserHomeFolder();
+	QString folder = XdgVideosFolder(home);
+	if (folder.isEmpty())
+		folder = home + "/Videos";
+	return folder.toStdString();
 }

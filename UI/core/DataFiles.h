@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 // Finds a read-only data file below "data/korvolive-studio/", then
@@ -16,5 +18,11 @@ bool IsReadableRegularFile(const char *path);
 // hidden (dot) files stay.
 void DeleteFilesInFolder(const char *folder);
 
-// The user's Videos folder (UTF-8), the default folder for recordings; empty when unknown.
+// The user's own home folder: $KORVOLIVE_USER_HOME where a launcher moved HOME for the web
+// engine (scripts/run.sh does), else the home folder.
+QString UserHomeFolder();
+
+// The user's Videos folder (UTF-8), the default folder for recordings: XDG_VIDEOS_DIR of
+// the user's user-dirs.dirs ("$HOME" there being the user's own home), else "Videos" in
+// the user's own home.
 std::string GetDefaultVideoSavePath();

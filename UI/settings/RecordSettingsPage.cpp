@@ -1,11 +1,11 @@
 #include "RecordSettingsPage.h"
 #include "ui_RecordSettingsPage.h"
+#include "DesktopOpen.h"
 #include "OBSApp.h"
 #include "RecordFolderCheck.h"
 #include "SettingsContext.h"
 #include "SettingsStore.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -74,7 +74,7 @@ void RecordSettingsPage::on_openButton_clicked()
 {
 	const QString folder = ui->savePathEdit->text();
 	if (!folder.isEmpty())
-		QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+		OpenOnDesktop(QUrl::fromLocalFile(folder), window());
 }
 
 void RecordSettingsPage::on_flvRadio_clicked()

@@ -8,6 +8,7 @@
 #include "DevicesSettingsDialog.h"
 #include "BasicTips.h"
 #include "ConnectModeDialog.h"
+#include "DesktopOpen.h"
 #include "DocManagerDialog.h"
 #include "MainWindowFrame.h"
 #include "MainWindowReactions.h"
@@ -25,7 +26,6 @@
 #include "WidgetHelpers.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QPointer>
 #include <QStackedWidget>
@@ -387,7 +387,7 @@ void BasicMainWindow::OnOpenHelper()
 							 : "AssistantHelper";
 	const char *url = config_get_string(App()->GetGlobalConfig(), "URL", key);
 	if (url && *url)
-		QDesktopServices::openUrl(QUrl(QString::fromUtf8(url)));
+		OpenOnDesktop(QUrl(QString::fromUtf8(url)), MainWidget());
 }
 
 void BasicMainWindow::OnAlwaysOnTop(bool)

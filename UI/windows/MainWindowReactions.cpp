@@ -157,7 +157,8 @@ void MainWindowReactions::OnRoomStop(int code)
 	// Where the recording went, while the host can still look it up.
 	const QString file = std::exchange(recordFile, QString());
 	if (code == 0 && !file.isEmpty() && QFileInfo::exists(file))
-		BasicTips::ShowPathTip(ToastParent(), QTStr("RecordSavedTo"), file, TipSuccess, 8);
+		BasicTips::ShowPathTip(ToastParent(), QTStr("RecordSavedTo"), file, TipSuccess, 8,
+				       true);
 	if (StopCodeText(code))
 		BasicMsgBox::ShowInfo(window, StopMessage(code), QString());
 }

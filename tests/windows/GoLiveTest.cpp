@@ -198,8 +198,8 @@ TEST_F(GoLiveTest, MissingDefaultRecordFolderIsMadeAndTheFileNamed)
 	const QStringList files = QDir(videos).entryList(QDir::Files);
 	ASSERT_EQ(files.size(), 1) << "nothing recorded into " << videos.toStdString();
 	const QString file = QDir(videos).filePath(files[0]);
-	// The tip names the file; a path too long for the window loses its middle, the whole
-	// path is the text's tool tip.
+	// The tip names the file, whole (wrapped between its folders where it is long), with
+	// the whole path as the text's tool tip and a button that opens its folder.
 	BasicTips *tip = nullptr;
 	ProcessEventsUntil(
 	    [&] {
@@ -212,10 +212,11 @@ TEST_F(GoLiveTest, MissingDefaultRecordFolderIsMadeAndTheFileNamed)
 	    },
 	    3000);
 	ASSERT_TRUE(tip);
-	const QString text = tip->findChild<QLabel *>("tipsLabel")->text();
-	EXPECT_TRUE(text.startsWith(QTStr("RecordSavedTo").arg(QString())))
-	    << text.toStdString();
-	EXPECT_TRUE(text.endsWith(QFileInfo(file).suffix())) << text.toStdString();
+	const QString text = tip->findChild<QLabel *>("tipsLabel")->text().remove(QChar(0x200b));
+	EXPECT_EQ(text, QTStr("RecordSavedTo").arg(file));
+	auto *openFolder = tip->findChild<QPushButton *>("openFolderButton");
+	ASSERT_TRUE(openFolder);
+	EXPECT_EQ(openFolder->text(), QTStr("OpenFolder"));
 	// The tip in its green, held from fading while a loaded machine takes the picture (a
 	// faded or covered tip lacks the colour).
 	for (QTimer *delay : tip->findChildren<QTimer *>())

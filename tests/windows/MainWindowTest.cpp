@@ -1,5 +1,6 @@
 #include "MainWindowTest.h"
 #include "BaicWindowCaptrue.h"
+#include "BasicTips.h"
 #include "DataFiles.h"
 #include "EngineEventObserve.h"
 #include "EventLoopWait.h"
@@ -20,6 +21,7 @@
 
 #include <QDataStream>
 #include <QDialogButtonBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -35,11 +37,14 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <enginekit/ItemGeometry.h>
 #include <enginekit/LiveCoreEngine.h>
 #include <enginekit/testing/EngineProbe.h>
+
+#include <util/config-file.h>
 
 #include <algorithm>
 
@@ -625,6 +630,81 @@ TEST_F(MainWindowTest, FloatingPagesAreCentredOverThePages)
 				  QPoint((area.width() - 300) / 2, (area.height() - 200) / 2));
 }
 
+// Takes the desktop's links while it lives.
+class DesktopLinks : public QObject
+{
+	Q_OBJECT
+
+public:
+	DesktopLinks() { QDesktopServices::setUrlHandler("https", this, "Open"); }
+	~DesktopLinks() override { QDesktopServices::unsetUrlHandler("https"); }
+	QList<QUrl> opened;
+
+public slots:
+	void Open(const QUrl &url) { opened << url; }
+};
+
+// The environment of a desktop where no web browser can be started, while it lives.
+class NoBrowser
+{
+public:
+	NoBrowser()
+	{
+		for (const char *name : {"PATH", "BROWSER", "DEFAULT_BROWSER"}) {
+			saved << qMakePair(QByteArray(name), qgetenv(name));
+			qunsetenv(name);
+		}
+		qputenv("PATH", empty.path().toLocal8Bit());
+	}
+	~NoBrowser()
+	{
+		for (const auto &variable : saved) {
+			if (variable.second.isEmpty())
+				qunsetenv(variable.first);
+			else
+				qputenv(variable.first, variable.second);
+		}
+	}
+
+private:
+	QTemporaryDir empty;
+	QList<QPair<QByteArray, QByteArray>> saved;
+};
+
+// "?" opens the help page in the browser; where none can be started, the host reads so.
+TEST_F(MainWindowTest, HelpOpensTheHelpPageOrSaysThatNoBrowserCan)
+{
+	OpenWindow();
+	auto *help = window->GetTitleBar()->findChild<QPushButton *>("helper");
+	ASSERT_TRUE(help);
+	const QString url = QString::fromUtf8(
+	    config_get_string(App()->GetGlobalConfig(), "URL", "AssistantHelper"));
+	ASSERT_FALSE(url.isEmpty());
+	auto helpTip = [&]() -> BasicTips * {
+		for (BasicTips *tip : window->MainWidget()->findChildren<BasicTips *>()) {
+			auto *label = tip->findChild<QLabel *>("tipsLabel");
+			if (tip->isVisible() && label && label->toolTip() == url)
+				return tip;
+		}
+		return nullptr;
+	};
+	{
+		DesktopLinks links;
+		help->click();
+		EXPECT_EQ(links.opened, QList<QUrl>({QUrl(url)}));
+		QCoreApplication::processEvents();
+		EXPECT_FALSE(helpTip());
+	}
+	NoBrowser noBrowser;
+	help->click();
+	BasicTips *tip = helpTip();
+	ASSERT_TRUE(tip) << "nothing tells the host";
+	const QString text = tip->findChild<QLabel *>("tipsLabel")->text().remove(QChar(0x200b));
+	EXPECT_EQ(text, QTStr("NoWebBrowser").arg(url));
+	EXPECT_TRUE(window->MainWidget()->rect().contains(
+	    QRect(window->MainWidget()->mapFromGlobal(tip->pos()), tip->size())));
+}
+
 TEST_F(MainWindowTest, AlwaysOnTopTogglesAndSaysSo)
 {
 	OpenWindow();
@@ -678,3 +758,5 @@ TEST_F(MainWindowTest, TheCanvasKeepsItsBlackBackdropOverADisplayOfAnotherColour
 }
 
 } // namespace
+
+#include "MainWindowTest.moc"

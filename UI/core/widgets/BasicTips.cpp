@@ -1,4 +1,5 @@
 #include "BasicTips.h"
+#include "DesktopOpen.h"
 #include "OBSApp.h"
 #include "WidgetHelpers.h"
 
@@ -7,11 +8,13 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 BasicTips::BasicTips(QWidget *parent, const QString &text, int level, int position, int seconds,
 		     bool hoverPause, bool showClose, bool followWindow)
@@ -106,8 +109,20 @@ BasicTips *BasicTips::ShowTipsEx(QWidget *parent, const QString &text, int level
 	return tip;
 }
 
+namespace
+{
+
+// The path with a chance to break the line after each '/': a zero-width space there.
+QString BreakablePath(const QString &path)
+{
+	QString shown = path;
+	return shown.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+}
+
+} // namespace
+
 BasicTips *BasicTips::ShowPathTip(QWidget *parent, const QString &format, const QString &path,
-			      int level, int seconds)
+				  int level, int seconds, bool folderButton)
 {
 	auto *tip = new BasicTips(parent, format.arg(path), level, 0, seconds, true, true, true);
 	tip->pathFormat = format;
@@ -119,6 +134,17 @@ BasicTips *BasicTips::ShowPathTip(QWidget *parent, const QString &format, const 
 	connect(copy, &QAction::triggered, tip,
 		[path] { QGuiApplication::clipboard()->setText(path); });
 	label->addAction(copy);
+	if (folderButton) {
+		auto *open = new QPushButton(QTStr("OpenFolder"), label->parentWidget());
+		open->setObjectName("openFolderButton");
+		open->setCursor(Qt::PointingHandCursor);
+		const QString folder = QFileInfo(path).absolutePath();
+		connect(open, &QPushButton::clicked, tip, [tip, folder] {
+			OpenOnDesktop(QUrl::fromLocalFile(folder), tip->parentWidget());
+		});
+		auto *row = qobject_cast<QHBoxLayout *>(label->parentWidget()->layout());
+		row->insertWidget(row->indexOf(label) + 1, open);
+	}
 	tip->FitPath();
 	tip->UpdatePosition(0);
 	tip->show();
@@ -131,23 +157,37 @@ void BasicTips::FitPath()
 	auto *label = findChild<QLabel *>("tipsLabel");
 	if (path.isEmpty() || !parent || !label)
 		return;
-	label->setText(pathFormat.arg(path));
-	// What the tip needs besides its text, taken once before it shows: the theme's
-	// paddings count, and a shown tip's layout answers with what it had before the text.
+	label->setWordWrap(false);
+	label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+	label->setText(pathFormat.arg(BreakablePath(path)));
+	// What the tip needs besides its text (its icon and buttons, the theme's paddings),
+	// taken once, from the row as it is now rather than as its layouts last heard of it.
+	QWidget *panel = label->parentWidget();
+	panel->layout()->invalidate();
+	panel->updateGeometry();
 	if (chromeWidth < 0) {
 		ensurePolished();
-		chromeWidth = sizeHint().width() - label->sizeHint().width();
+		chromeWidth = panel->sizeHint().width() - label->sizeHint().width();
 	}
 	const int wanted = chromeWidth + label->sizeHint().width();
 	// 16 pixels of the parent show on either side.
 	const int room = qMax(parent->width() - 32, 160);
+	const int width = qMin(wanted, room);
 	if (wanted > room) {
-		const QFontMetrics metrics = label->fontMetrics();
-		const int pathWidth = metrics.horizontalAdvance(path) - (wanted - room);
-		label->setText(pathFormat.arg(metrics.elidedText(path, Qt::ElideMiddle,
-								 qMax(pathWidth, 0))));
+		// On as many lines as it takes, in the width there is (the label sets its
+		// height-for-width as it wraps, after the policy).
+		label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+		label->setWordWrap(true);
 	}
-	setFixedWidth(qMin(chromeWidth + label->sizeHint().width(), room));
+	setMinimumHeight(0);
+	setMaximumHeight(QWIDGETSIZE_MAX);
+	setFixedWidth(width);
+	QLayout *box = layout();
+	box->invalidate();
+	const int height = box->hasHeightForWidth() ? box->totalHeightForWidth(width)
+						    : box->totalSizeHint().height();
+	setFixedHeight(qMax(32, height));
+	box->activate();
 }
 
 void BasicTips::UpdatePosition(int newPosition)

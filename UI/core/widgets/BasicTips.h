@@ -37,11 +37,13 @@ public:
 	static BasicTips *ShowTipsEx(QWidget *parent, const QString &text, int level, int position,
 				     int seconds, bool hoverPause, bool showClose,
 				     bool followWindow);
-	// A tip naming a file: format's %1 is the path. A path too long for the parent is
-	// elided in its middle so the tip stays inside it; the text's tool tip holds the whole
-	// path and its context menu copies it.
+	// A tip naming a file or an address: format's %1 is the path, shown whole. A text too
+	// long for the parent wraps (a path between its folders) so the tip stays inside it;
+	// the text's tool tip holds the whole path and its context menu copies it. With
+	// folderButton the tip offers "Open folder", which opens the file's folder on the
+	// desktop.
 	static BasicTips *ShowPathTip(QWidget *parent, const QString &format, const QString &path,
-				      int level, int seconds);
+				      int level, int seconds, bool folderButton);
 
 	void UpdatePosition(int position);
 	void StartFadeOut();
@@ -56,7 +58,7 @@ protected:
 
 private:
 	void StopFading();
-	// Sets the text of a path tip with as much of the path as fits the parent's width.
+	// Sets the text of a path tip, wrapped to the parent's width where it is too long.
 	void FitPath();
 
 	QString pathFormat;

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,20 @@ QWidget *Panel(BasicTips *tip)
 {
 	return tip->findChildren<QWidget *>(QRegularExpression("^tipWidget")).value(0);
 }
+
+// Takes what the desktop would open while it lives.
+class FolderOpener : public QObject
+{
+	Q_OBJECT
+
+public:
+	FolderOpener() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+	~FolderOpener() override { QDesktopServices::unsetUrlHandler("file"); }
+	QList<QUrl> opened;
+
+public slots:
+	void Open(const QUrl &url) { opened << url; }
+};
 
 // A window the tips lie over.
 struct Host {
@@ -111,9 +128,10 @@ TEST(BasicTips, FollowsTheTopLevelWindowWhenAsked)
 	EXPECT_EQ(staying->pos(), stayed);
 }
 
-// A tip naming a file keeps inside its window however long the path: the path loses its
-// middle, never the sentence around it, and its whole is on hover and in the clipboard.
-TEST(BasicTips, PathTipElidesALongPathAndStaysInsideTheWindow)
+// A tip naming a file keeps inside its window however long the path: the whole path shows,
+// wrapped between its folders where it is too long for one line, and its whole is on hover
+// and in the clipboard. Its button opens the file's folder.
+TEST(BasicTips, PathTipShowsTheWholePathInsideTheWindowAndOpensTheFolder)
 {
 	Host host;
 	auto *pages = new QWidget(&host.window);
@@ -123,35 +141,52 @@ TEST(BasicTips, PathTipElidesALongPathAndStaysInsideTheWindow)
 	const QString longPath = "/home/ann/" + QString("very-long-folder-name/").repeated(12) +
 				 "2026-12-13 16-20-00.mp4";
 	const QRect window = host.window.frameGeometry();
+	FolderOpener opener;
 	for (const QString &path : {shortPath, longPath}) {
-		QPointer<BasicTips> tip =
-		    BasicTips::ShowPathTip(pages, "The recording was saved to %1", path, 2, 0);
+		SCOPED_TRACE(path.toStdString());
+		QPointer<BasicTips> tip = BasicTips::ShowPathTip(
+		    pages, "The recording was saved to %1", path, 2, 0, true);
 		auto *label = tip->findChild<QLabel *>("tipsLabel");
-		const QString shown = label->text();
-		EXPECT_TRUE(shown.startsWith("The recording was saved to /home/ann/")) << shown.toStdString();
-		EXPECT_TRUE(shown.endsWith("16-20-00.mp4")) << shown.toStdString();
-		EXPECT_EQ(shown.contains(QChar(0x2026)), path == longPath) << shown.toStdString();
-		EXPECT_TRUE(window.contains(tip->geometry())) << shown.toStdString();
-		EXPECT_LE(tip->width(), pages->width());
-		EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
+		auto shownWhole = [&] {
+			EXPECT_EQ(label->text().remove(QChar(0x200b)),
+				  "The recording was saved to " + path);
+			EXPECT_TRUE(window.contains(tip->geometry()));
+			EXPECT_LE(tip->width(), pages->width());
+			// The label gets the room its lines need.
+			const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+							     : label->fontMetrics().height();
+			EXPECT_GE(label->height(), needed);
+			EXPECT_GE(label->width(), label->minimumSizeHint().width());
+			return needed / label->fontMetrics().height();
+		};
+		const int lines = shownWhole();
+		EXPECT_EQ(lines > 1, path == longPath) << lines;
 		EXPECT_EQ(label->toolTip(), path);
 		ASSERT_EQ(label->actions().size(), 1);
 		label->actions().first()->trigger();
 		EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
 
-		// A narrower window: the tip narrows with it.
+		// A narrower window: the tip narrows with it and takes more lines.
 		pages->resize(420, 500);
 		EXPECT_LE(tip->width(), 420);
-		EXPECT_TRUE(window.contains(tip->geometry()));
-		EXPECT_TRUE(label->text().endsWith(".mp4")) << label->text().toStdString();
-		// Wider again: the shown tip takes the room its text needs, no more, and cuts none.
+		EXPECT_GT(shownWhole(), 1);
 		pages->resize(700, 500);
 		QApplication::processEvents();
-		EXPECT_EQ(label->text(), shown);
-		EXPECT_LE(tip->width(), pages->width());
-		EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is cut";
+		EXPECT_EQ(shownWhole(), lines);
+
+		auto *open = tip->findChild<QPushButton *>("openFolderButton");
+		ASSERT_TRUE(open);
+		EXPECT_TRUE(open->isVisible());
+		open->click();
+		EXPECT_EQ(opener.opened.value(0), QUrl::fromLocalFile(QFileInfo(path).path()));
+		opener.opened.clear();
 		tip->close();
 	}
+	// A tip that names something else offers no folder.
+	QPointer<BasicTips> plain = BasicTips::ShowPathTip(pages, "Could not open %1",
+							   "https://example.com/help", 3, 0, false);
+	EXPECT_FALSE(plain->findChild<QPushButton *>("openFolderButton"));
+	plain->close();
 }
 
 TEST(BasicTips, FadeKeyValuesAndCloseTime)
@@ -326,3 +361,5 @@ TEST(ToolTipWidget, AutoHideAndFocus)
 	QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_TRUE(tip.isNull());
 }
+
+#include "BasicTipsTest.moc"

@@ -3,6 +3,7 @@
 #include "DeviceTestHelpers.h"
 #include "OBSApp.h"
 
+#include <QAudioDeviceInfo>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QPushButton>
@@ -35,6 +36,19 @@ TestSoundPlayer::~TestSoundPlayer()
 	player->stop();
 }
 
+bool TestSoundPlayer::AnyOutputDevice()
+{
+	// The sound server's default sink, or a sound card of ALSA's own.
+	if (!QAudioDeviceInfo::defaultOutputDevice().isNull())
+		return true;
+	for (const QAudioDeviceInfo &device :
+	     QAudioDeviceInfo::availableDevices(QAudio::AudioOutput)) {
+		if (device.deviceName().contains(QLatin1String("CARD=")))
+			return true;
+	}
+	return false;
+}
+
 QString TestSoundPlayer::SoundFile()
 {
 	return DeviceDataFile("testMusic.mp3");
@@ -46,10 +60,16 @@ void TestSoundPlayer::Toggle()
 		Stop();
 		return;
 	}
+	errorLabel->hide();
+	// Nothing would be heard, though the player would run: the button stays as it is.
+	if (!AnyOutputDevice()) {
+		button->setChecked(false);
+		ShowError(QTStr("TestSoundNoDevice"));
+		return;
+	}
 	running = true;
 	button->setText(QTStr("DesktopTestStop"));
 	button->setChecked(true);
-	errorLabel->hide();
 	const QString file = SoundFile();
 	if (!IsReadableRegularFile(file.toUtf8().constData())) {
 		ShowError(QTStr("TestSoundMissing"));

@@ -10,7 +10,8 @@ class QPushButton;
 // The speaker pages' test sound: the button starts the sound, which repeats from its
 // start until the button is pressed again. The sound lies beside the program. A missing
 // or unreadable file leaves the player silent and says so in the error label; it is not
-// retried, so a broken file cannot spin. GUI thread.
+// retried, so a broken file cannot spin. Where no device can play sound, the error label
+// says so and the button stays as it was. GUI thread.
 class TestSoundPlayer : public QObject
 {
 	Q_OBJECT
@@ -25,6 +26,8 @@ public:
 	QMediaPlayer *Player() const { return player; }
 
 	static QString SoundFile();
+	// True when some device can play sound: a sound server's sink, or a sound card.
+	static bool AnyOutputDevice();
 
 private:
 	void Stop();

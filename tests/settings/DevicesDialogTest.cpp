@@ -6,6 +6,7 @@
 
 #include "CameraDevicesWidget.h"
 #include "CameraImageWidget.h"
+#include "DeviceSceneHost.h"
 #include "DevicesSettingsDialog.h"
 #include "EventLoopWait.h"
 #include "OBSApp.h"
@@ -42,25 +43,6 @@
 
 namespace
 {
-
-// The main window as the pages ask it: the engine's current scene, and a count of the
-// saves asked for.
-class SceneHost : public SourcePanelHost
-{
-public:
-	OBSSource GetCurrentSceneSource() override
-	{
-		OBSSourceAutoRelease scene = obs_get_output_source(0);
-		return OBSSource(scene.Get());
-	}
-	int GetMediaPlayMode() override { return 0; }
-	void SetMediaPlayMode(int) override {}
-	void PlayNextMedia() override {}
-	bool IsPreviewInteractive() override { return false; }
-	void SetPreviewInteractive(bool) override {}
-	void OnSaveProject() override { ++saves; }
-	int saves = 0;
-};
 
 // The loudest sample the sink's monitor carries within the time.
 float MonitorPeak(int milliseconds)
@@ -156,7 +138,7 @@ protected:
 	}
 
 	static std::unique_ptr<PrivatePulseServer> pulse;
-	SceneHost host;
+	DeviceSceneHost host;
 	OBSScene scene;
 	QPointer<DevicesSettingsDialog> devices;
 	ScreenshotFolder folder;

@@ -11,6 +11,7 @@
 #include "MainWindowFrame.h"
 #include "MainWindowMetaTypes.h"
 #include "MainWindowReactions.h"
+#include "OutputModeChoice.h"
 #include "MediaManagerDialog.h"
 #include "OBSApp.h"
 #include "OutputSelectDialog.h"
@@ -286,6 +287,8 @@ void BasicMainWindow::InitEngine()
 {
 	RoomClient *room = RoomClient::Instance();
 	IEngineEventHandler *handler = EngineEventObserve::Instance();
+	// The engine starts in the mode the host last chose in this channel.
+	RestoreOutputModeChoice();
 	const EngineInitParams params =
 	    MakeEngineInitParams(RoomClient::LiveScene(), RoomClient::Login());
 	if (!room || !handler || !LiveCoreEngine::GetEngine()->InitEngine(handler, params)) {

@@ -1,6 +1,7 @@
 #include "OutputSelectDialog.h"
 #include "ui_OutputSelectDialog.h"
 #include "OBSApp.h"
+#include "OutputModeChoice.h"
 #include "RoomClient.h"
 
 #include <QCloseEvent>
@@ -54,23 +55,21 @@ OutputSelectDialog::~OutputSelectDialog()
 
 void OutputSelectDialog::ShowAllowedModes()
 {
-	const LoginData &login = RoomClient::Login();
-	const bool pureRtc = login.pureRtcEnabled && login.rtcOutputId == "zephyr_link";
+	const OfferedOutputModes offered = OutputModesOffered();
 	for (QWidget *widget :
 	     {static_cast<QWidget *>(ui->cdnButton), static_cast<QWidget *>(ui->cdnRatioBtn),
 	      static_cast<QWidget *>(ui->cdnLabel), static_cast<QWidget *>(ui->cdnTips)})
-		widget->setVisible(!pureRtc);
-	const bool rtc = login.InteractNumLimit != 0 || pureRtc;
+		widget->setVisible(offered.cdn);
 	for (QWidget *widget :
 	     {static_cast<QWidget *>(ui->rtcButton), static_cast<QWidget *>(ui->rtcRadioBtn),
 	      static_cast<QWidget *>(ui->rtcLabel)})
-		widget->setVisible(rtc);
-	ui->rtcTips->setVisible(pureRtc);
-	const bool record = RoomClient::LiveScene() == LiveSceneAlone;
+		widget->setVisible(offered.rtc);
+	// Said only where RTC is the one way out.
+	ui->rtcTips->setVisible(!offered.cdn);
 	for (QWidget *widget :
 	     {static_cast<QWidget *>(ui->recButton), static_cast<QWidget *>(ui->recRadioBtn),
 	      static_cast<QWidget *>(ui->recLabel)})
-		widget->setVisible(record);
+		widget->setVisible(offered.record);
 }
 
 void OutputSelectDialog::CheckMode(int mode)
@@ -104,6 +103,7 @@ void OutputSelectDialog::ApplyChoice()
 	if (chosen < 0 || chosen == current)
 		return;
 	engine->ResetOutputMode(chosen);
+	KeepOutputModeChoice(chosen);
 	if (RoomClient *room = RoomClient::Instance())
 		room->ApplyRtcConfig();
 	const bool cdnRecordSwap = (current == OutputModeCDN && chosen == OutputModeRecord) ||

@@ -21,6 +21,8 @@
 #include <enginekit/LiveCoreEngine.h>
 #include <enginekit/testing/EngineProbe.h>
 
+#include <util/config-file.h>
+
 void MainWindowFixture::SetUp()
 {
 	ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
@@ -41,6 +43,9 @@ void MainWindowFixture::TearDown()
 	ProcessServices::Stop();
 	recorder.reset();
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
+	// The application's global.ini outlives the test: the next test's channel starts in
+	// the mode its sign-in gives.
+	config_remove_value(App()->GetGlobalConfig(), "OutputMode", "100001");
 	roots.reset();
 }
 

@@ -315,6 +315,47 @@ TEST_F(MainWindowTest, TheOutputModeDialogSwitchesModesAndChangesNothingWhenLeft
 	EXPECT_TRUE(Events("OnOutputModeChanged").isEmpty());
 }
 
+// The sign-in gives the channel its first mode (CDN here); the host's choice of Record is
+// kept, and the next start of the channel goes on recording.
+TEST_F(MainWindowTest, TheRecordModeChosenIsKeptForTheNextStartOfTheChannel)
+{
+	OpenWindow();
+	ASSERT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeCDN);
+	WhenShown<OutputSelectDialog>([](OutputSelectDialog *dialog) {
+		dialog->findChild<QAbstractButton *>("recButton")->click();
+		dialog->findChild<QPushButton *>("confirmBtn")->click();
+	});
+	window->GetTitleBar()->findChild<QPushButton *>("selectModeBtn")->click();
+	ASSERT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRecord);
+	// The chat the window opened on gives way to the sources.
+	ASSERT_TRUE(ProcessEventsUntil([&] { return window->SourceControl()->isVisible(); }));
+	EXPECT_FALSE(window->findChild<QWidget *>("chatWebView")->isVisible());
+	CloseWindow();
+
+	SignIn();
+	EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeCDN);
+	OpenWindow();
+	EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRecord);
+	ASSERT_TRUE(ProcessEventsUntil([&] {
+		return Events("OnOutputModeChanged")
+		    .contains(QString("i:%1").arg(OutputModeRecord));
+	}));
+	// The window as in Record mode: no live status, the sources' tab alone.
+	EXPECT_TRUE(window->GetTitleBar()->findChild<QLabel *>("liveLabel")->isHidden());
+	EXPECT_EQ(window->UsersTab()->CurrentTab(), int(UsersTabWidget::SourcesTab));
+
+	// Back to CDN: kept as well.
+	WhenShown<OutputSelectDialog>([](OutputSelectDialog *dialog) {
+		dialog->findChild<QAbstractButton *>("cdnButton")->click();
+		dialog->findChild<QPushButton *>("confirmBtn")->click();
+	});
+	window->GetTitleBar()->findChild<QPushButton *>("selectModeBtn")->click();
+	CloseWindow();
+	SignIn();
+	OpenWindow();
+	EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeCDN);
+}
+
 TEST_F(MainWindowTest, RecordModeKeepsOnlyTheSourcesTab)
 {
 	OpenWindow();

@@ -57,7 +57,10 @@ CameraFacebeautyDialog::CameraFacebeautyDialog(QWidget *parent, OBSSceneItem cam
 	setAttribute(Qt::WA_MacAlwaysShowToolWindow);
 	ui->setupUi(this);
 	setObjectName("cameraFacebeautyDialog");
+	// The strip holds the tabs instead of a text; the desktop's window lists still name
+	// the dialog.
 	ui->customTitle->SetTitle(this, QString());
+	setWindowTitle(QTStr("FaceBeauty"));
 	BuildTabs();
 
 	levels = {

@@ -62,6 +62,8 @@ CameraPropertiesDialog::CameraPropertiesDialog(QWidget *parent, QComboBox *devic
 	ui->setupUi(this);
 	setObjectName("CameraPropertiesDialog");
 	ui->customTitle->SetTitle(this, QString());
+	// The strip carries no text; the desktop's window lists still name the dialog.
+	setWindowTitle(QTStr("CameraParamSetting"));
 
 	for (QComboBox *list : {ui->resTypeList, ui->resolutionList, ui->fpsList, ui->formatList}) {
 		MakeListViewComboBox(list);

@@ -3,6 +3,7 @@
 #include "CameraFacebeautyDialog.h"
 #include "CameraProperties.h"
 #include "CameraPropertiesDialog.h"
+#include "OBSApp.h"
 #include "ChromakeyProperties.h"
 
 #include <QComboBox>
@@ -100,6 +101,8 @@ TEST_F(CameraBarTest, TheBarsButtonsOpenTheirPanelsAndClosingOnlyHidesThem)
 	QTest::mouseClick(bar.findChild<QPushButton *>("advanceBtn"), Qt::LeftButton);
 	ASSERT_TRUE(bar.PropertiesDialog());
 	EXPECT_TRUE(bar.PropertiesDialog()->isVisible());
+	// Named in the desktop's window lists, though its strip carries no text.
+	EXPECT_EQ(bar.PropertiesDialog()->windowTitle(), QTStr("CameraParamSetting"));
 	bar.PropertiesDialog()->close();
 	EXPECT_FALSE(bar.PropertiesDialog()->isVisible());
 	EXPECT_TRUE(bar.PropertiesDialog()) << "closed, not deleted";

@@ -1,5 +1,6 @@
 #include "CameraTestFixture.h"
 #include "CameraFacebeautyDialog.h"
+#include "OBSApp.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -115,6 +116,8 @@ TEST_F(CameraFacebeautyTest, WithoutAFilterTheControlsAreOffAndThereAreNoPresets
 {
 	obs_sceneitem_t *item = AddTestCamera();
 	CameraFacebeautyDialog panel(nullptr, item);
+	// Named in the desktop's window lists, though its strip holds tabs instead of a text.
+	EXPECT_EQ(panel.windowTitle(), QTStr("FaceBeauty"));
 	EXPECT_FALSE(OpenSwitch(panel)->isChecked());
 	EXPECT_TRUE(OpenSwitch(panel)->isEnabled());
 	EXPECT_FALSE(panel.findChild<QPushButton *>("resetButton")->isEnabled());

@@ -97,6 +97,8 @@ TEST_F(ConnectModeDialogTest, StartsClosedWithVideoAndTheStripAndTheStageCount)
 	EXPECT_EQ(dialog->size(), QSize(560, 395));
 	// Titled after its button, not after the output-mode dialog.
 	EXPECT_EQ(dialog->findChild<QLabel *>("titleLabel")->text(), QTStr("AVConnect"));
+	// And so named in the desktop's window lists, not after its form.
+	EXPECT_EQ(dialog->windowTitle(), QTStr("AVConnect"));
 	EXPECT_EQ(Status(), QTStr("VideoConnectStatus").arg(1));
 	auto *layoutGroup = Child<QButtonGroup>("layoutGroup");
 	EXPECT_EQ(layoutGroup->id(Child<ToolButton>("masterLayoutBtn")), 0);

@@ -212,6 +212,8 @@ TEST_F(OutputSelectDialogTest, TheRoomDecidesWhichModesAreOffered)
 		EXPECT_EQ(Shown(dialog, "rtcTips"), c.rtcTips) << c.scene;
 		EXPECT_EQ(Shown(dialog, "recButton"), c.record) << c.scene;
 		EXPECT_EQ(dialog->width(), 720);
+		// Named in the desktop's window lists as its strip names it.
+		EXPECT_EQ(dialog->windowTitle(), QTStr("OutputModeSelect"));
 		delete dialog;
 	}
 }

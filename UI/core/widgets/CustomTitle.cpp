@@ -45,6 +45,8 @@ void CustomTitle::SetTitle(QWidget *newOwner, const QString &text)
 {
 	titleLabel->setText(text);
 	owner = newOwner;
+	if (owner && !text.isEmpty())
+		owner->setWindowTitle(text);
 	disconnect(closeBtn, &QPushButton::clicked, nullptr, nullptr);
 	if (owner)
 		connect(closeBtn, &QPushButton::clicked, owner, &QWidget::close);

@@ -15,7 +15,9 @@ class CustomTitle : public QWidget
 public:
 	explicit CustomTitle(QWidget *parent = nullptr);
 
-	// Shows text and makes owner the window that the strip closes and drags.
+	// Shows text and makes owner the window that the strip closes and drags. A text also
+	// becomes the owner's window title (what the desktop's window lists show); an empty
+	// one leaves the owner's title as it was.
 	void SetTitle(QWidget *owner, const QString &text);
 	void SetCloseButtonVisible(bool visible);
 

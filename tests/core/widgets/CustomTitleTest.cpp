@@ -29,6 +29,20 @@ TEST(CustomTitle, Layout)
 	EXPECT_TRUE(close->isHidden());
 }
 
+// What the desktop's window lists show is what the strip says, never the form's name; a
+// strip without text leaves the title its dialog gave itself.
+TEST(CustomTitle, TheStripsTextIsTheOwnersWindowTitle)
+{
+	QWidget dialog;
+	dialog.setWindowTitle("LogReturnDialog");
+	CustomTitle title(&dialog);
+	title.SetTitle(&dialog, "Software update");
+	EXPECT_EQ(dialog.windowTitle(), "Software update");
+	dialog.setWindowTitle("Camera settings");
+	title.SetTitle(&dialog, QString());
+	EXPECT_EQ(dialog.windowTitle(), "Camera settings");
+}
+
 TEST(CustomTitle, CloseButtonClosesOnlyTheLastOwner)
 {
 	QWidget first;

@@ -18,8 +18,9 @@ class InteractModuleGrid : public QWidget
 
 public:
 	static constexpr int kColumns = 4;
-	// The width of a name under its button.
-	static constexpr int kNameWidth = 80;
+	// The width of a name under its button: nearly its column's at the dialog's least
+	// width, so the modules' names show whole.
+	static constexpr int kNameWidth = 120;
 	static constexpr int kButtonSize = 52;
 
 	// Makes the button (a child of the grid) of the module at this place.

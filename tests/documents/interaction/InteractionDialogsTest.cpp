@@ -3,6 +3,7 @@
 #include "CustomWebView.h"
 #include "FloatingPageHost.h"
 #include "InteractListDialog.h"
+#include "InteractModuleGrid.h"
 #include "InteractionsManager.h"
 #include "OBSApp.h"
 #include "RoomFixture.h"
@@ -235,7 +236,7 @@ TEST_F(InteractionDialogsTest, ANameTooWideForItsLabelIsCutShortWithItsWholeText
 	QJsonObject wide = Module("wide", "notice");
 	wide["nameEN"] = "Questionnaireforeveryoneinclass";
 	QJsonObject words = Module("words", "notice");
-	words["nameEN"] = "Quiz of the day";
+	words["nameEN"] = "Quiz of the day for everyone";
 	QJsonArray modules{wide, words};
 	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 2));
 	manager->ShowInteractList();
@@ -246,15 +247,38 @@ TEST_F(InteractionDialogsTest, ANameTooWideForItsLabelIsCutShortWithItsWholeText
 	const QFontMetrics metrics = dialog->findChild<QWidget *>("interactWidget")->fontMetrics();
 	for (int moduleId : {0, 1}) {
 		for (const QString &word : dialog->ShownName(moduleId).split(' '))
-			EXPECT_LE(metrics.horizontalAdvance(word), 80) << word.toStdString();
+			EXPECT_LE(metrics.horizontalAdvance(word), InteractModuleGrid::kNameWidth)
+			    << word.toStdString();
 	}
 	const QString cut = dialog->ShownName(0);
 	EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
 	EXPECT_EQ(dialog->FindButton(0)->toolTip(), "Questionnaireforeveryoneinclass");
 	// Names that wrap between their words stay whole, in two lines or more.
-	EXPECT_EQ(dialog->ShownName(1), "Quiz of the day");
+	EXPECT_EQ(dialog->ShownName(1), "Quiz of the day for everyone");
 	EXPECT_TRUE(dialog->FindButton(1)->toolTip().isEmpty());
 	EXPECT_GT(dialog->NameRect(1).height(), metrics.height());
+}
+
+// The names a channel's modules have show whole under their buttons, inside their
+// column.
+TEST_F(InteractionDialogsTest, TheServicesModuleNamesShowWhole)
+{
+	ASSERT_NO_FATAL_FAILURE(StartRoom(nullptr, 7));
+	manager->ShowInteractList();
+	QPointer<InteractListDialog> dialog = manager->GetListDialog();
+	ASSERT_TRUE(dialog);
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+	const auto &modules = room->GetInteractionsManager()->Modules();
+	for (int moduleId = 0; moduleId < int(modules.size()); ++moduleId) {
+		const QString name = QString::fromStdString(modules[size_t(moduleId)]->nameEN);
+		SCOPED_TRACE(name.toStdString());
+		EXPECT_EQ(dialog->ShownName(moduleId), name);
+		EXPECT_TRUE(dialog->FindButton(moduleId)->toolTip().isEmpty());
+		// Apart from the next column's name.
+		if (moduleId % 4 != 3 && moduleId + 1 < int(modules.size()))
+			EXPECT_LT(dialog->NameRect(moduleId).right(),
+				  dialog->NameRect(moduleId + 1).left());
+	}
 }
 
 TEST_F(InteractionDialogsTest, ALongListScrollsAndMakesItsRowsAsTheyComeIntoView)

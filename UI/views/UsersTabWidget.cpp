@@ -277,7 +277,9 @@ void UsersTabWidget::OnFontZoomOut()
 
 void UsersTabWidget::SendChatMessage(const char *event, const char *key, const char *value)
 {
-	if (!chatView)
+	// A page still loading has no handler for it yet: once loaded it gets the panel and
+	// size of then (OnChatPageLoaded).
+	if (!chatView || !chatView->IsWebPageShown())
 		return;
 	JsonRef message(json_object());
 	json_object_set_new(message.get(), "EVENT", json_string(event));

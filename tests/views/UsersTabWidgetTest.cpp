@@ -129,6 +129,43 @@ TEST_F(UsersTabWidgetTest, APanelAndSizeChosenBeforeThePageLoadsReachItOnceLoade
 			       R"({"EVENT": "SWITCH_WEB_FONT", "size": "md"})"}));
 }
 
+// The Qt messages of the program (the web engine reports the page's script errors there)
+// while it lives.
+class QtMessages
+{
+public:
+	QtMessages() { previous = qInstallMessageHandler(&QtMessages::Handle); }
+	~QtMessages() { qInstallMessageHandler(previous); }
+	static QStringList Lines() { return lines; }
+
+private:
+	static void Handle(QtMsgType, const QMessageLogContext &, const QString &text)
+	{
+		lines << text;
+	}
+	static QStringList lines;
+	QtMessageHandler previous;
+};
+
+QStringList QtMessages::lines;
+
+TEST_F(UsersTabWidgetTest, TabsChosenWhileThePageLoadsCauseNoScriptErrors)
+{
+	QtMessages messages;
+	QSignalSpy loaded(chat, &WebViewWidget::LoadCompleteSignal);
+	chat->LoadUrl(PageUrl(service, "/teacher/pptClient?channelId=100001&hash=x&ts=1"));
+	for (int id :
+	     {UsersTabWidget::QuestionTab, UsersTabWidget::ChatTab, UsersTabWidget::AskTab})
+		tabs->SelectTab(id);
+	ASSERT_TRUE(WaitUntil([&] { return loaded.count() >= 1; }, 45000));
+	// What the page is to show reaches it once it has loaded.
+	EXPECT_EQ(Received(1), QStringList({R"({"EVENT": "SWITCH_WEB_PANEL", "type": "ask"})"}));
+	tabs->SelectTab(UsersTabWidget::ChatTab);
+	EXPECT_EQ(Received(2).value(1), R"({"EVENT": "SWITCH_WEB_PANEL", "type": "chat"})");
+	for (const QString &line : QtMessages::Lines())
+		EXPECT_FALSE(line.contains("is not defined")) << line.toStdString();
+}
+
 TEST_F(UsersTabWidgetTest, ZoomGoesSmallMiddleLargeAndBack)
 {
 	// Before the page shows, zooming does nothing.

@@ -86,8 +86,12 @@ TEST_P(NoSoundDeviceTest, TestSoundSaysNothingCanPlayAndKeepsItsButton)
 	}
 	for (QMediaPlayer *player : page->findChildren<QMediaPlayer *>())
 		EXPECT_EQ(player->state(), QMediaPlayer::StoppedState);
+	// The line in the theme's warning red, under the buttons.
+	QCoreApplication::processEvents();
+	const QRect line(error->mapTo(devices, QPoint(0, 0)), error->size());
 	ScreenshotFolder shots;
-	EXPECT_EQ(shots.TakeShowing(devices, QString("devices-no-sound-") + GetParam().page, {})
+	EXPECT_EQ(shots.TakeShowing(devices, QString("devices-no-sound-") + GetParam().page,
+				    {{qRgb(0xff, 0x6b, 0x63), 0.004, "the warning", line}})
 		      .toStdString(),
 		  "");
 }

@@ -2,6 +2,7 @@
 
 #include "OBSApp.h"
 #include "StatusButton.h"
+#include "WidgetHelpers.h"
 
 #include <QHBoxLayout>
 #include <QHoverEvent>
@@ -39,6 +40,7 @@ DocumentControlBar::DocumentControlBar(QWidget *parent) : QWidget(parent)
 
 	docLabel = new QLabel(this);
 	docLabel->setObjectName(QStringLiteral("docLabel"));
+	docLabel->setTextFormat(Qt::PlainText);
 	docLabel->setMinimumHeight(kBarHeight);
 	docLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 	docLabel->hide();
@@ -111,10 +113,11 @@ void DocumentControlBar::InsertDocumentTab(int index, const QString &fileName, i
 {
 	const QString text =
 	    tabs->fontMetrics().elidedText(fileName, Qt::ElideRight, kTabTextWidth);
-	tabs->insertTab(index, text);
+	tabs->insertTab(index, PlainButtonText(text));
 	tabs->setTabData(index, autoId);
+	names.insert(autoId, fileName);
 	if (text != fileName)
-		tabs->setTabToolTip(index, fileName);
+		tabs->setTabToolTip(index, PlainToolTip(fileName));
 	for (int i = 1; i < tabs->count(); i++) {
 		if (tabs->tabButton(i, QTabBar::RightSide))
 			continue;
@@ -128,6 +131,14 @@ void DocumentControlBar::InsertDocumentTab(int index, const QString &fileName, i
 		// Shown while the pointer is over its tab.
 		close->hide();
 	}
+}
+
+void DocumentControlBar::ShowDocumentName(int index)
+{
+	const QString name = names.value(tabs->tabData(index).toInt());
+	const QString shown = tabs->fontMetrics().elidedText(name, Qt::ElideRight, kTabTextWidth);
+	docLabel->setText(shown);
+	docLabel->setToolTip(shown != name ? PlainToolTip(name) : QString());
 }
 
 int DocumentControlBar::FindTab(int autoId) const

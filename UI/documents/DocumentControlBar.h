@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -30,10 +32,12 @@ public:
 	QPushButton *SwitchView() const { return switchViewBtn; }
 	StatusButton *ListToggle() const { return hideListBtn; }
 
-	// Inserts a document's tab at index: its name elided at the right to 240 pixels (the
-	// full name as tooltip when shortened), the autoId as its data. Every tab but the
-	// first gets a hidden close button.
+	// Inserts a document's tab at index: its name, as typed, elided at the right to 240
+	// pixels (the full name as tooltip when shortened), the autoId as its data. Every tab
+	// but the first gets a hidden close button.
 	void InsertDocumentTab(int index, const QString &fileName, int autoId);
+	// "docLabel" names the document of the tab at index, as its tab does.
+	void ShowDocumentName(int index);
 	// The tab whose data is autoId, from the first; -1 when there is none.
 	int FindTab(int autoId) const;
 	// "n/m" right-aligned in a field just wide enough, unless the user is typing a page.
@@ -57,6 +61,8 @@ private:
 
 	QTabBar *tabs = nullptr;
 	QLabel *docLabel = nullptr;
+	// The documents' names by autoId, as the service gave them.
+	QHash<int, QString> names;
 	QLineEdit *pageField = nullptr;
 	QLabel *pageLabel = nullptr;
 	QPushButton *scaleDownBtn = nullptr;

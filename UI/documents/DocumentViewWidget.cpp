@@ -408,8 +408,7 @@ void DocumentViewWidget::on_tabDocBarRudorEruza_currentChanged(int index)
 	if (current)
 		ShowDocument(current->autoId, current->pageId, current->stepId);
 	OnCurrentDocument();
-	controlBar->DocLabel()->setText(tabs->tabText(index));
-	controlBar->DocLabel()->setToolTip(tabs->tabToolTip(index));
+	controlBar->ShowDocumentName(index);
 	UpdateShownAutoId();
 }
 

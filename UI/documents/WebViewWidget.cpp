@@ -43,6 +43,8 @@ WebViewWidget::WebViewWidget(QWidget *parent) : QWidget(parent)
 	loadingPage->setObjectName(QStringLiteral("loadingPage"));
 	problemLabel = new QLabel(loadingPage);
 	problemLabel->setObjectName(QStringLiteral("problemLabel"));
+	// It names the certificate's problem, with the service's own host names.
+	problemLabel->setTextFormat(Qt::PlainText);
 	problemLabel->setWordWrap(true);
 	problemLabel->setAlignment(Qt::AlignCenter);
 	problemLabel->hide();

@@ -7,6 +7,7 @@
 #include "SourcePanelHost.h"
 #include "ThreadCalls.h"
 #include "ToolButton.h"
+#include "WidgetHelpers.h"
 #include "PageListModel.h"
 #include "PageListView.h"
 #include "PreviewItemDelegate.h"
@@ -202,7 +203,8 @@ void DrawProperties::UpdateDocumentList(int docType)
 	pageFrame->setVisible(chosen);
 	previewDocList->setVisible(chosen);
 	if (document) {
-		tabDocBar->setTabText(1, chosen ? documentName : QTStr("Document"));
+		tabDocBar->setTabText(1,
+				      chosen ? PlainButtonText(documentName) : QTStr("Document"));
 		selectDocument->setText(chosen ? QTStr("Basic.DrawProperties.SelectDocument")
 					       : QTStr("Basic.DrawProperties.AddDocument"));
 	}

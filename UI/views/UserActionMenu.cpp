@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QPoint>
-#include <QTextDocument>
 #include <QWidget>
 
 #include <enginekit/LiveCoreEngine.h>
@@ -188,12 +187,10 @@ void UserActionMenu::Open(const SharedUserPtr &user, const QPoint &globalPos)
 
 void UserActionMenu::ConfirmKick(const SharedUserPtr &user)
 {
-	// The host sees whom: the nickname as it reads, never as markup.
+	// The host sees whom (the message box shows the nickname as typed).
 	const QString name = user ? QString::fromStdString(user->UserNickName()) : QString();
-	QString text = name.isEmpty() ? QTStr("MsgBox.KickConfirm")
-				      : QTStr("MsgBox.KickConfirmNamed").arg(name);
-	if (Qt::mightBeRichText(text))
-		text = Qt::convertFromPlainText(text);
+	const QString text = name.isEmpty() ? QTStr("MsgBox.KickConfirm")
+					    : QTStr("MsgBox.KickConfirmNamed").arg(name);
 	if (BasicMsgBox::ShowWarning(App()->GetMainWindow(), text, QTStr("Ok"), QTStr("Cancel")) !=
 	    1)
 		return;

@@ -5,6 +5,7 @@
 #include "UserListItemDelegate.h"
 #include "UserSortFilterProxyModel.h"
 #include "UsersListModel.h"
+#include "WidgetHelpers.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -255,7 +256,7 @@ bool UsersListView::viewportEvent(QEvent *event)
 		if (text.isEmpty())
 			QToolTip::hideText();
 		else
-			QToolTip::showText(help->globalPos(), text, viewport());
+			QToolTip::showText(help->globalPos(), PlainToolTip(text), viewport());
 		return true;
 	}
 	return QListView::viewportEvent(event);

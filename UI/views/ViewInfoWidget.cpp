@@ -28,12 +28,21 @@ void SetPixelSize(QLabel *label, int pixelSize)
 }
 
 // Elides the text at the right to width in the label's font; the full text becomes the
-// tool tip when it was shortened.
+// tool tip when it was shortened. The nickname is the room's: shown as typed.
 void SetElidedText(QLabel *label, const QString &text, int width)
 {
 	const QString shown = QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, width);
 	label->setText(shown);
-	label->setToolTip(shown != text ? text : QString());
+	label->setToolTip(shown != text ? PlainToolTip(text) : QString());
+}
+
+QLabel *NickNameLabel(QWidget *parent)
+{
+	auto *label = new QLabel(parent);
+	label->setTextFormat(Qt::PlainText);
+	label->setAttribute(Qt::WA_NoSystemBackground);
+	label->setObjectName("nickName");
+	return label;
 }
 
 // Sizes by the overlay's height: access label edge, level icon width and height, bottom
@@ -62,6 +71,7 @@ ViewInfoWidget::ViewInfoWidget(bool isSelf, QWidget *parent) : QWidget(parent)
 	accessLabel->setProperty(OverlayMask::kWholeBox, true);
 	connectLabel = new QLabel(this);
 	connectLabel->setObjectName("connectAccessLabel");
+	connectLabel->setTextFormat(Qt::PlainText);
 	connectLabel->setFixedWidth(0);
 
 	auto *topRow = new QHBoxLayout;
@@ -83,15 +93,11 @@ ViewInfoWidget::ViewInfoWidget(bool isSelf, QWidget *parent) : QWidget(parent)
 		volumeWidget = remote;
 	}
 
-	bottomNickName = new QLabel(this);
-	bottomNickName->setAttribute(Qt::WA_NoSystemBackground);
-	bottomNickName->setObjectName("nickName");
+	bottomNickName = NickNameLabel(this);
 	bottomNickName->setMinimumWidth(20);
 	bottomNickName->setFixedHeight(40);
 
-	centreNickName = new QLabel(this);
-	centreNickName->setAttribute(Qt::WA_NoSystemBackground);
-	centreNickName->setObjectName("nickName");
+	centreNickName = NickNameLabel(this);
 	centreNickName->setAlignment(Qt::AlignCenter);
 
 	auto *centrePage = new QWidget(this);

@@ -2,6 +2,7 @@
 #include "LocalVideoView.h"
 #include "OverlayMask.h"
 #include "RemoteRtcVolume.h"
+#include "ShownText.h"
 #include "TileTestSupport.h"
 #include "UserViewWidget.h"
 #include "ViewControlWidget.h"
@@ -292,6 +293,35 @@ TEST_F(TileViewTest, LongNicknameIsElidedWithTheFullTextAsToolTip)
 	info.SetNickName(QString());
 	EXPECT_EQ(bottom->text(), QString());
 	EXPECT_EQ(centre->text(), QString());
+}
+
+// A nickname from the room that looks like markup shows as typed on the tile, in the bar
+// and in the middle, whole or cut with the whole as tool tip.
+TEST_F(TileViewTest, ANicknameThatLooksLikeMarkupShowsAsTyped)
+{
+	int n = 0;
+	for (const QString &name : MarkupNames()) {
+		const QString id = QString("m%1").arg(++n);
+		SharedUserPtr user = AddGuest(id.toStdString(), "guest", name.toStdString());
+		// Wide enough for the whole name, in the middle too (16 pixels at this height).
+		ViewInfoWidget info(false);
+		info.show();
+		info.resize(900, 168);
+		info.SetUser(user);
+		for (bool centred : {false, true}) {
+			QLabel *label = NickLabel(&info, centred);
+			EXPECT_EQ(ShownText(label), name) << centred;
+			EXPECT_EQ(label->toolTip(), QString()) << centred;
+		}
+		const QString wide = name + QString(" and more").repeated(20);
+		info.SetNickName(wide);
+		for (bool centred : {false, true}) {
+			QLabel *label = NickLabel(&info, centred);
+			EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << centred;
+			EXPECT_TRUE(wide.startsWith(ShownText(label).chopped(1))) << centred;
+			EXPECT_EQ(ShownText(label->toolTip()), wide) << centred;
+		}
+	}
 }
 
 TEST_F(TileViewTest, AccessLevelShowsTheLabelAndGatesTheDrawButton)

@@ -3,6 +3,7 @@
 #include "BasicMsgBox.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
+#include "ShownText.h"
 #include "UserActionMenu.h"
 #include "UsersListView.h"
 #include "WidgetTestHelpers.h"
@@ -10,7 +11,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <enginekit/LiveCoreEngine.h>
@@ -244,15 +244,19 @@ TEST_F(UserActionMenuTest, KickOnlyAfterConfirmation)
 	Trigger(user, "KickOff");
 	EXPECT_EQ(asked, QTStr("MsgBox.KickConfirmNamed").arg("Sam"));
 	EXPECT_FALSE(SentContains("KICK"));
-	// A nickname that looks like markup reads as it is.
-	SharedUserPtr tagged = Add("t", "student", "<b>Tom</b>");
-	QString shown;
-	OnNextModal<BasicMsgBox>([&](BasicMsgBox *box) {
-		shown = box->findChild<QLabel *>("label")->text();
-		box->reject();
-	});
-	Trigger(tagged, "KickOff");
-	EXPECT_EQ(shown, Qt::convertFromPlainText(QTStr("MsgBox.KickConfirmNamed").arg("<b>Tom</b>")));
+	// A nickname that looks like markup reads as typed.
+	int n = 0;
+	for (const QString &name : MarkupNames()) {
+		SharedUserPtr tagged =
+		    Add("t" + std::to_string(++n), "student", name.toStdString());
+		QString shown;
+		OnNextModal<BasicMsgBox>([&](BasicMsgBox *box) {
+			shown = ShownText(box->findChild<QLabel *>("label"));
+			box->reject();
+		});
+		Trigger(tagged, "KickOff");
+		EXPECT_EQ(shown, QTStr("MsgBox.KickConfirmNamed").arg(name));
+	}
 
 	OnNextModal<BasicMsgBox>([](BasicMsgBox *box) { box->accept(); });
 	Trigger(user, "KickOff");

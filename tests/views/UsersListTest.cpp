@@ -2,6 +2,7 @@
 
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
+#include "ShownText.h"
 #include "UserListItemDelegate.h"
 #include "UserSortFilterProxyModel.h"
 #include "UsersListModel.h"
@@ -9,13 +10,17 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <enginekit/LiveCoreEngine.h>
 #include <enginekit/testing/EngineProbe.h>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace
 {
@@ -160,6 +165,34 @@ TEST_F(ParticipantListFixture, RowShowsAccessForbidMarkAndShortenedTexts)
 	item = list->ItemOfUser(plain);
 	EXPECT_TRUE(item.roleRect.isEmpty());
 	EXPECT_EQ(item.nickRect.left(), 16);
+}
+
+// A nickname and a role from the room that look like markup show as typed in the tool tip
+// the list shows over a shortened one.
+TEST_F(ParticipantListFixture, TheToolTipShowsTheRoomsTextsAsTyped)
+{
+	SignInAs("teacher");
+	int n = 0;
+	for (const QString &name : MarkupNames()) {
+		const QString nick = name + QString(" and more").repeated(10);
+		const QString role = name + " visiting professor";
+		SharedUserPtr user = Add("m" + std::to_string(++n), "student", nick.toStdString());
+		user->SetUserActor(role.toStdString());
+		Repaint();
+		const UsersListItem item = list->ItemOfUser(user);
+		ASSERT_FALSE(item.nickToolTip.isEmpty())
+		    << "the nickname fits: no tool tip to show";
+		ASSERT_FALSE(item.roleToolTip.isEmpty()) << "the role fits: no tool tip to show";
+		for (const auto &part :
+		     {std::make_pair(item.nickRect, nick), std::make_pair(item.roleRect, role)}) {
+			const QPoint at = part.first.center();
+			QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+			QApplication::sendEvent(list->viewport(), &help);
+			ASSERT_TRUE(QToolTip::isVisible()) << part.second.toStdString();
+			EXPECT_EQ(ShownText(QToolTip::text()), part.second);
+			QToolTip::hideText();
+		}
+	}
 }
 
 TEST_F(ParticipantListFixture, RowsAreThirtyTwoHighAndAsWideAsTheList)

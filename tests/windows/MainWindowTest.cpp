@@ -12,6 +12,7 @@
 #include "PreviewRenderer.h"
 #include "RoomManager.h"
 #include "SourceControlWidget.h"
+#include "ShownText.h"
 #include "SourceOperations.h"
 #include "TitleBar.h"
 #include "ToolButton.h"
@@ -47,6 +48,7 @@
 #include <util/config-file.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -504,6 +506,23 @@ TEST_F(MainWindowTest, RoomTroubleIsToldByToastsAndTheWindowStays)
 										   "Guest One");
 	EXPECT_TRUE(WaitForToast(QTStr("RoomNotConfirmed.Kick").arg("Guest One")));
 	EXPECT_TRUE(window->isVisible());
+}
+
+// A guest who declines the invitation to the stage is named as the room gave the nickname,
+// whatever it looks like.
+TEST_F(MainWindowTest, AGuestWhoDeclinesTheStageIsNamedAsTyped)
+{
+	OpenWindow();
+	for (const QString &name : MarkupNames()) {
+		auto guest = std::make_shared<LiveEngineUser>();
+		guest->SetNickName(name.toStdString());
+		EngineEventObserve::Instance()->PostRemoteInviteAnswer(guest, false);
+		const QString text = QTStr("Basic.MsgBox.CallReject").replace("%1", name);
+		BasicTips *tip = WaitForToast(text);
+		ASSERT_TRUE(tip) << text.toStdString();
+		EXPECT_EQ(ShownText(tip->findChild<QLabel *>("tipsLabel")), text);
+		tip->close();
+	}
 }
 
 TEST_F(MainWindowTest, ThePreviewMenuWorksOnTheSelectedUnlockedItem)

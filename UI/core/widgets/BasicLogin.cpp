@@ -117,7 +117,7 @@ void BasicLogin::FillPassword(const QString &channel)
 	ui->passwdEdit->setText(password);
 	if (state == LoginHistory::Password::Damaged)
 		ShowMessage(QTStr("RememberedPasswdDamaged"));
-	else if (ui->errorButton->text() == QTStr("RememberedPasswdDamaged"))
+	else if (ui->errorButton->text() == PlainButtonText(QTStr("RememberedPasswdDamaged")))
 		ShowMessage(QString());
 }
 
@@ -126,7 +126,8 @@ void BasicLogin::ShowMessage(const QString &text)
 	// The line has the dialog's width; a long reply of the service is cut with an ellipsis.
 	int width = ui->loginButton->minimumWidth() - 28;
 	QString shown = ui->errorButton->fontMetrics().elidedText(text, Qt::ElideRight, width);
-	ui->errorButton->setText(shown);
+	// Often the service's own words, where '&' would mark a shortcut.
+	ui->errorButton->setText(PlainButtonText(shown));
 	ui->errorButton->setChecked(!text.isEmpty());
 }
 

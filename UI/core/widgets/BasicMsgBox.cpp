@@ -28,6 +28,8 @@ BasicMsgBox::BasicMsgBox(QWidget *parent, const QString &text, const QString &ok
 	QString shownTitle = title.isEmpty() ? QTStr("Basic.MsgBox.Title") : title;
 	ui->customTitle->SetTitle(this, shownTitle);
 	setWindowTitle(shownTitle);
+	// Messages carry nicknames, document names and the service's own words: as typed.
+	ui->label->setTextFormat(Qt::PlainText);
 	ui->label->setText(text);
 
 	OBSEventFilter *hotkeys = CreateHotkeyEventFilter();

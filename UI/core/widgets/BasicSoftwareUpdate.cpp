@@ -86,12 +86,13 @@ BasicSoftwareUpdate::BasicSoftwareUpdate(QWidget *parent)
 	config_t *config = App()->GetGlobalConfig();
 	const char *version = config_get_string(config, "General", "LatestVersion");
 	const char *description = config_get_string(config, "General", "Description");
+	// The service's words, as typed.
 	if (description && *description)
-		ui->versionText->setText(QTStr("Basic.SoftUpdate.DesctiptionFormat")
-						 .arg(QString::fromUtf8(version ? version : ""),
-						      QString::fromUtf8(description)));
+		ui->versionText->setPlainText(QTStr("Basic.SoftUpdate.DesctiptionFormat")
+						  .arg(QString::fromUtf8(version ? version : ""),
+						       QString::fromUtf8(description)));
 	else
-		ui->versionText->setText(QTStr("Basic.SoftUpdate.Tips"));
+		ui->versionText->setPlainText(QTStr("Basic.SoftUpdate.Tips"));
 	ui->versionText->setAlignment(Qt::AlignLeft);
 	ui->versionText->setReadOnly(true);
 

@@ -39,7 +39,10 @@ BasicTips::BasicTips(QWidget *parent, const QString &text, int level, int positi
 	icon->setProperty("level", level);
 	icon->setVisible(level != 0);
 
-	auto *label = new QLabel(text, panel);
+	// Toasts carry nicknames and the service's own words: as typed.
+	auto *label = new QLabel(panel);
+	label->setTextFormat(Qt::PlainText);
+	label->setText(text);
 	label->setObjectName("tipsLabel");
 	label->setProperty("level", level);
 	label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -128,7 +131,7 @@ BasicTips *BasicTips::ShowPathTip(QWidget *parent, const QString &format, const 
 	tip->pathFormat = format;
 	tip->path = path;
 	auto *label = tip->findChild<QLabel *>("tipsLabel");
-	label->setToolTip(path);
+	label->setToolTip(PlainToolTip(path));
 	label->setContextMenuPolicy(Qt::ActionsContextMenu);
 	auto *copy = new QAction(QTStr("CopyPath"), label);
 	connect(copy, &QAction::triggered, tip,

@@ -20,6 +20,8 @@ CustomTitle::CustomTitle(QWidget *parent) : QWidget(parent), owner(parent)
 
 	titleLabel = new QLabel(background);
 	titleLabel->setObjectName("titleLabel");
+	// A web dialog's title is its page's.
+	titleLabel->setTextFormat(Qt::PlainText);
 
 	closeBtn = new QPushButton(background);
 	closeBtn->setObjectName("close");

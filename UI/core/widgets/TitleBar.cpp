@@ -55,6 +55,8 @@ TitleBar::TitleBar(QWidget *parent) : QWidget(parent)
 
 	channelLabel = new QLabel(QTStr("ChannelTitle").arg(channelNumber), background);
 	channelLabel->setObjectName("channelLabel");
+	// The channel and the host's nickname are the service's: shown as typed.
+	channelLabel->setTextFormat(Qt::PlainText);
 	channelLabel->setMinimumHeight(16);
 	channelLabel->setAlignment(Qt::AlignCenter);
 
@@ -64,6 +66,7 @@ TitleBar::TitleBar(QWidget *parent) : QWidget(parent)
 
 	titleName = new QLabel(background);
 	titleName->setObjectName("titleName");
+	titleName->setTextFormat(Qt::PlainText);
 	titleName->setMinimumHeight(16);
 	titleName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -191,7 +194,7 @@ void TitleBar::ElideChannelTitle()
 	}
 	QString shown = titleName->fontMetrics().elidedText(channelTitle, Qt::ElideRight, avail);
 	titleName->setText(shown);
-	titleName->setToolTip(shown == channelTitle ? QString() : channelTitle);
+	titleName->setToolTip(shown == channelTitle ? QString() : PlainToolTip(channelTitle));
 }
 
 void TitleBar::SetLive(bool live)

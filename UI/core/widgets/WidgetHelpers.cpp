@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextDocument>
 #include <QWidget>
 #include <QWindow>
 
@@ -109,6 +110,20 @@ void SetRoundedWindowShape(QWidget *window, double radius)
 	painter.fillPath(path, Qt::white);
 	painter.end();
 	window->setMask(shape.createMaskFromColor(Qt::white, Qt::MaskOutColor));
+}
+
+QString PlainToolTip(const QString &text)
+{
+	if (!Qt::mightBeRichText(text))
+		return text;
+	// As markup, the escaped text reads as typed; "pre" keeps its spaces and lines.
+	return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+	       QStringLiteral("</p>");
+}
+
+QString PlainButtonText(QString text)
+{
+	return text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 void RepolishWidget(QWidget *widget)

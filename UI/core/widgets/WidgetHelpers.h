@@ -52,6 +52,16 @@ void PaintStyleSheetBackground(QWidget *widget);
 // without a compositor (the pixels outside are not part of the window).
 void SetRoundedWindowShape(QWidget *window, double radius);
 
+// Text that comes from the room or the service (nicknames, roles, document and module names,
+// links, the service's messages) shows its characters as typed. A label or message given
+// such text takes Qt::PlainText; these two cover the places that have no such switch.
+// A tool tip shows text that looks like markup as markup (a nickname "<img src=...>" would
+// load a picture): this one shows it as typed.
+QString PlainToolTip(const QString &text);
+// The text of a button, menu entry or tab, where '&' marks a keyboard shortcut: every '&'
+// shows as itself.
+QString PlainButtonText(QString text);
+
 // Applies the style sheet again after a dynamic property or the object name changed.
 void RepolishWidget(QWidget *widget);
 // The end of the parent chain; null for null.

@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include "ToolButton.h"
+#include "WidgetHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,7 @@ void InteractModuleGrid::MakeRows(int top, int bottom)
 				continue;
 			module.button = makeButton(place);
 			if (module.shown != module.name)
-				module.button->setToolTip(module.name);
+				module.button->setToolTip(PlainToolTip(module.name));
 			module.button->setGeometry(ButtonRect(place));
 			if (isVisible())
 				module.button->show();
@@ -183,7 +184,8 @@ bool InteractModuleGrid::event(QEvent *event)
 		const Module &module = modules[place];
 		const QRect rect = NameRect(int(place));
 		if (module.shown != module.name && rect.contains(help->pos())) {
-			QToolTip::showText(help->globalPos(), module.name, this, rect);
+			QToolTip::showText(help->globalPos(), PlainToolTip(module.name), this,
+					   rect);
 			return true;
 		}
 	}

@@ -1,6 +1,7 @@
 #include "BasicMsgBox.h"
 #include "CustomTitle.h"
 #include "OBSEventFilter.h"
+#include "ShownText.h"
 #include "WidgetTestHelpers.h"
 
 #include <QApplication>
@@ -93,6 +94,20 @@ TEST(BasicMsgBox, TextsAndTitle)
 	EXPECT_TRUE(own.windowFlags().testFlag(Qt::FramelessWindowHint));
 	// Global hotkeys keep working while a box has the focus.
 	EXPECT_TRUE(own.findChild<OBSEventFilter *>());
+}
+
+// Messages carry nicknames, document names and the service's words: what looks like markup
+// shows as typed, also while a countdown runs and in the title strip.
+TEST(BasicMsgBox, TextsFromTheRoomShowAsTyped)
+{
+	for (const QString &name : MarkupNames()) {
+		const QString text = QString("Remove %1 from the class?").arg(name);
+		BasicMsgBox box(nullptr, text, "", "", name, 3);
+		EXPECT_EQ(ShownText(Message(box)), text);
+		EXPECT_EQ(ShownText(box.findChild<QLabel *>("titleLabel")), name);
+		BasicMsgBox counting(nullptr, text, "", "", "", 5, 30);
+		EXPECT_EQ(ShownText(Message(counting)), text + "(30s)");
+	}
 }
 
 TEST(BasicMsgBox, StaticOperationsReportHowTheBoxEnded)

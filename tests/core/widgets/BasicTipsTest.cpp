@@ -1,4 +1,5 @@
 #include "BasicTips.h"
+#include "ShownText.h"
 #include "ToolTipWidget.h"
 
 #include <QAction>
@@ -80,6 +81,27 @@ TEST(BasicTips, Parts)
 	EXPECT_EQ(Panel(plain)->objectName(), "tipWidget1");
 	BasicTips *warning = BasicTips::ShowTips(&host.window, "Careful", 3);
 	EXPECT_EQ(Panel(warning)->objectName(), "tipWidget3");
+}
+
+// Toasts carry nicknames ("%1 declined the invitation.") and the service's words: what
+// looks like markup shows as typed, and a path tip's tool tip holds the path as it is.
+TEST(BasicTips, TextsFromTheRoomShowAsTyped)
+{
+	Host host;
+	for (const QString &name : MarkupNames()) {
+		const QString text = QString("%1 declined the invitation.").arg(name);
+		BasicTips *tip = BasicTips::ShowTips(&host.window, text, 1);
+		EXPECT_EQ(ShownText(tip->findChild<QLabel *>("tipsLabel")), text);
+		const QString path = "/tmp/" + name;
+		BasicTips *pathTip =
+		    BasicTips::ShowPathTip(&host.window, "Saved to %1", path, 2, 0, false);
+		auto *label = pathTip->findChild<QLabel *>("tipsLabel");
+		// Less the places where the path may break a line.
+		EXPECT_EQ(ShownText(label).remove(QChar(0x200b)), "Saved to " + path);
+		EXPECT_EQ(ShownText(label->toolTip()), path);
+		tip->close();
+		pathTip->close();
+	}
 }
 
 TEST(BasicTips, PlacementFollowsTheParent)

@@ -1,5 +1,6 @@
 #include "ProcessServices.h"
 #include "RoomManager.h"
+#include "ShownText.h"
 #include "TitleBar.h"
 #include "WidgetTestHelpers.h"
 
@@ -198,6 +199,33 @@ TEST_F(TitleBarTest, ChannelTitleIsElided)
 	small->resize(1000, 44);
 	EXPECT_NE(Part<QLabel>(*small, "titleName")->text(), wide);
 	EXPECT_EQ(Part<QLabel>(*small, "titleName")->toolTip(), wide);
+}
+
+// The nickname and the channel come from the sign-in answer: what looks like markup shows
+// as typed, whole or cut with the whole as tool tip.
+TEST_F(TitleBarTest, TheServicesNamesShowAsTyped)
+{
+	FakeMainWindow owner;
+	for (const QString &name : MarkupNames()) {
+		// Narrower than 725 pixels, the bar shows the whole title.
+		TitleBar bar(&owner);
+		bar.ensurePolished();
+		bar.resize(700, 44);
+		bar.InitConnections(&owner, name, name);
+		EXPECT_EQ(ShownText(Part<QLabel>(bar, "titleName")).toStdString(),
+			  name.toStdString());
+		EXPECT_EQ(ShownText(Part<QLabel>(bar, "channelLabel")).toStdString(),
+			  ("Channel " + name).toStdString());
+
+		const QString wide = name + TitleOfWidth(bar, 400);
+		TitleBar cut(&owner);
+		cut.ensurePolished();
+		cut.resize(1000, 44);
+		cut.InitConnections(&owner, wide, "100001");
+		EXPECT_NE(Part<QLabel>(cut, "titleName")->text(), wide);
+		EXPECT_EQ(ShownText(Part<QLabel>(cut, "titleName")->toolTip()).toStdString(),
+			  wide.toStdString());
+	}
 }
 
 TEST_F(TitleBarTest, LiveStateAndModes)

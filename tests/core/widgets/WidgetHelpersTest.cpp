@@ -1,4 +1,5 @@
 #include "FileDialogs.h"
+#include "ShownText.h"
 #include "WidgetHelpers.h"
 #include "WidgetTestHelpers.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -144,6 +146,22 @@ TEST(WidgetHelpers, ComboBoxesGetAListWidgetDropDown)
 	AttachListViewToComboBox(&attached);
 	ASSERT_TRUE(qobject_cast<QListWidget *>(attached.view()));
 	EXPECT_FALSE(attached.view()->testAttribute(Qt::WA_MacShowFocusRect));
+}
+
+// Text from the room as a tool tip reads as typed; text without markup is left as it is.
+// As a button's, menu entry's or tab's text, no '&' becomes a shortcut.
+TEST(WidgetHelpers, RoomTextAsToolTipAndButtonText)
+{
+	for (const QString &name : MarkupNames() + QStringList{"Ann", "a &amp; b", "x < y"}) {
+		EXPECT_EQ(ShownText(PlainToolTip(name)), name) << name.toStdString();
+		EXPECT_TRUE(QKeySequence::mnemonic(PlainButtonText(name)).isEmpty())
+		    << name.toStdString();
+	}
+	EXPECT_EQ(PlainToolTip("Ann"), "Ann");
+	EXPECT_EQ(PlainToolTip(QString()), QString());
+	EXPECT_EQ(PlainButtonText("Tom &Jerry && Co"), "Tom &&Jerry &&&& Co");
+	EXPECT_FALSE(QKeySequence::mnemonic("Tom &Jerry").isEmpty())
+	    << "the case the helper is for";
 }
 
 TEST(WidgetHelpers, RepolishAndTopLevelParent)

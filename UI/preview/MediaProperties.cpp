@@ -174,8 +174,12 @@ void MediaProperties::InitMediaState()
 	SetProgress(MediaProgress(procedures));
 
 	OBSDataAutoRelease settings = obs_source_get_settings(source);
-	if (obs_data_get_bool(settings, "isPlay"))
+	if (obs_data_get_bool(settings, "isPlay")) {
 		MediaPlay(procedures, true);
+		// Opened on a file that plays already, which reports no change: shown playing,
+		// with its Stop button.
+		OnPlayStatus(true);
+	}
 }
 
 void MediaProperties::SetProgress(long long ms)
@@ -233,10 +237,12 @@ void MediaProperties::on_playMediaBtn_clicked()
 
 void MediaProperties::on_stopMediaBtn_clicked()
 {
+	// Stop stops: the play-list moves on at the end of a file, not here.
+	endHandedOver = true;
+	progressTimer->stop();
 	MediaStop(procedures);
 	SetProgress(0);
 	MediaPlay(procedures, false);
-	HandOverToPlayList();
 }
 
 void MediaProperties::PlayMediaProgress()

@@ -20,9 +20,9 @@ QString FormatMediaTime(long long ms);
 // The properties panel of a media file ("ffmpeg_source"): its name, the play-list button,
 // progress with seeking, play and stop, the elapsed and total time, listening here on or
 // off, and the play-list's mode. Playing goes through the source's procedures. When a file
-// comes to its end (without looping) or is stopped, the panel hands over to the play-list
-// through the main window (SourcePanelHost::PlayNextMedia), which plays the next file by the
-// play-list's mode. GUI thread, except the "play_changed" handler.
+// comes to its end (without looping), the panel hands over to the play-list through the
+// main window (SourcePanelHost::PlayNextMedia), which plays the next file by the play-list's
+// mode; Stop only stops. GUI thread, except the "play_changed" handler.
 class MediaProperties : public QWidget
 {
 	Q_OBJECT
@@ -46,7 +46,7 @@ public slots:
 
 private:
 	void BuildWidgets(const QString &file);
-	// The file has ended or was stopped: the play-list moves on.
+	// The file has ended: the play-list moves on.
 	void HandOverToPlayList();
 	// The file the source holds, when it is another than the one shown (the play-list
 	// puts the next file into the same source): its name and duration.
@@ -66,6 +66,7 @@ private:
 	QLabel *mediaNameLabel = nullptr;
 	QString filePath;
 	ToolButton *selectMediaBtn = nullptr;
-	// The end of the file playing now was handed to the play-list.
+	// The end of the file playing now was handed to the play-list, or the host stopped it:
+	// the progress of 0 that follows is no end to hand over.
 	bool endHandedOver = false;
 };

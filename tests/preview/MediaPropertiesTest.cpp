@@ -105,14 +105,33 @@ TEST_F(MediaPropertiesTest, PlaySeekAndTheEndOfTheFileHandedToThePlayList)
 	QTest::qWait(300);
 	EXPECT_EQ(window->nextMediaCalls, 1) << "the end was handed over more than once";
 
-	// At the end (progress 0) a looping file is not handed over; the stop button is.
+	// At the end (progress 0) a looping file is not handed over.
 	OBSDataAutoRelease looping = obs_data_create();
 	obs_data_set_bool(looping, "loop", true);
 	obs_source_update(media, looping);
 	panel->PlayMediaProgress();
 	EXPECT_EQ(window->nextMediaCalls, 1);
-	panel->on_stopMediaBtn_clicked();
-	EXPECT_EQ(window->nextMediaCalls, 2);
+}
+
+// Stop stops the file where it is and hands nothing to the play-list, also once the
+// source has reported its stop.
+TEST_F(MediaPropertiesTest, StopStopsAndHandsNothingOver)
+{
+	ASSERT_TRUE(made);
+	OBSSceneItem item = AddMedia(clip);
+	obs_source_t *media = obs_sceneitem_get_source(item);
+	MediaProperties *panel = OpenPanel<MediaProperties>(item);
+	auto *play = Child<QPushButton>(panel, "playMediaBtn");
+	QTest::mouseClick(play, Qt::LeftButton);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return Progress(media) > 200; }, 5000));
+
+	Child<QPushButton>(panel, "stopMediaBtn")->click();
+	EXPECT_EQ(Child<QLabel>(panel, "mediaTimeLabel")->text(), "00:00:00 / 00:00:02");
+	ASSERT_TRUE(ProcessEventsUntil([&] { return !play->isChecked(); }, 3000));
+	EXPECT_FALSE(obs_data_get_bool(Settings(media), "isPlay"));
+	// The source's report of the stop has been handled: it was not taken for an end.
+	EXPECT_EQ(window->nextMediaCalls, 0);
+	EXPECT_LT(Progress(media), 200);
 }
 
 TEST_F(MediaPropertiesTest, TheModeButtonCyclesAndSetsLooping)

@@ -4,6 +4,7 @@
 #include "LocalVideoView.h"
 #include "MediaManagerDialog.h"
 #include "MediaPlayerWidget.h"
+#include "MediaProperties.h"
 #include "MediaSourceCalls.h"
 #include "MediaTestFiles.h"
 #include "OBSApp.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 
@@ -205,6 +207,47 @@ TEST_F(MainWindowPlayListTest, TheEndOfAFilePlaysTheNextRowThroughTheWindow)
 		    return player && player->GetItem() == MediaItem();
 	    },
 	    3000));
+}
+
+// Stop stops: in order mode the media panel's Stop leaves the file in its item, stopped,
+// and starts no other row; only the end of a file moves the list on.
+TEST_F(MainWindowPlayListTest, StopInOrderModeLeavesNothingPlaying)
+{
+	OpenWindow();
+	const QString first = Clip("stopped.mp4", 4.0), next = Clip("not next.mp4", 2.0);
+	QPointer<MediaManagerDialog> opened;
+	WithPlayList([&](MediaManagerDialog *dialog) {
+		opened = dialog;
+		AddFile(dialog, first);
+		AddFile(dialog, next);
+		dialog->SetPlayMode(2);
+		PlayButton(dialog, 0)->click();
+	});
+	ASSERT_TRUE(opened);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return MediaFile() == first; }, 5000));
+	// The host selects the media item: its panel shows (made anew at each selection).
+	window->OnSelectSceneItem(MediaItem(), true);
+	auto button = [this](const char *name) {
+		auto *panel = window->findChild<MediaProperties *>();
+		return panel ? panel->findChild<QPushButton *>(name) : nullptr;
+	};
+	auto panelPlays = [&] {
+		return button("playMediaBtn") && button("playMediaBtn")->isChecked();
+	};
+	ASSERT_TRUE(ProcessEventsUntil(panelPlays, 5000));
+	ASSERT_TRUE(PlayButton(opened, 0)->isChecked());
+
+	button("stopMediaBtn")->click();
+	// The source reports its stop from its own thread; the panel and the list show it.
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] { return !panelPlays() && !PlayButton(opened, 0)->isChecked(); }, 5000));
+	EXPECT_FALSE(PlayButton(opened, 1)->isChecked()) << "the next row started";
+	QString path;
+	bool playing = true;
+	window->GetMediaState(path, playing);
+	EXPECT_EQ(path.toStdString(), first.toStdString());
+	EXPECT_FALSE(playing);
+	EXPECT_EQ(MediaFile().toStdString(), first.toStdString());
 }
 
 // A file deleted after it was added to the list: when its row comes, it is found gone,

@@ -87,8 +87,9 @@ ToolButton *MakeToolButton(QWidget *parent, const char *name, const char *textKe
 
 } // namespace
 
-MonitorLiveDialog::MonitorLiveDialog(QWidget *parent, OBSScene currentScene)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint), shareScene(currentScene)
+// The scene shown before is the main window's to go back to: the share never touches it.
+MonitorLiveDialog::MonitorLiveDialog(QWidget *parent, [[maybe_unused]] OBSScene currentScene)
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
 	setObjectName("monitorLiveDialog");
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
@@ -166,8 +167,10 @@ MonitorLiveDialog::MonitorLiveDialog(QWidget *parent, OBSScene currentScene)
 	SwapRtcEncoder(true);
 
 	// The new scene comes back as "OnAddSource", where it becomes the share scene.
-	if (mainWindow)
+	if (mainWindow) {
+		shareSceneAsked = true;
 		mainWindow->SourceControl()->on_addScenes_clicked();
+	}
 	OBSSourceAutoRelease camera = obs_get_source_by_name(cameraName);
 	cameraSource = camera.Get();
 }
@@ -396,9 +399,16 @@ void MonitorLiveDialog::OnRoomStop(int code)
 void MonitorLiveDialog::OnAddSource(OBSSource source)
 {
 	obs_scene_t *scene = obs_scene_from_source(source);
-	if (!scene)
+	// The first scene after the dialog asked for one is the share scene; any other
+	// scene is someone else's.
+	if (!scene || !shareSceneAsked || shareScene)
 		return;
 	shareScene = scene;
+	if (closed) {
+		// It came after the share ended: nobody shares from it.
+		obs_source_remove(source);
+		return;
+	}
 	const QString display = QString::fromUtf8(obs_source_get_display_name(screenSourceId));
 	QString name = display;
 	for (int counter = 1;; ++counter) {

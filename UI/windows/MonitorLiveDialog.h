@@ -28,7 +28,8 @@ class ToolButton;
 // camera, members, interaction, monitor, close, start/stop and the live clock) and the
 // floating camera panel. It publishes from a scene of its own with a screen capture and,
 // on request, the camera; in RTC mode the RTC encoder takes the share values while it is
-// open. Closing it removes the share scene, restores the encoder and gives the main window
+// open. Closing it removes the share scene (only the scene it made: the host's scenes stay,
+// also when the share scene never came), restores the encoder and gives the main window
 // back. GUI thread.
 class MonitorLiveDialog : public QDialog
 {
@@ -120,7 +121,9 @@ private:
 	ToolButton *monitorButton = nullptr;
 	QPushButton *closeButton = nullptr;
 	QPushButton *startButton = nullptr;
+	// Empty until the scene the dialog asked for arrives.
 	OBSScene shareScene;
+	bool shareSceneAsked = false;
 	OBSSource microphone;
 	OBSSource screenSource;
 	OBSSource cameraSource;

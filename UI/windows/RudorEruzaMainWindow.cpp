@@ -493,8 +493,9 @@ void RudorEruzaMainWindow::OnCloseMonitorLive()
 {
 	SetCurrentScene();
 	OnAdjustVideoView(videoLayoutMode);
+	// The class goes back to what the host's window shows.
 	if (RoomClient::LiveScene() == LiveScenePpt)
-		SendCentreStatus(0);
+		SendCentreStatus(IsVideoInCentre() ? 1 : 0);
 }
 
 void RudorEruzaMainWindow::OnAddDocumentClicked()

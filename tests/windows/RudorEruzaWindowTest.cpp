@@ -3,6 +3,7 @@
 #include "DocumentViewWidget.h"
 #include "EventLoopWait.h"
 #include "FullScreenWidget.h"
+#include "MonitorLiveDialog.h"
 #include "OBSApp.h"
 #include "RoomClient.h"
 #include "RudorEruzaMainWindow.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -162,6 +164,36 @@ TEST_F(RudorEruzaWindowTest, TheRoomsOwnSwitchSendsNothingAndIgnoresTheSameState
 	EXPECT_FALSE(w->IsVideoInCentre());
 	EXPECT_TRUE(ProcessEventsUntil([&] { return !CentreMessages().isEmpty(); }, 10000));
 	EXPECT_EQ(CentreMessages(), (QList<int>{0}));
+}
+
+// A share shows the class the host's screen (status 1); once it ends, the class goes back
+// to what the host's window shows: the video or the document in the centre.
+TEST_F(RudorEruzaWindowTest, AfterAShareTheClassSeesWhatTheHostsWindowShows)
+{
+	RudorEruzaMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	auto share = [&] {
+		QMetaObject::invokeMethod(w, "OnCreateMonitorLive");
+		QPointer<MonitorLiveDialog> dialog = w->ShareDialog();
+		ASSERT_TRUE(dialog);
+		ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->ScreenItem() != nullptr; }));
+		dialog->close();
+		ASSERT_TRUE(ProcessEventsUntil([&] {
+			QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+			return dialog.isNull();
+		}));
+	};
+	w->OnSwitchCenterView();
+	ASSERT_TRUE(w->IsVideoInCentre());
+	ASSERT_NO_FATAL_FAILURE(share());
+	EXPECT_TRUE(w->IsVideoInCentre());
+	w->OnSwitchCenterView();
+	ASSERT_FALSE(w->IsVideoInCentre());
+	ASSERT_NO_FATAL_FAILURE(share());
+	EXPECT_FALSE(w->IsVideoInCentre());
+	const QList<int> expected{1, 1, 1, 0, 1, 0};
+	EXPECT_TRUE(ProcessEventsUntil([&] { return CentreMessages().size() >= 6; }, 10000));
+	EXPECT_EQ(CentreMessages(), expected);
 }
 
 TEST_F(RudorEruzaWindowTest, TheGridPutsTheVideoInTheCentreAndRefusesSwitching)

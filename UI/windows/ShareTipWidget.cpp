@@ -4,11 +4,15 @@
 #include "HttpTask.h"
 #include "OBSApp.h"
 #include "PlatformCalls.h"
+#include "WidgetHelpers.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -46,6 +50,18 @@ bool NeedsEscaping(const QString &link)
 	});
 }
 
+// A file Qt reads as a picture, by its content and no larger than a QR picture may be.
+// Only its header is read. Any thread.
+bool IsQrPicture(const std::string &path)
+{
+	const QString file = QString::fromStdString(path);
+	if (QFileInfo(file).size() > ShareTipWidget::qrMaxBytes)
+		return false;
+	QImageReader reader(file);
+	reader.setDecideFormatFromContent(true);
+	return reader.canRead();
+}
+
 } // namespace
 
 ShareTipWidget::ShareTipWidget(QWidget *parent) : QWidget(parent)
@@ -60,6 +76,11 @@ ShareTipWidget::ShareTipWidget(QWidget *parent) : QWidget(parent)
 
 ShareTipWidget::~ShareTipWidget()
 {
+	CancelDownload();
+}
+
+void ShareTipWidget::CancelDownload()
+{
 	{
 		std::lock_guard<std::mutex> lock(downloadMutex);
 		cancelled = true;
@@ -70,6 +91,7 @@ ShareTipWidget::~ShareTipWidget()
 	// slow or silent server.
 	if (downloadThread && downloadThread->joinable())
 		downloadThread->join();
+	cancelled = false;
 }
 
 void ShareTipWidget::BuildLayout()
@@ -141,7 +163,7 @@ void ShareTipWidget::SetShareLink(const QString &link)
 	shareLink = link;
 	shareLinkLineEdit->setText(link);
 	shareLinkLineEdit->setCursorPosition(0);
-	shareLinkLineEdit->setToolTip(link);
+	shareLinkLineEdit->setToolTip(PlainToolTip(link));
 	if (NeedsEscaping(link))
 		blog(LOG_WARNING,
 		     "%sthe share link has characters a browser escapes; it is shown and copied as "
@@ -156,31 +178,45 @@ void ShareTipWidget::SlotCopyPreviewUrl()
 
 std::string ShareTipWidget::QrCodeFileName(const std::string &url)
 {
+	if (url.empty())
+		return std::string();
 	const QUrl address(QString::fromStdString(url), QUrl::TolerantMode);
 	const QString path =
 	    address.isValid() ? address.path(QUrl::FullyDecoded) : QString::fromStdString(url);
-	const int slash = path.lastIndexOf('/');
-	if (slash < 0)
-		return std::string();
-	std::string name = path.mid(slash + 1).toStdString().substr(0, maxFileNameLength);
+	std::string segment =
+	    path.mid(path.lastIndexOf('/') + 1).toStdString().substr(0, maxFileNameLength);
 	std::replace_if(
-	    name.begin(), name.end(), [](char c) { return !IsSafeFileCharacter(c); }, '_');
-	// No hidden file, no "." or "..".
-	name.erase(0, name.find_first_not_of('.'));
-	return name;
+	    segment.begin(), segment.end(), [](char c) { return !IsSafeFileCharacter(c); }, '_');
+	// The whole address decides which picture it is; the segment only keeps the name
+	// readable. Starting with the digest, the name is never hidden, "." or "..".
+	const QByteArray digest =
+	    QCryptographicHash::hash(QByteArray::fromStdString(url), QCryptographicHash::Sha256)
+		.toHex()
+		.left(16);
+	return digest.toStdString() + (segment.empty() ? "" : "-" + segment);
 }
 
 void ShareTipWidget::SetQrCodeUrl(const QString &url)
 {
-	if (downloadThread) {
-		blog(LOG_WARNING, "%sqrcode is downloading, do not set qrcode url again", logTag);
+	if (url == qrUrl && !url.isEmpty() && !qrFailed)
 		return;
-	}
-	const QUrl address(url, QUrl::TolerantMode);
-	const std::string name = QrCodeFileName(url.toStdString());
-	if (!address.isValid() || name.empty()) {
+	qrUrl = url;
+	LoadQrCode();
+}
+
+void ShareTipWidget::LoadQrCode()
+{
+	CancelDownload();
+	// A fetch called off now may have sent its outcome already: it is not shown.
+	++fetchGeneration;
+	qrFailed = false;
+	const QUrl address(qrUrl, QUrl::TolerantMode);
+	const std::string name = QrCodeFileName(qrUrl.toStdString());
+	const QString scheme = address.scheme();
+	if (!address.isValid() || name.empty() || address.host().isEmpty() ||
+	    (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
 		blog(LOG_WARNING, "%sthe QR code address names no picture: %s", logTag,
-		     url.toUtf8().constData());
+		     qrUrl.toUtf8().constData());
 		ShowQrCodeFailure(QStringLiteral("no picture in the address"));
 		return;
 	}
@@ -190,18 +226,25 @@ void ShareTipWidget::SetQrCodeUrl(const QString &url)
 	    os_mkdirs(dir) == MKDIR_ERROR) {
 		blog(LOG_WARNING, "%sFailed to create directory %s (%s)", logTag, dir,
 		     GetLastErrorText().c_str());
+		qrFailed = true;
 		ShowQrCodeFailure(QStringLiteral("no cache folder"));
 		return;
 	}
 	const std::string path = std::string(dir) + "/" + name;
 	if (os_file_exists(path.c_str())) {
-		ShowQrCode(QString::fromStdString(path));
-		return;
+		if (IsQrPicture(path)) {
+			ShowQrCode(QString::fromStdString(path));
+			return;
+		}
+		// Damaged, or put there by someone else: fetched again.
+		blog(LOG_WARNING, "%sthe cached QR code is no picture, fetched again: %s", logTag,
+		     path.c_str());
+		os_unlink(path.c_str());
 	}
 	// Spaces and the like percent-encoded, as the request needs them.
 	const std::string encoded = address.toEncoded().toStdString();
-	downloadThread =
-	    std::make_unique<std::thread>(&ShareTipWidget::DownloadWorker, this, encoded, path);
+	downloadThread = std::make_unique<std::thread>(&ShareTipWidget::DownloadWorker, this,
+						       encoded, path, fetchGeneration);
 }
 
 void ShareTipWidget::ShowQrCode(const QString &path)
@@ -210,6 +253,9 @@ void ShareTipWidget::ShowQrCode(const QString &path)
 	if (picture.isNull()) {
 		blog(LOG_WARNING, "%sthe QR code picture cannot be read: %s", logTag,
 		     path.toUtf8().constData());
+		// Not kept: the next show fetches it again.
+		os_unlink(path.toUtf8().constData());
+		qrFailed = true;
 		ShowQrCodeFailure(QStringLiteral("not a picture"));
 		return;
 	}
@@ -222,14 +268,14 @@ void ShareTipWidget::ShowQrCodeFailure(const QString &reason)
 {
 	qrcodeLabel->setPixmap(QPixmap());
 	qrcodeLabel->setText(QTStr("ShareTipWidget.QrCodeFailed"));
-	qrcodeLabel->setToolTip(reason);
+	qrcodeLabel->setToolTip(PlainToolTip(reason));
 	qrcodeLabel->setProperty("failed", true);
 	qrcodeLabel->style()->unpolish(qrcodeLabel);
 	qrcodeLabel->style()->polish(qrcodeLabel);
 }
 
 // Worker thread: hands the outcome to the GUI thread.
-void ShareTipWidget::DownloadWorker(std::string url, std::string path)
+void ShareTipWidget::DownloadWorker(std::string url, std::string path, int generation)
 {
 	std::string error;
 	const bool ok = DownloadQrCode(url, path, error);
@@ -239,11 +285,15 @@ void ShareTipWidget::DownloadWorker(std::string url, std::string path)
 	const QString reason = QString::fromStdString(error);
 	QMetaObject::invokeMethod(
 	    this,
-	    [this, ok, shown, reason]() {
-		    if (ok)
+	    [this, ok, shown, reason, generation]() {
+		    if (generation != fetchGeneration)
+			    return;
+		    if (ok) {
 			    ShowQrCode(shown);
-		    else
+		    } else {
+			    qrFailed = true;
 			    ShowQrCodeFailure(reason);
+		    }
 	    },
 	    Qt::QueuedConnection);
 }
@@ -261,16 +311,23 @@ bool ShareTipWidget::DownloadQrCode(const std::string &url, const std::string &p
 	HttpTask task(url, HttpMethod::Download);
 	task.SetDownloadFile(temp, nullptr, nullptr);
 	task.timeoutSeconds = qrTimeoutSeconds;
+	task.maxDownloadBytes = qrMaxBytes;
 	{
 		std::lock_guard<std::mutex> lock(downloadMutex);
 		if (cancelled)
 			return false;
 		download = &task;
 	}
-	const bool ok = task.Perform(error);
+	bool ok = task.Perform(error);
 	{
 		std::lock_guard<std::mutex> lock(downloadMutex);
 		download = nullptr;
+	}
+	// Only a picture is kept: a page or anything else is fetched again next time.
+	if (ok && !IsQrPicture(temp)) {
+		ok = false;
+		error = "not a picture";
+		os_unlink(temp.c_str());
 	}
 	if (!ok) {
 		if (!cancelled)
@@ -289,6 +346,9 @@ void ShareTipWidget::showEvent(QShowEvent *event)
 {
 	QWidget::showEvent(event);
 	activateWindow();
+	// The picture that could not be had last time is tried again.
+	if (qrFailed && !qrUrl.isEmpty())
+		LoadQrCode();
 }
 
 void ShareTipWidget::changeEvent(QEvent *event)

@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <enginekit/EnginePaths.h>
@@ -24,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include <iterator>
 #include <memory>
 
 namespace
@@ -78,6 +82,17 @@ protected:
 	{
 		return service.Requests(QString("/standin/share/qrcode/") + name).size();
 	}
+	// Where the picture of that address is cached.
+	QString CacheFile(const QString &url) const
+	{
+		return cacheDir + "/" +
+		       QString::fromStdString(ShareTipWidget::QrCodeFileName(url.toStdString()));
+	}
+	QStringList CacheFiles() const
+	{
+		return QDir(cacheDir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+	}
+	QImage Picture() const { return QrLabel()->pixmap(Qt::ReturnByValue).toImage(); }
 
 	LocalService service;
 	std::unique_ptr<ScopedXdgRoots> roots;
@@ -92,10 +107,11 @@ TEST_F(ShareTipWidgetTest, DownloadsOnceIntoTheCacheAndThenShowsTheCachedPicture
 	tip->SetQrCodeUrl(QrUrl("c100001.png"));
 	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 10000));
 	EXPECT_EQ(QrRequests("c100001.png"), 1);
-	EXPECT_TRUE(QFile::exists(cacheDir + "/c100001.png"));
-	EXPECT_FALSE(QFile::exists(cacheDir + "/c100001.png.downloading"));
+	const QString cached = CacheFile(QrUrl("c100001.png"));
+	EXPECT_TRUE(QFile::exists(cached));
+	EXPECT_EQ(CacheFiles(), QStringList{QFileInfo(cached).fileName()});
 	struct stat status = {};
-	ASSERT_EQ(stat(QString(cacheDir + "/c100001.png").toUtf8().constData(), &status), 0);
+	ASSERT_EQ(stat(cached.toUtf8().constData(), &status), 0);
 	EXPECT_EQ(status.st_mode & 0777, 0600u);
 
 	// The next pop-up finds the picture in the cache: shown at once, no request.
@@ -109,17 +125,78 @@ TEST_F(ShareTipWidgetTest, DownloadsOnceIntoTheCacheAndThenShowsTheCachedPicture
 	EXPECT_EQ(QrRequests("c100001.png"), 1);
 }
 
-TEST_F(ShareTipWidgetTest, ASecondAddressIsRefusedEvenAfterTheDownloadEnded)
+// The link changed: the pop-up shows the new address's picture, fetched; the same address
+// again changes nothing.
+TEST_F(ShareTipWidgetTest, ANewAddressIsFetchedAndTheSameOneAgainChangesNothing)
 {
 	tip->SetQrCodeUrl(QrUrl("first.png"));
 	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 10000));
-	LogCapture log;
+	const QImage first = Picture();
+	tip->SetQrCodeUrl(QrUrl("first.png"));
+	EXPECT_EQ(Picture(), first);
+
 	tip->SetQrCodeUrl(QrUrl("second.png"));
-	EXPECT_TRUE(
-	    log.Contains("[ShareTipWidget]: qrcode is downloading, do not set qrcode url again"));
-	// As above: only a window of time shows that no request went.
-	QTest::qWait(100);
-	EXPECT_EQ(QrRequests("second.png"), 0);
+	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture() && Picture() != first; }, 10000));
+	EXPECT_EQ(QrRequests("second.png"), 1);
+	EXPECT_EQ(QrRequests("first.png"), 1);
+}
+
+// Two addresses that end in the same file name are two pictures: each is fetched and
+// cached apart, and each shows its own.
+TEST_F(ShareTipWidgetTest, TwoAddressesWithTheSameFileNameAreTwoPictures)
+{
+	const QString one = QrUrl("c100001.png") + "?v=1", two = QrUrl("c100001.png") + "?v=2";
+	tip->SetQrCodeUrl(one);
+	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 10000));
+	const QImage first = Picture();
+
+	tip = std::make_unique<ShareTipWidget>(nullptr);
+	tip->SetQrCodeUrl(two);
+	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 10000));
+	EXPECT_NE(Picture(), first) << "the other address's picture was shown";
+	EXPECT_EQ(QrRequests("c100001.png"), 2);
+	EXPECT_EQ(CacheFiles().size(), 2);
+
+	// Each comes from the cache afterwards.
+	tip = std::make_unique<ShareTipWidget>(nullptr);
+	tip->SetQrCodeUrl(one);
+	EXPECT_EQ(Picture(), first);
+	EXPECT_FALSE(tip->HasDownloadThread());
+}
+
+// What comes back is kept only when it is a picture of at most qrMaxBytes: a reply without
+// end or far too large is cut off at that size, a page is no picture; none of them leaves a
+// file behind, the pop-up says why, and the next time it shows it asks again.
+TEST_F(ShareTipWidgetTest, TheDownloadIsCappedAndKeepsOnlyAPicture)
+{
+	const struct {
+		const char *name;
+		const char *reason;
+	} cases[] = {
+	    {"endless.png", "larger than 2097152 bytes"},
+	    {"huge.png", "larger than 2097152 bytes"},
+	    {"page.png", "not a picture"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		LogCapture log;
+		tip = std::make_unique<ShareTipWidget>(nullptr);
+		tip->SetQrCodeUrl(QrUrl(c.name));
+		// Longer than a fetch may take (15 s), so a fetch cut only by its time shows too.
+		ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsFailure(); }, 25000));
+		EXPECT_TRUE(QrLabel()->toolTip().contains(c.reason))
+		    << QrLabel()->toolTip().toStdString();
+		EXPECT_EQ(CacheFiles(), QStringList());
+		EXPECT_EQ(QrRequests(c.name), 1);
+
+		tip->show();
+		ASSERT_TRUE(QTest::qWaitFor(
+		    [&] { return LinesWith(log, "[ShareTipWidget]: download failed") == 2; },
+		    25000))
+		    << AllLines(log);
+		EXPECT_EQ(QrRequests(c.name), 2) << "not asked again";
+		EXPECT_EQ(CacheFiles(), QStringList());
+	}
 }
 
 // A failed download says so in place of the picture, with one log line; its partial file
@@ -133,8 +210,14 @@ TEST_F(ShareTipWidgetTest, AFailedDownloadShowsWhyAndTheNextTryStartsClean)
 	EXPECT_TRUE(log.Contains("[ShareTipWidget]: download failed: "));
 	EXPECT_FALSE(QFile::exists(cacheDir + "/broken.png"));
 
+	// Shown again, the pop-up asks again.
+	tip->show();
+	ASSERT_TRUE(QTest::qWaitFor(
+	    [&] { return LinesWith(log, "[ShareTipWidget]: download failed") == 2; }, 10000));
+	EXPECT_EQ(QrRequests("broken.png"), 2);
+
 	// A partial file left from an earlier run goes before the download.
-	QFile partial(cacheDir + "/c100004.png.downloading");
+	QFile partial(CacheFile(QrUrl("c100004.png")) + ".downloading");
 	ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
 	partial.write("half a picture");
 	partial.close();
@@ -158,32 +241,46 @@ TEST_F(ShareTipWidgetTest, GoingAwayCancelsADownloadThatHangs)
 	EXPECT_FALSE(log.Contains("download failed")) << "a cancelled download is no failure";
 }
 
-// The cache file's name is the address's last path segment made safe: never a way out of
-// the cache folder, never a hidden file.
+// The cache file's name is a digest of the whole address and its last path segment made
+// safe: one name per address, never a way out of the cache folder, never a hidden file.
 TEST_F(ShareTipWidgetTest, CacheFileNamesStayInsideTheFolder)
 {
 	const struct {
 		const char *url;
-		const char *name;
+		const char *segment;
 	} cases[] = {
 	    {"https://host/qr/abc.png", "abc.png"},
 	    {"https://host/qr/abc.png?size=200#top", "abc.png"},
 	    {"https://host/qr/..%2F..%2Fetc%2Fpasswd", "passwd"},
-	    {"https://host/qr/..", ""},
+	    {"https://host/qr/..", ".."},
 	    {"https://host/qr/a%20b%22c.png", "a_b_c.png"},
 	    {"https://host/qr/%E4%BA%8C.png", "___.png"},
 	    {"https://host/qr/", ""},
-	    {"no-slash-at-all", ""},
+	    {"no-slash-at-all", "no-slash-at-all"},
 	};
-	for (const auto &c : cases)
-		EXPECT_EQ(ShareTipWidget::QrCodeFileName(c.url), c.name) << c.url;
+	QStringList names;
+	for (const auto &c : cases) {
+		const QString name = QString::fromStdString(ShareTipWidget::QrCodeFileName(c.url));
+		const QString wanted =
+		    QString("^[0-9a-f]{16}%1$")
+			.arg(*c.segment ? "-" + QRegularExpression::escape(c.segment) : QString());
+		EXPECT_TRUE(QRegularExpression(wanted).match(name).hasMatch())
+		    << c.url << " " << name.toStdString();
+		names << name;
+	}
+	names.removeDuplicates();
+	EXPECT_EQ(names.size(), int(std::size(cases))) << "two addresses share a file";
+	EXPECT_EQ(ShareTipWidget::QrCodeFileName(""), "");
 
+	// An address without a host, or not on the web, is no picture to fetch.
 	LogCapture log;
-	tip->SetQrCodeUrl("https://host/qr/");
+	tip->SetQrCodeUrl("no-slash-at-all");
 	EXPECT_TRUE(ShowsFailure());
 	EXPECT_FALSE(tip->HasDownloadThread());
 	EXPECT_EQ(LinesWith(log, "[ShareTipWidget]: "), 1);
 	EXPECT_TRUE(QDir(cacheDir).entryList(QDir::Files).isEmpty());
+	tip->SetQrCodeUrl("file:///etc/hostname");
+	EXPECT_FALSE(tip->HasDownloadThread());
 }
 
 // An address with a space is sent percent-encoded and cached under a safe name.
@@ -192,7 +289,8 @@ TEST_F(ShareTipWidgetTest, AnAddressWithASpaceIsEscaped)
 	tip->SetQrCodeUrl(QrUrl("my code.png"));
 	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 10000));
 	EXPECT_EQ(QrRequests("my code.png"), 1);
-	EXPECT_TRUE(QFile::exists(cacheDir + "/my_code.png"));
+	EXPECT_TRUE(CacheFile(QrUrl("my code.png")).endsWith("-my_code.png"));
+	EXPECT_TRUE(QFile::exists(CacheFile(QrUrl("my code.png"))));
 }
 
 // The copy button copies the link as given, not the field's text; characters a browser

@@ -1,10 +1,12 @@
 """The watch page's share link and its QR picture, as the sign-in answer hands them out.
 
   GET /standin/share/watch/<channelId>       the watch page (a short HTML page)
-  GET /standin/share/qrcode/<name>.png       a QR-style picture for the name, 174x174 PNG:
-      the three finder squares and a module pattern drawn from the name (a picture to
-      show, not a code a phone can read)
-      faults: broken.png (500), hang.png (answers nothing for up to 120 s)
+  GET /standin/share/qrcode/<name>.png       a QR-style picture for the name and the query,
+      174x174 PNG: the three finder squares and a module pattern drawn from them (a picture
+      to show, not a code a phone can read; another query, another picture)
+      faults: broken.png (500), hang.png (answers nothing for up to 120 s), page.png (an
+      HTML page, 200), huge.png (300 MiB declared, sent as fast as it is read),
+      endless.png (a PNG signature, then zeros that never end)
 
 The sign-in answer of a channel whose "pushSharingEnabled" is "Y" carries
 "preview" = <origin>/standin/share/watch/<channelId> and
@@ -22,6 +24,8 @@ MODULES = 25
 SCALE = 6
 QUIET = 2
 HANG_SECONDS = 120
+HUGE_BYTES = 300 * 1024 * 1024
+CHUNK = b"\0" * (64 * 1024)
 DARK = (0x10, 0x10, 0x10, 0xff)
 LIGHT = (0xff, 0xff, 0xff, 0xff)
 
@@ -89,8 +93,37 @@ def setup(service):
         if name == "hang.png":
             await asyncio.sleep(HANG_SECONDS)
             raise web.HTTPGatewayTimeout()
+        if name == "page.png":
+            return web.Response(text="<html><body>Not found</body></html>",
+                                content_type="text/html")
+        if name == "huge.png":
+            return await stream_zeros(request, b"\x89PNG\r\n\x1a\n", HUGE_BYTES)
+        if name == "endless.png":
+            return await stream_zeros(request, b"\x89PNG\r\n\x1a\n")
         if not name.endswith(".png"):
             raise web.HTTPNotFound(text="no picture " + name)
-        return web.Response(body=qr_style_picture(name[:-4]), content_type="image/png")
+        return web.Response(body=qr_style_picture(name[:-4] + request.query_string),
+                            content_type="image/png")
+
+    async def stream_zeros(request, head, length=None):
+        # Sent as fast as the client reads, until it is all out or the client has gone; the
+        # service answers its other requests meanwhile.
+        response = web.StreamResponse(headers={"Content-Type": "image/png"})
+        if length is not None:
+            response.content_length = length
+        await response.prepare(request)
+        sent = 0
+        try:
+            await response.write(head)
+            sent = len(head)
+            while length is None or sent < length:
+                part = CHUNK if length is None else CHUNK[:length - sent]
+                await response.write(part)
+                sent += len(part)
+                await asyncio.sleep(0)
+            await response.write_eof()
+        except (ConnectionError, RuntimeError):
+            pass
+        return response
 
     service.api.add_routes(routes)

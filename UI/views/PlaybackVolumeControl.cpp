@@ -29,7 +29,8 @@ PlaybackVolumeControl::PlaybackVolumeControl(QWidget *parent) : QWidget(parent)
 	popupLayout->addWidget(slider);
 
 	button = AudioBarPopup::CreateVolumeButton(this, engine->PlaybackDeviceMute());
-	connect(slider, &QSlider::sliderReleased, this, &PlaybackVolumeControl::OnSliderChanged);
+	// Every change applies: a drag, a click on the groove, the wheel and the keys.
+	connect(slider, &QSlider::valueChanged, this, &PlaybackVolumeControl::OnSliderChanged);
 	connect(button, &QPushButton::clicked, this, &PlaybackVolumeControl::OnMutedClicked);
 
 	popupFilter = new AudioBarPopup(this, button, popup);

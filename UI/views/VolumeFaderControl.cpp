@@ -24,7 +24,7 @@ VolumeFaderControl::VolumeFaderControl(obs_source_t *source_, QWidget *parent)
 
 	obs_fader_add_callback(fader, &VolumeFaderControl::OnFaderChanged, this);
 	obs_fader_attach_source(fader, source);
-	connect(slider, &QSlider::sliderReleased, this, &VolumeFaderControl::OnSliderChanged);
+	connect(slider, &QSlider::valueChanged, this, &VolumeFaderControl::OnSliderChanged);
 	OnVolumeChanged();
 }
 
@@ -48,5 +48,7 @@ void VolumeFaderControl::OnSliderChanged()
 void VolumeFaderControl::OnVolumeChanged()
 {
 	QSignalBlocker blocker(slider);
-	slider->setValue(int(obs_fader_get_deflection(fader) * 100.0f));
+	// Rounded: the fader's own value comes back a hair below (57 as 0.5699...), and a
+	// handle set back a step would undo each wheel step or key press.
+	slider->setValue(qRound(obs_fader_get_deflection(fader) * 100.0f));
 }

@@ -6,10 +6,10 @@
 
 class QSlider;
 
-// A 0..100 volume slider bound to an audio source through a libobs fader (cubic). Only the
-// release of the handle applies its value, so dragging, the wheel and the keys move the
-// handle without changing the volume until the next release. A change made elsewhere (say
-// another fader on the same source) moves the handle without feeding back.
+// A 0..100 volume slider bound to an audio source through a libobs fader (cubic). Every
+// change of the handle applies at once, whether a drag, a click on the groove, the wheel or
+// the keys moved it. A change made elsewhere (say another fader on the same source) moves
+// the handle without feeding back.
 class VolumeFaderControl : public QWidget
 {
 	Q_OBJECT

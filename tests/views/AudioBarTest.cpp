@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <enginekit/testing/EngineProbe.h>
 
 #include <obs.h>
 
@@ -79,7 +82,25 @@ QPoint GroovePoint(QSlider *slider, double fraction)
 	return QPoint(int(slider->width() * fraction), slider->height() / 2);
 }
 
-TEST_F(AudioBarTest, FaderAppliesItsValueOnlyOnRelease)
+// The volume the source has, as the fader's cubic curve makes it of a slider value.
+float CubicVolume(int value)
+{
+	const float deflection = float(value) * 0.01f;
+	return deflection * deflection * deflection;
+}
+
+// A turn of the mouse wheel over the slider, as the host makes it.
+void WheelStep(QSlider *slider, int steps)
+{
+	const QPoint at(slider->width() / 2, slider->height() / 2);
+	QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps),
+			  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+	QApplication::sendEvent(slider, &wheel);
+}
+
+// Whatever moves the handle sets the volume at once: a click on the groove, a drag, the
+// wheel and the keys; what the handle shows is what the source plays at.
+TEST_F(AudioBarTest, FaderAppliesEveryChangeOfItsHandle)
 {
 	VolumeFaderControl fader(tone);
 	fader.resize(220, 14);
@@ -88,24 +109,45 @@ TEST_F(AudioBarTest, FaderAppliesItsValueOnlyOnRelease)
 	QSlider *slider = fader.GetSlider();
 	EXPECT_EQ(slider->value(), 100);
 
-	// A click on the groove jumps the handle there; the volume follows on release.
+	// A click on the groove jumps the handle there, and the volume with it.
 	QTest::mousePress(slider, Qt::LeftButton, {}, GroovePoint(slider, 0.5));
 	const int pressed = slider->value();
 	EXPECT_NEAR(pressed, 50, 3);
+	EXPECT_NEAR(obs_source_get_volume(tone), CubicVolume(pressed), 1e-4);
 	QMouseEvent drag(QEvent::MouseMove, GroovePoint(slider, 0.25), Qt::NoButton, Qt::LeftButton,
 			 Qt::NoModifier);
 	QApplication::sendEvent(slider, &drag);
 	EXPECT_LT(slider->value(), pressed);
-	EXPECT_FLOAT_EQ(obs_source_get_volume(tone), 1.0f);
+	EXPECT_NEAR(obs_source_get_volume(tone), CubicVolume(slider->value()), 1e-4);
 	QTest::mouseRelease(slider, Qt::LeftButton, {}, GroovePoint(slider, 0.25));
-	const float deflection = float(slider->value()) * 0.01f;
-	EXPECT_NEAR(obs_source_get_volume(tone), deflection * deflection * deflection, 1e-4);
+	EXPECT_NEAR(obs_source_get_volume(tone), CubicVolume(slider->value()), 1e-4);
 
-	// Keys move the handle without touching the volume until the next release.
-	const float applied = obs_source_get_volume(tone);
+	// The wheel, one step at a time: the fader's own report of each change keeps the
+	// handle where the step put it.
+	int before = slider->value();
+	WheelStep(slider, 1);
+	const int delta = slider->value() - before;
+	ASSERT_GT(delta, 0);
+	for (int step = 1; step <= 3; ++step) {
+		if (step > 1)
+			WheelStep(slider, 1);
+		EXPECT_EQ(slider->value(), before + step * delta);
+		EXPECT_NEAR(obs_source_get_volume(tone), CubicVolume(slider->value()), 1e-4);
+		ASSERT_TRUE(HandlePostedEvents(3));
+		EXPECT_EQ(slider->value(), before + step * delta);
+	}
+	before = slider->value();
+	WheelStep(slider, -1);
+	EXPECT_LT(slider->value(), before);
+	EXPECT_NEAR(obs_source_get_volume(tone), CubicVolume(slider->value()), 1e-4);
+
+	// And the keys.
 	QTest::keyClick(slider, Qt::Key_End);
 	EXPECT_EQ(slider->value(), 100);
-	EXPECT_FLOAT_EQ(obs_source_get_volume(tone), applied);
+	EXPECT_FLOAT_EQ(obs_source_get_volume(tone), 1.0f);
+	QTest::keyClick(slider, Qt::Key_Left);
+	EXPECT_EQ(slider->value(), 99);
+	EXPECT_NEAR(obs_source_get_volume(tone), CubicVolume(99), 1e-4);
 }
 
 TEST_F(AudioBarTest, FaderFollowsAnotherFaderWithoutFeedingBack)
@@ -270,12 +312,18 @@ TEST_F(AudioBarTest, PlaybackTipsComeFromChangesMadeElsewhere)
 	const Tip muted{QTStr("PlaybackMuted"), 1};
 	EXPECT_EQ(TipsOver(mainWidget), (std::vector<Tip>{opened, muted}));
 
-	// Down to 0 leaves the mute alone; above 0 unmutes.
+	// Down to 0 leaves the mute alone; above 0 unmutes. Every change of the slider
+	// applies: a wheel step too.
+	EngineProbe::StartRecording();
+	EngineProbe::ClearCalls();
 	control.GetSlider()->setValue(0);
 	control.OnSliderChanged();
 	EXPECT_TRUE(button->isChecked());
-	control.GetSlider()->setValue(40);
-	control.OnSliderChanged();
+	EXPECT_TRUE(EngineProbe::WasCalled("SetPlaybackVolume(0)"));
+	WheelStep(control.GetSlider(), 1);
+	const int stepped = control.GetSlider()->value();
+	EXPECT_GT(stepped, 0);
+	EXPECT_TRUE(EngineProbe::WasCalled("SetPlaybackVolume(" + std::to_string(stepped) + ")"));
 	EXPECT_FALSE(button->isChecked());
 	// The room tells of its own click through calls handed to this thread: handled by now.
 	ASSERT_TRUE(HandlePostedEvents(3));

@@ -302,6 +302,17 @@ void TextProperties::on_outLineCheckBox_clicked(bool checked)
 void TextProperties::on_verticalCheckBox_clicked(bool checked)
 {
 	UpdateSourceBool(source, "vertical", checked);
+	// The text scrolls along its lines: the speed it has, listed or not, moves to the
+	// other axis with them.
+	if (!scrollFilter)
+		return;
+	OBSDataAutoRelease stored = obs_source_get_settings(scrollFilter);
+	const double speedX = obs_data_get_double(stored, "speed_x");
+	const double speed = speedX != 0.0 ? speedX : obs_data_get_double(stored, "speed_y");
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_double(settings, "speed_x", checked ? 0.0 : speed);
+	obs_data_set_double(settings, "speed_y", checked ? speed : 0.0);
+	obs_source_update(scrollFilter, settings);
 }
 
 QFont TextProperties::StoredFont() const

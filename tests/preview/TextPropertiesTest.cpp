@@ -124,8 +124,8 @@ TEST_F(TextPropertiesTest, StoredSpeedSelectsItsRowAndTheDirectionPicksTheAxis)
 	EXPECT_EQ(obs_data_get_int(Settings(scroll), "speed_y"), 32);
 
 	QTest::mouseClick(panel->findChild<QCheckBox *>("verticalCheckBox"), Qt::LeftButton);
-	// Turning the direction alone moves nothing between the axes.
 	EXPECT_EQ(obs_data_get_int(Settings(scroll), "speed_y"), 32);
+	EXPECT_EQ(obs_data_get_int(Settings(scroll), "speed_x"), 0);
 	speeds->setCurrentIndex(3);
 	EXPECT_EQ(obs_data_get_int(Settings(scroll), "speed_y"), 48);
 	EXPECT_EQ(obs_data_get_int(Settings(scroll), "speed_x"), 0);
@@ -134,6 +134,32 @@ TEST_F(TextPropertiesTest, StoredSpeedSelectsItsRowAndTheDirectionPicksTheAxis)
 	speeds->setCurrentIndex(5);
 	EXPECT_EQ(obs_data_get_int(Settings(scroll), "speed_x"), 80);
 	EXPECT_EQ(obs_data_get_int(Settings(scroll), "speed_y"), 0);
+}
+
+// Text turned vertical scrolls along its new lines: its speed moves to the vertical axis,
+// and back when it turns horizontal again, also a speed no row lists.
+TEST_F(TextPropertiesTest, TurningTheTextMovesItsSpeedToTheOtherAxis)
+{
+	for (double speed : {48.0, 20.0}) {
+		OBSSceneItem item = AddText(0xFFFFFFFF);
+		obs_source_t *source = obs_sceneitem_get_source(item);
+		OBSSource scroll = AddFilter(source, "scroll_filter");
+		OBSDataAutoRelease stored = obs_data_create();
+		obs_data_set_double(stored, "speed_x", speed);
+		obs_data_set_double(stored, "speed_y", 0.0);
+		obs_source_update(scroll, stored);
+
+		TextProperties *panel = Open(item);
+		auto *vertical = panel->findChild<QCheckBox *>("verticalCheckBox");
+		QTest::mouseClick(vertical, Qt::LeftButton);
+		EXPECT_TRUE(obs_data_get_bool(Settings(source), "vertical"));
+		EXPECT_EQ(obs_data_get_double(Settings(scroll), "speed_y"), speed);
+		EXPECT_EQ(obs_data_get_double(Settings(scroll), "speed_x"), 0.0);
+		QTest::mouseClick(vertical, Qt::LeftButton);
+		EXPECT_FALSE(obs_data_get_bool(Settings(source), "vertical"));
+		EXPECT_EQ(obs_data_get_double(Settings(scroll), "speed_x"), speed);
+		EXPECT_EQ(obs_data_get_double(Settings(scroll), "speed_y"), 0.0);
+	}
 }
 
 TEST_F(TextPropertiesTest, OpacityFollowsTheColourFilterAddedBeforeOrAfterOpening)

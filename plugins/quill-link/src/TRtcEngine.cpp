@@ -233,9 +233,9 @@ bool TRtcEngine::MuteLocalVideo(bool mute)
 
 void TRtcEngine::MuteAllRemoteVideoStream(bool mute)
 {
-	blog(LOG_INFO, "[TRTCEngine]: mute all remote audio stream:%d", mute);
+	blog(LOG_INFO, "[TRTCEngine]: mute all remote video stream:%d", mute);
 	if (cloud)
-		cloud->muteAllRemoteAudio(mute);
+		cloud->muteAllRemoteVideoStreams(mute);
 }
 
 void TRtcEngine::OnEntered()

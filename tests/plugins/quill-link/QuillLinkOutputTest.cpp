@@ -238,6 +238,18 @@ TEST_F(QuillLinkFixture, TheMixIsArmedByTheFirstListOfTwo)
 	EXPECT_EQ(TrtcProbe::Calls("callExperimentalAPI").size(), 3u) << "no second small stream";
 }
 
+// The engine's "MuteAllRemoteVideoStream" stops the remote users' video and leaves their
+// sound alone.
+TEST_F(QuillLinkFixture, MutingAllRemoteVideoMutesVideoNotSound)
+{
+	ASSERT_TRUE(Create());
+	TrtcProbe::ClearCalls();
+	CallWithBool(RtcOutput::Proc::MuteAllRemoteVideoStream.name, RtcOutput::Arg::Mute, true);
+	CallWithBool(RtcOutput::Proc::MuteAllRemoteVideoStream.name, RtcOutput::Arg::Mute, false);
+	EXPECT_EQ(CallLines(), (std::vector<std::string>{"muteAllRemoteVideoStreams 1",
+							 "muteAllRemoteVideoStreams 0"}));
+}
+
 TEST_F(QuillLinkFixture, PlaybackDevicesThroughTheSpeakerManager)
 {
 	ASSERT_TRUE(Create());

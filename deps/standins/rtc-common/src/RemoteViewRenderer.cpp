@@ -102,6 +102,12 @@ void RemoteViewRenderer::SetVideoMuted(const std::string &userId, bool muted)
 		videoMuted.erase(userId);
 }
 
+void RemoteViewRenderer::SetAllVideoMuted(bool muted)
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	allVideoMuted = muted;
+}
+
 std::vector<RtcStandin::RemoteView> RemoteViewRenderer::Views()
 {
 	std::lock_guard<std::mutex> lock(mutex);
@@ -149,6 +155,7 @@ void RemoteViewRenderer::Run()
 		}
 		std::map<int64_t, View> snapshot = views;
 		std::set<std::string> muted = videoMuted;
+		const bool allMuted = allVideoMuted;
 		lock.unlock();
 
 		auto now = std::chrono::steady_clock::now();
@@ -175,7 +182,7 @@ void RemoteViewRenderer::Run()
 			picture.userId = entry.second.userId;
 			picture.mediaType = entry.second.mediaType;
 			picture.live = entry.second.live;
-			picture.videoMuted = muted.count(entry.second.userId) > 0;
+			picture.videoMuted = allMuted || muted.count(entry.second.userId) > 0;
 			picture.seconds =
 			    std::chrono::duration<double>(now - entry.second.started).count();
 			PaintRemotePicture(surface.pixels.data(), width, height, picture, glyphs);

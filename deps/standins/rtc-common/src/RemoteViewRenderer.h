@@ -29,6 +29,8 @@ public:
 	void SetUserGone(const std::string &userId);
 	void SetAllStreamsGone();
 	void SetVideoMuted(const std::string &userId, bool muted);
+	// Every user's video, whatever each one's own state: the local side stopped receiving.
+	void SetAllVideoMuted(bool muted);
 	std::vector<RtcStandin::RemoteView> Views();
 	// Ends the render thread; nothing is drawn after it returns.
 	void Shutdown();
@@ -48,6 +50,7 @@ private:
 	std::condition_variable wake;
 	std::map<int64_t, View> views;
 	std::set<std::string> videoMuted;
+	bool allVideoMuted = false;
 	bool stopping = false;
 	std::thread thread;
 };

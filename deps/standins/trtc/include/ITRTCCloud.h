@@ -231,6 +231,8 @@ public:
 	virtual void muteLocalAudio(bool mute) = 0;
 	virtual void muteLocalVideo(bool mute) = 0;
 	virtual void muteAllRemoteAudio(bool mute) = 0;
+	// Stops (or resumes) receiving every remote user's video; their tiles show them muted.
+	virtual void muteAllRemoteVideoStreams(bool mute) = 0;
 
 	virtual void startPublishCDNStream(const TRTCPublishCDNParam &param) = 0;
 	virtual void stopPublishCDNStream() = 0;

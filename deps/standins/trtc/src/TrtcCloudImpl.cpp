@@ -378,6 +378,12 @@ void TrtcCloudImpl::muteAllRemoteAudio(bool mute)
 	Begin("muteAllRemoteAudio", {std::to_string(mute)});
 }
 
+void TrtcCloudImpl::muteAllRemoteVideoStreams(bool mute)
+{
+	if (!Begin("muteAllRemoteVideoStreams", {std::to_string(mute)}))
+		renderer.SetAllVideoMuted(mute);
+}
+
 // ---- CDN relay ----------------------------------------------------------------------------
 
 void TrtcCloudImpl::startPublishCDNStream(const trtc::TRTCPublishCDNParam &p)

@@ -56,6 +56,7 @@ public:
 	void muteLocalAudio(bool mute) override;
 	void muteLocalVideo(bool mute) override;
 	void muteAllRemoteAudio(bool mute) override;
+	void muteAllRemoteVideoStreams(bool mute) override;
 	void startPublishCDNStream(const trtc::TRTCPublishCDNParam &param) override;
 	void stopPublishCDNStream() override;
 	void setMixTranscodingConfig(trtc::TRTCTranscodingConfig *config) override;

@@ -81,10 +81,10 @@ void OtherSettingsPage::ApplyVisibility(const SettingsContext &context)
 	ui->showMouseCheckBox->hide();
 	ui->hardwareAccelerateComboBox->hide();
 
-	// Shown where it cannot act, so the host sees why rather than a missing option.
+	// Only where the system offers the switch; this one never does.
 	const bool aero = context.windowsVersion >= 1 && context.windowsVersion <= lastAeroWindows;
-	ui->aeroCheckBox->setEnabled(aero && store.HasProfile());
-	ui->aeroCheckBox->setToolTip(aero ? QString() : QTStr("DisableAeroUnavailable"));
+	ui->aeroCheckBox->setVisible(aero);
+	ui->aeroCheckBox->setEnabled(store.HasProfile());
 
 	if (!store.HasProfile()) {
 		for (QWidget *widget :

@@ -13,8 +13,8 @@ struct SettingsContext;
 // The other settings: the layout of RTC mode's mixed stream, the audio channels, desktop
 // recording, the speech filter, the interface language (global.ini), the interface scale
 // and the rendering back end (InitialConfig.ini, read at the next start) and the desktop
-// composition switch, which this platform does not have: it shows, disabled, with the
-// reason. Each change is written and saved at once. GUI thread.
+// composition switch, shown only where the system offers one (this platform does not).
+// Each change is written and saved at once. GUI thread.
 class OtherSettingsPage : public QWidget
 {
 	Q_OBJECT

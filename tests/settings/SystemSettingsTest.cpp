@@ -69,7 +69,7 @@ TEST_F(SystemSettingsTest, RowsFollowModeRoomAndRole)
 	     {{"rateCtrlLabel", true}, {"cbrRadio", true}, {"presetCombo", true},
 	      {"presetTips", true}, {"crfRadio", false}, {"deskRecOpen", false},
 	      {"mixStreamLabel", false}, {"MixStreamButton", false}, {"nlsOpenRadio", false},
-	      {"aeroCheckBox", true}, {"showMouseCheckBox", false},
+	      {"showMouseCheckBox", false},
 	      {"hardwareAccelerateComboBox", false}, {"hardwareAccelerateCheckBox", true}}},
 	    {"CDN with fixed quality",
 	     OutputModeCDN,
@@ -106,10 +106,8 @@ TEST_F(SystemSettingsTest, RowsFollowModeRoomAndRole)
 		Open();
 		for (const auto &row : c.shown)
 			EXPECT_EQ(Shown(row.first.c_str()), row.second) << row.first;
-		// The composition switch shows why it cannot be used.
-		EXPECT_FALSE(Child<QCheckBox>("aeroCheckBox")->isEnabled());
-		EXPECT_EQ(Child<QCheckBox>("aeroCheckBox")->toolTip(),
-			  QTStr("DisableAeroUnavailable"));
+		// This system offers no composition switch: none shows.
+		EXPECT_FALSE(Shown("aeroCheckBox"));
 		CloseDialog();
 	}
 }

@@ -59,4 +59,9 @@ std::string WatchOrigin()
 	return "https://" + ServiceEndpoints::Current().watchHost;
 }
 
+std::string CdnBackgroundUrl()
+{
+	return "https://" + ServiceEndpoints::Current().pictureHost + "/mute/cdn_bg.jpg";
+}
+
 } // namespace ServiceAddresses

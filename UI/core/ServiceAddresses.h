@@ -22,5 +22,7 @@ std::string OpenApiEndpoint();
 std::string LiveWebOrigin();
 std::string ChatOrigin();
 std::string WatchOrigin();
+// The picture the CDN shows where an RTC room's mixed stream has none.
+std::string CdnBackgroundUrl();
 
 } // namespace ServiceAddresses

@@ -24,6 +24,7 @@ ServiceEndpoints BuiltIn()
 	hosts.managerHost = "manager.korvolive.example";
 	hosts.openApiHost = "openapi.korvolive.example";
 	hosts.helpHost = "docs.korvolive.example";
+	hosts.pictureHost = "pictures.korvolive.example";
 	return hosts;
 }
 
@@ -59,6 +60,7 @@ ServiceEndpoints ServiceEndpoints::Load(const char *iniPath)
 	Override(config, "Manager", hosts.managerHost);
 	Override(config, "OpenApi", hosts.openApiHost);
 	Override(config, "Help", hosts.helpHost);
+	Override(config, "Picture", hosts.pictureHost);
 	config_close(config);
 	blog(LOG_INFO, "[HTTP]: service endpoints taken from '%s'", iniPath);
 	return hosts;

@@ -10,6 +10,7 @@
 #include "RoomManager.h"
 #include "RoomShared.h"
 #include "RtcCipher.h"
+#include "ServiceAddresses.h"
 #include "SignedRequests.h"
 #include "UpdateCheck.h"
 
@@ -193,6 +194,8 @@ void RtcCredentials::ApplyRtcConfig()
 					s.loginData.multiplexingEnabled);
 		config_set_default_string(profile, "RtcOutput", "RTCSupply",
 					  s.loginData.rtcOutputId.c_str());
+		config_set_default_string(profile, "RtcOutput", "CdnBackground",
+					  ServiceAddresses::CdnBackgroundUrl().c_str());
 		engine->SaveProfile();
 
 		engine->RemoveAudioFilter();

@@ -22,6 +22,7 @@ TEST(ServiceEndpoints, BuiltInHostsWithoutAFile)
 		EXPECT_EQ(hosts.managerHost, "manager.korvolive.example");
 		EXPECT_EQ(hosts.openApiHost, "openapi.korvolive.example");
 		EXPECT_EQ(hosts.helpHost, "docs.korvolive.example");
+		EXPECT_EQ(hosts.pictureHost, "pictures.korvolive.example");
 	}
 }
 
@@ -54,4 +55,5 @@ TEST(ServiceEndpoints, EnvironmentPointsTheProgramAtTheLocalService)
 	EXPECT_EQ(current.liveWebHost, service.ApiHost());
 	EXPECT_EQ(current.watchHost, service.ApiHost());
 	EXPECT_EQ(current.documentHost, service.ApiHost());
+	EXPECT_EQ(current.pictureHost, service.ApiHost());
 }

@@ -379,6 +379,9 @@ TEST_F(RoomServiceTest, CredentialsOfEachVendorReachTheProfile)
 		EXPECT_EQ(RtcValue("ChannelId"), d.channelId);
 		EXPECT_EQ(RtcValue("RTCUid"), room->GetLocalUser()->UserUniqueId());
 		EXPECT_EQ(RtcValue("UserType"), "teacher");
+		// On the service's picture host, as every host comes from the endpoints.
+		EXPECT_EQ(RtcValue("CdnBackground"),
+			  "https://" + service.ApiHost() + "/mute/cdn_bg.jpg");
 		LiveCoreEngine::GetEngine()->CloseEngine();
 	}
 }

@@ -18,6 +18,7 @@
 #include <AgoraProbe.h>
 #include <TRTCProbe.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -82,6 +83,16 @@ TEST_P(GoLiveVendorsTest, TeacherGoesLiveAndTwoGuestsShowInTheirTiles)
 	Button()->click();
 	ASSERT_TRUE(WaitForEvent("OnRoomStart")) << "the room never took the output";
 	EXPECT_EQ(Events("OnRoomStart"), QStringList({"b:true,l:0"}));
+	if (std::string(vendor.outputId) == "brisk_link") {
+		// The CDN's background picture lies on the service's picture host.
+		ASSERT_TRUE(ProcessEventsUntil(
+		    [] { return !AgoraProbe::Calls("setLiveTranscoding").empty(); }, 10000));
+		const std::vector<std::string> args =
+		    AgoraProbe::Calls("setLiveTranscoding").back().args;
+		const std::string wanted =
+		    "backgroundImage.url=https://" + service.ApiHost() + "/mute/cdn_bg.jpg";
+		EXPECT_NE(std::find(args.begin(), args.end(), wanted), args.end()) << wanted;
+	}
 
 	const QString room = QString("c") + vendor.channel;
 	for (const QString &uid : vendor.guests) {

@@ -51,6 +51,7 @@ obs_data_t *MakeRtcCreateSettings(config_t *profile, const char *outputId)
 	    {Key::AppId, "AppId"},       {Key::AppKey, "AppKey"},     {Key::Token, "ChannelKey"},
 	    {Key::Channel, "ChannelId"}, {Key::RtcUid, "RTCUid"},     {Key::UserType, "UserType"},
 	    {Key::CdnAppId, "CdnAppId"}, {Key::CdnBizId, "CdnBizId"},
+	    {Key::CdnBackground, "CdnBackground"},
 	};
 	obs_data_t *settings = obs_data_create();
 	for (const auto &text : texts)

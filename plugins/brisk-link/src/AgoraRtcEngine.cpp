@@ -61,6 +61,7 @@ bool AgoraRtcEngine::Init(obs_data_t *settings, obs_output_t *newOutput)
 	ownUid = ParseUid(SettingText(settings, RtcOutput::Key::RtcUid));
 	userType = SettingText(settings, RtcOutput::Key::UserType);
 	mixStreamEnabled = obs_data_get_bool(settings, RtcOutput::Key::MixStreamEnabled);
+	cdnBackground = SettingText(settings, RtcOutput::Key::CdnBackground);
 	if (!rtcEngine) {
 		blog(LOG_ERROR, "[RTCEngine]:the SDK made no engine");
 		return false;

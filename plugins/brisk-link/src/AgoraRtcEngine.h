@@ -95,7 +95,7 @@ private:
 			    uint64_t timestampMs);
 
 	obs_output_t *output = nullptr;
-	std::string appId, channel, userType, token, url, logPath;
+	std::string appId, channel, userType, token, url, logPath, cdnBackground;
 	uint32_t ownUid = 0;
 	bool mixStreamEnabled = false;
 	int width = 0, height = 0, fps = 0, bitrate = 0;

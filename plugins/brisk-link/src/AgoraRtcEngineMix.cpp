@@ -9,14 +9,6 @@
 
 #include <cstring>
 
-namespace
-{
-
-// Shown by the CDN where the mix has no picture; the picture host is the deployment's.
-const char cdnBackground[] = "https://pictures.korvolive.example/mute/cdn_bg.jpg";
-
-} // namespace
-
 void AgoraRtcEngine::ApplyTranscoding()
 {
 	std::vector<uint32_t> users;
@@ -28,8 +20,9 @@ void AgoraRtcEngine::ApplyTranscoding()
 	}
 	if (!rtcEngine || users.empty())
 		return;
+	// Shown by the CDN where the mix has no picture; none without an address.
 	agora::rtc::RtcImage background;
-	background.url = cdnBackground;
+	background.url = cdnBackground.c_str();
 	background.width = width;
 	background.height = height;
 	agora::rtc::LiveTranscoding transcoding;
@@ -40,7 +33,7 @@ void AgoraRtcEngine::ApplyTranscoding()
 	transcoding.lowLatency = false;
 	transcoding.videoGop = 2 * fps;
 	transcoding.videoCodecProfile = 100;
-	transcoding.backgroundImage = &background;
+	transcoding.backgroundImage = cdnBackground.empty() ? nullptr : &background;
 	transcoding.audioSampleRate = samplesPerSec;
 	transcoding.audioBitrate = 128;
 	transcoding.audioChannels = channels;

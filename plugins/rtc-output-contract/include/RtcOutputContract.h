@@ -35,6 +35,9 @@ constexpr char LogPath[] = "log_path";
 constexpr char CdnAppId[] = "cdn_app_id";
 constexpr char CdnBizId[] = "cdn_biz_id";
 constexpr char MixStreamEnabled[] = "MixStreamEnabled";
+// The picture the CDN shows where the mixed stream has none: an address on the service's
+// picture host (brisk_link).
+constexpr char CdnBackground[] = "cdn_background";
 // written by start from the media core's audio output
 constexpr char SamplesPerSec[] = "samplesPerSec";
 constexpr char Speakers[] = "speakers";

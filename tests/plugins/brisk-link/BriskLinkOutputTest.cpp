@@ -47,6 +47,18 @@ TEST_F(BriskLinkFixture, SetUpMakesTheHostABroadcasterWithMetadata)
 		      "setParameters {\"che.audio.current.noUsingHDMIDevice\":false}"}));
 }
 
+// The CDN shows the background picture the engine hands over (the service's picture
+// host's), not one of the module's own.
+TEST_F(BriskLinkFixture, TheCdnBackgroundIsTheOneHandedOver)
+{
+	const std::string picture = "https://127.0.0.1:4443/mute/cdn_bg.jpg";
+	ASSERT_TRUE(Create({{RtcOutput::Key::CdnBackground, picture}}));
+	ASSERT_TRUE(Start());
+	ASSERT_TRUE(outputSignals->WaitForStart());
+	EXPECT_EQ(Last("setLiveTranscoding", "backgroundImage.url"),
+		  "backgroundImage.url=" + picture);
+}
+
 TEST_F(BriskLinkFixture, HostPushesTheCanvasInItsOwnFormat)
 {
 	ASSERT_TRUE(Create({{RtcOutput::Key::RtcUid, "0x9C41"}}));

@@ -75,7 +75,7 @@ class Service:
         self.add_listener("api", self.api, use_tls=True)
         self.add_listener("admin", self.admin, use_tls=False)
         api_host = self.host("api")
-        for key in ("Api", "LiveWeb", "Watch", "Document", "Player"):
+        for key in ("Api", "LiveWeb", "Watch", "Document", "Player", "Picture"):
             self.endpoints[key] = api_host
 
     # --- for route modules -------------------------------------------------------------

@@ -107,6 +107,23 @@ protected:
 		    dialog->Table()->indexWidget(dialog->Table()->model()->index(row, 1)));
 		return action ? action->playButton : nullptr;
 	}
+	// Lists the files in order mode and plays the first row; the list, once its first
+	// file is in the scene's media item (null when the list did not open or it is not).
+	QPointer<MediaManagerDialog> PlayInOrder(const QStringList &files)
+	{
+		QPointer<MediaManagerDialog> opened;
+		WithPlayList([&](MediaManagerDialog *dialog) {
+			opened = dialog;
+			for (const QString &file : files)
+				AddFile(dialog, file);
+			dialog->SetPlayMode(2);
+			PlayButton(dialog, 0)->click();
+		});
+		if (!opened ||
+		    !ProcessEventsUntil([&] { return MediaFile() == files.value(0); }, 5000))
+			return nullptr;
+		return opened;
+	}
 };
 
 TEST_F(MainWindowPlayListTest, TheMediaButtonOpensOneDialogWithTheScenesListAndPlayState)
@@ -183,16 +200,8 @@ TEST_F(MainWindowPlayListTest, TheEndOfAFilePlaysTheNextRowThroughTheWindow)
 {
 	OpenCloudClassWindow();
 	const QString first = Clip("ends.mp4", 2.0), next = Clip("next.mp4", 2.0);
-	QPointer<MediaManagerDialog> opened;
-	WithPlayList([&](MediaManagerDialog *dialog) {
-		opened = dialog;
-		AddFile(dialog, first);
-		AddFile(dialog, next);
-		dialog->SetPlayMode(2);
-		PlayButton(dialog, 0)->click();
-	});
+	QPointer<MediaManagerDialog> opened = PlayInOrder({first, next});
 	ASSERT_TRUE(opened);
-	ASSERT_TRUE(ProcessEventsUntil([&] { return MediaFile() == first; }, 5000));
 	// The player bar hands the end over to the window, which asks the list for the next
 	// row; the window puts it in two seconds after the old item went.
 	ASSERT_TRUE(ProcessEventsUntil([&] { return MediaFile() == next; }, 15000))
@@ -215,16 +224,8 @@ TEST_F(MainWindowPlayListTest, StopInOrderModeLeavesNothingPlaying)
 {
 	OpenWindow();
 	const QString first = Clip("stopped.mp4", 4.0), next = Clip("not next.mp4", 2.0);
-	QPointer<MediaManagerDialog> opened;
-	WithPlayList([&](MediaManagerDialog *dialog) {
-		opened = dialog;
-		AddFile(dialog, first);
-		AddFile(dialog, next);
-		dialog->SetPlayMode(2);
-		PlayButton(dialog, 0)->click();
-	});
+	QPointer<MediaManagerDialog> opened = PlayInOrder({first, next});
 	ASSERT_TRUE(opened);
-	ASSERT_TRUE(ProcessEventsUntil([&] { return MediaFile() == first; }, 5000));
 	// The host selects the media item: its panel shows (made anew at each selection).
 	window->OnSelectSceneItem(MediaItem(), true);
 	auto button = [this](const char *name) {
@@ -260,17 +261,8 @@ TEST_F(MainWindowPlayListTest, ADeletedFileIsSkippedAndTheNextPlaysInTheSameItem
 	const QString first = Clip("first of three.mp4", 2.0), third = Clip("third.mp4", 3.0);
 	const QString gone = files.filePath("deleted since.mp4");
 	ASSERT_TRUE(QFile::copy(third, gone));
-	QPointer<MediaManagerDialog> opened;
-	WithPlayList([&](MediaManagerDialog *dialog) {
-		opened = dialog;
-		AddFile(dialog, first);
-		AddFile(dialog, gone);
-		AddFile(dialog, third);
-		dialog->SetPlayMode(2);
-		PlayButton(dialog, 0)->click();
-	});
+	QPointer<MediaManagerDialog> opened = PlayInOrder({first, gone, third});
 	ASSERT_TRUE(opened);
-	ASSERT_TRUE(ProcessEventsUntil([&] { return MediaFile() == first; }, 5000));
 	OBSSceneItem item = MediaItem();
 	// The host moved the media and put a caption over it.
 	vec2 position;

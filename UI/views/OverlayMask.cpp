@@ -57,6 +57,11 @@ void OverlayMask::CollectContent(const QWidget *widget, const QPoint &offset, QR
 	}
 	if (hasChildWidgets || widget == window)
 		return;
+	const QVariant shape = widget->property(kShape);
+	if (shape.canConvert<QRegion>()) {
+		region += (shape.value<QRegion>() & widget->rect()).translated(offset);
+		return;
+	}
 	const QRect box = ContentBox(widget);
 	if (!box.isEmpty())
 		region += box.translated(offset);
@@ -117,6 +122,7 @@ bool OverlayMask::eventFilter(QObject *watched, QEvent *event)
 			Schedule();
 		break;
 	case QEvent::ChildRemoved:
+	case QEvent::DynamicPropertyChange:
 	case QEvent::Show:
 	case QEvent::Hide:
 	case QEvent::ShowToParent:

@@ -15,7 +15,9 @@ class QWidget;
 // window's visible leaf widgets; a label with text gives the box of its text, so a wide
 // nickname label covers no more than its words. A label whose picture comes from the style
 // sheet (no text), or any widget with children that draws a ground of its own, gives its
-// whole box when it has the property kWholeBox.
+// whole box when it has the property kWholeBox; a widget that draws an icon with clear
+// parts gives the region in its property kShape (a QRegion in its own coordinates), so
+// the clear parts show the video.
 //
 // The mask is computed again once per event-loop turn after the window or one of its
 // descendants was shown, hidden, moved, resized or asked to repaint. GUI thread.
@@ -25,6 +27,7 @@ class OverlayMask : public QObject
 
 public:
 	static constexpr const char *kWholeBox = "overlayWholeBox";
+	static constexpr const char *kShape = "overlayShape";
 
 	// Follows the window (a child of it) and every descendant it has or gets.
 	explicit OverlayMask(QWidget *window);

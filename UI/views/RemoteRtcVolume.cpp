@@ -1,6 +1,8 @@
 #include "RemoteRtcVolume.h"
+#include "OverlayMask.h"
 
 #include <QPainter>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -21,19 +23,39 @@ RemoteRtcVolume::RemoteRtcVolume(QWidget *parent)
 
 void RemoteRtcVolume::SetLevel(int value)
 {
+	const int shown = IconIndex();
 	level = std::clamp(value, 0, kMaxLevel);
+	if (IconIndex() != shown)
+		UpdateShape();
 	update();
 }
 
 void RemoteRtcVolume::OnVolumeMuted(bool mutedNow)
 {
 	muted = mutedNow;
+	UpdateShape();
 	update();
+}
+
+int RemoteRtcVolume::IconIndex() const
+{
+	return muted ? kMuteIcon : level;
+}
+
+void RemoteRtcVolume::UpdateShape()
+{
+	setProperty(OverlayMask::kShape,
+		    QVariant::fromValue(icons.Shape(IconIndex(), size(), devicePixelRatioF())));
+}
+
+void RemoteRtcVolume::resizeEvent(QResizeEvent *event)
+{
+	QWidget::resizeEvent(event);
+	UpdateShape();
 }
 
 void RemoteRtcVolume::paintEvent(QPaintEvent *)
 {
 	QPainter painter(this);
-	painter.drawPixmap(0, 0,
-			   icons.Pixmap(muted ? kMuteIcon : level, size(), devicePixelRatioF()));
+	painter.drawPixmap(0, 0, icons.Pixmap(IconIndex(), size(), devicePixelRatioF()));
 }

@@ -1,7 +1,9 @@
 #include "SvgIconSet.h"
 
+#include <QBitmap>
 #include <QHash>
 #include <QPainter>
+#include <QTransform>
 #include <QSvgRenderer>
 
 #include <obs.h>
@@ -31,6 +33,7 @@ SvgIconSet::SvgIconSet(const QStringList &files)
 	for (const QString &file : files)
 		renderers.append(SharedRenderer(file));
 	pixmaps.resize(renderers.size());
+	shapes.resize(renderers.size());
 }
 
 SvgIconSet::~SvgIconSet() = default;
@@ -52,6 +55,7 @@ const QPixmap &SvgIconSet::Pixmap(int index, const QSize &wanted, qreal wantedRa
 		size = wanted;
 		ratio = wantedRatio;
 		pixmaps.fill(QPixmap());
+		shapes.fill(QRegion());
 	}
 	QPixmap &pixmap = pixmaps[index];
 	if (pixmap.isNull()) {
@@ -62,6 +66,20 @@ const QPixmap &SvgIconSet::Pixmap(int index, const QSize &wanted, qreal wantedRa
 		Render(index, painter, QRectF(QPointF(0, 0), QSizeF(size)));
 	}
 	return pixmap;
+}
+
+QRegion SvgIconSet::Shape(int index, const QSize &wanted, qreal wantedRatio)
+{
+	const QPixmap &pixmap = Pixmap(index, wanted, wantedRatio);
+	if (pixmap.isNull())
+		return QRegion();
+	QRegion &shape = shapes[index];
+	if (shape.isEmpty()) {
+		const QRegion pixels(QBitmap::fromImage(pixmap.toImage().createAlphaMask()));
+		shape = ratio == 1.0 ? pixels
+				     : QTransform::fromScale(1.0 / ratio, 1.0 / ratio).map(pixels);
+	}
+	return shape;
 }
 
 void SvgIconSet::Render(int index, QPainter &painter, const QRectF &target) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRegion>
 #include <QSize>
 #include <QStringList>
 #include <QVector>
@@ -23,6 +24,8 @@ public:
 	int Count() const { return renderers.size(); }
 	// The icon at `size` (logical pixels) for `ratio`; a null pixmap for a bad index.
 	const QPixmap &Pixmap(int index, const QSize &size, qreal ratio);
+	// The part of that pixmap the icon draws on, in logical pixels (empty for a bad index).
+	QRegion Shape(int index, const QSize &size, qreal ratio);
 	// Draws the icon into `target` as vectors, for pictures composed by the caller.
 	void Render(int index, QPainter &painter, const QRectF &target) const;
 
@@ -32,6 +35,7 @@ public:
 private:
 	QVector<std::shared_ptr<QSvgRenderer>> renderers;
 	QVector<QPixmap> pixmaps;
+	QVector<QRegion> shapes;
 	QSize size;
 	qreal ratio = 0.0;
 };

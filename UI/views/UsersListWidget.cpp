@@ -5,6 +5,7 @@
 #include "OBSApp.h"
 #include "RoomClient.h"
 #include "UserListItemDelegate.h"
+#include "UsersListModel.h"
 #include "UsersListView.h"
 #include "UsersTabWidget.h"
 
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 
 #include <enginekit/LiveCoreEngine.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -177,6 +180,9 @@ void UsersListWidget::PollUsersCount()
 	// The room client is asked only while someone listens for the count.
 	if (!isSignalConnected(QMetaMethod::fromSignal(&UsersListWidget::UsersCount)))
 		return;
+	// The room counts those in its chat; the list also holds the users known only to the
+	// RTC room, and the count is never below the rows shown under it.
 	if (RoomClient *room = RoomClient::Instance())
-		emit UsersCount(room->GetRoomStatus());
+		emit UsersCount(std::max(int(room->GetRoomStatus()),
+					 usersList->SourceModel()->rowCount()));
 }

@@ -12,7 +12,8 @@ class UsersTabWidget;
 
 // The participant panel: a search box with search and cancel buttons, the host's switch
 // that mutes the whole room's audio, and the participant list. Every 2 seconds it passes
-// the room's online user count to the users tab panel.
+// the room's online user count to the users tab panel, and never fewer than the list's
+// rows.
 class UsersListWidget : public QWidget
 {
 	Q_OBJECT
@@ -28,7 +29,8 @@ public:
 	void UpdateMuteAllVisible(int outputMode);
 
 signals:
-	// The room's online user count, every 2 seconds while the room client is there.
+	// The room's online user count (at least the list's rows), every 2 seconds while the
+	// room client is there.
 	void UsersCount(int totalCount);
 
 public slots:

@@ -1,5 +1,6 @@
 #include "ViewInfoWidget.h"
 
+#include "OBSApp.h"
 #include "OverlayMask.h"
 #include "RemoteRtcVolume.h"
 #include "VolumeLevelControl.h"
@@ -45,21 +46,22 @@ QLabel *NickNameLabel(QWidget *parent)
 	return label;
 }
 
-// Sizes by the overlay's height: access label edge, level icon width and height, bottom
-// label height and font pixel size.
+// Sizes by the overlay's height: access label edge, level icon edge (the icon is square,
+// and stays small over a large picture), bottom label height and font pixel size, and the
+// camera-off sign's edge.
 struct InfoSizes {
-	int accessEdge, volumeWidth, volumeHeight, labelHeight, labelPixels;
+	int accessEdge, volumeEdge, labelHeight, labelPixels, cameraOffEdge;
 };
 
 InfoSizes SizesForHeight(int height)
 {
 	if (height < 100)
-		return {16, 18, 36, 18, 12};
+		return {16, 16, 18, 12, 20};
 	if (height < 200)
-		return {16, 24, 48, 24, 14};
+		return {16, 20, 24, 14, 32};
 	if (height < 300)
-		return {24, 32, 64, 32, 14};
-	return {32, 40, 80, 40, 16};
+		return {24, 24, 32, 14, 40};
+	return {32, 24, 40, 16, 48};
 }
 
 } // namespace
@@ -99,12 +101,22 @@ ViewInfoWidget::ViewInfoWidget(bool isSelf, QWidget *parent) : QWidget(parent)
 
 	centreNickName = NickNameLabel(this);
 	centreNickName->setAlignment(Qt::AlignCenter);
+	// The sign over the name while the camera is off; its picture is the style sheet's.
+	cameraOffSign = new QLabel(this);
+	cameraOffSign->setObjectName("cameraOffSign");
+	cameraOffSign->setProperty(OverlayMask::kWholeBox, true);
+	cameraOffSign->setToolTip(QTStr("CameraOff"));
+	cameraOffSign->hide();
 
 	auto *centrePage = new QWidget(this);
 	centrePage->setFocusPolicy(Qt::NoFocus);
 	centrePage->setAttribute(Qt::WA_ShowWithoutActivating);
-	auto *centreLayout = new QHBoxLayout(centrePage);
+	auto *centreLayout = new QVBoxLayout(centrePage);
+	centreLayout->setSpacing(6);
+	centreLayout->addStretch();
+	centreLayout->addWidget(cameraOffSign, 0, Qt::AlignCenter);
 	centreLayout->addWidget(centreNickName, 0, Qt::AlignCenter);
+	centreLayout->addStretch();
 
 	auto *bottomBar = new QWidget(this);
 	bottomBar->setObjectName("bottomWidget");
@@ -151,10 +163,23 @@ void ViewInfoWidget::SetUser(SharedUserPtr newUser)
 	PassAudioMuted();
 }
 
-void ViewInfoWidget::SetNickName(const QString &name)
+QString ViewInfoWidget::ShownName(const QString &name) const
 {
-	nickName = name;
-	if (name.isEmpty()) {
+	if (!name.isEmpty() || !user || user->GetRtcUid().empty())
+		return name;
+	// A user the RTC room knows and the class room does not has no nickname of its own.
+	return QTStr("RtcUserName").arg(QString::fromStdString(user->GetRtcUid()));
+}
+
+void ViewInfoWidget::SetNickName(const QString &given)
+{
+	nickName = ShownName(given);
+	FitNickNames();
+}
+
+void ViewInfoWidget::FitNickNames()
+{
+	if (nickName.isEmpty()) {
 		bottomNickName->clear();
 		centreNickName->clear();
 		return;
@@ -166,7 +191,7 @@ void ViewInfoWidget::SetNickName(const QString &name)
 	centreNickName->setFixedHeight(pixelSize + 4);
 	const int available = qMax(0, width() - 24);
 	centreNickName->setFixedWidth(available);
-	SetElidedText(centreNickName, name, available);
+	SetElidedText(centreNickName, nickName, available);
 	centreNickName->updateGeometry();
 	centreNickName->update();
 }
@@ -217,6 +242,7 @@ void ViewInfoWidget::ShowNickNamePlace()
 {
 	bottomNickName->setVisible(!videoMuted);
 	centreNickName->setVisible(videoMuted);
+	cameraOffSign->setVisible(videoMuted);
 }
 
 void ViewInfoWidget::PassAudioMuted()
@@ -231,10 +257,13 @@ void ViewInfoWidget::resizeEvent(QResizeEvent *event)
 {
 	const InfoSizes sizes = SizesForHeight(height());
 	accessLabel->setFixedSize(sizes.accessEdge, sizes.accessEdge);
+	cameraOffSign->setFixedSize(sizes.cameraOffEdge, sizes.cameraOffEdge);
 	if (volumeWidget)
-		volumeWidget->setFixedSize(sizes.volumeWidth, sizes.volumeHeight);
+		volumeWidget->setFixedSize(sizes.volumeEdge, sizes.volumeEdge);
 	bottomNickName->setFixedHeight(sizes.labelHeight);
 	SetPixelSize(bottomNickName, sizes.labelPixels);
-	ElideBottomNickName();
+	// The overlay takes a new size after the view's fixed size was set on it: the names are
+	// fitted to the size it has now, in the middle too.
+	FitNickNames();
 	QWidget::resizeEvent(event);
 }

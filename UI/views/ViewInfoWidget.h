@@ -14,7 +14,8 @@ class QVBoxLayout;
 // The info overlay of a video view: the participant's nickname (elided to fit, with the
 // full text as tool tip), the access label, the local user's connect text and the level
 // icon, which also shows the audio mute. While the video is muted the nickname moves from
-// the bottom bar to the middle, in a large font. A page of the view's overlay stack; the
+// the bottom bar to the middle, in a large font, under a camera-off sign. A user without a
+// nickname (one the RTC room knows and the class room does not) is named by its RTC id. A page of the view's overlay stack; the
 // style sheet styles it through the object names and the "access" property. GUI thread.
 class ViewInfoWidget : public QWidget
 {
@@ -26,7 +27,8 @@ public:
 	~ViewInfoWidget() override;
 
 	void SetUser(SharedUserPtr user);
-	// Stores the nickname and fits it into both labels; an empty one clears them.
+	// Stores the nickname and fits it into both labels; an empty one clears them, unless the
+	// user has an RTC id to be named by.
 	void SetNickName(const QString &name);
 	void UpdateAccessLabel();
 	void SetConnectText(const QString &text);
@@ -52,12 +54,16 @@ private:
 	// The view writes the stored access level and mute flags directly.
 	friend class VideoViewBase;
 
+	QString ShownName(const QString &name) const;
+	// Both labels show the stored nickname elided to the overlay's size.
+	void FitNickNames();
 	void ShowNickNamePlace();
 	void PassAudioMuted();
 
 	QString nickName;
 	QLabel *bottomNickName;
 	QLabel *centreNickName;
+	QLabel *cameraOffSign;
 	QPointer<QWidget> volumeWidget;
 	int accessLevel = 0;
 	QLabel *accessLabel;

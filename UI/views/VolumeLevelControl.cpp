@@ -1,6 +1,8 @@
 #include "VolumeLevelControl.h"
+#include "OverlayMask.h"
 
 #include <QPainter>
+#include <QVariant>
 
 #include <obs.h>
 
@@ -47,7 +49,13 @@ void VolumeLevelControl::OnVolumeMuted(bool mutedNow)
 void VolumeLevelControl::paintEvent(QPaintEvent *)
 {
 	const float level = RefreshDisplayLevel(Now());
+	const int icon = muted ? kMuteIcon : LevelIcon(level);
+	if (icon != shapedIcon || size() != shapedSize) {
+		shapedIcon = icon;
+		shapedSize = size();
+		setProperty(OverlayMask::kShape,
+			    QVariant::fromValue(icons.Shape(icon, size(), devicePixelRatioF())));
+	}
 	QPainter painter(this);
-	painter.drawPixmap(
-	    0, 0, icons.Pixmap(muted ? kMuteIcon : LevelIcon(level), size(), devicePixelRatioF()));
+	painter.drawPixmap(0, 0, icons.Pixmap(icon, size(), devicePixelRatioF()));
 }

@@ -4,7 +4,8 @@
 #include "VolumeMeter.h"
 
 // The level icon of the local user's video tile: nine steps of the microphone's level, or
-// the mute icon while the microphone is muted.
+// the mute icon while the microphone is muted. Its overlay shows only the icon's strokes
+// over the video (OverlayMask::kShape).
 class VolumeLevelControl : public VolumeMeter
 {
 	Q_OBJECT
@@ -26,6 +27,9 @@ protected:
 
 private:
 	bool muted = false;
+	// The icon whose shape the overlay has, and at which size.
+	int shapedIcon = -1;
+	QSize shapedSize;
 	// Levels 0..8, then the mute icon.
 	SvgIconSet icons;
 };

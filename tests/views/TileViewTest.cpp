@@ -2,6 +2,7 @@
 #include "LocalVideoView.h"
 #include "OverlayMask.h"
 #include "RemoteRtcVolume.h"
+#include "RoomParticipants.h"
 #include "ShownText.h"
 #include "TileTestSupport.h"
 #include "UserViewWidget.h"
@@ -248,20 +249,19 @@ TEST_F(TileViewTest, InfoOverlaySizesFollowItsHeight)
 	auto *access = info.findChild<QLabel *>("accessLabel");
 	QLabel *bottom = NickLabel(&info, false);
 	QLabel *centre = NickLabel(&info, true);
+	// The level icon is square and stays small over a large picture (a main view).
 	struct Case {
-		int height, access, volumeWidth, volumeHeight, labelHeight, labelPixels, centrePixels;
+		int height, access, volume, labelHeight, labelPixels, centrePixels;
 	} cases[] = {
-	    {99, 16, 18, 36, 18, 12, 16},  {100, 16, 24, 48, 24, 14, 16},
-	    {168, 16, 24, 48, 24, 14, 16}, {169, 16, 24, 48, 24, 14, 32},
-	    {200, 24, 32, 64, 32, 14, 32}, {299, 24, 32, 64, 32, 14, 32},
-	    {300, 32, 40, 80, 40, 16, 32},
+	    {99, 16, 16, 18, 12, 16},  {100, 16, 20, 24, 14, 16}, {168, 16, 20, 24, 14, 16},
+	    {169, 16, 20, 24, 14, 32}, {200, 24, 24, 32, 14, 32}, {299, 24, 24, 32, 14, 32},
+	    {300, 32, 24, 40, 16, 32}, {720, 32, 24, 40, 16, 32},
 	};
 	for (const Case &c : cases) {
 		info.resize(400, c.height);
 		info.SetNickName("Gus");
 		EXPECT_EQ(access->size(), QSize(c.access, c.access)) << c.height;
-		EXPECT_EQ(info.GetVolumeWidget()->size(), QSize(c.volumeWidth, c.volumeHeight))
-		    << c.height;
+		EXPECT_EQ(info.GetVolumeWidget()->size(), QSize(c.volume, c.volume)) << c.height;
 		EXPECT_EQ(bottom->height(), c.labelHeight) << c.height;
 		EXPECT_EQ(bottom->font().pixelSize(), c.labelPixels) << c.height;
 		EXPECT_EQ(centre->font().pixelSize(), c.centrePixels) << c.height;
@@ -280,7 +280,8 @@ TEST_F(TileViewTest, LongNicknameIsElidedWithTheFullTextAsToolTip)
 	info.SetNickName(name);
 	QLabel *bottom = NickLabel(&info, false);
 	QLabel *centre = NickLabel(&info, true);
-	EXPECT_EQ(bottom->width(), 248);
+	// The width less the level icon's (24) and 12.
+	EXPECT_EQ(bottom->width(), 264);
 	EXPECT_EQ(centre->width(), 276);
 	for (QLabel *label : {bottom, centre}) {
 		EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
@@ -290,9 +291,47 @@ TEST_F(TileViewTest, LongNicknameIsElidedWithTheFullTextAsToolTip)
 	info.SetNickName("Gus");
 	EXPECT_EQ(bottom->text(), "Gus");
 	EXPECT_EQ(bottom->toolTip(), QString());
+	// Without a name of its own the user is named by its RTC id; a view without a user
+	// clears the labels.
 	info.SetNickName(QString());
-	EXPECT_EQ(bottom->text(), QString());
-	EXPECT_EQ(centre->text(), QString());
+	EXPECT_EQ(bottom->text(), "User g1");
+	ViewInfoWidget anonymous(false);
+	anonymous.resize(300, 300);
+	anonymous.SetNickName(QString());
+	EXPECT_EQ(NickLabel(&anonymous, false)->text(), QString());
+	EXPECT_EQ(NickLabel(&anonymous, true)->text(), QString());
+}
+
+TEST_F(TileViewTest, AGuestKnownOnlyToTheRtcRoomIsNamedAndAMutedCameraIsSignedOff)
+{
+	// The RTC room reports a user the class room has not listed.
+	ASSERT_TRUE(Join("30002"));
+	SharedUserPtr user = Participants().RtcUsers()["30002"];
+	ASSERT_TRUE(user);
+	ASSERT_EQ(user->UserNickName(), "");
+	auto tile = ShownTile(user, QSize(320, 180));
+	ViewInfoWidget *info = tile->GetInfoWidget();
+	QLabel *bottom = NickLabel(info, false);
+	EXPECT_TRUE(bottom->isVisible());
+	EXPECT_EQ(bottom->text(), "User 30002");
+
+	// Its camera off: the name in the middle under the camera-off sign, both in the mask.
+	tile->SetVideoMuted(true);
+	QLabel *centre = NickLabel(info, true);
+	auto *sign = info->findChild<QLabel *>("cameraOffSign");
+	ASSERT_TRUE(sign);
+	ASSERT_TRUE(QTest::qWaitFor([&] { return centre->isVisible() && sign->isVisible(); }));
+	EXPECT_EQ(centre->text(), "User 30002");
+	EXPECT_FALSE(bottom->isVisible());
+	EXPECT_LT(sign->mapTo(info, QPoint(0, 0)).y(), centre->mapTo(info, QPoint(0, 0)).y());
+	Drain();
+	QStackedWidget *stack = tile->GetOverlayStack();
+	EXPECT_TRUE(stack->mask().contains(sign->mapTo(stack, sign->rect().center())));
+	EXPECT_TRUE(stack->mask().contains(centre->mapTo(stack, centre->rect().center())));
+
+	// And on again: the sign goes.
+	tile->SetVideoMuted(false);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return !sign->isVisible() && bottom->isVisible(); }));
 }
 
 // A nickname from the room that looks like markup shows as typed on the tile, in the bar
@@ -549,8 +588,14 @@ TEST_F(TileViewTest, OverlayCoversOnlyItsLabelsAndButtons)
 	for (QPushButton *button : tile->GetControlWidget()->findChildren<QPushButton *>())
 		EXPECT_TRUE(mask.contains(button->mapTo(stack, button->rect().center())))
 		    << button->objectName().toStdString();
+	// The level icon: its strokes, not the box around them.
 	QWidget *volume = tile->GetInfoWidget()->GetVolumeWidget();
-	EXPECT_TRUE(mask.contains(volume->mapTo(stack, volume->rect().center())));
+	const QRegion volumeBox(QRect(volume->mapTo(stack, QPoint(0, 0)), volume->size()));
+	qint64 volumeArea = 0;
+	for (const QRect &rect : mask & volumeBox)
+		volumeArea += qint64(rect.width()) * rect.height();
+	EXPECT_GT(volumeArea, 0);
+	EXPECT_LT(volumeArea, volume->width() * volume->height() / 2);
 	auto *access = tile->GetInfoWidget()->findChild<QLabel *>("accessLabel");
 	EXPECT_TRUE(mask.contains(access->mapTo(stack, access->rect().center())));
 

@@ -206,4 +206,22 @@ TEST_F(UsersListWidgetTest, CountReachesTheTabPanelEveryTwoSeconds)
 	EXPECT_NEAR(tabs.times[1] - tabs.times[0], 2000, 300);
 }
 
+TEST_F(UsersListWidgetTest, TheCountIsNeverBelowTheRowsOfTheList)
+{
+	SignIn("teacher");
+	// The room counts one online, while the list holds the host and three more.
+	QJsonArray users;
+	for (const char *nick : {"Ann", "Bob", "Cy"})
+		users.append(QJsonObject{
+		    {"userId", QString(nick).toLower()}, {"nick", nick}, {"userType", "student"}});
+	room->OnUsersListComplete(
+	    true, QJsonDocument(QJsonObject{{"count", 1}, {"userlist", users}}).toJson());
+	ASSERT_EQ(Shown().size(), 4);
+	CountReceiver tabs;
+	QObject::connect(panel.get(), &UsersListWidget::UsersCount, &tabs,
+			 &CountReceiver::OnUsersCount);
+	ASSERT_TRUE(WaitFor([&] { return !tabs.counts.isEmpty(); }, 4000));
+	EXPECT_EQ(tabs.counts.first(), 4);
+}
+
 #include "UsersListWidgetTest.moc"

@@ -14,7 +14,10 @@
 
 #include <enginekit/EngineHelpers.h>
 
+#include <algorithm>
+#include <limits>
 #include <unordered_set>
+#include <utility>
 
 RoomParticipants::RoomParticipants(RoomManager &room, RoomShared &shared) : room(room), s(shared)
 {
@@ -97,11 +100,20 @@ void RoomParticipants::DropWaitingEntry(const SharedUserPtr &record)
 
 void RoomParticipants::GetUsers(std::vector<SharedUserPtr> &users) const
 {
+	std::vector<std::pair<std::string, SharedUserPtr>> entries(rtcUsers.begin(), rtcUsers.end());
+	auto position = [this](const std::string &rtcId) {
+		const auto found = stageOrder.find(rtcId);
+		return found == stageOrder.end() ? std::numeric_limits<uint64_t>::max()
+						 : found->second;
+	};
+	std::sort(entries.begin(), entries.end(), [&](const auto &a, const auto &b) {
+		const uint64_t left = position(a.first), right = position(b.first);
+		return left != right ? left < right : a.first < b.first;
+	});
 	users.clear();
-	users.resize(rtcUsers.size());
-	size_t slot = 0;
-	for (const auto &entry : rtcUsers)
-		users[slot++] = entry.second;
+	users.reserve(entries.size());
+	for (const auto &entry : entries)
+		users.push_back(entry.second);
 }
 
 bool RoomParticipants::IsConnectLimitReached() const

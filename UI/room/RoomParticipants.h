@@ -28,7 +28,11 @@ public:
 	void RemoveUser(const std::string &uniqueId);
 	// Removes the record's wait-list entry under its current RTC id, if it is its own.
 	void DropWaitingEntry(const SharedUserPtr &record);
+	// The users on stage in the RTC channel, in the order they came on stage (those whose
+	// arrival was not noted last, by RTC id), so views built anew keep the order of the
+	// views that followed the arrivals.
 	void GetUsers(std::vector<SharedUserPtr> &users) const;
+	void NoteStageEntry(const std::string &rtcId) { stageOrder[rtcId] = ++stageEntries; }
 	bool IsConnectLimitReached() const;
 	bool IsManualMicTeacher() const;
 	static void SetUserCommonFields(const SharedUserPtr &user, json_t *object);
@@ -92,6 +96,9 @@ private:
 	UserMap rtcUsers;
 	UserMap pendingRtcUsers;
 	std::vector<std::string> searchHits;
+	// RTC id -> when it last came on stage (a rising count).
+	std::unordered_map<std::string, uint64_t> stageOrder;
+	uint64_t stageEntries = 0;
 	int32_t onlineUserCount = 0;
 	uint32_t searchTask = 0;
 	uint32_t usersListTask = 0;

@@ -268,6 +268,7 @@ void RoomStage::OnRtcUserJoin(const QString &rtcIdText)
 		room.RequestConnectList();
 	}
 
+	participants.NoteStageEntry(rtcId);
 	s.eventHandler->PostAddLiveUser(user);
 	s.eventHandler->PostAddRtcUser(user);
 	UpdateMixLayout();

@@ -169,6 +169,36 @@ TEST_F(TileContainerTest, TilesFollowTheRoomsRtcUsers)
 	EXPECT_TRUE(EngineProbe::WasCalled("SetRemoteUserView(0,g1)"));
 }
 
+TEST_F(TileContainerTest, AContainerMadeAnewKeepsTheOrderTheUsersCameOnStage)
+{
+	// Ids whose order in a hash table is not their arrival's.
+	const std::vector<std::string> arrivals = {"9003", "9001", "9002", "g7", "a1", "9000"};
+	for (const std::string &id : arrivals) {
+		AddGuest(id, "guest", "Guest " + id);
+		ASSERT_TRUE(Join(id)) << id;
+	}
+	QStringList expected{"self"};
+	for (const std::string &id : arrivals)
+		expected << QString::fromStdString(id);
+	// As the window makes its strip again after a share or the full screen, and for each
+	// kind.
+	for (Kind kind : {H, F, V}) {
+		ViewContainWidget *container = MakeKind(kind, QSize(1280, 720));
+		QStringList ids;
+		for (const QPointer<VideoViewBase> &view : container->GetViews())
+			ids << QString::fromStdString(view->GetUser()->UserUniqueId());
+		EXPECT_EQ(ids, expected) << "kind " << kind;
+		delete container;
+	}
+	// One who leaves and comes back comes last.
+	ASSERT_TRUE(Leave("9001"));
+	ASSERT_TRUE(Join("9001"));
+	ViewContainWidget *container = MakeKind(H, QSize(1280, 720));
+	EXPECT_EQ(QString::fromStdString(container->GetViews().back()->GetUser()->UserUniqueId()),
+		  "9001");
+	delete container;
+}
+
 TEST_F(TileContainerTest, ClearingLeavesOnlyTheMainView)
 {
 	for (Kind kind : {F, H, V}) {

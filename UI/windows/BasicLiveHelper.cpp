@@ -217,6 +217,7 @@ void BasicLiveHelper::OnCloseMonitorLive()
 {
 	SetCurrentScene();
 	OnAdjustVideoView(videoLayoutMode);
+	ShowSelectedItemPanelLater();
 }
 
 void BasicLiveHelper::OnOutputModeChanged(int mode)

@@ -98,6 +98,9 @@ public:
 	// Screen sharing: the toolbar calls OnCloseMonitorLive when it closes.
 	void SwitchMonitorLive();
 	void SetCurrentScene();
+	// The selected item's property panel built again once the scene's rows are listed
+	// (the share's own scene had the band meanwhile; the selection itself did not change).
+	void ShowSelectedItemPanelLater();
 	bool IsSharingScreen() const;
 
 	// Shutdown, from the mode window's close handling: the parts and dialogs, the preview,

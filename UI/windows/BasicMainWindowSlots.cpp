@@ -216,6 +216,17 @@ void BasicMainWindow::SetCurrentScene()
 		show();
 }
 
+void BasicMainWindow::ShowSelectedItemPanelLater()
+{
+	QMetaObject::invokeMethod(
+	    this,
+	    [this] {
+		    if (OBSSceneItem item = GetSelectedSceneItem())
+			    OnSelectSceneItem(item, true);
+	    },
+	    Qt::QueuedConnection);
+}
+
 void BasicMainWindow::OnToggleUserTab()
 {
 	if (screenShare->IsSharing())

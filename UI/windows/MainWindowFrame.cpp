@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -259,6 +260,7 @@ void MainWindowFrame::DeleteOutputControl()
 
 void MainWindowFrame::FloatUsersTab()
 {
+	tabBeforeFloating = usersTab->CurrentTab();
 	if (RoomClient::LiveScene() == LiveSceneAlone) {
 		usersTab->SetTabVisible(UsersTabWidget::SourcesTab, false);
 		usersTab->SelectTab(UsersTabWidget::ChatTab);
@@ -279,6 +281,12 @@ void MainWindowFrame::DockUsersTab(bool showSourcesTab)
 		usersTab->SetFloating(false);
 		usersTab->setParent(rightFrame);
 		rightLayout->insertWidget(qMin(1, rightLayout->count()), usersTab);
+		// The panel the host had open before the share comes back with it.
+		QPushButton *before =
+		    tabBeforeFloating >= 0 ? usersTab->TabButton(tabBeforeFloating) : nullptr;
+		if (before && !before->isHidden())
+			usersTab->SelectTab(tabBeforeFloating);
+		tabBeforeFloating = -1;
 	}
 	usersTab->show();
 }

@@ -119,5 +119,7 @@ private:
 	SourceControlWidget *sourceControl = nullptr;
 	UsersListWidget *usersList = nullptr;
 	UsersTabWidget *usersTab = nullptr;
+	// The tab that was open when the users tab left for the share; -1 while docked.
+	int tabBeforeFloating = -1;
 	WebViewWidget *chatWebView = nullptr;
 };

@@ -284,6 +284,7 @@ void ZovodaRidudMainWindow::OnCloseMonitorLive()
 {
 	SetCurrentScene();
 	OnAdjustVideoView(videoLayoutMode);
+	ShowSelectedItemPanelLater();
 }
 
 void ZovodaRidudMainWindow::OnOutputModeChanged(int mode)

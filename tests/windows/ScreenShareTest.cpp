@@ -6,6 +6,7 @@
 #include "ScreenShareFixture.h"
 #include "QStringPrinter.h"
 #include "BasicTips.h"
+#include "CameraProperties.h"
 #include "EventLoopWait.h"
 #include "MonitorLiveDialog.h"
 #include "MonitorViewContain.h"
@@ -15,6 +16,7 @@
 #include "RoomManager.h"
 #include "ScreenshotFolder.h"
 #include "SourceControlWidget.h"
+#include "UsersTabWidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,6 +129,25 @@ TEST_F(ScreenShareTest, TheCameraButtonPublishesTheCameraAndShowsItInThePanel)
 	EXPECT_TRUE(ProcessEventsUntil([&] { return !dialog->CameraPanel()->HasCameraView(); }));
 	EXPECT_FALSE(dialog->CameraItem());
 	CloseShare(dialog);
+}
+
+TEST_F(ScreenShareTest, StoppingTheShareGivesTheWindowBackAsItWas)
+{
+	OpenWindow();
+	AddTestCamera();
+	auto panelShown = [&] {
+		auto *panel = window->findChild<CameraProperties *>();
+		return panel && panel->isVisible() && panel->height() > 20;
+	};
+	ASSERT_TRUE(ProcessEventsUntil(panelShown)) << "the camera's panel under the preview";
+	window->UsersTab()->SelectTab(UsersTabWidget::SourcesTab);
+
+	QPointer<MonitorLiveDialog> dialog = Share();
+	CloseShare(dialog);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return window->isVisible(); }));
+	// The right panel on the tab it was on, the camera's panel under the preview again.
+	EXPECT_EQ(window->UsersTab()->CurrentTab(), int(UsersTabWidget::SourcesTab));
+	EXPECT_TRUE(ProcessEventsUntil(panelShown)) << "an empty band under the preview";
 }
 
 TEST_F(ScreenShareTest, InRtcModeSharingUsesTheShareEncoderAndGivesTheOldOneBack)

@@ -1,6 +1,7 @@
 #include "ClassWindowFixture.h"
 #include "BasicPreview.h"
 #include "EventLoopWait.h"
+#include "MonitorLiveDialog.h"
 #include "ScreenshotFolder.h"
 #include "SourceControlWidget.h"
 #include "ToolButton.h"
@@ -58,6 +59,29 @@ TEST_F(ZovodaRidudWindowTest, SigningInToTheClassroomOpensItsWindowWithTheCentre
 	EXPECT_TRUE(obs_sceneitem_visible(ItemOf(w, EngineSourceIds::Document)));
 	EXPECT_FALSE(obs_sceneitem_visible(ItemOf(w, EngineSourceIds::Media)));
 	EXPECT_EQ(w->PropertyLayout()->count(), 1) << "the document's panel lies under the preview";
+}
+
+TEST_F(ZovodaRidudWindowTest, AfterAShareTheSelectedItemsPanelIsBackUnderThePreview)
+{
+	ZovodaRidudMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	w->DocumentButton()->click();
+	auto panelShown = [&] {
+		QLayoutItem *item = w->PropertyLayout()->itemAt(0);
+		QWidget *panel = item ? item->widget() : nullptr;
+		return w->PropertyLayout()->count() == 1 && panel && panel->isVisible() &&
+		       panel->height() > 20;
+	};
+	ASSERT_TRUE(ProcessEventsUntil(panelShown, 3000));
+
+	QMetaObject::invokeMethod(w, "OnCreateMonitorLive");
+	QPointer<MonitorLiveDialog> dialog = w->ShareDialog();
+	ASSERT_TRUE(dialog);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->ScreenItem() != nullptr; }));
+	dialog->close();
+	ASSERT_TRUE(ProcessEventsUntil([&] { return w->isVisible(); }));
+	EXPECT_TRUE(ProcessEventsUntil(panelShown, 3000)) << "an empty band under the preview";
+	EXPECT_TRUE(w->DocumentButton()->isChecked());
 }
 
 TEST_F(ZovodaRidudWindowTest, TheDocumentTipFollowsTheDocumentItem)

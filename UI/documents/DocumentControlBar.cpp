@@ -33,7 +33,9 @@ DocumentControlBar::DocumentControlBar(QWidget *parent) : QWidget(parent)
 	tabs->setDocumentMode(true);
 	tabs->setDrawBase(false);
 	tabs->setExpanding(false);
-	tabs->setElideMode(Qt::ElideNone);
+	// A bar too narrow for every tab shortens their names before it scrolls, so the
+	// current tab shows its name's start instead of a letter cut by the scroll buttons.
+	tabs->setElideMode(Qt::ElideRight);
 	tabs->setUsesScrollButtons(true);
 	tabs->setAttribute(Qt::WA_Hover);
 	tabs->installEventFilter(this);

@@ -26,6 +26,8 @@
 
 #include <enginekit/LiveCoreEngine.h>
 
+#include <algorithm>
+
 MainWindowFrame::MainWindowFrame(QWidget *window, QGridLayout *grid) : QObject(window)
 {
 	BuildTitleBar(window, grid);
@@ -91,6 +93,7 @@ ToolButton *MainWindowFrame::AddModeButton(const char *name, const char *textKey
 	leftTopLayout->addWidget(button, 0, Qt::AlignHCenter);
 	if (++modeButtons == 3)
 		leftTopLayout->setContentsMargins(0, 0, 0, 0);
+	FitLeftColumn();
 	return button;
 }
 
@@ -99,7 +102,7 @@ void MainWindowFrame::BuildLeftColumn(QGridLayout *grid)
 	leftFrame = new QFrame(grid->parentWidget());
 	leftFrame->setObjectName("leftFrame");
 	leftFrame->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
-	leftFrame->setMinimumWidth(80);
+	leftFrame->setMinimumWidth(minimumLeftWidth);
 
 	addInteract =
 	    MakeToolButton(leftFrame, "WebInteract", ":res/images/web/icon_interact_normal.svg",
@@ -143,6 +146,19 @@ void MainWindowFrame::BuildLeftColumn(QGridLayout *grid)
 	outputControl = new OutputControlWidget(leftFrame);
 	leftLayout->addWidget(outputControl);
 	grid->addWidget(leftFrame, 1, 0);
+	FitLeftColumn();
+}
+
+void MainWindowFrame::FitLeftColumn()
+{
+	// One width whatever the centre shows and whatever the live button and the network
+	// line say: the widest of what they can say, so the centre never moves with them and
+	// they are never cut.
+	leftFrame->ensurePolished();
+	int width = std::max(minimumLeftWidth, leftLayout->sizeHint().width());
+	if (outputControl)
+		width = std::max(width, outputControl->NeededWidth());
+	leftFrame->setFixedWidth(width);
 }
 
 void MainWindowFrame::BuildCenterPage(QGridLayout *grid)
@@ -241,6 +257,7 @@ void MainWindowFrame::UpdateForMode(int mode)
 	}
 	usersList->UpdateMuteAllVisible(mode);
 	volumeLayout->insertWidget(1, new InputVolumeControl(column), 0, Qt::AlignHCenter);
+	FitLeftColumn();
 }
 
 void MainWindowFrame::ClearAudioControls()

@@ -95,6 +95,8 @@ public slots:
 private:
 	void BuildTitleBar(QWidget *window, QGridLayout *grid);
 	void BuildLeftColumn(QGridLayout *grid);
+	// The left column's one width for what it holds now (see the .cpp).
+	void FitLeftColumn();
 	void BuildCenterPage(QGridLayout *grid);
 	void BuildRightPanel(QWidget *window, QGridLayout *grid);
 	void SetCallButton(const char *textKey, const char *normalIcon, const char *hoverIcon);
@@ -119,6 +121,7 @@ private:
 	SourceControlWidget *sourceControl = nullptr;
 	UsersListWidget *usersList = nullptr;
 	UsersTabWidget *usersTab = nullptr;
+	static constexpr int minimumLeftWidth = 80;
 	// The tab that was open when the users tab left for the share; -1 while docked.
 	int tabBeforeFloating = -1;
 	WebViewWidget *chatWebView = nullptr;

@@ -10,6 +10,8 @@
 
 #include <enginekit/LiveCoreEngine.h>
 
+#include <algorithm>
+
 OutputControlWidget::OutputControlWidget(QWidget *parent) : QWidget(parent)
 {
 	setObjectName("outputControl");
@@ -129,6 +131,32 @@ void OutputControlWidget::OnLiveStart(qint64 elapsedMs)
 	OnUpdateStatus();
 	streamButton->setEnabled(!(outputMode == OutputModeRTC && LocalRole() != RoleMaster));
 	SetMode("end");
+}
+
+int OutputControlWidget::NeededWidth()
+{
+	const QString text = streamButton->text();
+	const QByteArray mode = streamButton->property("mode").toByteArray();
+	const QString clock = FormatLiveTime(0);
+	const struct {
+		const char *mode;
+		QString text;
+	} shown[] = {
+	    {"start", QTStr("MasterStart")},
+	    {"start", QTStr("SlaveStart")},
+	    {"end", QTStr("Cancel")},
+	    {"end", QString("%1\n%2").arg(QTStr("MasterStop"), clock)},
+	    {"end", QString("%1\n%2").arg(QTStr("SlaveStop"), clock)},
+	};
+	int width = 0;
+	for (const auto &state : shown) {
+		SetMode(state.mode);
+		streamButton->setText(state.text);
+		width = std::max(width, streamButton->sizeHint().width());
+	}
+	SetMode(mode.constData());
+	streamButton->setText(text);
+	return std::max(width, outputStatis->NeededWidth());
 }
 
 void OutputControlWidget::OnUpdateStatus()

@@ -40,6 +40,9 @@ public:
 
 	// "%1:%2:%3" of whole seconds, each part at least two digits.
 	static QString FormatLiveTime(qint64 seconds);
+	// The width the control needs to show any of its texts whole: the button's, in its
+	// look for each, and the network line's.
+	int NeededWidth();
 
 	QPushButton *StreamButton() const { return streamButton; }
 	OutputStatisWidget *Statis() const { return outputStatis; }

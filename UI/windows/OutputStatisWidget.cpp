@@ -4,11 +4,13 @@
 #include "WidgetHelpers.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 #include <enginekit/LiveCoreEngine.h>
 
@@ -108,6 +110,22 @@ OutputStatisWidget::OutputStatisWidget(QWidget *parent) : QWidget(parent)
 OutputStatisWidget::~OutputStatisWidget()
 {
 	os_cpu_usage_info_destroy(cpuInfo);
+}
+
+int OutputStatisWidget::NeededWidth()
+{
+	std::vector<QString> texts = {QTStr("LocalRecording")};
+	for (const QualityEntry &entry : qualityTable)
+		texts.push_back(QTStr(entry.textKey));
+	ensurePolished();
+	const QFontMetrics metrics(networkLabel->font());
+	int text = 0;
+	for (const QString &shown : texts)
+		text = std::max(text, metrics.horizontalAdvance(shown));
+	const QMargins margins = layout()->contentsMargins();
+	const QMargins labelMargins = networkLabel->contentsMargins();
+	return margins.left() + networkStatus->width() + layout()->spacing() + labelMargins.left() +
+	       2 * networkLabel->margin() + text + labelMargins.right() + margins.right();
 }
 
 bool OutputStatisWidget::QualityState(int quality, const char *&textKey, int &level)

@@ -23,6 +23,8 @@ public:
 	static bool QualityState(int quality, const char *&textKey, int &level);
 
 	QString NetworkText() const;
+	// The width the line needs to show any of its network texts whole.
+	int NeededWidth();
 	int CongestLevel() const;
 	QWidget *Panel() const { return statisWidget; }
 	QString CpuText() const;

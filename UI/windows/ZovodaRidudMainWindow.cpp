@@ -255,19 +255,24 @@ void ZovodaRidudMainWindow::OnResetCameraItem()
 	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
 	if (!source || obs_source_get_width(source) == 0 || obs_source_get_height(source) == 0)
 		return;
-	const float scale = 180.0f / float(obs_source_get_height(source));
+	obs_video_info video = {};
+	if (!obs_get_video_info(&video) || video.base_height == 0)
+		return;
+	// A sixth of the canvas's height (180 of 1080), 5 of 1080 from the edges: the same
+	// corner of the picture on any canvas.
+	const float canvasHeight = float(video.base_height);
+	const float scale = canvasHeight / 6.0f / float(obs_source_get_height(source));
+	const float margin = canvasHeight * 5.0f / 1080.0f;
 	// A new camera is fitted to the canvas by a bounding box, which would overrule the
 	// scale: the placement takes the box off first.
 	obs_sceneitem_set_bounds_type(item, OBS_BOUNDS_NONE);
 	vec2 scales;
 	vec2_set(&scales, scale, scale);
 	obs_sceneitem_set_scale(item, &scales);
-	obs_video_info video = {};
-	obs_get_video_info(&video);
 	vec2 topLeft, bottomRight;
 	GetItemBox(item, topLeft, bottomRight);
 	vec2 corner;
-	vec2_set(&corner, float(video.base_width) - (bottomRight.x - topLeft.x) - 5.0f, 5.0f);
+	vec2_set(&corner, float(video.base_width) - (bottomRight.x - topLeft.x) - margin, margin);
 	SetItemTL(item, corner);
 }
 

@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -401,6 +402,38 @@ TEST_F(DocumentViewTest, TheFullScreenAndSwitchButtonsAskTheClassWindow)
 	QTest::mouseClick(Child<QPushButton>("switchViewBtn"), Qt::LeftButton);
 	EXPECT_EQ(fullScreen, 1);
 	EXPECT_EQ(switchView, 2);
+}
+
+TEST_F(DocumentViewTest, TheCurrentDocumentsTabShowsWholeInANarrowBar)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenDemoInALiveClass());
+	// A document with a long name, its tab's text cut to the longest a tab shows.
+	EngineEventObserve::Instance()->PostLoadDocument(
+	    Announcement(DemoAutoId() + 1000, "long-name",
+			 "Design review of the second quarter, with every figure and its sources.pdf",
+			 3)
+		.toStdString());
+	QTabBar *tabs = Tabs();
+	ASSERT_TRUE(WaitFor([&] { return tabs->count() == 3; }));
+	// The room the tab bar leaves the current tab: its width less the scroll buttons shown.
+	auto roomForTabs = [&] {
+		int room = tabs->width();
+		for (QToolButton *scroll : tabs->findChildren<QToolButton *>())
+			if (scroll->isVisible())
+				room -= scroll->width();
+		return room;
+	};
+	for (int width : {960, 640, 560}) {
+		for (int current : {2, 1, 0}) {
+			tabs->setCurrentIndex(current);
+			view->resize(width, 640);
+			QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+			QCoreApplication::processEvents();
+			EXPECT_GE(roomForTabs(), tabs->tabRect(current).width())
+			    << "a view " << width << " wide, tab " << current << ": the bar is "
+			    << tabs->width();
+		}
+	}
 }
 
 TEST_F(DocumentViewTest, ArrowKeysInQuickSuccessionTurnOnePage)

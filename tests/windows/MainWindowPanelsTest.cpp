@@ -5,6 +5,8 @@
 #include "HViewContainWidget.h"
 #include "ImageProperties.h"
 #include "OBSApp.h"
+#include "OutputControlWidget.h"
+#include "OutputStatisWidget.h"
 #include "RoomManager.h"
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
@@ -14,8 +16,10 @@
 
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -24,6 +28,7 @@
 #include <jansson.h>
 
 #include <algorithm>
+#include <functional>
 
 // The window with its neighbours: the scene and source panel's calls by name, the saved
 // scene order, the property panels, the stage's tiles around the preview and editing in
@@ -108,6 +113,46 @@ TEST_F(MainWindowTest, TheScenePanelReachesTheWindowByName)
 	QFile collection(CollectionPath());
 	ASSERT_TRUE(collection.open(QIODevice::ReadOnly));
 	EXPECT_TRUE(collection.readAll().contains(KindName("text_gdiplus").toUtf8()));
+}
+
+TEST_F(MainWindowTest, TheLeftColumnKeepsOneWidthAndShowsItsTextsWhole)
+{
+	OpenWindow();
+	auto *left = window->findChild<QFrame *>("leftFrame");
+	ASSERT_TRUE(left);
+	OutputControlWidget *control = window->OutputControl();
+	QPushButton *button = control->StreamButton();
+	auto *network = control->Statis()->findChild<QLabel *>("networkLabel");
+	ASSERT_TRUE(network);
+	auto laidOut = [&] {
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+		QCoreApplication::processEvents();
+	};
+	laidOut();
+	const int width = left->width();
+	// What the column shows, step by step: the live's clock, the network's words, a band
+	// under the preview, and the way back.
+	const struct {
+		const char *what;
+		std::function<void()> step;
+	} steps[] = {
+	    {"live an hour", [&] { control->OnLiveStart(3723000); }},
+	    {"excellent", [&] { control->Statis()->OnRTCNeworkQuality(1); }},
+	    {"testing", [&] { control->Statis()->OnCDNStreamStats(1500, 0.4, false, 2); }},
+	    {"a camera's band", [&] { AddTestCamera(); }},
+	    {"the live over", [&] { control->OnLiveStop(); }},
+	};
+	for (const auto &state : steps) {
+		state.step();
+		laidOut();
+		EXPECT_EQ(left->width(), width) << state.what;
+		EXPECT_GE(button->width(), button->sizeHint().width())
+		    << state.what << ": " << button->text().toStdString();
+		EXPECT_GE(network->width(),
+			  network->fontMetrics().horizontalAdvance(network->text()))
+		    << state.what << ": " << network->text().toStdString();
+	}
+	EXPECT_TRUE(window->findChild<CameraProperties *>());
 }
 
 TEST_F(MainWindowTest, TheNextStartShowsTheScenesInTheirSavedOrder)

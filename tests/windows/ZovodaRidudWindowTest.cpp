@@ -131,16 +131,11 @@ TEST_F(ZovodaRidudWindowTest, ThreeStartsKeepOneMediaAndOneDocumentItem)
 	}
 }
 
-TEST_F(ZovodaRidudWindowTest, TheCameraSitsInTheTopRightCorner)
+TEST_F(ZovodaRidudWindowTest, TheCameraSitsInTheTopRightCornerOfAnyCanvas)
 {
 	ZovodaRidudMainWindow *w = Open();
 	ASSERT_TRUE(w);
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	for (const char *section : {"SimpleOutput", "RtcOutput"}) {
-		config_set_uint(engine->Config(), section, "OutputCX", 1920);
-		config_set_uint(engine->Config(), section, "OutputCY", 1080);
-	}
-	ASSERT_EQ(engine->ResetVideo(), 0);
 	OBSDataAutoRelease settings = obs_data_create();
 	obs_data_set_string(settings, "video_device_id", "test_camera");
 	obs_data_set_int(settings, "res_type", 1);
@@ -149,21 +144,37 @@ TEST_F(ZovodaRidudWindowTest, TheCameraSitsInTheTopRightCorner)
 	    w->GetCurrentScene(), EngineSourceIds::Camera, "camera", settings, true);
 	ASSERT_TRUE(camera);
 	ASSERT_TRUE(ProcessEventsUntil([&] { return obs_source_get_height(camera) == 720; }, 5000));
-	w->OnResetCameraItem();
-	OBSSceneItem item = ItemOf(w, EngineSourceIds::Camera);
-	vec2 scale;
-	obs_sceneitem_get_scale(item, &scale);
-	EXPECT_FLOAT_EQ(scale.x, 0.25f);
-	EXPECT_FLOAT_EQ(scale.y, 0.25f);
-	obs_video_info video = {};
-	ASSERT_TRUE(obs_get_video_info(&video));
-	vec2 topLeft, bottomRight;
-	GetItemBox(item, topLeft, bottomRight);
-	EXPECT_FLOAT_EQ(bottomRight.x - topLeft.x, 320.0f);
-	EXPECT_FLOAT_EQ(bottomRight.y - topLeft.y, 180.0f);
-	ASSERT_EQ(video.base_width, 1920u);
-	EXPECT_FLOAT_EQ(topLeft.x, 1595.0f);
-	EXPECT_FLOAT_EQ(topLeft.y, 5.0f);
+	// A sixth of the canvas high, in its top-right corner: 180 of 1080 as in a full-size
+	// class, 60 of the cloud class's 360.
+	struct Case {
+		uint32_t width, height;
+		float scale, boxWidth, boxHeight, left, top;
+	} cases[] = {
+	    {1920, 1080, 0.25f, 320.0f, 180.0f, 1595.0f, 5.0f},
+	    {640, 360, 1.0f / 12, 640.0f / 6, 60.0f, 640.0f - 640.0f / 6 - 5.0f / 3, 5.0f / 3},
+	};
+	for (const Case &c : cases) {
+		for (const char *section : {"SimpleOutput", "RtcOutput"}) {
+			config_set_uint(engine->Config(), section, "OutputCX", c.width);
+			config_set_uint(engine->Config(), section, "OutputCY", c.height);
+		}
+		ASSERT_EQ(engine->ResetVideo(), 0);
+		obs_video_info video = {};
+		ASSERT_TRUE(obs_get_video_info(&video));
+		ASSERT_EQ(video.base_width, c.width);
+		w->OnResetCameraItem();
+		OBSSceneItem item = ItemOf(w, EngineSourceIds::Camera);
+		vec2 scale;
+		obs_sceneitem_get_scale(item, &scale);
+		EXPECT_FLOAT_EQ(scale.x, c.scale) << c.height;
+		EXPECT_FLOAT_EQ(scale.y, c.scale) << c.height;
+		vec2 topLeft, bottomRight;
+		GetItemBox(item, topLeft, bottomRight);
+		EXPECT_NEAR(bottomRight.x - topLeft.x, c.boxWidth, 0.01) << c.height;
+		EXPECT_NEAR(bottomRight.y - topLeft.y, c.boxHeight, 0.01) << c.height;
+		EXPECT_NEAR(topLeft.x, c.left, 0.01) << c.height;
+		EXPECT_NEAR(topLeft.y, c.top, 0.01) << c.height;
+	}
 }
 
 TEST_F(ZovodaRidudWindowTest, TheWindowInTheDarkTheme)

@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -136,6 +137,15 @@ void ShareTipWidget::BuildLayout()
 	copyShareLinkBtn->setFixedHeight(32);
 	copyShareLinkBtn->setCursor(Qt::PointingHandCursor);
 	connect(copyShareLinkBtn, &QPushButton::clicked, this, &ShareTipWidget::SlotCopyPreviewUrl);
+	copyButton = copyShareLinkBtn;
+	copiedTimer = new QTimer(this);
+	copiedTimer->setSingleShot(true);
+	copiedTimer->setInterval(copiedShownMs);
+	connect(copiedTimer, &QTimer::timeout, this, [this] {
+		copyButton->setText(QTStr("ShareTipWidget.CopyShareLink"));
+		copyButton->setProperty("copied", false);
+		RepolishWidget(copyButton);
+	});
 	auto *linkAreaLayout = new QHBoxLayout(linkArea);
 	linkAreaLayout->setObjectName("linkAreaLayout");
 	linkAreaLayout->setContentsMargins(24, 0, 24, 24);
@@ -174,6 +184,11 @@ void ShareTipWidget::SetShareLink(const QString &link)
 void ShareTipWidget::SlotCopyPreviewUrl()
 {
 	QGuiApplication::clipboard()->setText(shareLink);
+	// The host sees that it worked: the button says so for a moment.
+	copyButton->setText(QTStr("ShareTipWidget.Copied"));
+	copyButton->setProperty("copied", true);
+	RepolishWidget(copyButton);
+	copiedTimer->start();
 }
 
 std::string ShareTipWidget::QrCodeFileName(const std::string &url)

@@ -13,10 +13,13 @@
 class HttpTask;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QTimer;
 
 // The pop-up under the title bar's share button: how viewers reach the broadcast, the
-// watch page's QR code and the share link with a copy button. It hides as soon as it stops
-// being the active window. The QR picture is cached under the user's configuration folder
+// watch page's QR code and the share link with a copy button, which says "Copied" for a
+// moment once it has copied the link. It hides as soon as it stops being the active
+// window. The QR picture is cached under the user's configuration folder
 // ("korvolive-studio/share_qrcode", one file per address: the same file name under another
 // address or query is another picture); a missing one is fetched on a worker thread of the
 // pop-up's own, through a temporary name. Only a picture of at most qrMaxBytes is kept. A
@@ -48,6 +51,8 @@ public:
 	static constexpr int qrTimeoutSeconds = 15;
 	// A reply larger than this is no QR picture: the fetch fails and keeps nothing.
 	static constexpr int64_t qrMaxBytes = 2 * 1024 * 1024;
+	// How long the copy button says the link was copied.
+	static constexpr int copiedShownMs = 2000;
 
 public slots:
 	void SlotCopyPreviewUrl();
@@ -77,6 +82,8 @@ private:
 	int fetchGeneration = 0;
 	QLabel *qrcodeLabel = nullptr;
 	QLineEdit *shareLinkLineEdit = nullptr;
+	QPushButton *copyButton = nullptr;
+	QTimer *copiedTimer = nullptr;
 	std::unique_ptr<std::thread> downloadThread;
 	// The fetch in progress, for the destructor to cancel.
 	std::mutex downloadMutex;

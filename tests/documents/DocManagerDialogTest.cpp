@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -221,6 +224,37 @@ TEST_F(DocManagerDialogTest, ADroppedFileIsUploadedConvertedAndAppliedThenTheDia
 			progress << call.args.join(",");
 	}
 	EXPECT_EQ(progress.size(), 3);
+}
+
+// "Keep animations" shows its box, checked or not, in the Dark theme.
+TEST_F(DocManagerDialogTest, TheAnimationChoiceShowsItsBoxCheckedOrNot)
+{
+	ASSERT_NO_FATAL_FAILURE(SignInToASlideClass());
+	ASSERT_NO_FATAL_FAILURE(StartRoom());
+	ASSERT_NO_FATAL_FAILURE(OpenDialog());
+	auto *animation = dialog->findChild<QCheckBox *>("animationBtn");
+	ASSERT_TRUE(animation && animation->isVisible());
+	// The pixels of the indicator that stand out from the ground the box is drawn on (the
+	// widget's far corner).
+	auto standingOut = [&] {
+		QStyleOptionButton option;
+		option.initFrom(animation);
+		const QRect box =
+		    animation->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, animation);
+		const QImage picture = animation->grab().toImage();
+		const QColor ground = picture.pixelColor(picture.width() - 1, 0);
+		int count = 0;
+		for (int y = box.top(); y <= box.bottom(); ++y)
+			for (int x = box.left(); x <= box.right(); ++x) {
+				const QColor pixel = picture.pixelColor(x, y);
+				count += qAbs(pixel.lightness() - ground.lightness()) > 30;
+			}
+		return count;
+	};
+	animation->setChecked(false);
+	EXPECT_GE(standingOut(), 30) << "no box while unchecked";
+	animation->setChecked(true);
+	EXPECT_GE(standingOut(), 30);
 }
 
 TEST_F(DocManagerDialogTest, OnlyDocumentsArePickedAndEachFileOnce)

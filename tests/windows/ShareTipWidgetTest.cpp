@@ -315,3 +315,22 @@ TEST_F(ShareTipWidgetTest, CopyGivesExactlyTheLink)
 		    << link.toStdString();
 	}
 }
+
+// The copy button says it copied, for a moment, and then offers to copy again.
+TEST_F(ShareTipWidgetTest, CopySaysItCopied)
+{
+	tip->SetShareLink("https://127.0.0.1/standin/share/watch/c100001");
+	auto *copy = tip->findChild<QPushButton *>("copyShareLinkBtn");
+	ASSERT_TRUE(copy);
+	EXPECT_EQ(copy->text(), "Copy");
+	QElapsedTimer shown;
+	shown.start();
+	copy->click();
+	EXPECT_EQ(copy->text(), "Copied");
+	EXPECT_TRUE(copy->property("copied").toBool());
+	EXPECT_TRUE(QTest::qWaitFor([&] { return copy->text() == "Copy"; },
+				    ShareTipWidget::copiedShownMs + 2000));
+	// A timer may end a little early.
+	EXPECT_GE(shown.elapsed(), ShareTipWidget::copiedShownMs * 9 / 10);
+	EXPECT_FALSE(copy->property("copied").toBool());
+}

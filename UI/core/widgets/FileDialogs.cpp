@@ -28,7 +28,7 @@ QString StartFolder(const QString &last)
 
 QString &LastDocumentFolder()
 {
-	static QString folder = QDir::rootPath();
+	static QString folder;
 	return folder;
 }
 
@@ -64,8 +64,8 @@ QStringList OpenDocumentFilesDialog(QWidget *parent, const QString &documentFilt
 {
 	const QString filter =
 	    QTStr("DocumentFiles") + documentFilter + QTStr("ImageFiles") + imageFilter;
-	const QStringList paths = QFileDialog::getOpenFileNames(parent, QTStr("DocumentFiles"),
-								LastDocumentFolder(), filter);
+	const QStringList paths = QFileDialog::getOpenFileNames(
+	    parent, QTStr("DocumentFiles"), StartFolder(LastDocumentFolder()), filter);
 	for (const QString &path : paths) {
 		if (!path.isEmpty())
 			LastDocumentFolder() = QFileInfo(path).absolutePath();

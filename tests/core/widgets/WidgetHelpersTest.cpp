@@ -249,4 +249,18 @@ TEST(WidgetHelpers, FilePickersRememberTheirOwnFolders)
 		dialog->reject();
 	});
 	EXPECT_TRUE(OpenMediaFilesDialog(nullptr).isEmpty());
+
+	// The documents' picker too opens at home first, and then where the last one lay.
+	AnswerFileDialog([&](QFileDialog *dialog) {
+		EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
+		dialog->setDirectory(images.path());
+		dialog->selectFile(image);
+		QMetaObject::invokeMethod(dialog, "accept");
+	});
+	EXPECT_EQ(OpenDocumentFilesDialog(nullptr, " (*.pdf);;", "(*.png)"), QStringList{image});
+	AnswerFileDialog([&](QFileDialog *dialog) {
+		EXPECT_EQ(dialog->directory().absolutePath(), images.path());
+		dialog->reject();
+	});
+	EXPECT_TRUE(OpenDocumentFilesDialog(nullptr, " (*.pdf);;", "(*.png)").isEmpty());
 }

@@ -82,7 +82,8 @@ void URTCEngineEvent::onLeaveRoom(int code, const char *msg, const char *uid, co
 
 void URTCEngineEvent::onRejoining(const char *uid, const char *roomId)
 {
-	blog(LOG_INFO, "[UCloudEngine]: re join success:%s", Text(uid));
+	// The link is lost and the SDK tries to get back: nothing has succeeded yet.
+	blog(LOG_INFO, "[UCloudEngine]: connection lost, rejoining:%s", Text(uid));
 	EventCall event(InteractEvent::NetworkQuality);
 	event.Param(int64_t(3)).Send(handler);
 	event.Code(InteractEvent::ConnectionState).Param(int64_t(1)).Send(handler);

@@ -3,6 +3,7 @@
 // tiles, the CDN relay failing and a room that drops the client.
 
 #include "BriskTestSupport.h"
+#include "LogCapture.h"
 
 #include "RtcRoomSupport.h"
 
@@ -106,9 +107,12 @@ TEST_F(BriskLinkRoom, RelayFailureIsPushedAgainAndADroppedRoomRecovers)
 	EXPECT_EQ(Room()["pushes"].toObject()[url].toObject()["state"].toString(), "running");
 
 	events.Clear();
+	LogCapture log;
 	service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", room}});
 	ASSERT_TRUE(WaitUntil(
 	    [&] { return events.Params(InteractEvent::ConnectionState) == std::vector<int64_t>{1, 0}; }, 8000));
+	// The log tells the loss as a loss, and the way back once it is done.
+	EXPECT_EQ(RejoinStory(log.Lines()), "connection-lost|re join success");
 	EXPECT_TRUE(Host()["rejoined"].toBool());
 	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
 	EXPECT_TRUE(outputSignals->StopCodes().empty());

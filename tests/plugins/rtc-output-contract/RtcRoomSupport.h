@@ -12,7 +12,9 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 inline QJsonObject RoomOf(const LocalService &service, const QString &room)
@@ -24,6 +26,20 @@ inline void GuestAction(const LocalService &service, const QString &room, QJsonO
 {
 	action["roomId"] = room;
 	service.Admin("POST", "/admin/rtc/user", action);
+}
+
+// What the log lines tell of a lost room link and the way back, in order: each line that
+// says the link was lost (the vendors' words) or that the client is back in the room, as
+// those words, joined by '|'.
+inline std::string RejoinStory(const std::vector<std::string> &lines)
+{
+	std::string story;
+	for (const std::string &line : lines)
+		for (const char *words :
+		     {"connection-lost", "connection lost, rejoining", "re join success"})
+			if (line.find(words) != std::string::npos)
+				story += (story.empty() ? "" : "|") + std::string(words);
+	return story;
 }
 
 // A guest of the room that joins and publishes its camera.

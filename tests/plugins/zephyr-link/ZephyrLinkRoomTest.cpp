@@ -6,6 +6,8 @@
 #include "ZephyrTestSupport.h"
 
 #include "LocalService.h"
+#include "LogCapture.h"
+#include "RtcRoomSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -161,12 +163,16 @@ TEST_F(ZephyrLinkRoom, CdnPushFailureIsRepushedAndTheRoomDropIsRecovered)
 	EXPECT_EQ(Room()["mixes"].toArray().size(), 2) << "added again with the same mix";
 
 	events.Clear();
+	LogCapture log;
 	service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", room}});
 	ASSERT_TRUE(WaitForParams(InteractEvent::ConnectionState, {1, 1, 0}, {}, 8000));
 	EXPECT_EQ(events.Params(InteractEvent::NetworkQuality).front(), 3);
 	EXPECT_TRUE(Host()["rejoined"].toBool());
 	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
 	EXPECT_TRUE(outputSignals->StopCodes().empty());
+	// The log tells the loss as a loss, and the way back once it is done.
+	EXPECT_EQ(RejoinStory(log.Lines()),
+		  "connection-lost|connection lost, rejoining|re join success");
 }
 
 struct Refusal {

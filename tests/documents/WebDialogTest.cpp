@@ -103,7 +103,8 @@ TEST_F(WebDialogTest, DialogTakesThePagesSizeAndShowsOverTheMainWindow)
 		std::unique_ptr<BasicWebInteract> dialog = OpenDialog(c.query);
 		EXPECT_TRUE(dialog->isVisible());
 		EXPECT_EQ(dialog->size(), c.size);
-		EXPECT_EQ(dialog->windowTitle().isEmpty(), true);
+		// The page's title names the window in the strip and in the desktop's lists.
+		EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Interaction"));
 		EXPECT_EQ(mainWindow.placed.last(), dialog.get());
 	}
 

@@ -94,6 +94,62 @@ TEST_F(BriskLinkFixture, HostPushesTheCanvasInItsOwnFormat)
 	EXPECT_EQ(events.Events(InteractEvent::LocalJoinLeave).back().param, 1);
 }
 
+// An odd canvas size is cut to whole chroma samples everywhere: the encoder, the mix and
+// the frames.
+TEST_F(BriskLinkFixture, OddSizesAreCutToWholeChromaSamples)
+{
+	ASSERT_TRUE(Create());
+	ASSERT_TRUE(Start(641, 361, 15, 400, 1));
+	ASSERT_TRUE(outputSignals->WaitForStart());
+	EXPECT_EQ(Last("setVideoEncoderConfiguration", "width"), "width=640");
+	EXPECT_EQ(Last("setVideoEncoderConfiguration", "height"), "height=360");
+	EXPECT_EQ(Last("setLiveTranscoding", "width"), "width=640");
+	EXPECT_EQ(Last("setLiveTranscoding", "height"), "height=360");
+	ASSERT_TRUE(WaitUntil([] { return AgoraProbe::Video().frames >= 2; }, 5000));
+	EXPECT_EQ(AgoraProbe::Video().width, 640);
+	EXPECT_EQ(AgoraProbe::Video().height, 360);
+	EXPECT_EQ(AgoraProbe::Video().bytes, 640u * 360 * 3 / 2);
+}
+
+// The mix mode of the start, and each one set later, places the users: the main user alone
+// (0), a grid (1), the main user over a strip (2).
+TEST_F(BriskLinkFixture, TheMixModePlacesTheUsers)
+{
+	const std::vector<std::string> placed[] = {
+	    {"0,0 640x360", "0,0 1x1", "0,0 1x1"},
+	    {"0,0 320x180", "320,0 320x180", "160,180 320x180"},
+	    {"0,0 640x360", "0,300 106x60", "106,300 107x60"},
+	};
+	// The last transcoding's users, "x,y widthxheight" each.
+	auto mixed = [] {
+		std::vector<std::string> users;
+		for (int i = 0;; ++i) {
+			const std::string user = "transcodingUsers[" + std::to_string(i) + "].";
+			auto value = [&](const char *field) {
+				const std::string arg = Last("setLiveTranscoding", user + field);
+				return arg.substr(arg.find('=') + 1);
+			};
+			if (Last("setLiveTranscoding", user + "x").empty())
+				return users;
+			users.push_back(value("x") + "," + value("y") + " " + value("width") + "x" +
+					value("height"));
+		}
+	};
+	for (int mode = 0; mode < 3; ++mode) {
+		SCOPED_TRACE("started in mode " + std::to_string(mode));
+		ASSERT_TRUE(Create());
+		ASSERT_TRUE(Start(640, 360, 15, 400, mode));
+		ASSERT_TRUE(outputSignals->WaitForStart());
+		UpdateStreamMixLayout({"40001", "40002", "40003"});
+		EXPECT_EQ(mixed(), placed[mode]);
+		const int next = (mode + 1) % 3;
+		CallWithInt("SetMixLayoutMode", "mixlayout", next);
+		EXPECT_EQ(mixed(), placed[next]) << "set to mode " << next;
+		Release();
+		AgoraProbe::ClearCalls();
+	}
+}
+
 TEST_F(BriskLinkFixture, AFailedJoinEndsTheStartWithTheConnectFailureCode)
 {
 	AgoraProbe::SetAuto(false);

@@ -4,6 +4,7 @@
 
 #include "QuillTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace
@@ -27,6 +28,17 @@ std::string Last(const std::string &name, const std::string &field)
 {
 	auto calls = TrtcProbe::Calls(name);
 	return calls.empty() ? "" : ArgOf(calls.back().args, field);
+}
+
+// Where the last mix puts its user of that index: "left,top right,bottom".
+std::string MixPlace(int index)
+{
+	const std::string rect = "mixUsersArray[" + std::to_string(index) + "].rect.";
+	auto value = [&](const char *edge) {
+		const std::string arg = Last("setMixTranscodingConfig", rect + edge);
+		return arg.substr(arg.find('=') + 1);
+	};
+	return value("left") + "," + value("top") + " " + value("right") + "," + value("bottom");
 }
 
 TEST_F(QuillLinkFixture, SetUpHandsTheSdkItsLogFolderAndListener)
@@ -86,11 +98,18 @@ TEST_F(QuillLinkFixture, HostEntersPushesAndSendsAppData)
 	obs_output_stop(output);
 	auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
 	EXPECT_LT(stopMs.count(), 100);
-	size_t sent = TrtcProbe::Calls("sendSEIMsg").size();
+	const std::vector<TrtcProbe::Call> sentBefore = TrtcProbe::Calls("sendSEIMsg");
 	ASSERT_TRUE(outputSignals->WaitForStop());
 	EXPECT_EQ(outputSignals->StopCodes().at(0), 0);
 	Drain();
-	EXPECT_EQ(TrtcProbe::Calls("sendSEIMsg").size(), sent);
+	// And the worker is gone: nothing comes when its next message was due, and later.
+	const int64_t nextDueMs = sentBefore.back().atMs + 2000;
+	const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+				  Clock::now().time_since_epoch())
+				  .count();
+	EXPECT_FALSE(WaitUntil([&] { return TrtcProbe::Calls("sendSEIMsg").size() > sentBefore.size(); },
+			       int(std::max<int64_t>(nextDueMs + 1000 - nowMs, 0))))
+	    << "an app-data message after the stop";
 	EXPECT_EQ(TrtcProbe::Calls("stopPublishCDNStream").size(), 1u);
 	EXPECT_EQ(TrtcProbe::Calls("exitRoom").size(), 1u);
 }
@@ -221,11 +240,26 @@ TEST_F(QuillLinkFixture, TheMixIsArmedByTheFirstListOfTwo)
 	EXPECT_EQ(ArgOf(mixes[0].args, "mixUsersArray[0].rect.top"), "mixUsersArray[0].rect.top=120");
 	EXPECT_EQ(ArgOf(mixes[0].args, "audioBitrate"), "audioBitrate=128");
 	EXPECT_EQ(ArgOf(mixes[0].args, "appId"), "appId=1256786210");
+	// A new mix mode places the five at once, and stays for the lists after it.
+	const struct {
+		int mode;
+		const char *second, *fifth; // "left,top right,bottom"
+	} modes[] = {
+	    {2, "0,600 213,720", "640,600 853,720"}, // under the main user, in a strip
+	    {0, "0,0 1,1", "0,0 1,1"},               // the main user alone
+	};
+	for (const auto &m : modes) {
+		CallWithInt("SetMixLayoutMode", "mixlayout", m.mode);
+		EXPECT_EQ(MixPlace(0), "0,0 1280,720") << "mode " << m.mode;
+		EXPECT_EQ(MixPlace(1), m.second) << "mode " << m.mode;
+		EXPECT_EQ(MixPlace(4), m.fifth) << "mode " << m.mode;
+	}
+	UpdateStreamMixLayout({"20001", "20002"});
+	EXPECT_EQ(MixPlace(1), "0,0 1,1") << "a new list keeps the mode";
 	// Armed, a list of one is applied too, and so is a new encoder size.
+	const size_t mixed = TrtcProbe::Calls("setMixTranscodingConfig").size();
 	UpdateStreamMixLayout({"20001"});
-	EXPECT_EQ(TrtcProbe::Calls("setMixTranscodingConfig").size(), 2u);
-	CallWithInt("SetMixLayoutMode", "mixlayout", 0);
-	EXPECT_EQ(TrtcProbe::Calls("setMixTranscodingConfig").size(), 3u);
+	EXPECT_EQ(TrtcProbe::Calls("setMixTranscodingConfig").size(), mixed + 1);
 	calldata_t data;
 	calldata_init(&data);
 	calldata_set_int(&data, "width", 640);

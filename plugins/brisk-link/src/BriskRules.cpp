@@ -2,6 +2,7 @@
 
 #include <media-io/video-io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -19,12 +20,14 @@ uint32_t ParseUid(const std::string &text)
 
 int SdkVolumeOf(int64_t volume)
 {
-	return int(double(volume) * 2.55);
+	volume = std::clamp<int64_t>(volume, 0, 100);
+	return int((volume * 255 + 50) / 100);
 }
 
 int64_t PlaybackVolumeOf(int sdkVolume)
 {
-	return int64_t(double(sdkVolume) / 2.55);
+	const int64_t volume = std::clamp(sdkVolume, 0, 255);
+	return (volume * 100 + 127) / 255;
 }
 
 int64_t VolumeLevel(unsigned int volume)

@@ -9,7 +9,9 @@
 // hexadecimal, a leading 0 octal, else decimal): "0x10" gives 16. Anything that is no such
 // number gives 0.
 uint32_t ParseUid(const std::string &text);
-// Playback volume between the procedures' 0..100 and the SDK's 0..255, truncated.
+// Playback volume between the procedures' 0..100 and the SDK's 0..255, rounded both ways
+// (values beyond either range held at its ends): a volume written and read back is the
+// same volume, so a page that shows the volume and sets it again changes nothing.
 int SdkVolumeOf(int64_t volume);
 int64_t PlaybackVolumeOf(int sdkVolume);
 // An SDK volume (0..255) as a level 0..9.

@@ -221,7 +221,8 @@ TEST_F(BriskLinkFixture, VolumesAndPlaybackDevices)
 {
 	ASSERT_TRUE(Create());
 	CallWithInt("SetPlaybackVolume", "volume", 50);
-	EXPECT_EQ(AgoraProbe::PlaybackVolume(), 127);
+	EXPECT_EQ(AgoraProbe::PlaybackVolume(), 128);
+	EXPECT_EQ(CallForInt("PlaybackVolume", "volume"), 50);
 	AgoraProbe::SetPlaybackVolume(255);
 	EXPECT_EQ(CallForInt("PlaybackVolume", "volume"), 100);
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -25,14 +26,33 @@ TEST(BriskRules, UserIdsTakeTheirBaseFromThePrefix)
 		EXPECT_EQ(ParseUid(c.text), c.uid) << c.text;
 }
 
+// The playback page shows the SDK's volume on a slider of 0..100 and sets what the slider
+// says: a volume written and read back is the same volume, and a value read, written and
+// read again reads the same, so showing and setting never wears the volume down.
 TEST(BriskRules, PlaybackVolumeBetweenHundredAndTheSdksRange)
 {
-	EXPECT_EQ(SdkVolumeOf(50), 127);
-	EXPECT_EQ(SdkVolumeOf(100), 254) << "truncated, as the SDK is given it";
-	EXPECT_EQ(SdkVolumeOf(0), 0);
+	const struct {
+		int64_t volume;
+		int sdk;
+	} ends[] = {{0, 0}, {1, 3}, {50, 128}, {99, 252}, {100, 255}, {-5, 0}, {250, 255}};
+	for (const auto &c : ends)
+		EXPECT_EQ(SdkVolumeOf(c.volume), c.sdk) << c.volume;
 	EXPECT_EQ(PlaybackVolumeOf(255), 100);
-	EXPECT_EQ(PlaybackVolumeOf(127), 49);
+	EXPECT_EQ(PlaybackVolumeOf(127), 50);
 	EXPECT_EQ(PlaybackVolumeOf(0), 0);
+	EXPECT_EQ(PlaybackVolumeOf(-1), 0);
+	EXPECT_EQ(PlaybackVolumeOf(300), 100);
+	std::vector<int64_t> changedOnTheWay;
+	for (int64_t volume = 0; volume <= 100; ++volume)
+		if (PlaybackVolumeOf(SdkVolumeOf(volume)) != volume)
+			changedOnTheWay.push_back(volume);
+	EXPECT_EQ(changedOnTheWay, std::vector<int64_t>()) << "written and read back";
+	std::vector<int> wornDown;
+	for (int sdk = 0; sdk <= 255; ++sdk)
+		if (PlaybackVolumeOf(SdkVolumeOf(PlaybackVolumeOf(sdk))) != PlaybackVolumeOf(sdk))
+			wornDown.push_back(sdk);
+	EXPECT_EQ(wornDown, std::vector<int>()) << "read, written and read again";
+
 	EXPECT_EQ(VolumeLevel(255), 9);
 	EXPECT_EQ(VolumeLevel(26), 0);
 	EXPECT_EQ(VolumeLevel(27), 1);

@@ -89,18 +89,19 @@ QRect CornerDraggedGeometry(int corner, QPoint pointer, const QRect &frame, QSiz
 		w = minimumWidth;
 	const int h = aspect.height() * (w - 16) / aspect.width() + 22;
 
+	// The corner across keeps its pixel; the frame is w x h whichever corner moves.
 	QRect moved = frame;
 	if (corner == CornerTopLeft || corner == CornerTopRight) {
-		if (br.y() - h < origin.y())
+		if (br.y() - h + 1 < origin.y())
 			return frame;
-		moved.setTop(br.y() - h);
+		moved.setTop(br.y() - h + 1);
 	} else {
 		if (tl.y() + h > origin.y() + screen.height())
 			return frame;
 		moved.setHeight(h);
 	}
 	if (left)
-		moved.setLeft(br.x() - w);
+		moved.setLeft(br.x() - w + 1);
 	else
 		moved.setWidth(w);
 	return moved;

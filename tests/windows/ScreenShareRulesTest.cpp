@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Rectangles in failure messages as x,y widthxheight.
+inline void PrintTo(const QRect &rect, std::ostream *out)
+{
+	*out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
+
 // The screen share's rules that need no window: where the region frame opens and what it
 // crops, how its corners and drag tab follow the mouse, the RTC encoder's share values and
 // the live clock.
@@ -35,24 +43,29 @@ TEST(ScreenShareRules, TheRegionOpensAtItsPlaceWithItsCrop)
 	EXPECT_EQ(there.topLeft(), QPoint(2020, 100));
 	const Crop doubled = RegionCrop(there, second, screen, 2);
 	EXPECT_EQ(doubled.left, 216);
+	EXPECT_EQ(doubled.top, 228);
 	EXPECT_EQ(doubled.right, 2346);
+	EXPECT_EQ(doubled.bottom, 1214);
 }
 
 TEST(ScreenShareRules, CornersFollowTheAspectAndKeepTheMinimum)
 {
-	const QRect frame(100, 100, 656, 382);
+	const QRect frame(100, 100, 656, 382); // bottom-right (755, 481)
 	const struct {
 		int corner;
 		QPoint pointer;
 		QRect expected;
 	} cases[] = {
-	    // Bottom-right to a width of 700: 688 x 400, the top-left kept.
+	    // Each corner dragged to 700 pixels from the opposite one: 688 x 400, whichever
+	    // corner it is, the opposite corner kept where it was.
 	    {CornerBottomRight, {800, 600}, {100, 100, 688, 400}},
-	    // Any width at or below the minimum: 320 x 193.
+	    {CornerBottomLeft, {55, 600}, {68, 100, 688, 400}},
+	    {CornerTopLeft, {55, 0}, {68, 82, 688, 400}},
+	    {CornerTopRight, {800, 50}, {100, 82, 688, 400}},
+	    // Any width at or below the minimum: 320 x 193, on the left as on the right.
 	    {CornerBottomRight, {150, 150}, {100, 100, 320, 193}},
-	    {CornerBottomLeft, {700, 600}, {435, 100, 321, 193}},
-	    // Top-left: the bottom-right corner stays where it was.
-	    {CornerTopLeft, {55, 0}, {67, 81, 689, 401}},
+	    {CornerBottomLeft, {700, 600}, {436, 100, 320, 193}},
+	    {CornerTopLeft, {700, 400}, {436, 289, 320, 193}},
 	    // Past the top of the screen the geometry stays for that move.
 	    {CornerTopRight, {1500, 0}, frame},
 	};
@@ -60,10 +73,13 @@ TEST(ScreenShareRules, CornersFollowTheAspectAndKeepTheMinimum)
 		EXPECT_EQ(CornerDraggedGeometry(c.corner, c.pointer, frame, wide, origin, screen),
 			  c.expected)
 		    << "corner " << c.corner << " to " << c.pointer.x() << "," << c.pointer.y();
-	// Past the bottom, too.
+	// Past the bottom, too; a top that reaches the screen's first row is on it.
 	const QRect low(100, 700, 656, 382);
 	EXPECT_EQ(CornerDraggedGeometry(CornerBottomRight, {1800, 1080}, low, wide, origin, screen),
 		  low);
+	const QRect high(100, 18, 656, 382); // bottom 399
+	EXPECT_EQ(CornerDraggedGeometry(CornerTopLeft, {55, 0}, high, wide, origin, screen),
+		  QRect(68, 0, 688, 400));
 }
 
 TEST(ScreenShareRules, TheHandlesAndTheDragTab)

@@ -12,9 +12,55 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+// The test program is linked with fsync wrapped (--wrap=fsync): every fsync of the writer
+// comes here first, is noted with the path and size its file had, and may be made to fail.
+namespace
+{
+
+struct Synced {
+	std::string path;
+	long long size = -1;
+};
+
+std::mutex syncMutex;
+std::vector<Synced> synced;
+// The path whose fsync fails with EIO; none when empty.
+std::string failingSync;
+
+} // namespace
+
+extern "C" int __real_fsync(int fd);
+
+extern "C" int __wrap_fsync(int fd)
+{
+	char link[64];
+	snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+	char target[PATH_MAX];
+	const ssize_t length = readlink(link, target, sizeof(target) - 1);
+	struct stat info;
+	Synced entry;
+	entry.path = length > 0 ? std::string(target, size_t(length)) : std::string();
+	entry.size = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : -1;
+	bool fail;
+	{
+		std::lock_guard<std::mutex> lock(syncMutex);
+		synced.push_back(entry);
+		fail = !failingSync.empty() && entry.path == failingSync;
+	}
+	if (fail) {
+		errno = EIO;
+		return -1;
+	}
+	return __real_fsync(fd);
+}
 
 namespace
 {
@@ -52,6 +98,53 @@ TEST_F(SafeWriteTest, ReplacesTheFileWithTheNewBytesAndLeavesNothingBeside)
 	EXPECT_EQ(Read(FilePath("list.json")), "second, longer");
 	EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"list.json"});
 	EXPECT_TRUE(told.notices.empty());
+}
+
+// The new bytes are on the disk under the temporary name before that name replaces the
+// file, and the rename is made lasting by a sync of the folder after it. A flush the disk
+// refuses fails the save and leaves the old file.
+TEST_F(SafeWriteTest, TheBytesReachTheDiskBeforeTheyReplaceTheFile)
+{
+	// The paths the descriptors have are the real ones.
+	const QString file = QFileInfo(folder.path()).canonicalFilePath() + "/profile.ini";
+	const std::string path = file.toStdString();
+	const std::string bytes = "[Video]\nOutputCX=1280\n";
+	ASSERT_TRUE(WriteFileSafely(path, "old"));
+	{
+		std::lock_guard<std::mutex> lock(syncMutex);
+		synced.clear();
+	}
+	ASSERT_TRUE(WriteFileSafely(path, bytes));
+	std::vector<Synced> seen;
+	{
+		std::lock_guard<std::mutex> lock(syncMutex);
+		seen = synced;
+	}
+	std::string order;
+	for (const Synced &entry : seen)
+		order += entry.path + " ";
+	ASSERT_EQ(seen.size(), 2u) << order;
+	EXPECT_EQ(seen[0].path, path + ".tmp") << "the temporary file was not flushed";
+	EXPECT_EQ(seen[0].size, (long long)bytes.size());
+	EXPECT_EQ(seen[1].path, QFileInfo(file).path().toStdString()) << "then the folder";
+
+	{
+		std::lock_guard<std::mutex> lock(syncMutex);
+		failingSync = path + ".tmp";
+	}
+	WriteFailure failure;
+	const bool saved = WriteFileSafely(path, "never on the disk", {}, &failure);
+	{
+		std::lock_guard<std::mutex> lock(syncMutex);
+		failingSync.clear();
+	}
+	EXPECT_FALSE(saved);
+	EXPECT_EQ(failure.step, "flush");
+	EXPECT_EQ(failure.code, EIO);
+	EXPECT_EQ(Read(file), QByteArray::fromStdString(bytes));
+	EXPECT_FALSE(QFileInfo::exists(file + ".tmp"));
+	ASSERT_EQ(told.notices.size(), 1u);
+	EXPECT_EQ(told.notices[0].code, EIO);
 }
 
 // The fault this writer mends: on a full disk a small file was emptied and the save

@@ -31,13 +31,21 @@ void ToolButton::SetIcons(const QIcon &normal, const QIcon &hover)
 
 void ToolButton::SetCheckedIcons(const QString &checkedFile, const QString &checkedHoverFile)
 {
+	checkedIcon = QIcon();
+	checkedHoverIcon = QIcon();
 	checkedIcon.addFile(checkedFile, QSize(), QIcon::Normal, QIcon::Off);
 	checkedHoverIcon.addFile(checkedHoverFile, QSize(), QIcon::Normal, QIcon::Off);
+	// As when the program checks it: the resting icon, also under the pointer.
+	if (isEnabled() && isCheckable() && isChecked())
+		setIcon(RestingIcon());
 }
 
 void ToolButton::SetDisabledIcon(const QString &file)
 {
+	disabledIcon = QIcon();
 	disabledIcon.addFile(file, QSize(), QIcon::Normal, QIcon::Off);
+	if (!isEnabled())
+		setIcon(RestingIcon());
 }
 
 const QIcon &ToolButton::RestingIcon() const

@@ -16,6 +16,8 @@ public:
 	void SetIcons(const QString &normalFile, const QString &hoverFile);
 	// The same with icons made already (several buttons may share one).
 	void SetIcons(const QIcon &normal, const QIcon &hover);
+	// Replace the checked icons, or the disabled one; a checked (or disabled) button shows
+	// its new resting icon at once.
 	void SetCheckedIcons(const QString &checkedFile, const QString &checkedHoverFile);
 	void SetDisabledIcon(const QString &file);
 

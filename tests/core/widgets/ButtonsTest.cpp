@@ -105,6 +105,30 @@ TEST(ToolButton, IconPerState)
 	button.setEnabled(true);
 	EXPECT_EQ(files.Shown(button), "checked");
 
+	// New checked and disabled icons replace the old ones, and show at once where the
+	// button's state shows them.
+	Send(&button, QEvent::Leave);
+	button.SetCheckedIcons(files.Path("hover"), files.Path("normal"));
+	EXPECT_EQ(files.Shown(button), "hover");
+	Send(&button, QEvent::Enter);
+	EXPECT_EQ(files.Shown(button), "normal");
+	Send(&button, QEvent::Leave);
+	EXPECT_EQ(files.Shown(button), "hover");
+	button.setEnabled(false);
+	button.SetDisabledIcon(files.Path("checkedHover"));
+	EXPECT_EQ(files.Shown(button), "checkedHover");
+	button.setEnabled(true);
+	button.setEnabled(false);
+	EXPECT_EQ(files.Shown(button), "checkedHover");
+	button.setEnabled(true);
+	// Replacing the icons of a state not shown now leaves the icon shown.
+	button.setChecked(false);
+	EXPECT_EQ(files.Shown(button), "normal");
+	button.SetCheckedIcons(files.Path("checked"), files.Path("checkedHover"));
+	EXPECT_EQ(files.Shown(button), "normal");
+	button.setChecked(true);
+	EXPECT_EQ(files.Shown(button), "checked");
+
 	// Checked without checked icons: an empty icon.
 	ToolButton bare;
 	bare.SetIcons(files.Path("normal"), files.Path("hover"));

@@ -20,19 +20,16 @@
 namespace
 {
 
-// The RTC output of the service's vendor name: no name, or "agora", is Agora's; an unknown
-// name has none.
+// The RTC output of the service's vendor name: "urtc" is UCloud's, "trtc" Tencent's, and
+// any other name (none, "agora", or another spelling of it) Agora's.
 std::string RtcOutputIdOfVendor(const std::string &rtcType)
 {
-	if (rtcType.empty() || rtcType == "agora")
-		return "brisk_link";
 	if (rtcType == "urtc")
 		return "zephyr_link";
 	if (rtcType == "trtc")
 		return "quill_link";
-	return std::string();
+	return "brisk_link";
 }
-
 
 // The service's flags are texts; only "Y" counts.
 bool FlagY(json_t *object, const char *key)
@@ -204,8 +201,11 @@ int RoomSignIn::ParseLoginData(const std::string &text, std::string &message)
 		d.liveSceneKind = LiveScenePpt;
 
 	d.rtcOutputId = RtcOutputIdOfVendor(rtcType);
-	if (d.rtcOutputId.empty())
-		blog(LOG_WARNING, "[login]:the channel's RTC vendor '%s' is not known", rtcType.c_str());
+	if (!rtcType.empty() && rtcType != "agora" && d.rtcOutputId == "brisk_link")
+		blog(LOG_WARNING,
+		     "[login]:the channel's RTC vendor '%.64s' is not known; it is taken "
+		     "for Agora",
+		     rtcType.c_str());
 
 	d.InteractNumLimit = int32_t(JsonGetInt(root, "InteractNumLimit"));
 	d.isSubChannel = strcmp(JsonGetString(root, "isSubChannel"), "true") == 0;
@@ -259,11 +259,6 @@ int RoomSignIn::ParseLoginData(const std::string &text, std::string &message)
 	int role = s.localUser->GetUserRole();
 	bool mayPublishRtc = role == RoleMaster || role == RoleGuest || role == RoleSpeaker;
 	const bool rtc = (d.InteractNumLimit >= 1 || pureRtc) && mayPublishRtc;
-	if (rtc && d.rtcOutputId.empty()) {
-		// No output can join the channel's room: the host hears so now, not at the start.
-		message = rtcType;
-		return 6;
-	}
 	LiveCoreEngine::GetEngine()->ResetOutputMode(rtc ? OutputModeRTC : OutputModeCDN);
 	return 0;
 }

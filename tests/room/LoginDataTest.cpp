@@ -7,6 +7,8 @@
 
 #include <jansson.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -291,16 +293,24 @@ TEST_F(LoginDataTest, InitialOutputMode)
 	}
 }
 
-TEST_F(LoginDataTest, UnknownVendorIsRefusedOnlyWhereTheRoomIsNeeded)
+// Only "urtc" and "trtc" name other vendors: any other name, or none, is Agora's, and a
+// name other than "agora" is logged once with the value.
+TEST_F(LoginDataTest, EveryOtherVendorNameIsAgora)
 {
 	const struct {
 		const char *rtcType;
 		int limit;
-		int result;
 		const char *outputId;
+		int mode;
+		bool logged;
 	} cases[] = {
-	    {"URTC", 4, 6, ""},   {"xylo", 1, 6, ""},           {"xylo", 0, 0, ""},
-	    {"", 4, 0, "brisk_link"}, {"agora", 4, 0, "brisk_link"}, {"trtc", 4, 0, "quill_link"},
+	    {"agora2", 4, "brisk_link", OutputModeRTC, true},
+	    {"URTC", 4, "brisk_link", OutputModeRTC, true},
+	    {"xylo", 0, "brisk_link", OutputModeCDN, true},
+	    {"", 4, "brisk_link", OutputModeRTC, false},
+	    {"agora", 4, "brisk_link", OutputModeRTC, false},
+	    {"trtc", 4, "quill_link", OutputModeRTC, false},
+	    {"urtc", 4, "zephyr_link", OutputModeRTC, false},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(std::string(c.rtcType) + " " + std::to_string(c.limit));
@@ -309,11 +319,17 @@ TEST_F(LoginDataTest, UnknownVendorIsRefusedOnlyWhereTheRoomIsNeeded)
 		EXPECT_EQ(room->ParseLoginData(Text(LoginReply({{"rtcType", c.rtcType},
 								{"InteractNumLimit", c.limit}})),
 					       message),
-			  c.result);
+			  0);
 		EXPECT_EQ(Data().rtcOutputId, c.outputId);
-		EXPECT_EQ(message, c.result == 6 ? c.rtcType : "");
-		EXPECT_EQ(log.Contains("RTC vendor '" + std::string(c.rtcType) + "' is not known"),
-			  *c.outputId == '\0');
+		EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), c.mode);
+		EXPECT_EQ(message, "");
+		const std::string line = "RTC vendor '" + std::string(c.rtcType) + "' is not known";
+		const std::vector<std::string> lines = log.Lines();
+		EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+					[&](const std::string &text) {
+						return text.find(line) != std::string::npos;
+					}),
+			  c.logged ? 1 : 0);
 	}
 }
 

@@ -386,6 +386,31 @@ TEST_F(RoomServiceTest, CredentialsOfEachVendorReachTheProfile)
 	}
 }
 
+// A service that spells Agora another way still signs the host in, through Agora's output
+// with Agora's credentials.
+TEST_F(RoomServiceTest, AnotherVendorNameSignsInThroughAgora)
+{
+	service.Admin(
+	    "POST", "/admin/signin/channel",
+	    QJsonObject{{"number", "100004"}, {"reply", QJsonObject{{"rtcType", "agora2"}}}});
+	ASSERT_TRUE(LiveCoreEngine::GetEngine()->OpenProfile("brisk.ini"));
+	LogCapture log;
+	std::string message;
+	ASSERT_EQ(room->SyncLogin("100004", "agora-t", "", message), 0) << message;
+	EXPECT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRTC);
+	const LoginData &d = room->GetLoginData();
+	EXPECT_EQ(d.rtcOutputId, "brisk_link");
+	EXPECT_EQ(
+	    Requests("/live/v2/channels/" + QString::fromStdString(d.channelId) + "/mic-auth"), 1);
+	room->ApplyRtcConfig();
+	EXPECT_EQ(RtcValue("RTCSupply"), "brisk_link");
+	const QJsonObject expected =
+	    Credentials("brisk", d.channelId, room->GetLocalUser()->GetRtcUid());
+	EXPECT_EQ(RtcValue("AppId"), expected.value("connect_appId").toString().toStdString());
+	EXPECT_TRUE(log.Contains("RTC vendor 'agora2' is not known"));
+	LiveCoreEngine::GetEngine()->CloseEngine();
+}
+
 TEST_F(RoomServiceTest, UsersListTicks)
 {
 	ASSERT_NO_FATAL_FAILURE(SignInBefore(20, "100002", "top-t"));

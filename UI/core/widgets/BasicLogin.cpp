@@ -239,9 +239,6 @@ void BasicLogin::ShowFailure(int code, const QString &message)
 	case 5:
 		text = QTStr("RtcTokenError");
 		break;
-	case 6:
-		text = QTStr("RtcVendorUnknown").arg(message);
-		break;
 	default:
 		// A service whose certificate does not verify is no network trouble: saying so
 		// keeps the host from waiting for a network that works.

@@ -231,6 +231,32 @@ def setup(service):
         return web.json_response({"number": body["number"],
                                   "liveScene": channel["reply"]["liveScene"]})
 
+    @admin.post("/admin/signin/channel")
+    async def change_channel(request):
+        """A demo channel answers otherwise until the next reset: "reply" members replace
+        those of its sign-in reply, and each of "passwords" (new password -> an existing
+        one) signs in as that password's user.
+        {"number": "100004", "reply": {"rtcType": "agora2"}, "passwords": {"apdnb": "agora-t"}}"""
+        try:
+            body = await request.json()
+        except ValueError:
+            raise web.HTTPBadRequest(text="body is not JSON")
+        channel = signin.channels.get(str(body.get("number", "")))
+        if channel is None:
+            raise web.HTTPNotFound(text="no such demo channel")
+        reply = body.get("reply", {})
+        passwords = body.get("passwords", {})
+        if not isinstance(reply, dict) or not isinstance(passwords, dict):
+            raise web.HTTPBadRequest(text="reply and passwords are objects")
+        for password, existing in passwords.items():
+            if existing not in channel["passwords"]:
+                raise web.HTTPBadRequest(text="no password %s on this channel" % existing)
+        channel["reply"].update(reply)
+        for password, existing in passwords.items():
+            channel["passwords"][password] = channel["passwords"][existing]
+        return web.json_response({"number": body["number"], "reply": channel["reply"],
+                                  "passwords": sorted(channel["passwords"])})
+
     @admin.get("/admin/signin/chat-tokens")
     async def list_tokens(request):
         return web.json_response(signin.chat_tokens)

@@ -1,15 +1,20 @@
 #include "LaunchUrl.h"
 #include "ServiceAddresses.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <regex>
+
+#include <strings.h>
 
 std::string LaunchUrl;
 
 namespace
 {
 
-const char *const openPlatformMarker = "pdn";
+// The open platform's launch URL names it as its host: "korvolive://pdn?channelId=…".
+const char *const openPlatformHost = "pdn";
 const char *const passwordKey = "passwd";
 const char *const maskText = "***";
 
@@ -32,9 +37,60 @@ bool FindQueryValue(const std::string &text, const std::string &key, size_t from
 	return true;
 }
 
+bool SameHost(const std::string &a, const char *b)
+{
+	return strcasecmp(a.c_str(), b) == 0;
+}
+
+// The host and the first path segment of "scheme:/host/segment…" or
+// "scheme://host/segment…" (the host ends at "/", "?" or "#"). False for a text without a
+// scheme followed by a slash. In the plain form the host is "channel&password".
+bool SplitLaunchUrl(const std::string &url, std::string &host, std::string &segment)
+{
+	const size_t colon = url.find(':');
+	if (colon == std::string::npos || colon == 0 || !std::isalpha((unsigned char)url[0]))
+		return false;
+	for (size_t i = 1; i < colon; i++) {
+		const unsigned char c = (unsigned char)url[i];
+		if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+			return false;
+	}
+	size_t at = colon + 1;
+	int slashes = 0;
+	while (at < url.size() && url[at] == '/' && slashes < 2) {
+		at++;
+		slashes++;
+	}
+	if (slashes == 0)
+		return false;
+	const size_t hostEnd = std::min(url.find_first_of("/?#", at), url.size());
+	host = url.substr(at, hostEnd - at);
+	segment.clear();
+	if (hostEnd < url.size() && url[hostEnd] == '/') {
+		const size_t segmentEnd =
+		    std::min(url.find_first_of("/?#", hostEnd + 1), url.size());
+		segment = url.substr(hostEnd + 1, segmentEnd - hostEnd - 1);
+	}
+	return true;
+}
+
+bool IsCustomerUrl(const std::string &url)
+{
+	std::string host, segment;
+	return SplitLaunchUrl(url, host, segment) &&
+	       SameHost(host, ServiceAddresses::CustomerHostMarker);
+}
+
+// The open platform's form by its host, "pdn", or, under the customer's own host, by its
+// path, "/pdn". Text elsewhere in the URL (a password holding "pdn") says nothing.
 bool IsOpenPlatformUrl(const std::string &url)
 {
-	return url.find(openPlatformMarker) != std::string::npos;
+	std::string host, segment;
+	if (!SplitLaunchUrl(url, host, segment))
+		return false;
+	if (SameHost(host, openPlatformHost))
+		return true;
+	return SameHost(host, ServiceAddresses::CustomerHostMarker) && segment == openPlatformHost;
 }
 
 } // namespace
@@ -122,8 +178,7 @@ std::string MaskLaunchUrl(const std::string &url)
 
 void ApplyLaunchUrlCredentials(config_t *config, const std::string &url)
 {
-	bool openPlatform = url.find(ServiceAddresses::CustomerHostMarker) == std::string::npos &&
-			    IsOpenPlatformUrl(url);
+	const bool openPlatform = !IsCustomerUrl(url) && IsOpenPlatformUrl(url);
 	config_set_default_string(config, "URL", "ClientAppId",
 				  openPlatform ? ServiceAddresses::OpenApiClientAppId
 					       : ServiceAddresses::ClientAppId);

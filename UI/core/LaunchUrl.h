@@ -26,8 +26,10 @@ struct LaunchSignIn {
 	size_t passwordAt = std::string::npos;
 };
 
-// A launch URL with "pdn" comes from the open platform and carries the query values
-// "channelId" and "passwd". Any other is the plain form "scheme:/channel&password" (or
+// The open platform's launch URL has the host "pdn" ("korvolive://pdn?channelId=…" or
+// "korvolive://pdn/start?…"; under the customer's host, "korvolive://cust.korvo.live/pdn?…")
+// and carries the query values "channelId" and "passwd". Any other is the plain form
+// "scheme:/channel&password" (or
 // "scheme://channel&password"): channel and password follow the scheme's slashes,
 // split at the first "&"; without a "/" or an "&" both stay empty. A trailing "/", which
 // browsers add, belongs to neither.
@@ -38,6 +40,6 @@ std::string MaskLaunchUrl(const std::string &url);
 
 // The application credentials and client host of a run started by this launch URL, as
 // defaults of the [URL] section (ClientAppId, ClientKey, ClientHost): the open platform's
-// pair for a URL with "pdn" that does not name the customer's host, otherwise the usual
+// pair for the open platform's URL unless its host is the customer's, otherwise the usual
 // pair. Nothing is saved.
 void ApplyLaunchUrlCredentials(config_t *config, const std::string &url);

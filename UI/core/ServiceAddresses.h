@@ -7,10 +7,11 @@ namespace ServiceAddresses {
 
 extern const char *const ClientAppId;
 extern const char *const ClientKey;
-// The credentials of a launch from the customer's open platform (a launch URL with "pdn").
+// The credentials of a launch from the customer's open platform (a launch URL whose host
+// is "pdn").
 extern const char *const OpenApiClientAppId;
 extern const char *const OpenApiClientKey;
-// A launch URL that names this host comes from the customer's manager pages.
+// A launch URL with this host comes from the customer's manager pages.
 extern const char *const CustomerHostMarker;
 
 std::string VersionQueryUrl();

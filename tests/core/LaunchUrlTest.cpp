@@ -50,8 +50,19 @@ TEST(LaunchUrl, FormsGiveChannelPasswordAndMaskedLogLine)
 	    {"korvolive://pdn?passwd=ppt-t&channelId=100003/", "100003", "ppt-t",
 	     "korvolive://pdn?passwd=ppt-t&channelId=100003/",
 	     "korvolive://pdn?passwd=***&channelId=100003/"},
-	    {"korvolive://pdn?channelId=100003", "100003", "",
-	     "korvolive://pdn?channelId=100003", "korvolive://pdn?channelId=100003"},
+	    {"korvolive://pdn?channelId=100003", "100003", "", "korvolive://pdn?channelId=100003",
+	     "korvolive://pdn?channelId=100003"},
+	    // Under the customer's host the open platform's form has the path "/pdn".
+	    {"korvolive://cust.korvo.live/pdn?channelId=7&passwd=p7", "7", "p7",
+	     "korvolive://cust.korvo.live/pdn?channelId=7&passwd=p7",
+	     "korvolive://cust.korvo.live/pdn?channelId=7&passwd=***"},
+	    // "pdn" elsewhere than the host is no sign of the open platform: a password may
+	    // hold it.
+	    {"korvolive://100001&apdnb", "100001", "apdnb", "100001&apdnb",
+	     "korvolive://100001&***"},
+	    {"korvolive:/100001&pdn", "100001", "pdn", "100001&pdn", "korvolive:/100001&***"},
+	    {"korvolive://100001&x/pdn?channelId=9", "100001", "x/pdn?channelId=9",
+	     "100001&x/pdn?channelId=9", "korvolive://100001&***"},
 	    // A second password value is hidden as well.
 	    {"korvolive://pdn?channelId=1&passwd=one&x=1&passwd=two", "1", "one",
 	     "korvolive://pdn?channelId=1&passwd=one&x=1&passwd=two",
@@ -74,8 +85,12 @@ TEST(LaunchUrl, CredentialsFollowTheUrlForThisRunOnly)
 	} const cases[] = {
 	    {"korvolive://100001&alone-t", false},
 	    {"korvolive://pdn?channelId=1&passwd=p", true},
+	    {"korvolive://pdn/start?channelId=1&passwd=p", true},
 	    // The customer's own host wins over "pdn".
 	    {"korvolive://cust.korvo.live/pdn?channelId=1&passwd=p", false},
+	    // Only the host counts, never text elsewhere, such as a password.
+	    {"korvolive://100001&apdnb", false},
+	    {"korvolive://pdn?channelId=1&passwd=cust.korvo.live", true},
 	};
 	for (const Case &c : cases) {
 		config_t *config = nullptr;

@@ -50,7 +50,8 @@ TEST_F(StartupRoadTest, LaunchUrlForms)
 	} const cases[] = {
 	    {"korvolive:/100001&alone-t", "main window BasicLiveHelper scene 0 channel 100001",
 	     "[login]:korvolive:/100001&***", "qz7tw2mkp4", true},
-	    {"korvolive://100002&top-t/", "main window ZovodaRidudMainWindow scene 1 channel 100002",
+	    {"korvolive://100002&top-t/",
+	     "main window ZovodaRidudMainWindow scene 1 channel 100002",
 	     "[login]:korvolive://100002&***/", "qz7tw2mkp4", true},
 	    {"korvolive://pdn?channelId=100003&passwd=ppt-t",
 	     "main window RudorEruzaMainWindow scene 2 channel 100003",
@@ -63,7 +64,13 @@ TEST_F(StartupRoadTest, LaunchUrlForms)
 	     "[login]:korvolive://pdn?channelId=100001", "4e1fa07d3b", false},
 	    {"korvolive://100001&wrong-pw", "sign-in dialog", "[login]:korvolive://100001&***",
 	     "qz7tw2mkp4", true},
+	    // "pdn" inside a password is a password like any other.
+	    {"korvolive://100001&apdnb", "main window BasicLiveHelper scene 0 channel 100001",
+	     "[login]:korvolive://100001&***", "qz7tw2mkp4", true},
 	};
+	service.Admin(
+	    "POST", "/admin/signin/channel",
+	    QJsonObject{{"number", "100001"}, {"passwords", QJsonObject{{"apdnb", "alone-t"}}}});
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.url);
 		RoadUser user;
@@ -73,7 +80,7 @@ TEST_F(StartupRoadTest, LaunchUrlForms)
 		EXPECT_FALSE(run.WaitFor(c.ends).isEmpty()) << run.Output().toStdString();
 		EXPECT_EQ(run.Finish(), 0) << run.Output().toStdString();
 		EXPECT_TRUE(run.Output().contains(c.logged)) << run.Output().toStdString();
-		for (const char *password : {"alone-t", "top-t", "ppt-t", "wrong-pw"})
+		for (const char *password : {"alone-t", "top-t", "ppt-t", "wrong-pw", "apdnb"})
 			EXPECT_FALSE(run.Output().contains(password)) << password;
 		if (QString(c.ends).startsWith("main window")) {
 			EXPECT_TRUE(run.Saw(QString(c.ends) + " appId " + c.appId));

@@ -10,6 +10,10 @@ CustomWebPage::CustomWebPage(QWebEngineProfile *profile, QObject *parent)
 {
 	// A new load clears the mark of an earlier refusal that reported nothing.
 	connect(this, &QWebEnginePage::loadStarted, this, [this]() {
+		if (refusedNavigation && !refusalStarted && requestedUrl() == refusedFrom) {
+			refusalStarted = true;
+			return;
+		}
 		refusedNavigation = false;
 		certificateProblem.clear();
 	});
@@ -19,6 +23,7 @@ bool CustomWebPage::TakeRefusedNavigation()
 {
 	bool refused = refusedNavigation;
 	refusedNavigation = false;
+	refusalStarted = false;
 	return refused;
 }
 
@@ -37,12 +42,27 @@ bool CustomWebPage::certificateError(const QWebEngineCertificateError &error)
 bool CustomWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type,
 					    bool isMainFrame)
 {
+	if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+		// Pages load only over HTTPS, whose certificate the engine checks.
+		blog(LOG_WARNING, "[webview]: refused to load a page of %s over plain HTTP",
+		     url.host().left(64).toUtf8().constData());
+		NoteRefusal(isMainFrame);
+		return false;
+	}
 	if (IsEngineScheme(url))
 		return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 
 	blog(LOG_WARNING, "[webview]: refused to hand a link with scheme \"%s\" to the desktop",
 	     url.scheme().left(32).toUtf8().constData());
-	if (isMainFrame)
-		refusedNavigation = true;
+	NoteRefusal(isMainFrame);
 	return false;
+}
+
+void CustomWebPage::NoteRefusal(bool isMainFrame)
+{
+	if (!isMainFrame)
+		return;
+	refusedNavigation = true;
+	refusedFrom = url();
+	refusalStarted = false;
 }

@@ -4,7 +4,8 @@
 
 // The page of every web view of the program. The engine would hand a navigation to a
 // scheme it does not load itself (mailto:, a custom scheme) to the desktop; such
-// navigations are refused here with a log line. Certificate errors keep the engine's
+// navigations are refused here with a log line, and so are pages over plain HTTP: pages
+// load only over HTTPS. Certificate errors keep the engine's
 // default, the page does not load, and are kept so the view can name them.
 class CustomWebPage : public QWebEnginePage {
 	Q_OBJECT
@@ -25,6 +26,12 @@ protected:
 	bool certificateError(const QWebEngineCertificateError &error) override;
 
 private:
+	void NoteRefusal(bool isMainFrame);
+
 	bool refusedNavigation = false;
+	// The page a refusal left in place; the engine may start a load of it for the refused
+	// navigation, which is no new load.
+	QUrl refusedFrom;
+	bool refusalStarted = false;
 	QString certificateProblem;
 };

@@ -218,8 +218,11 @@ void DocManagerDialog::AddDocumentRow(const QString &fileId, const QString &path
 	record->nameItem->setData(FilePathRole, path);
 	record->nameItem->setData(DocTypeRole, type);
 	table->setItem(0, NameColumn, record->nameItem);
+	// A file being uploaded shows its file name; a document of the service shows its name
+	// as the service gives it, "/" and all.
+	const QString shownName = state == Upload ? QFileInfo(path).fileName() : path;
 	table->setCellWidget(0, NameColumn,
-			     DocRowRecord::MakeNameCell(QFileInfo(path).fileName(), type == kAnimatedType));
+			     DocRowRecord::MakeNameCell(shownName, type == kAnimatedType));
 	table->setCellWidget(0, StatusColumn, record->MakeStatusCell());
 	table->setCellWidget(0, OperationColumn, record->MakeOperationCell());
 	record->Show(state, QString());

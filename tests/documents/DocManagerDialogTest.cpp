@@ -196,6 +196,30 @@ TEST_F(DocManagerDialogTest, TheTableShowsTheChannelsDocumentsAndRefreshesAtMost
 	EXPECT_EQ(table->rowCount(), 1);
 }
 
+// A document's name is the service's text, not a path: "/" and "<" are part of it.
+TEST_F(DocManagerDialogTest, NamesShowAsTheServiceGivesThem)
+{
+	ASSERT_NO_FATAL_FAILURE(StartRoom());
+	ASSERT_NO_FATAL_FAILURE(OpenDialog());
+	const QStringList names = {"../../etc/passwd", "<h1>BIG</h1>", "Term 2/Week 3.pdf"};
+	for (int i = 0; i < names.size(); i++)
+		service.Admin("POST", "/admin/documents",
+			      QJsonObject{{"channelId", "c100002"},
+					  {"fileId", QString("named-%1").arg(i)},
+					  {"name", names[i]}});
+	room->RequestDocumentList(-1, -1, -1);
+	for (int i = 0; i < names.size(); i++) {
+		const QString fileId = QString("named-%1").arg(i);
+		ASSERT_TRUE(WaitFor([&] { return Row(fileId) != nullptr; })) << fileId.toStdString();
+		QTableWidget *table = dialog->Table();
+		QWidget *cell = table->cellWidget(Row(fileId)->nameItem->row(), 0);
+		ASSERT_NE(cell, nullptr);
+		auto *label = cell->findChild<QLabel *>("docLabel");
+		ASSERT_NE(label, nullptr);
+		EXPECT_EQ(label->text(), names[i]);
+	}
+}
+
 TEST_F(DocManagerDialogTest, ADroppedFileIsUploadedConvertedAndAppliedThenTheDialogHides)
 {
 	ASSERT_NO_FATAL_FAILURE(StartRoom());

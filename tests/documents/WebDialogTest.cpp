@@ -189,6 +189,8 @@ TEST_F(WebDialogTest, DownloadsGoToTheDesktopOnceAndOnlyOverTheWeb)
 	EXPECT_EQ(desktop.opened.last(), desktop.opened.first());
 }
 
+// A link the engine must not follow is refused and the page stays: one of a scheme that is
+// no web page's, and one over plain HTTP (pages load only over HTTPS).
 TEST_F(WebDialogTest, LinksOfOtherSchemesAreRefusedAndThePageStays)
 {
 	WebViewWidget panel;
@@ -199,26 +201,39 @@ TEST_F(WebDialogTest, LinksOfOtherSchemesAreRefusedAndThePageStays)
 	panel.LoadUrl(PageUrl(service, "/standin/pages/bridge"));
 	ASSERT_TRUE(WaitUntil([&]() { return loaded.count() == 1; }));
 
+	const struct {
+		QString href;
+		const char *refusal;
+	} links[] = {
+	    {"korvotest://open?x=1", "[webview]: refused to hand a link with scheme \"korvotest\""},
+	    // The service's own host and port, over plain HTTP.
+	    {"http://" + QString::fromStdString(service.ApiHost()) + "/standin/pages/dialog",
+	     "[webview]: refused to load a page of 127.0.0.1 over plain HTTP"},
+	};
 	QWebEnginePage *page = panel.GetView()->page();
-	RunScript(page, "var a = document.createElement('a'); a.id = 'custom';"
-			"a.href = 'korvotest://open?x=1'; a.textContent = 'custom';"
-			"a.style = 'position:fixed;left:0;top:0;width:200px;height:100px;display:block';"
-			"document.body.appendChild(a);");
-	QSignalSpy finished(panel.GetView(), &QWebEngineView::loadFinished);
-	// A real click: the engine hands links to the desktop only on a user's gesture.
-	QTest::mouseClick(panel.GetView()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
-			  QPoint(50, 50));
-	ASSERT_TRUE(WaitUntil([&]() {
-		return log.Contains("[webview]: refused to hand a link with scheme \"korvotest\"");
-	}));
-	ASSERT_TRUE(WaitUntil([&]() { return finished.count() == 1; }));
-	// A reload would come from the retry timer, after no event of ours: only a window of
-	// time shows that none comes.
-	QTest::qWait(300);
-	EXPECT_TRUE(desktop.opened.isEmpty());
-	EXPECT_TRUE(panel.IsWebPageShown());
-	EXPECT_EQ(loaded.count(), 1);
-	EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 1);
+	for (const auto &link : links) {
+		SCOPED_TRACE(link.href.toStdString());
+		RunScript(page, "var old = document.getElementById('custom'); if (old) old.remove();"
+				"var a = document.createElement('a'); a.id = 'custom';"
+				"a.href = '" + link.href + "'; a.textContent = 'custom';"
+				"a.style = 'position:fixed;left:0;top:0;width:200px;height:100px;"
+				"display:block';"
+				"document.body.appendChild(a);");
+		QSignalSpy finished(panel.GetView(), &QWebEngineView::loadFinished);
+		// A real click: the engine hands links to the desktop only on a user's gesture.
+		QTest::mouseClick(panel.GetView()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
+				  QPoint(50, 50));
+		ASSERT_TRUE(WaitUntil([&]() { return log.Contains(link.refusal); }));
+		ASSERT_TRUE(WaitUntil([&]() { return finished.count() == 1; }));
+		// A reload would come from the retry timer, after no event of ours: only a window
+		// of time shows that none comes.
+		QTest::qWait(300);
+		EXPECT_TRUE(desktop.opened.isEmpty());
+		EXPECT_TRUE(panel.IsWebPageShown());
+		EXPECT_EQ(panel.GetView()->url().scheme(), "https");
+		EXPECT_EQ(loaded.count(), 1);
+		EXPECT_EQ(service.Requests("/standin/pages/bridge").size(), 1);
+	}
 }
 
 TEST_F(WebDialogTest, RefreshInADialogReloadsAtOnce)

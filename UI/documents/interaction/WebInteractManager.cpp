@@ -95,8 +95,9 @@ void WebInteractManager::OnInteractionSelected(int moduleId, const QString &modu
 	const QUrl url(QString::fromStdString(RoomClient::Instance()->GetInteractionUrl(moduleId)),
 		       QUrl::StrictMode);
 	const QString scheme = url.scheme().toLower();
-	if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-		// The scheme alone: the address may carry the channel's sign.
+	if (!url.isValid() || scheme != QLatin1String("https")) {
+		// Pages load only over HTTPS. The scheme alone: the address may carry the
+		// channel's sign.
 		blog(LOG_WARNING, "[Interaction]: module %d has no web page to open (scheme \"%s\")",
 		     moduleId, scheme.left(32).toUtf8().constData());
 		Warn();

@@ -481,15 +481,28 @@ TEST_F(InteractionDialogsTest, TheHandoutsDownloadGoesToTheDesktop)
 	EXPECT_EQ(desktop.opened.first().path(), "/standin/interaction/files/handout.txt");
 }
 
+// Only an https:// page opens: a file, or a page over plain HTTP, is refused and the host
+// is warned.
 TEST_F(InteractionDialogsTest, AModuleWhoseAddressIsNoWebPageIsNotOpened)
 {
-	QJsonArray modules{Module("local", "file:///etc/passwd")};
-	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 1));
-	LogCapture log;
-	manager->OnInteractionSelected(0, "local");
-	EXPECT_EQ(manager->GetWebDialog(), nullptr);
-	EXPECT_NE(Toast("InteractionWarning"), nullptr);
-	EXPECT_TRUE(log.Contains("[Interaction]: module 0 has no web page to open (scheme \"file\")"));
+	const QString plainPage = "http://" + QString::fromStdString(service.ApiHost()) +
+				  "/standin/interaction/pages/vote";
+	QJsonArray modules{Module("local", "file:///etc/passwd"), Module("plain", plainPage)};
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 2));
+	const struct {
+		int id;
+		const char *code;
+		const char *scheme;
+	} cases[] = {{0, "local", "file"}, {1, "plain", "http"}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.code);
+		LogCapture log;
+		manager->OnInteractionSelected(c.id, c.code);
+		EXPECT_EQ(manager->GetWebDialog(), nullptr);
+		EXPECT_NE(Toast("InteractionWarning"), nullptr);
+		EXPECT_TRUE(log.Contains("[Interaction]: module " + std::to_string(c.id) +
+					 " has no web page to open (scheme \"" + c.scheme + "\")"));
+	}
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <util/base.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -86,8 +90,21 @@ void HttpTask::SetCaBundlePath(const std::string &path)
 
 void HttpTask::SetLanguage(const std::string &language)
 {
+	// A header line holds a short list of language tags, nothing that could end the line
+	// or make the request too large for the service.
+	const size_t maxLength = 64;
+	const bool usable = language.size() <= maxLength &&
+			    std::all_of(language.begin(), language.end(), [](char c) {
+				    return std::isalnum(static_cast<unsigned char>(c)) ||
+					   (c != '\0' && std::strchr("-_,;=.* ", c));
+			    });
+	if (!usable)
+		blog(LOG_WARNING,
+		     "[HTTP]: a language of %zu bytes that is no language list is not sent",
+		     language.size());
 	std::lock_guard<std::mutex> lock(caBundleMutex);
-	acceptLanguage = language.empty() ? std::string() : "Accept-Language: " + language;
+	acceptLanguage =
+	    language.empty() || !usable ? std::string() : "Accept-Language: " + language;
 }
 
 std::string HttpTask::CaBundlePath()
@@ -173,6 +190,16 @@ bool HttpTask::PerformOnce()
 	}
 
 	SetCommonOptions(headerList);
+	overLimit = false;
+	tooLarge = false;
+	// A reply that declares a larger length is refused before its first byte.
+	if (maxDownloadBytes > 0)
+		curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+				 static_cast<curl_off_t>(maxDownloadBytes));
+	if (httpsOnly) {
+		curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+		curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+	}
 
 	curl_mime *form = nullptr;
 	switch (method) {
@@ -197,9 +224,6 @@ bool HttpTask::PerformOnce()
 		curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
 		break;
 	case HttpMethod::Download:
-		if (maxDownloadBytes > 0)
-			curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-					 static_cast<curl_off_t>(maxDownloadBytes));
 		// Only the installer download, which reports progress, may be redirected.
 		// A redirect loop ends after a few hops instead of running into the time-out.
 		if (progressCallback) {
@@ -342,10 +366,10 @@ int HttpTask::CloseDownloadFile(bool keep)
 void HttpTask::FailTry(int curlCode, long status)
 {
 	errorBuffer[sizeof(errorBuffer) - 1] = '\0';
+	tooLarge = overLimit || curlCode == CURLE_FILESIZE_EXCEEDED;
 	const std::string reason =
-	    overLimit || curlCode == CURLE_FILESIZE_EXCEEDED
-		? "larger than " + std::to_string(maxDownloadBytes) + " bytes"
-		: std::string(errorBuffer);
+	    tooLarge ? "larger than " + std::to_string(maxDownloadBytes) + " bytes"
+		     : std::string(errorBuffer);
 	errorText = "[HTTP]:" + std::to_string(kHttpErrorBase + curlCode) +
 		    "-response:" + std::to_string(status) + "(" + reason + ")";
 }
@@ -364,6 +388,11 @@ size_t HttpTask::OnWrite(char *data, size_t size, size_t count, void *task)
 		}
 		self->downloaded += static_cast<int64_t>(bytes);
 		return fwrite(data, 1, bytes, self->file);
+	}
+	if (self->maxDownloadBytes > 0 &&
+	    static_cast<int64_t>(self->response.size() + bytes) > self->maxDownloadBytes) {
+		self->overLimit = true;
+		return 0;
 	}
 	self->response.append(data, bytes);
 	return bytes;

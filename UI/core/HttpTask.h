@@ -47,6 +47,8 @@ public:
 	bool Perform(std::string &out);
 
 	bool IsRunning() const { return running.load(); }
+	// True when the last try failed because the reply was larger than maxDownloadBytes.
+	bool ReplyTooLarge() const { return tooLarge; }
 
 	// Any thread. Stops a transfer in progress at once (whether it is sending, receiving
 	// or waiting), cuts short a pause between tries, and keeps further tries from starting.
@@ -66,8 +68,11 @@ public:
 	std::vector<std::pair<std::string, std::string>> formFields;
 	int32_t timeoutSeconds = 30;
 	int32_t attempts = 1;
-	// A download that grows beyond this many bytes fails; 0 takes any size.
+	// A reply (a download's file, or the text Perform hands back) that grows beyond this
+	// many bytes fails; 0 takes any size.
 	int64_t maxDownloadBytes = 0;
+	// Only https:// is fetched, redirects included; any other address fails.
+	bool httpsOnly = false;
 
 private:
 	bool PerformOnce();
@@ -89,6 +94,7 @@ private:
 	FILE *file = nullptr;
 	int64_t downloaded = 0;
 	bool overLimit = false;
+	bool tooLarge = false;
 	HttpProgressCallback progressCallback = nullptr;
 	void *progressUser = nullptr;
 	CURL *curl = nullptr;

@@ -23,7 +23,7 @@ std::string VersionQueryUrl()
 
 std::string DownloadFolderUrl()
 {
-	return "http://" + ServiceEndpoints::Current().downloadHost + "/rc/";
+	return "https://" + ServiceEndpoints::Current().downloadHost + "/rc/";
 }
 
 std::string HelpDocumentUrl(int liveScene)

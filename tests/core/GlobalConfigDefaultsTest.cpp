@@ -65,6 +65,8 @@ TEST_F(GlobalConfigDefaultsTest, BuiltInDefaultsWithoutClientJson)
 	EXPECT_EQ(Get("URL", "Package"), "KorvoLiveSetup64.exe");
 	EXPECT_EQ(Get("URL", "Download"),
 		  ServiceAddresses::DownloadFolderUrl() + "KorvoLiveSetup64.exe");
+	// The package is fetched over HTTPS, like everything else.
+	EXPECT_EQ(Get("URL", "Download").rfind("https://", 0), 0u) << Get("URL", "Download");
 	EXPECT_NE(Get("URL", "Update").find("/live/custom/get-version-json?type=winClient&userId="),
 		  std::string::npos);
 	EXPECT_EQ(Get("URL", "ClientAppId"), "qz7tw2mkp4");

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -357,6 +358,85 @@ TEST_F(HttpTaskTest, OnlyADownloadWithProgressFollowsRedirects)
 		}
 		remove(path.c_str());
 	}
+}
+
+// A reply kept in memory is bounded like a download: with or without a declared length,
+// one larger than the cap fails as too large, and one within it arrives whole.
+TEST_F(HttpTaskTest, ARepliesCapHoldsWithOrWithoutItsLength)
+{
+	const struct {
+		const char *query;
+		bool ok;
+	} cases[] = {
+	    {"size=100000", false},
+	    {"size=100000&chunked=1&chunk=1000", false},
+	    {"size=1000", true},
+	    {"size=1000&chunked=1&chunk=100", true},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.query);
+		HttpTask task(service.ApiUrl(std::string("/test/bytes?") + c.query),
+			      HttpMethod::Get);
+		task.maxDownloadBytes = 1000;
+		std::string text;
+		EXPECT_EQ(task.Perform(text), c.ok);
+		EXPECT_EQ(task.ReplyTooLarge(), !c.ok);
+		if (c.ok)
+			EXPECT_EQ(text.size(), 1000u);
+		else
+			EXPECT_NE(text.find("(larger than 1000 bytes)"), std::string::npos) << text;
+	}
+}
+
+// A task for HTTPS only fetches nothing over plain HTTP, neither at once nor redirected.
+TEST_F(HttpTaskTest, HttpsOnlyRefusesPlainHttp)
+{
+	const QString plain =
+	    service.Admin("GET", "/admin/update").toObject()["plainPackageUrl"].toString();
+	ASSERT_TRUE(plain.startsWith("http://")) << plain.toStdString();
+	const std::string urls[] = {
+	    plain.toStdString(),
+	    service.ApiUrl("/test/redirect?to=" +
+			   QString(QUrl::toPercentEncoding(plain)).toStdString()),
+	};
+	for (const std::string &url : urls) {
+		SCOPED_TRACE(url);
+		const std::string path = temp.filePath("package.bin").toStdString();
+		ProgressLog progress;
+		HttpTask task(url, HttpMethod::Download);
+		task.SetDownloadFile(path, RecordProgress, &progress);
+		task.httpsOnly = true;
+		std::string text;
+		EXPECT_FALSE(task.Perform(text));
+		EXPECT_FALSE(FileExists(path));
+	}
+	int plainRequests = 0;
+	for (const QJsonValue &request : service.Requests())
+		plainRequests += request.toObject()["path"].toString().startsWith("/rc/") ? 1 : 0;
+	EXPECT_EQ(plainRequests, 0);
+}
+
+// A language that is no language list is not sent: a header of megabytes, or one that
+// would end its line, would make every request fail.
+TEST_F(HttpTaskTest, ALanguageThatIsNoLanguageListIsNotSent)
+{
+	const std::string languages[] = {std::string(10 << 20, 'x'), "zh-CN\r\nX-Other: 1"};
+	for (const std::string &language : languages) {
+		service.Reset();
+		HttpTask::SetLanguage(language);
+		std::string text;
+		EXPECT_TRUE(Get("/test/echo", text)) << text.substr(0, 200);
+		const QJsonObject headers = OnlyRequest("/test/echo")["headers"].toObject();
+		EXPECT_FALSE(headers.contains("accept-language"));
+		EXPECT_FALSE(headers.contains("x-other"));
+	}
+	HttpTask::SetLanguage("zh-CN");
+	std::string text;
+	service.Reset();
+	EXPECT_TRUE(Get("/test/echo", text));
+	EXPECT_EQ(OnlyRequest("/test/echo")["headers"].toObject()["accept-language"].toString(),
+		  "zh-CN");
+	HttpTask::SetLanguage("");
 }
 
 TEST_F(HttpTaskTest, RedirectLoopEndsAfterAFewHops)

@@ -76,6 +76,9 @@ TEST_F(UpdateCheckTest, NeedUpdateOffersANewerVersionInBothForms)
 	EXPECT_EQ(Default("General", "LatestVersion"), offer["version"].toString().toStdString());
 	EXPECT_EQ(Default("General", "Description"), offer["description"].toString().toStdString());
 	EXPECT_TRUE(IsNewerVersion(Default("General", "LatestVersion"), ClientVersion));
+	EXPECT_FALSE(config_get_bool(config, "General", "UpdateRequired"));
+	// The client host's package is fetched over HTTPS.
+	EXPECT_TRUE(offer["packageUrl"].toString().startsWith("https://"));
 
 	UseClientHost();
 	config_set_default_string(config, "General", "LatestVersion", "");
@@ -92,6 +95,23 @@ TEST_F(UpdateCheckTest, NeedUpdateOffersANewerVersionInBothForms)
 	EXPECT_EQ(body, (QJsonObject{{"project_name", "korvoLive"},
 				     {"project_type", "pc"},
 				     {"appId", "qz7tw2mkp4"}}));
+}
+
+// The service marks an update the client must install; either form says so.
+TEST_F(UpdateCheckTest, ARequiredUpdateIsKeptAsRequired)
+{
+	service.Admin("POST", "/admin/update",
+		      QJsonObject{{"needUpdate", true}, {"required", true}});
+	for (bool clientHost : {false, true}) {
+		SCOPED_TRACE(clientHost ? "client host" : "API host");
+		ASSERT_EQ(config.OpenString(""), CONFIG_SUCCESS);
+		ASSERT_TRUE(ApplyGlobalConfigDefaults(config));
+		if (clientHost)
+			UseClientHost();
+		EXPECT_EQ(QueryLatestVersion(config), UpdateCheckAnswered);
+		EXPECT_TRUE(config_get_bool(config, "General", "UpdateRequired"));
+		EXPECT_FALSE(config_has_user_value(config, "General", "UpdateRequired"));
+	}
 }
 
 TEST_F(UpdateCheckTest, UnusableAnswersGiveTwo)
@@ -112,6 +132,12 @@ TEST_F(UpdateCheckTest, UnusableAnswersGiveTwo)
 	    {true, R"({"message": "success"})"},
 	    {true, R"({"message": "success", "project_version": 9})"},
 	    {true, R"([{"version": "9.9.9"}])"},
+	    // A version that does not fit the comparison, or is no version at all.
+	    {false, R"([{"version": "4294967301.0.0"}])"},
+	    {true, R"({"message": "success", "project_version": "4294967301.0.0"})"},
+	    {false, R"([{"version": "4.4.0-)"
+		    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+		    R"("}])"},
 	};
 	for (const Case &c : cases) {
 		service.ClearRules();
@@ -125,6 +151,48 @@ TEST_F(UpdateCheckTest, UnusableAnswersGiveTwo)
 		EXPECT_EQ(QueryLatestVersion(config), UpdateCheckUnusable) << c.body;
 		EXPECT_EQ(Default("General", "LatestVersion"), "") << c.body;
 	}
+}
+
+// An answer of most of a megabyte (what the admin API takes) is refused as it arrives,
+// with a line that says why: nothing of it is kept and nothing is offered.
+TEST_F(UpdateCheckTest, AnAnswerTooLargeIsRefused)
+{
+	const QByteArray huge(1000 * 1000, '9');
+	const struct {
+		bool clientHost;
+		QByteArray body;
+	} cases[] = {
+	    {false, R"([{"version": "4.4.0)" + huge + R"("}])"},
+	    {true,
+	     R"({"message": "success", "project_version": "4.4.0", "project_description": ")" +
+		 huge + R"("})"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.clientHost ? "client host" : "API host");
+		service.ClearRules();
+		ASSERT_EQ(config.OpenString(""), CONFIG_SUCCESS);
+		ASSERT_TRUE(ApplyGlobalConfigDefaults(config));
+		if (c.clientHost)
+			UseClientHost();
+		service.AddRule({{"path", c.clientHost ? clientHostPath : apiHostPath},
+				 {"body", QString::fromLatin1(c.body)},
+				 {"content_type", "application/json"}});
+		LogCapture log;
+		EXPECT_EQ(QueryLatestVersion(config), UpdateCheckUnusable);
+		EXPECT_EQ(Default("General", "LatestVersion"), "");
+		EXPECT_TRUE(log.Contains("[software-update]:the update service's answer is larger "
+					 "than 65536 bytes; no update is offered"));
+	}
+}
+
+// "0x5.0.0" is read as 0.0.0: answered, and nothing newer.
+TEST_F(UpdateCheckTest, AHexadecimalVersionIsNoNewerVersion)
+{
+	service.AddRule({{"path", apiHostPath},
+			 {"body", R"([{"version": "0x5.0.0"}])"},
+			 {"content_type", "application/json"}});
+	EXPECT_EQ(QueryLatestVersion(config), UpdateCheckAnswered);
+	EXPECT_FALSE(IsNewerVersion(Default("General", "LatestVersion"), ClientVersion));
 }
 
 TEST_F(UpdateCheckTest, FailedRequestsGiveThreeWithinTheirTimeOut)
@@ -148,17 +216,31 @@ TEST_F(UpdateCheckTest, FailedRequestsGiveThreeWithinTheirTimeOut)
 
 TEST(VersionNumbers, PartsAndComparison)
 {
+	// Every part is decimal: a leading 0 is no octal, "0x" no hexadecimal, and a number
+	// too large for the comparison is refused rather than wrapped round.
 	struct Parts {
 		const char *text;
+		bool read;
 		uint32_t major, minor, patch;
 	} const parts[] = {
-	    {"4.3.1", 4, 3, 1},     {"4.10", 4, 10, 10},	{"5", 5, 5, 5},
-	    {"4.3.1-beta", 4, 3, 1}, {"4.08.1", 4, 0, 1},	{"0x10.1.2", 16, 1, 2},
-	    {"4.3.2.7", 4, 3, 7},    {" 4. 3.+2", 4, 3, 2}, {"", 0, 0, 0},
+	    {"4.3.1", true, 4, 3, 1},
+	    {"4.10", true, 4, 10, 10},
+	    {"5", true, 5, 5, 5},
+	    {"4.3.1-beta", true, 4, 3, 1},
+	    {"4.08.1", true, 4, 8, 1},
+	    {"4.3.09", true, 4, 3, 9},
+	    {"0x10.1.2", true, 0, 1, 2},
+	    {"4.3.2.7", true, 4, 3, 7},
+	    {" 4. 3.+2", true, 4, 3, 2},
+	    {"", true, 0, 0, 0},
+	    {"2147483647.0.0", true, 2147483647, 0, 0},
+	    {"4294967301.0.0", false, 99, 99, 99},
+	    {"2147483648.0.0", false, 99, 99, 99},
+	    {"4.3.99999999999999999999", false, 99, 99, 99},
 	};
 	for (const Parts &p : parts) {
 		uint32_t major = 99, minor = 99, patch = 99;
-		ParseVersionNumbers(p.text, major, minor, patch);
+		EXPECT_EQ(ParseVersionNumbers(p.text, major, minor, patch), p.read) << p.text;
 		EXPECT_EQ(major, p.major) << p.text;
 		EXPECT_EQ(minor, p.minor) << p.text;
 		EXPECT_EQ(patch, p.patch) << p.text;
@@ -166,12 +248,19 @@ TEST(VersionNumbers, PartsAndComparison)
 
 	struct Newer {
 		const char *latest;
+		const char *current;
 		bool newer;
-	} const against431[] = {
-	    {"4.3.1", false}, {"4.3.2", true}, {"4.4.0", true},	  {"5.0.0", true},
-	    {"4.2.9", false}, {"4.10.0", true}, {"4.08.1", false}, {"", false},
-	    {"3.99.99", false}, {"4.3.1-beta", false},
+	} const comparisons[] = {
+	    {"4.3.1", "4.3.1", false},   {"4.3.2", "4.3.1", true},
+	    {"4.4.0", "4.3.1", true},    {"5.0.0", "4.3.1", true},
+	    {"4.2.9", "4.3.1", false},   {"4.10.0", "4.3.1", true},
+	    {"4.08.1", "4.3.1", true},   {"", "4.3.1", false},
+	    {"3.99.99", "4.3.1", false}, {"4.3.1-beta", "4.3.1", false},
+	    {"4.3.08", "4.3.9", false},  {"4.3.9", "4.3.08", true},
+	    {"4.3.09", "4.3.8", true},   {"4294967301.0.0", "4.3.1", false},
+	    {"0x5.0.0", "4.3.1", false}, {"2147483647.0.0", "4.3.1", true},
 	};
-	for (const Newer &n : against431)
-		EXPECT_EQ(IsNewerVersion(n.latest, "4.3.1"), n.newer) << n.latest;
+	for (const Newer &n : comparisons)
+		EXPECT_EQ(IsNewerVersion(n.latest, n.current), n.newer)
+		    << n.latest << " against " << n.current;
 }

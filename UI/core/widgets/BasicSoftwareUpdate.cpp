@@ -28,6 +28,20 @@ const int offerPage = 0;
 const int downloadPage = 1;
 const int failurePage = 2;
 const int32_t downloadTimeoutSeconds = 600;
+// The failure message's width beside its icon on the 420-pixel dialog.
+const int failureTextWidth = 270;
+
+// The package is fetched only over verified HTTPS.
+bool IsSecureAddress(const char *url)
+{
+	return url &&
+	       QUrl(QString::fromUtf8(url)).scheme().compare("https", Qt::CaseInsensitive) == 0;
+}
+
+bool IsUpdateRequired()
+{
+	return config_get_bool(App()->GetGlobalConfig(), "General", "UpdateRequired");
+}
 
 // The package's place in the user's downloads folder (home when the system names none).
 QString GetInstallerPath()
@@ -96,6 +110,9 @@ BasicSoftwareUpdate::BasicSoftwareUpdate(QWidget *parent)
 	ui->versionText->setAlignment(Qt::AlignLeft);
 	ui->versionText->setReadOnly(true);
 
+	ui->errorLabel->setWordWrap(true);
+	ui->errorLabel->setMaximumWidth(failureTextWidth);
+
 	ui->progressBar->setValue(0);
 	ui->stackedWidget->setCurrentIndex(offerPage);
 	ui->pathLabel->installEventFilter(this);
@@ -148,6 +165,16 @@ void BasicSoftwareUpdate::on_updateButton_clicked()
 	const char *url = config_get_string(App()->GetGlobalConfig(), "URL", "Download");
 	if (!HttpManager::Instance()->RemoveTask(taskId, false))
 		return;
+	if (!IsSecureAddress(url)) {
+		// Nothing is fetched that the certificate check cannot vouch for.
+		const QString scheme = QUrl(QString::fromUtf8(url ? url : "")).scheme();
+		blog(LOG_WARNING,
+		     "[software-update]:the package is offered over \"%s\", not https; "
+		     "it is not downloaded",
+		     scheme.left(16).toUtf8().constData());
+		ShowFailure(QTStr("Basic.SoftUpdate.NotSecure"), false);
+		return;
+	}
 
 	const QString path = GetInstallerPath();
 	// The downloads folder of a fresh account may not exist yet.
@@ -180,7 +207,7 @@ void BasicSoftwareUpdate::OnDownloadComplete(bool ok)
 {
 	downloading = false;
 	if (!ok) {
-		ui->stackedWidget->setCurrentIndex(failurePage);
+		ShowFailure(QTStr("Basic.SoftUpdate.UpdateFaild"), true);
 		return;
 	}
 	// The package is shown, never started: the user installs it knowingly.
@@ -189,6 +216,14 @@ void BasicSoftwareUpdate::OnDownloadComplete(bool ok)
 	     path.toUtf8().constData());
 	QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).path()));
 	accept();
+}
+
+void BasicSoftwareUpdate::ShowFailure(const QString &text, bool mayRetry)
+{
+	downloading = false;
+	ui->errorLabel->setText(text);
+	ui->buttonBox->button(QDialogButtonBox::Ok)->setVisible(mayRetry);
+	ui->stackedWidget->setCurrentIndex(failurePage);
 }
 
 void BasicSoftwareUpdate::ShowPath()
@@ -214,8 +249,12 @@ bool BasicSoftwareUpdate::eventFilter(QObject *watched, QEvent *event)
 void BasicSoftwareUpdate::closeEvent(QCloseEvent *event)
 {
 	if (ui->stackedWidget->currentIndex() == failurePage) {
-		// Giving up after a failed download ends the start as well.
-		accept();
+		// Giving up after a failed download ends the start only where the service says
+		// this client must not run any more; otherwise the host goes on to the sign-in.
+		if (IsUpdateRequired())
+			accept();
+		else
+			reject();
 		event->accept();
 		return;
 	}

@@ -12,8 +12,9 @@ class BasicSoftwareUpdate;
 
 // The offer of a newer client: page 0 shows the new version and its description, page 1
 // downloads the package into the downloads folder with a progress bar, page 2 reports a
-// failed download with Retry and Give up. The package is never started: once downloaded
-// its folder is shown and the dialog ends accepted.
+// failed download with Retry and Give up. The package is fetched only over HTTPS and never
+// started: once downloaded its folder is shown and the dialog ends accepted. Giving up
+// ends it accepted only when the service marked the update as required.
 class BasicSoftwareUpdate : public QDialog
 {
 	Q_OBJECT
@@ -28,9 +29,10 @@ public slots:
 	void OnDownloadComplete(bool ok);
 
 public:
-	// Asks the update service and offers a newer version. 0: nothing newer, or not now;
-	// 1: the dialog ended accepted (package downloaded, or given up after a failure), so
-	// the start ends; 2: the answer is unusable; 3: the request failed.
+	// Asks the update service and offers a newer version. 0: nothing newer, or not now
+	// (also given up after a failed download of an optional update); 1: the dialog ended
+	// accepted (package downloaded, or a required update given up), so the start ends;
+	// 2: the answer is unusable; 3: the request failed.
 	Q_INVOKABLE static int CheckForUpdate();
 	// True when LatestVersion is newer than curVersion.
 	Q_INVOKABLE static bool CheckVersion(std::string LatestVersion, std::string curVersion);
@@ -45,6 +47,8 @@ protected:
 
 private:
 	void ShowPath();
+	// Page 2 with its message; Retry only where trying again may help.
+	void ShowFailure(const QString &text, bool mayRetry);
 
 	Ui::BasicSoftwareUpdate *ui;
 	uint32_t taskId = 0;

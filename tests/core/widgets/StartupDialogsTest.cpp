@@ -9,15 +9,22 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
 
+#include <util/config-file.h>
+
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
 
 using SoftwareUpdateTest = UpdateDialogFixture;
 
@@ -68,17 +75,59 @@ TEST_F(SoftwareUpdateTest, FailedDownloadRetriesOrGivesUp)
 	EXPECT_TRUE(QFileInfo::exists(PackagePath()));
 	EXPECT_EQ(PackageRequests(), 2);
 
-	// Giving up after a failure ends the dialog accepted too: the start does not go on.
-	delete dialog.data();
-	finished = -1;
-	QFile::remove(PackagePath());
-	service.AddRule({{"listener", "download"}, {"path_regex", "/rc/.*"}, {"status", 404}, {"times", 1}});
+	// Giving up after a failure goes on to the sign-in (the dialog ends rejected), unless
+	// the service marked the update as required: then the start ends (accepted).
+	for (bool required : {false, true}) {
+		SCOPED_TRACE(required ? "required" : "optional");
+		delete dialog.data();
+		finished = -1;
+		QFile::remove(PackagePath());
+		config_set_default_bool(App()->GetGlobalConfig(), "General", "UpdateRequired",
+					required);
+		service.AddRule({{"listener", "download"},
+				 {"path_regex", "/rc/.*"},
+				 {"status", 404},
+				 {"times", 1}});
+		Create();
+		QTest::mouseClick(Button("updateButton"), Qt::LeftButton);
+		ASSERT_TRUE(WaitFor([&] { return Page() == 2; }, 10000));
+		EXPECT_EQ(dialog->findChild<QLabel *>("errorLabel")->text(),
+			  QTStr("Basic.SoftUpdate.UpdateFaild"));
+		EXPECT_TRUE(Retry()->isVisible());
+		QTest::mouseClick(GiveUp(), Qt::LeftButton);
+		EXPECT_EQ(finished, required ? QDialog::Accepted : QDialog::Rejected);
+		EXPECT_TRUE(opener.opened.size() == 1u);
+	}
+	config_set_default_bool(App()->GetGlobalConfig(), "General", "UpdateRequired", false);
+}
+
+// A package offered only over plain HTTP is not fetched: the dialog says why, and only
+// Give up is left.
+TEST_F(SoftwareUpdateTest, APackageOfferedOnlyOverHttpIsNotFetched)
+{
+	const QString plain =
+	    service.Admin("GET", "/admin/update").toObject()["plainPackageUrl"].toString();
+	ASSERT_TRUE(plain.startsWith("http://")) << plain.toStdString();
+	config_t *config = App()->GetGlobalConfig();
+	const char *usual = config_get_default_string(config, "URL", "Download");
+	const std::unique_ptr<void, std::function<void(void *)>> restore(
+	    this, [config, address = std::string(usual ? usual : "")](void *) {
+		    config_set_default_string(config, "URL", "Download", address.c_str());
+	    });
+	config_set_default_string(config, "URL", "Download", plain.toUtf8().constData());
 	Create();
 	QTest::mouseClick(Button("updateButton"), Qt::LeftButton);
 	ASSERT_TRUE(WaitFor([&] { return Page() == 2; }, 10000));
+	EXPECT_EQ(dialog->findChild<QLabel *>("errorLabel")->text(),
+		  QTStr("Basic.SoftUpdate.NotSecure"));
+	EXPECT_FALSE(Retry()->isVisible());
+	EXPECT_TRUE(GiveUp()->isVisible());
+	// Nothing reached the plain listener, nothing landed in Downloads.
+	HandlePostedEvents();
+	EXPECT_EQ(PackageRequests(), 0);
+	EXPECT_FALSE(QFileInfo::exists(PackagePath()));
 	QTest::mouseClick(GiveUp(), Qt::LeftButton);
-	EXPECT_EQ(finished, QDialog::Accepted);
-	EXPECT_TRUE(opener.opened.size() == 1u);
+	EXPECT_EQ(finished, QDialog::Rejected);
 }
 
 TEST_F(SoftwareUpdateTest, ClosingDuringTheDownloadAsksFirst)
@@ -139,6 +188,21 @@ TEST_F(SoftwareUpdateTest, CheckOffersOnlyANewerVersion)
 	});
 	EXPECT_EQ(BasicSoftwareUpdate::CheckForUpdate(), 1);
 	EXPECT_TRUE(QFileInfo::exists(PackagePath()));
+
+	// A failed download of an optional update given up: the start goes on.
+	QFile::remove(PackagePath());
+	service.AddRule(
+	    {{"listener", "download"}, {"path_regex", "/rc/.*"}, {"status", 500}, {"times", 1}});
+	OnNextModal<BasicSoftwareUpdate>([this](BasicSoftwareUpdate *window) {
+		QTest::mouseClick(window->findChild<QPushButton *>("updateButton"), Qt::LeftButton);
+		auto *pages = window->findChild<QStackedWidget *>("stackedWidget");
+		ASSERT_TRUE(WaitFor([&] { return pages->currentIndex() == 2; }, 10000));
+		QTest::mouseClick(window->findChild<QDialogButtonBox *>("buttonBox")
+				      ->button(QDialogButtonBox::Cancel),
+				  Qt::LeftButton);
+	});
+	EXPECT_EQ(BasicSoftwareUpdate::CheckForUpdate(), 0);
+	EXPECT_FALSE(QFileInfo::exists(PackagePath()));
 
 	service.AddRule({{"path", "/live/custom/get-version-json"}, {"status", 503}});
 	EXPECT_EQ(BasicSoftwareUpdate::CheckForUpdate(), 3);

@@ -32,16 +32,21 @@ def setup(service):
 
     @routes.get("/test/bytes")
     async def pattern(request):
-        """size bytes of a fixed pattern; with chunk_delay_ms sent in chunks of chunk bytes."""
+        """size bytes of a fixed pattern; with chunk_delay_ms sent in chunks of chunk bytes;
+        with "chunked" in chunks and without a length."""
         size = int(request.query.get("size", "1024"))
         chunk = max(1, int(request.query.get("chunk", "4096")))
         delay = int(request.query.get("chunk_delay_ms", "0")) / 1000
+        chunked = "chunked" in request.query
         data = _pattern_bytes(size)
-        if not delay:
+        if not delay and not chunked:
             return web.Response(body=data, content_type="application/octet-stream")
         response = web.StreamResponse()
         response.content_type = "application/octet-stream"
-        response.content_length = size
+        if chunked:
+            response.enable_chunked_encoding()
+        else:
+            response.content_length = size
         await response.prepare(request)
         for start in range(0, size, chunk):
             await response.write(data[start:start + chunk])

@@ -8,10 +8,13 @@ a JSON body with project_name, project_type and appId) with {"message": "success
 
 Both answer the client's own version (read from its source), so nothing is offered,
 until the admin API asks for an update: POST /admin/update {"needUpdate": true} makes them
-answer a newer version. The package itself is served as an attachment by a plain-HTTP
-listener of its own ("download", the "Download" endpoint, as the client's download folder
-address is unencrypted) under /rc/<name>, in chunks with a pause between them so that a
-progress bar moves.
+answer a newer version; "required": true marks it as one the client must install ("required"
+in the API host's answer, "project_required" in the client host's, both "Y"). The package
+itself is served as an attachment by an HTTPS listener of its own ("download", the
+"Download" endpoint) under /rc/<name>, in chunks with a pause between them so that a
+progress bar moves. A plain-HTTP listener ("download_plain") serves the same package, for a
+service that offers it only unencrypted: "plainPackage": true makes the client host's
+answer name that address.
 """
 
 import asyncio
@@ -55,13 +58,21 @@ class Update:
             "size": 2 * 1024 * 1024,
             "chunk": 64 * 1024,
             "interval_ms": 40,
+            "required": False,
+            "plainPackage": False,
         }
 
     def answer_version(self):
         return self.settings["version"] if self.settings["needUpdate"] else self.client_version
 
     def package_url(self):
-        return "http://%s/rc/%s" % (self.service.host("download"), PACKAGE_NAME)
+        return "https://%s/rc/%s" % (self.service.host("download"), PACKAGE_NAME)
+
+    def plain_package_url(self):
+        return "http://%s/rc/%s" % (self.service.host("download_plain"), PACKAGE_NAME)
+
+    def required_flag(self):
+        return "Y" if self.settings["required"] else "N"
 
     def package_bytes(self):
         size = max(0, int(self.settings["size"]))
@@ -70,14 +81,17 @@ class Update:
 
     async def version_json(self, request):
         return web.json_response([{"version": self.answer_version(),
-                                   "description": self.settings["description"]}])
+                                   "description": self.settings["description"],
+                                   "required": self.required_flag()}])
 
     async def package_check(self, request):
         return web.json_response({
             "message": "success",
             "project_version": self.answer_version(),
             "project_description": self.settings["description"],
-            "project_download": self.package_url(),
+            "project_download": (self.plain_package_url() if self.settings["plainPackage"]
+                                 else self.package_url()),
+            "project_required": self.required_flag(),
         })
 
     async def package(self, request):
@@ -100,7 +114,8 @@ class Update:
     async def admin_get(self, request):
         return web.json_response(dict(self.settings, clientVersion=self.client_version,
                                       answer=self.answer_version(),
-                                      packageUrl=self.package_url()))
+                                      packageUrl=self.package_url(),
+                                      plainPackageUrl=self.plain_package_url()))
 
     async def admin_set(self, request):
         try:
@@ -122,8 +137,11 @@ def setup(service):
 
     download = service.new_app("download")
     download.router.add_get("/rc/{name}", update.package)
-    service.add_listener("download", download, use_tls=False)
+    service.add_listener("download", download, use_tls=True)
     service.endpoints["Download"] = service.host("download")
+    download_plain = service.new_app("download_plain")
+    download_plain.router.add_get("/rc/{name}", update.package)
+    service.add_listener("download_plain", download_plain, use_tls=False)
     for key in ("Manager", "OpenApi"):
         service.endpoints[key] = service.host("api")
 

@@ -103,6 +103,7 @@ int run_program(std::fstream &logStream, int argc, char *argv[])
 			// A file that cannot be saved or read, global.ini among them, is told of
 			// once the first window runs.
 			FileNoticeBox::Install();
+			SetAsideUnreadableInitialConfig();
 			app->AppInit();
 			translator = InstallTranslator(*app);
 			WidgetGeometryReport::InstallIfAsked(app.get());

@@ -10,6 +10,7 @@
 #include "MainWindowFactory.h"
 #include "ProcessServices.h"
 #include "RoomManager.h"
+#include "SaveLeftovers.h"
 #include "SingleInstanceLock.h"
 #include "UpdateCheck.h"
 
@@ -124,6 +125,8 @@ bool OBSApp::OBSInit()
 		BasicMsgBox::ShowInfo(nullptr, QTStr("ProgramIsRuning"), QTStr("Basic.MsgBox.IKnow"));
 		return false;
 	}
+	// No other run can be saving now: what a killed one left half saved goes.
+	RemoveSaveLeftovers();
 
 	if (!StartLibobs(locale, profilerStrings))
 		return false;

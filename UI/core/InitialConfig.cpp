@@ -2,11 +2,14 @@
 
 #include <enginekit/EnginePaths.h>
 #include <safefile/SafeWrite.h>
+#include <safefile/SetAside.h>
 
 #include <util/base.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +34,14 @@ void StripCarriageReturn(std::string &line)
 		line.pop_back();
 }
 
+// A missing file or a regular one: anything else (a folder, a pipe that would keep the
+// reader waiting) is not read.
+bool IsReadableKind(const std::string &path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+}
+
 bool KeyOfLine(const std::string &line, std::string &key, std::string &value)
 {
 	size_t equals = line.find('=');
@@ -46,7 +57,7 @@ bool KeyOfLine(const std::string &line, std::string &key, std::string &value)
 std::string GetInitialConfigValue(const std::string &key)
 {
 	std::string path = InitialConfigPath();
-	if (path.empty())
+	if (path.empty() || !IsReadableKind(path))
 		return {};
 	std::ifstream file(path);
 	if (!file)
@@ -75,11 +86,16 @@ bool SetInitialConfigValue(const std::string &key, const std::string &value)
 	std::string text;
 	bool replaced = false;
 	{
-		std::ifstream file(path);
 		// A file that is there but cannot be read in full would be replaced by what
 		// little was read: keep it as it is instead.
 		struct stat info;
-		if (!file && stat(path.c_str(), &info) == 0) {
+		const bool present = stat(path.c_str(), &info) == 0;
+		if (present && !IsReadableKind(path)) {
+			blog(LOG_WARNING, "Failed to read %s", path.c_str());
+			return false;
+		}
+		std::ifstream file(path);
+		if (!file && present) {
 			blog(LOG_WARNING, "Failed to read %s", path.c_str());
 			return false;
 		}
@@ -107,4 +123,22 @@ bool SetInitialConfigValue(const std::string &key, const std::string &value)
 		return false;
 	}
 	return true;
+}
+
+void SetAsideUnreadableInitialConfig()
+{
+	const std::string path = InitialConfigPath();
+	if (path.empty())
+		return;
+	struct stat info;
+	if (stat(path.c_str(), &info) != 0)
+		return;
+	// A special file (a pipe) is not opened: reading it could wait for ever.
+	std::string bytes;
+	int code = EINVAL;
+	if (S_ISREG(info.st_mode) && ReadWholeFile(path, bytes, &code))
+		return;
+	blog(LOG_WARNING, "InitialConfig.ini could not be read: %s",
+	     S_ISDIR(info.st_mode) ? "it is a folder" : std::strerror(code));
+	MoveFileAside(path);
 }

@@ -7,6 +7,33 @@
 #include <util/config-file.h>
 
 #include <algorithm>
+#include <cctype>
+
+bool IsLocaleName(const std::string &text)
+{
+	const size_t maxLength = 35;
+	if (text.size() > maxLength)
+		return false;
+	size_t at = 0;
+	auto run = [&](bool lettersOnly) {
+		const size_t start = at;
+		while (at < text.size() && at - start < 8 &&
+		       (std::isalpha(static_cast<unsigned char>(text[at])) ||
+			(!lettersOnly && std::isdigit(static_cast<unsigned char>(text[at])))))
+			at++;
+		return at - start;
+	};
+	if (run(true) < 2)
+		return false;
+	while (at < text.size()) {
+		if (text[at] != '-' && text[at] != '_')
+			return false;
+		at++;
+		if (run(false) < 1)
+			return false;
+	}
+	return true;
+}
 
 std::vector<std::pair<std::string, std::string>> GetLocaleNames()
 {

@@ -4,6 +4,11 @@
 #include <utility>
 #include <vector>
 
+// True for a text that can name a language as the locale files do: "en-US", "zh-CN" (two
+// to eight letters, then parts of one to eight letters or digits after "-" or "_"; 35
+// characters at most).
+bool IsLocaleName(const std::string &text);
+
 // (locale name, display name) in the order of "locale.ini". Throws a plain string when
 // "locale.ini" cannot be found or opened.
 std::vector<std::pair<std::string, std::string>> GetLocaleNames();

@@ -1,10 +1,18 @@
 #include "InitialConfig.h"
+#include "SaveLeftovers.h"
 #include "ScopedXdgRoots.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <safefile/FileNotices.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,4 +143,99 @@ TEST_F(InitialConfigTest, UnreadableFileIsNotReplaced)
 	ASSERT_EQ(chmod(path.constData(), S_IRUSR | S_IWUSR), 0);
 	EXPECT_EQ(Read(), original);
 	EXPECT_FALSE(QFile::exists(roots.configFile("InitialConfig.ini.tmp")));
+}
+
+// A file that cannot be read is kept aside and the host told, so that the settings can be
+// saved again; a readable one stays as it is.
+TEST_F(InitialConfigTest, AnUnreadableFileIsKeptAsideAndTold)
+{
+	std::vector<FileNotice> notices;
+	SetFileNoticeHandler([&](const FileNotice &notice) { notices.push_back(notice); });
+	const QString path = roots.configFile("InitialConfig.ini");
+
+	Write("SCALE_FACTOR=2\n");
+	SetAsideUnreadableInitialConfig();
+	EXPECT_TRUE(notices.empty());
+	EXPECT_EQ(Read(), QByteArray("SCALE_FACTOR=2\n"));
+	ASSERT_TRUE(QFile::remove(path));
+
+	const struct {
+		const char *form;
+		bool folder;
+	} forms[] = {{"a folder", true}, {"a pipe", false}};
+	for (const auto &form : forms) {
+		SCOPED_TRACE(form.form);
+		notices.clear();
+		if (form.folder)
+			ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+		else
+			ASSERT_EQ(mkfifo(path.toUtf8().constData(), 0600), 0);
+		// Read as missing, without waiting on the pipe.
+		EXPECT_EQ(GetInitialConfigValue("SCALE_FACTOR"), "");
+		EXPECT_FALSE(SetInitialConfigValue("SCALE_FACTOR", "1.5"));
+
+		SetAsideUnreadableInitialConfig();
+		ASSERT_EQ(notices.size(), 1u);
+		EXPECT_EQ(notices[0].kind, FileNotice::Kind::SetAside);
+		EXPECT_EQ(notices[0].aside, (path + ".bad").toStdString());
+		EXPECT_FALSE(QFileInfo::exists(path));
+		EXPECT_TRUE(QFileInfo::exists(path + ".bad"));
+		// The settings are saved again.
+		EXPECT_TRUE(SetInitialConfigValue("SCALE_FACTOR", "1.5"));
+		EXPECT_EQ(GetInitialConfigValue("SCALE_FACTOR"), "1.5");
+
+		ASSERT_TRUE(QFile::remove(path));
+		if (form.folder)
+			ASSERT_TRUE(QDir(path + ".bad").removeRecursively());
+		else
+			ASSERT_TRUE(QFile::remove(path + ".bad"));
+	}
+	SetFileNoticeHandler({});
+}
+
+// What saves of a killed run left goes at the next start: the checked writer's
+// temporary files and the play-lists' own; every other file stays.
+TEST_F(InitialConfigTest, LeftoversOfCutSavesAreRemoved)
+{
+	const QStringList leftovers = {
+	    "global.ini.tmp",
+	    "InitialConfig.ini.tmp",
+	    "profiles/RevaVeruvoviz.ini.tmp",
+	    "sources/revaveruvoviz-100001.json.tmp",
+	    "medias/100001.json.tmp",
+	    "medias/100001.json.Ab3x9Z",
+	};
+	const QStringList kept = {
+	    "global.ini",
+	    "notes.tmp",
+	    "profiles/RevaVeruvoviz.ini",
+	    "sources/revaveruvoviz-100001.json",
+	    "sources/scene.json.backup",
+	    "medias/100001.json",
+	    // The only copy of a play-list whose file is missing.
+	    "medias/100002.json.tmp",
+	    "medias/100001.json.old",
+	};
+	for (const QString &name : leftovers + kept) {
+		const QString file = roots.configFile(name);
+		ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+		QFile out(file);
+		ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << name.toStdString();
+		out.write("{}");
+	}
+	// A folder of such a name is no temporary file.
+	ASSERT_TRUE(QDir().mkpath(roots.configFile("sources/folder.json.tmp")));
+
+	std::vector<std::string> removed = RemoveSaveLeftovers();
+	std::sort(removed.begin(), removed.end());
+	std::vector<std::string> expected;
+	for (const QString &name : leftovers)
+		expected.push_back(roots.configFile(name).toStdString());
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(removed, expected);
+	for (const QString &name : leftovers)
+		EXPECT_FALSE(QFileInfo::exists(roots.configFile(name))) << name.toStdString();
+	for (const QString &name : kept)
+		EXPECT_TRUE(QFileInfo::exists(roots.configFile(name))) << name.toStdString();
+	EXPECT_TRUE(QFileInfo(roots.configFile("sources/folder.json.tmp")).isDir());
 }

@@ -103,6 +103,31 @@ TEST_F(OBSAppTest, LanguageWithoutFileStaysEnglish)
 	EXPECT_STREQ(app->LookupText("Untitled"), "Untitled");
 }
 
+// A Language value that names no language is dropped from global.ini, and the texts
+// are the default language's.
+TEST_F(OBSAppTest, ALanguageThatNamesNoLanguageIsDropped)
+{
+	const std::string values[] = {std::string(10 << 20, 'x'), "../../../etc/passwd",
+				      "zh-CN\r\nX-Other: 1", "zh-CN;", "z"};
+	for (const std::string &value : values) {
+		SCOPED_TRACE(value.substr(0, 24));
+		SetLanguage(value.c_str());
+		EXPECT_EQ(app->GetLocale(), "en-US");
+		EXPECT_FALSE(config_has_user_value(app->GetGlobalConfig(), "General", "Language"));
+		EXPECT_STREQ(app->LookupText("Untitled"), "Untitled");
+	}
+	QFile saved(roots->configFile("global.ini"));
+	ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+	EXPECT_FALSE(saved.readAll().contains("Language="));
+
+	// A language name stays, with or without a file of its own.
+	for (const char *name : {"zh-CN", "fr-FR", "zh_Hant_TW"}) {
+		SetLanguage(name);
+		EXPECT_EQ(app->GetLocale(), name);
+	}
+	SetLanguage("en-US");
+}
+
 TEST_F(OBSAppTest, SavedEnglishIgnoresCase)
 {
 	SetLanguage("EN-us");

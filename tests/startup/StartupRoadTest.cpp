@@ -205,6 +205,44 @@ TEST_F(StartupRoadTest, ADamagedGlobalIniKeepsTheSceneCollections)
 	}
 }
 
+// What a damaged or killed run left is mended at the next start: a Language value that
+// names no language is dropped (the service's requests work), an InitialConfig.ini that
+// cannot be read is kept aside and the host told, and the temporary files of saves cut
+// short go.
+TEST_F(StartupRoadTest, AStartMendsWhatADamagedOrKilledRunLeft)
+{
+	RoadUser user;
+	user.WriteGlobalIni("[General]\nLanguage=" + QByteArray(10 << 20, 'x') +
+			    "\nVersion=4.3.1\n");
+	QDir config(user.ConfigFile(""));
+	ASSERT_TRUE(config.mkpath("InitialConfig.ini/inside"));
+	const QStringList leftovers = {"global.ini.tmp", "InitialConfig.ini.tmp",
+				       "sources/revaveruvoviz-100001.json.tmp",
+				       "medias/100001.json.Ab3x9Z"};
+	for (const QString &name : leftovers) {
+		ASSERT_TRUE(config.mkpath(QFileInfo(name).path()));
+		QFile file(user.ConfigFile(name));
+		ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+		file.write("[General]\nVersion=");
+	}
+
+	RoadRun run(user, {"korvolive://100001&alone-t"}, "main=close,login=cancel");
+	EXPECT_TRUE(run.WaitFor("main window BasicLiveHelper scene 0 channel 100001").size() > 0)
+	    << run.Output().right(4000).toStdString();
+	EXPECT_EQ(run.Finish(), 0);
+	EXPECT_TRUE(run.Saw("message " + user.ConfigFile("InitialConfig.ini") +
+			    " could not be read. It was kept as " +
+			    user.ConfigFile("InitialConfig.ini.bad") + "."))
+	    << run.Output().toStdString();
+	EXPECT_TRUE(QFileInfo(user.ConfigFile("InitialConfig.ini.bad")).isDir());
+	for (const QString &name : leftovers)
+		EXPECT_FALSE(QFileInfo::exists(user.ConfigFile(name))) << name.toStdString();
+	const QByteArray saved = user.GlobalIni();
+	EXPECT_LT(saved.size(), 64 * 1024);
+	EXPECT_FALSE(saved.contains("Language=")) << saved.left(200).toStdString();
+	EXPECT_TRUE(saved.contains("Version=4.3.1"));
+}
+
 // With a newer version on offer the update dialog opens before the sign-in: later goes
 // on to the main window; updating downloads the package with a moving bar, shows its
 // folder and ends the start without running it.

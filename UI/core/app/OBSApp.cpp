@@ -119,10 +119,30 @@ const char *OBSApp::LookupText(const char *key) const
 	return textLookup.GetString(key);
 }
 
+// A Language value that names no language (a damaged or hostile global.ini) would reach
+// the locale file's path and every request's Accept-Language: it goes, and the default
+// language is used.
+void OBSApp::DropUnreadableLanguage()
+{
+	if (!config_has_user_value(globalConfig, "General", "Language"))
+		return;
+	const char *value = config_get_string(globalConfig, "General", "Language");
+	const std::string language = value ? value : "";
+	if (IsLocaleName(language))
+		return;
+	blog(LOG_WARNING,
+	     "[locale]: the language saved in global.ini (%zu bytes) names no "
+	     "language; it is dropped",
+	     language.size());
+	config_remove_value(globalConfig, "General", "Language");
+	globalConfig.Save();
+}
+
 bool OBSApp::InitLocale()
 {
 	ProfileScope("OBSApp::InitLocale");
 
+	DropUnreadableLanguage();
 	const char *lang = config_get_string(globalConfig, "General", "Language");
 	locale = lang ? lang : "en-US";
 

@@ -45,6 +45,7 @@ private:
 	void CreateDataFolders();
 	void OpenGlobalConfig();
 	void CreateProfileFolders();
+	void DropUnreadableLanguage();
 
 	std::string locale;
 	std::string theme;

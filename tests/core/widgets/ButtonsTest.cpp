@@ -20,12 +20,19 @@ public:
 	IconFiles()
 	{
 		for (const auto &entry : colours) {
-			QImage image(16, 16, QImage::Format_RGB32);
-			image.fill(entry.second);
-			image.save(Path(entry.first));
+			for (int side : {16, 32}) {
+				QImage image(side, side, QImage::Format_RGB32);
+				image.fill(entry.second);
+				image.save(Path(entry.first, side));
+			}
 		}
 	}
-	QString Path(const char *state) const { return dir.filePath(QString(state) + ".png"); }
+	// The state's colour in a file of 16 (or another size) pixels a side.
+	QString Path(const char *state, int side = 16) const
+	{
+		return dir.filePath(QString(state) + (side == 16 ? "" : QString("-%1").arg(side)) +
+				    ".png");
+	}
 	// The state whose colour the button's icon shows; "none" for an empty icon.
 	std::string Shown(const QAbstractButton &button) const
 	{
@@ -106,16 +113,17 @@ TEST(ToolButton, IconPerState)
 	EXPECT_EQ(files.Shown(button), "checked");
 
 	// New checked and disabled icons replace the old ones, and show at once where the
-	// button's state shows them.
+	// button's state shows them. Files of another size, which an icon that kept the old
+	// file beside the new one would never pick for its 16-pixel picture.
 	Send(&button, QEvent::Leave);
-	button.SetCheckedIcons(files.Path("hover"), files.Path("normal"));
+	button.SetCheckedIcons(files.Path("hover", 32), files.Path("normal", 32));
 	EXPECT_EQ(files.Shown(button), "hover");
 	Send(&button, QEvent::Enter);
 	EXPECT_EQ(files.Shown(button), "normal");
 	Send(&button, QEvent::Leave);
 	EXPECT_EQ(files.Shown(button), "hover");
 	button.setEnabled(false);
-	button.SetDisabledIcon(files.Path("checkedHover"));
+	button.SetDisabledIcon(files.Path("checkedHover", 32));
 	EXPECT_EQ(files.Shown(button), "checkedHover");
 	button.setEnabled(true);
 	button.setEnabled(false);

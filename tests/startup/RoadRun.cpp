@@ -118,7 +118,10 @@ int RoadRun::Finish(int timeoutMs)
 
 void RoadRun::KillHard()
 {
-	::kill(pid_t(process.processId()), SIGKILL);
+	// A run that has ended has no id (0): kill(0) would end this test's whole group.
+	const pid_t pid = pid_t(process.processId());
+	if (pid > 0)
+		::kill(pid, SIGKILL);
 	process.waitForFinished(10000);
 	Read();
 }

@@ -21,6 +21,8 @@
 
 #include <util/config-file.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -221,7 +223,11 @@ void BasicSoftwareUpdate::OnDownloadComplete(bool ok)
 void BasicSoftwareUpdate::ShowFailure(const QString &text, bool mayRetry)
 {
 	downloading = false;
-	ui->errorLabel->setText(text);
+	// Beside the icon, as wide as the text needs, wrapped beyond that.
+	QLabel *label = ui->errorLabel;
+	label->setMinimumWidth(
+	    std::min(label->fontMetrics().horizontalAdvance(text) + 2, failureTextWidth));
+	label->setText(text);
 	ui->buttonBox->button(QDialogButtonBox::Ok)->setVisible(mayRetry);
 	ui->stackedWidget->setCurrentIndex(failurePage);
 }

@@ -22,9 +22,6 @@
 #include <util/config-file.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
-#include <string>
 
 using SoftwareUpdateTest = UpdateDialogFixture;
 
@@ -105,16 +102,7 @@ TEST_F(SoftwareUpdateTest, FailedDownloadRetriesOrGivesUp)
 // Give up is left.
 TEST_F(SoftwareUpdateTest, APackageOfferedOnlyOverHttpIsNotFetched)
 {
-	const QString plain =
-	    service.Admin("GET", "/admin/update").toObject()["plainPackageUrl"].toString();
-	ASSERT_TRUE(plain.startsWith("http://")) << plain.toStdString();
-	config_t *config = App()->GetGlobalConfig();
-	const char *usual = config_get_default_string(config, "URL", "Download");
-	const std::unique_ptr<void, std::function<void(void *)>> restore(
-	    this, [config, address = std::string(usual ? usual : "")](void *) {
-		    config_set_default_string(config, "URL", "Download", address.c_str());
-	    });
-	config_set_default_string(config, "URL", "Download", plain.toUtf8().constData());
+	ASSERT_NO_FATAL_FAILURE(OfferPlainPackage());
 	Create();
 	QTest::mouseClick(Button("updateButton"), Qt::LeftButton);
 	ASSERT_TRUE(WaitFor([&] { return Page() == 2; }, 10000));

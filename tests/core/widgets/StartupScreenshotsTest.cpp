@@ -12,7 +12,7 @@ namespace
 {
 
 // Screenshots of the start-up's dialogs in the Dark theme: the user agreement and the
-// three pages of the update dialog, taken from the test run's X server.
+// pages of the update dialog, taken from the test run's X server.
 class StartupScreenshotsTest : public UpdateDialogFixture
 {
 protected:
@@ -54,4 +54,12 @@ TEST_F(StartupScreenshotsTest, UpdatePages)
 	QTest::mouseClick(Button("updateButton"), Qt::LeftButton);
 	ASSERT_TRUE(WaitFor([&] { return Page() == 2; }, 10000));
 	Expect(dialog, "update-failed");
+	delete dialog.data();
+
+	// A package the service offers only over plain HTTP.
+	ASSERT_NO_FATAL_FAILURE(OfferPlainPackage());
+	Create();
+	QTest::mouseClick(Button("updateButton"), Qt::LeftButton);
+	ASSERT_TRUE(WaitFor([&] { return Page() == 2; }, 10000));
+	Expect(dialog, "update-not-secure");
 }

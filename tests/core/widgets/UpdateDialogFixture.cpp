@@ -31,6 +31,9 @@ void UpdateDialogFixture::SetUp()
 void UpdateDialogFixture::TearDown()
 {
 	delete dialog.data();
+	if (!usualDownload.empty())
+		config_set_default_string(App()->GetGlobalConfig(), "URL", "Download",
+					  usualDownload.c_str());
 	QDesktopServices::unsetUrlHandler("file");
 	QDesktopServices::unsetUrlHandler("https");
 	qputenv("HOME", previousHome);
@@ -39,6 +42,17 @@ void UpdateDialogFixture::TearDown()
 void UpdateDialogFixture::SetPackage(const QJsonObject &settings) const
 {
 	service.Admin("POST", "/admin/update", settings);
+}
+
+void UpdateDialogFixture::OfferPlainPackage()
+{
+	const QString plain =
+	    service.Admin("GET", "/admin/update").toObject()["plainPackageUrl"].toString();
+	ASSERT_TRUE(plain.startsWith("http://")) << plain.toStdString();
+	config_t *config = App()->GetGlobalConfig();
+	const char *usual = config_get_default_string(config, "URL", "Download");
+	usualDownload = usual ? usual : "";
+	config_set_default_string(config, "URL", "Download", plain.toUtf8().constData());
 }
 
 void UpdateDialogFixture::Create()

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class BasicSoftwareUpdate;
@@ -39,6 +40,8 @@ protected:
 
 	// The service's package settings (size, chunk, interval_ms, needUpdate).
 	void SetPackage(const QJsonObject &settings) const;
+	// The package is offered at the service's plain http:// address (until TearDown).
+	void OfferPlainPackage();
 	void Create();
 	int Page() const;
 	int Progress() const;
@@ -58,4 +61,6 @@ protected:
 	// Every value the progress bar took, in order.
 	std::vector<int> progress;
 	int finished = -1;
+	// URL/Download as it was before OfferPlainPackage; empty when it was not called.
+	std::string usualDownload;
 };

@@ -37,6 +37,20 @@ protected:
 		config_set_default_string(config, "URL", "Update", "https://updates.other.example/v");
 	}
 
+	// A fresh configuration whose check the API host (or the client host) answers with
+	// body.
+	void AnswerWith(bool clientHost, const QString &body)
+	{
+		service.ClearRules();
+		ASSERT_EQ(config.OpenString(""), CONFIG_SUCCESS);
+		ASSERT_TRUE(ApplyGlobalConfigDefaults(config));
+		if (clientHost)
+			UseClientHost();
+		service.AddRule({{"path", clientHost ? clientHostPath : apiHostPath},
+				 {"body", body},
+				 {"content_type", "application/json"}});
+	}
+
 	void OfferUpdate() { service.Admin("POST", "/admin/update", QJsonObject{{"needUpdate", true}}); }
 
 	std::string Default(const char *section, const char *key)
@@ -140,14 +154,7 @@ TEST_F(UpdateCheckTest, UnusableAnswersGiveTwo)
 		    R"("}])"},
 	};
 	for (const Case &c : cases) {
-		service.ClearRules();
-		ASSERT_EQ(config.OpenString(""), CONFIG_SUCCESS);
-		ASSERT_TRUE(ApplyGlobalConfigDefaults(config));
-		if (c.clientHost)
-			UseClientHost();
-		service.AddRule({{"path", c.clientHost ? clientHostPath : apiHostPath},
-				 {"body", c.body},
-				 {"content_type", "application/json"}});
+		ASSERT_NO_FATAL_FAILURE(AnswerWith(c.clientHost, c.body));
 		EXPECT_EQ(QueryLatestVersion(config), UpdateCheckUnusable) << c.body;
 		EXPECT_EQ(Default("General", "LatestVersion"), "") << c.body;
 	}
@@ -169,14 +176,7 @@ TEST_F(UpdateCheckTest, AnAnswerTooLargeIsRefused)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.clientHost ? "client host" : "API host");
-		service.ClearRules();
-		ASSERT_EQ(config.OpenString(""), CONFIG_SUCCESS);
-		ASSERT_TRUE(ApplyGlobalConfigDefaults(config));
-		if (c.clientHost)
-			UseClientHost();
-		service.AddRule({{"path", c.clientHost ? clientHostPath : apiHostPath},
-				 {"body", QString::fromLatin1(c.body)},
-				 {"content_type", "application/json"}});
+		ASSERT_NO_FATAL_FAILURE(AnswerWith(c.clientHost, QString::fromLatin1(c.body)));
 		LogCapture log;
 		EXPECT_EQ(QueryLatestVersion(config), UpdateCheckUnusable);
 		EXPECT_EQ(Default("General", "LatestVersion"), "");
@@ -188,9 +188,7 @@ TEST_F(UpdateCheckTest, AnAnswerTooLargeIsRefused)
 // "0x5.0.0" is read as 0.0.0: answered, and nothing newer.
 TEST_F(UpdateCheckTest, AHexadecimalVersionIsNoNewerVersion)
 {
-	service.AddRule({{"path", apiHostPath},
-			 {"body", R"([{"version": "0x5.0.0"}])"},
-			 {"content_type", "application/json"}});
+	ASSERT_NO_FATAL_FAILURE(AnswerWith(false, R"([{"version": "0x5.0.0"}])"));
 	EXPECT_EQ(QueryLatestVersion(config), UpdateCheckAnswered);
 	EXPECT_FALSE(IsNewerVersion(Default("General", "LatestVersion"), ClientVersion));
 }

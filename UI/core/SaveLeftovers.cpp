@@ -18,7 +18,8 @@ namespace
 struct LeftoverFolder {
 	const char *relative;
 	// Play-lists: a "<list>.json.tmp" of a missing list is its only copy; the play-list
-	// writer's own temporary files are "<list>.json.XXXXXX".
+	// writer's own temporary files are "<list>.json.XXXXXX", and "<list>.json.bak.new" is
+	// the second name it gives the old list on its way to being the backup.
 	bool playLists;
 };
 
@@ -65,12 +66,16 @@ bool IsLeftover(const std::string &folder, const std::string &name, bool playLis
 	if (playLists && IsPlayListTemporary(name))
 		return true;
 	const bool writerTemporary = EndsWith(name, ".ini.tmp") || EndsWith(name, ".json.tmp");
-	if (!writerTemporary)
-		return false;
 	if (!playLists)
-		return true;
-	const std::string list = folder + "/" + name.substr(0, name.size() - std::strlen(".tmp"));
-	return IsRegularFile(list);
+		return writerTemporary;
+	// Either one is a copy of the list only while the list itself is there.
+	const char *const backupStage = ".bak.new";
+	std::string list;
+	if (writerTemporary)
+		list = name.substr(0, name.size() - std::strlen(".tmp"));
+	else if (EndsWith(name, ".json.bak.new"))
+		list = name.substr(0, name.size() - std::strlen(backupStage));
+	return !list.empty() && IsRegularFile(folder + "/" + list);
 }
 
 void RemoveIn(const LeftoverFolder &where, std::vector<std::string> &removed)

@@ -204,6 +204,7 @@ TEST_F(InitialConfigTest, LeftoversOfCutSavesAreRemoved)
 	    "sources/revaveruvoviz-100001.json.tmp",
 	    "medias/100001.json.tmp",
 	    "medias/100001.json.Ab3x9Z",
+	    "medias/100001.json.bak.new",
 	};
 	const QStringList kept = {
 	    "global.ini",
@@ -214,6 +215,7 @@ TEST_F(InitialConfigTest, LeftoversOfCutSavesAreRemoved)
 	    "medias/100001.json",
 	    // The only copy of a play-list whose file is missing.
 	    "medias/100002.json.tmp",
+	    "medias/100002.json.bak.new",
 	    "medias/100001.json.old",
 	};
 	for (const QString &name : leftovers + kept) {

@@ -475,8 +475,9 @@ TEST_F(DocumentViewTest, InTheFullScreenThePageKeysTurnTheDocumentsPagesAtTheThu
 	});
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(full.get()));
 	EXPECT_FALSE(PageField()->isVisible());
-	// The keyboard is where the full screen put it: in the class view, on its page.
-	QWidget *keyboard = QApplication::focusWidget();
+	// The keyboard is where the full screen put it: in the class view, on its page. Asked
+	// of the window, not of the display, whose keyboard another program's window may hold.
+	QWidget *keyboard = full->focusWidget();
 	ASSERT_TRUE(keyboard && keyboard->window() == full.get());
 
 	QElapsedTimer pace;

@@ -1,15 +1,19 @@
 #include "ClassWindowFixture.h"
+#include "BasicMsgBox.h"
 #include "EventLoopWait.h"
 #include "FullScreenWidget.h"
 #include "HttpTask.h"
 #include "MainWindowFactory.h"
 #include "OBSApp.h"
+#include "OutputControlWidget.h"
 #include "ProcessServices.h"
 #include "RoomClient.h"
 #include "RoomManager.h"
 #include "SourceControlWidget.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -29,9 +33,30 @@ void ClassWindowFixture::SetUp()
 void ClassWindowFixture::TearDown()
 {
 	CloseWindow();
+	okAnswer.reset();
 	ProcessServices::Stop();
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
 	roots.reset();
+}
+
+void ClassWindowFixture::EndLive()
+{
+	okAnswer = std::make_unique<QTimer>();
+	QObject::connect(okAnswer.get(), &QTimer::timeout, [] {
+		for (QWidget *top : QApplication::topLevelWidgets()) {
+			auto *box = qobject_cast<BasicMsgBox *>(top);
+			auto *buttons = box && box->isVisible()
+					    ? box->findChild<QDialogButtonBox *>("buttonBox")
+					    : nullptr;
+			if (buttons && buttons->button(QDialogButtonBox::Ok))
+				buttons->button(QDialogButtonBox::Ok)->click();
+		}
+	});
+	okAnswer->start(50);
+	if (window && LiveCoreEngine::GetEngine()->IsActive()) {
+		window->OutputControl()->StreamButton()->click();
+		ProcessEventsUntil([] { return !LiveCoreEngine::GetEngine()->IsActive(); }, 20000);
+	}
 }
 
 void ClassWindowFixture::SignIn(const char *channel, const char *account)

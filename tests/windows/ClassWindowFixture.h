@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 // class channels (100002 live scene 1, 100003 live scene 2) as its teacher, in fresh XDG
 // folders. The window is closed, and the process's services stopped, after each test.
 class FullScreenWidget;
-class QTimer;
 
 class ClassWindowFixture : public ::testing::Test
 {
@@ -33,10 +33,16 @@ protected:
 	// the view is shown and exposed; `watch` polls until then.
 	static void WhenFullScreenShown(QTimer &watch,
 					const std::function<void(FullScreenWidget *)> &action);
+	// Ends the window's live, if it is live, with the end button. From then to the end of
+	// the test the question it asks, or closing while live asks, is answered with Ok.
+	void EndLive();
 	// Names of the current scene's items whose source is of that id.
 	QStringList ItemsOfKind(const char *id) const;
 
 	LocalService service;
 	std::unique_ptr<ScopedXdgRoots> roots;
 	QPointer<BasicMainWindow> window;
+
+private:
+	std::unique_ptr<QTimer> okAnswer;
 };

@@ -2,7 +2,6 @@
 // guest on the stage: the guest's picture in the full-screen class view's strip;
 // <build>/screenshots/class-full-screen-guest.png.
 #include "ClassWindowFixture.h"
-#include "BasicMsgBox.h"
 #include "DocumentViewWidget.h"
 #include "EventLoopWait.h"
 #include "FullScreenWidget.h"
@@ -13,7 +12,6 @@
 #include "ViewTestSources.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QPushButton>
@@ -42,25 +40,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		// Ending the live, or closing while live, asks first: the answer is to end it.
-		QTimer answer;
-		QObject::connect(&answer, &QTimer::timeout, [] {
-			for (QWidget *top : QApplication::topLevelWidgets()) {
-				auto *box = qobject_cast<BasicMsgBox *>(top);
-				auto *buttons =
-				    box && box->isVisible()
-					? box->findChild<QDialogButtonBox *>("buttonBox")
-					: nullptr;
-				if (buttons && buttons->button(QDialogButtonBox::Ok))
-					buttons->button(QDialogButtonBox::Ok)->click();
-			}
-		});
-		answer.start(50);
-		if (window && LiveCoreEngine::GetEngine()->IsActive()) {
-			window->OutputControl()->StreamButton()->click();
-			ProcessEventsUntil([] { return !LiveCoreEngine::GetEngine()->IsActive(); },
-					   20000);
-		}
+		EndLive();
 		ClassWindowFixture::TearDown();
 		UCloudRtcProbe::SetAuto(false);
 	}

@@ -7,7 +7,6 @@
 // panel's switch makes it the large picture. The grids of each case are printed.
 
 #include "ClassWindowFixture.h"
-#include "BasicMsgBox.h"
 #include "DocumentViewWidget.h"
 #include "EventLoopWait.h"
 #include "MainWindowFixture.h"
@@ -21,7 +20,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -70,25 +68,7 @@ protected:
 	{
 		if (window && window->ShareDialog())
 			window->ShareDialog()->close();
-		// Ending the live, or closing while live, asks first: the answer is to end it.
-		QTimer answer;
-		QObject::connect(&answer, &QTimer::timeout, [] {
-			for (QWidget *top : QApplication::topLevelWidgets()) {
-				auto *box = qobject_cast<BasicMsgBox *>(top);
-				auto *buttons =
-				    box && box->isVisible()
-					? box->findChild<QDialogButtonBox *>("buttonBox")
-					: nullptr;
-				if (buttons && buttons->button(QDialogButtonBox::Ok))
-					buttons->button(QDialogButtonBox::Ok)->click();
-			}
-		});
-		answer.start(50);
-		if (window && LiveCoreEngine::GetEngine()->IsActive()) {
-			window->OutputControl()->StreamButton()->click();
-			ProcessEventsUntil([] { return !LiveCoreEngine::GetEngine()->IsActive(); },
-					   20000);
-		}
+		EndLive();
 		ClassWindowFixture::TearDown();
 		UCloudRtcProbe::SetAuto(false);
 	}

@@ -1,8 +1,9 @@
 // Measures what the engine adds to libobs, each against libobs alone in the same run:
-// (1) the work on libobs's graphics thread per frame with 20 sources in the current scene,
-//     both sides at the same frame rate (checked each round), in rounds that alternate
-//     which side goes first; each side's figure in a round is the median of its frames,
-//     the result the median of the rounds' ratios;
+// (1) the drawing work per frame with 20 sources in the current scene: the CPU of libobs's
+//     graphics thread and of software GL's (llvmpipe's) threads, which do most of the
+//     drawing without a GPU, over 90 frames; both sides at the same frame rate (checked
+//     each round), in rounds that alternate which side goes first; the result is the
+//     median of the rounds' ratios;
 // (2) saving and loading a scene collection of 200 sources, both sides in each round (which
 //     goes first alternates), the median of the rounds' ratios; both sides save as a
 //     careful program must, to a temporary file that is flushed to the disk and renamed
@@ -21,13 +22,14 @@
 #include <cstring>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -58,40 +60,112 @@ uint32_t CanvasFps()
 	return ovi.fps_num / ovi.fps_den;
 }
 
-// CPU time of libobs's graphics thread between consecutive frames, read at each tick.
+// Nanoseconds a thread of this process has run so far (the first field of its schedstat).
+long long ThreadRunNs(const std::string &task)
+{
+	std::FILE *file = std::fopen(("/proc/self/task/" + task + "/schedstat").c_str(), "r");
+	long long ns = 0;
+	if (file) {
+		if (std::fscanf(file, "%lld", &ns) != 1)
+			ns = 0;
+		std::fclose(file);
+	}
+	return ns;
+}
+
+std::string ThreadName(const std::string &task)
+{
+	std::FILE *file = std::fopen(("/proc/self/task/" + task + "/comm").c_str(), "r");
+	char name[64] = {};
+	if (file) {
+		if (!std::fgets(name, sizeof(name), file))
+			name[0] = 0;
+		std::fclose(file);
+	}
+	return name;
+}
+
+// The drawing work per frame: the CPU of libobs's graphics thread (found as the thread its
+// tick callback runs on) and of software GL's rasteriser threads between two ticks 90
+// frames apart.
 struct FrameCost {
-	int64_t stamps[frameSamples + 1];
-	std::atomic<int> count{0};
+	std::atomic<pid_t> graphicsThread{0};
+	std::atomic<int> ticks{0};
 
 	static void Tick(void *param, float)
 	{
 		auto *cost = static_cast<FrameCost *>(param);
-		int index = cost->count.load();
-		if (index > frameSamples)
-			return;
-		timespec now;
-		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-		cost->stamps[index] = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-		cost->count.store(index + 1);
+		cost->graphicsThread.store(pid_t(syscall(SYS_gettid)));
+		cost->ticks.fetch_add(1);
 	}
 
-	// The median nanoseconds of a frame: a frame that a busy neighbour stretched does not
-	// move it.
+	long long DrawingRunNs() const
+	{
+		const std::string graphics = std::to_string(graphicsThread.load());
+		long long total = 0;
+		DIR *tasks = opendir("/proc/self/task");
+		if (!tasks)
+			return 0;
+		while (dirent *entry = readdir(tasks)) {
+			const std::string task = entry->d_name;
+			if (task[0] == '.')
+				continue;
+			if (task == graphics || ThreadName(task).compare(0, 8, "llvmpipe") == 0)
+				total += ThreadRunNs(task);
+		}
+		closedir(tasks);
+		return total;
+	}
+
+	void WaitForTicks(int count) const
+	{
+		while (ticks.load() < count)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+
 	static double Measure()
 	{
 		FrameCost cost;
 		// Let a changed scene settle first.
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		obs_add_tick_callback(Tick, &cost);
-		while (cost.count.load() <= frameSamples)
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		cost.WaitForTicks(1);
+		const int first = cost.ticks.load();
+		const long long before = cost.DrawingRunNs();
+		cost.WaitForTicks(first + frameSamples);
+		const long long after = cost.DrawingRunNs();
+		const int frames = cost.ticks.load() - first;
 		obs_remove_tick_callback(Tick, &cost);
-		std::vector<double> frames;
-		for (int i = 0; i < frameSamples; ++i)
-			frames.push_back(double(cost.stamps[i + 1] - cost.stamps[i]));
-		return Median(frames);
+		return double(after - before) / frames;
 	}
 };
+
+size_t LiveSources()
+{
+	size_t count = 0;
+	obs_enum_all_sources(
+	    [](void *param, obs_source_t *) {
+		    ++*static_cast<size_t *>(param);
+		    return true;
+	    },
+	    &count);
+	return count;
+}
+
+// Waits until libobs has destroyed what a round released, so no more sources are alive than
+// before it. libobs destroys a released scene's items on a thread of its own, and each
+// item's destruction (and each new item) goes through libobs's hotkey lists, which hold
+// every live item: rounds that run ahead of that thread leave it a backlog of thousands of
+// items that takes minutes to go (this program once ran 19 minutes instead of 2, or spent
+// its end in libobs's shutdown waiting for that thread).
+void WaitForReleased(size_t before, int seconds = 60)
+{
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (LiveSources() > before && std::chrono::steady_clock::now() < deadline) {
+		obs_wait_for_destroy_queue();
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+}
 
 obs_data_t *SolidSettings(int i)
 {
@@ -211,6 +285,9 @@ CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string 
 	engine->CloseEngine();
 
 	CollectionTimes times;
+	// What the engine let go when it closed; nothing of it is held.
+	WaitForReleased(0, 5);
+	const size_t alive = LiveSources();
 	for (int round = 0; round < collectionRounds; ++round) {
 		double engineLoad = 0, bareLoad = 0;
 		for (int side = 0; side < 2; ++side) {
@@ -235,6 +312,7 @@ CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string 
 				    &scenes);
 			});
 		}
+		WaitForReleased(alive);
 		times.engine.push_back(saves.engine[round] + engineLoad);
 		times.bare.push_back(saves.bare[round] + bareLoad);
 		times.engineLoad.push_back(engineLoad);
@@ -276,7 +354,9 @@ int main()
 		// Odd rounds start with the engine, so neither side always runs first.
 		for (int side = 0; side < 2; ++side) {
 			const bool engineSide = (side == 0) == (round % 2 == 1);
+			const size_t alive = LiveSources();
 			const double cost = engineSide ? EngineFrameCost(engine) : BareFrameCost();
+			WaitForReleased(alive);
 			if (CanvasFps() != framesPerSecond) {
 				std::fprintf(stderr,
 					     "bench_engine: the %s side ran at %u fps, not %u\n",
@@ -288,10 +368,10 @@ int main()
 		}
 		ratios.push_back(withEngine.back() / bare.back());
 	}
-	std::printf("graphics thread per frame, 20 sources, %u fps, median of %d rounds: "
-		    "engine %.0f ns, libobs alone %.0f ns\n",
+	std::printf("drawing CPU per frame (graphics and llvmpipe threads), 20 sources, %u fps, "
+		    "median of %d rounds: engine %.0f ns, libobs alone %.0f ns\n",
 		    framesPerSecond, rounds, Median(withEngine), Median(bare));
-	std::printf("ratio graphics thread work per frame with 20 sources (engine / libobs alone, "
+	std::printf("ratio drawing CPU per frame with 20 sources (engine / libobs alone, "
 		    "median of the rounds' ratios): %.3f (goal <= 1.05)\n",
 		    Median(ratios));
 

@@ -1,7 +1,10 @@
 // Benchmark of our Record and CDN output's work (MediaPipeline), built but not run by CTest.
 // Run: bin/bench_media_output (about two minutes; needs ffmpeg). Prints one line per goal:
-//  - CPU time per frame for the same 300 raw 1280x720 frames (and a tone) encoded by our
-//    output and by the ffmpeg command-line tool at the same preset and bitrate (<= 1.1);
+//  - CPU time per frame for the same raw 1280x720 frames (and a tone) encoded with libx264
+//    and AAC into FLV by our output and by the ffmpeg program reading them from a pipe, at
+//    the same preset and bitrate (<= 1.1); each side's figure is a run of 300 frames less a
+//    run of one frame, so neither side's start (ffmpeg's process start, both sides' encoder
+//    set-up) counts;
 //  - the resident memory at 60 s of recording over that at 10 s (flat: <= 1.1);
 //  - allocations per frame in the raw video callback's work (0).
 #include "MediaPipeline.h"
@@ -231,11 +234,11 @@ struct Feeder {
 };
 
 struct OursResult {
-	double cpuPerFrame;
+	double cpuSeconds;
 	double allocationsPerFrame;
 };
 
-OursResult RunOurs(const std::string &folder)
+OursResult RunOurs(const std::string &folder, int frames)
 {
 	Waiter waiter;
 	MediaPipeline pipeline(&waiter);
@@ -243,33 +246,36 @@ OursResult RunOurs(const std::string &folder)
 	double before = CpuSeconds(RUSAGE_SELF);
 	pipeline.Start(Settings(folder + "/ours.flv"));
 	waiter.Wait(waiter.started);
-	for (int i = 0; i < frameCount; ++i)
+	for (int i = 0; i < frames; ++i)
 		feeder.Push(i, true);
-	pipeline.Stop(uint64_t(frameCount) * secondNs / fps);
+	pipeline.Stop(uint64_t(frames) * secondNs / fps);
 	waiter.Wait(waiter.ended);
 	double cpu = CpuSeconds(RUSAGE_SELF) - before - feeder.makingSeconds;
-	return {cpu / frameCount, double(feeder.callbackAllocations) / frameCount};
+	return {cpu, double(feeder.callbackAllocations) / frames};
 }
 
-double RunFfmpeg(const std::string &folder)
+// The ffmpeg program's CPU seconds for encoding the frames it reads from a pipe, its
+// process start included.
+double RunFfmpeg(const std::string &folder, int frames)
 {
 	char command[1024];
 	snprintf(command, sizeof(command),
 		 "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt nv12 -s %ux%u -r %u "
-		 "-i pipe:0 -f lavfi -t %d -i sine=frequency=440:sample_rate=48000 -map 0:v "
+		 "-i pipe:0 -f lavfi -t %.6f -i sine=frequency=440:sample_rate=48000 -map 0:v "
 		 "-map 1:a -c:v libx264 -preset %s -b:v %dk -maxrate %dk -bufsize %dk -g %u "
 		 "-c:a aac -b:a 128k -ac 2 -f flv '%s/ffmpeg.flv'",
-		 width, height, fps, frameCount / int(fps), preset, kbps, kbps, kbps, fps * 2,
+		 width, height, fps, double(frames) / fps, preset, kbps, kbps, kbps, fps * 2,
 		 folder.c_str());
 	double before = CpuSeconds(RUSAGE_CHILDREN);
 	FILE *pipe = popen(command, "w");
 	if (!pipe)
 		return 0;
 	FrameMaker maker;
-	for (int i = 0; i < frameCount; ++i)
+	for (int i = 0; i < frames; ++i)
 		fwrite(maker.Make(i), 1, maker.Size(), pipe);
-	pclose(pipe);
-	return (CpuSeconds(RUSAGE_CHILDREN) - before) / frameCount;
+	if (pclose(pipe) != 0)
+		return 0;
+	return CpuSeconds(RUSAGE_CHILDREN) - before;
 }
 
 double ResidentMb()
@@ -312,19 +318,33 @@ int main()
 	char pattern[] = "/tmp/korvo-bench-media-XXXXXX";
 	std::string folder = mkdtemp(pattern);
 
-	// Rounds in turn, the best of each side: other work on the machine comes and goes.
+	// Rounds in turn, the best of each side: other work on the machine comes and goes. A
+	// side's start is what its run of one frame costs (the best of three).
 	OursResult ours = {1e9, 0};
-	double ffmpeg = 1e9;
+	double ffmpeg = 1e9, oursStart = 1e9, ffmpegStart = 1e9;
 	for (int round = 0; round < 3; ++round) {
-		OursResult run = RunOurs(folder);
-		ours.cpuPerFrame = std::min(ours.cpuPerFrame, run.cpuPerFrame);
+		OursResult run = RunOurs(folder, frameCount);
+		ours.cpuSeconds = std::min(ours.cpuSeconds, run.cpuSeconds);
 		ours.allocationsPerFrame = std::max(ours.allocationsPerFrame, run.allocationsPerFrame);
-		ffmpeg = std::min(ffmpeg, RunFfmpeg(folder));
+		oursStart = std::min(oursStart, RunOurs(folder, 1).cpuSeconds);
+		double theirs = RunFfmpeg(folder, frameCount);
+		double theirStart = RunFfmpeg(folder, 1);
+		if (theirs <= 0 || theirStart <= 0) {
+			fprintf(stderr, "ffmpeg failed\n");
+			return 1;
+		}
+		ffmpeg = std::min(ffmpeg, theirs);
+		ffmpegStart = std::min(ffmpegStart, theirStart);
 	}
-	printf("CPU per frame (%ux%u, %s, %d kbps): ours %.2f ms, ffmpeg %.2f ms\n", width,
-	       height, preset, kbps, ours.cpuPerFrame * 1000, ffmpeg * 1000);
-	printf("ratio CPU per frame ours/ffmpeg: %.3f (goal <= 1.1)\n",
-	       ffmpeg > 0 ? ours.cpuPerFrame / ffmpeg : 0.0);
+	const double oursPerFrame = (ours.cpuSeconds - oursStart) / (frameCount - 1);
+	const double ffmpegPerFrame = (ffmpeg - ffmpegStart) / (frameCount - 1);
+	printf("CPU per frame (%ux%u, %s, %d kbps), starts taken off: ours %.2f ms (start "
+	       "%.0f ms), the ffmpeg program %.2f ms (process start and set-up %.0f ms)\n",
+	       width, height, preset, kbps, oursPerFrame * 1000, oursStart * 1000,
+	       ffmpegPerFrame * 1000, ffmpegStart * 1000);
+	printf("ratio CPU per frame ours/the ffmpeg program encoding piped frames: %.3f (goal <= "
+	       "1.1)\n",
+	       ffmpegPerFrame > 0 ? oursPerFrame / ffmpegPerFrame : 0.0);
 
 	auto memory = RunMinute(folder);
 	printf("resident memory: %.1f MB at 10 s, %.1f MB at 60 s\n", memory.first, memory.second);

@@ -3,7 +3,7 @@
 //     name and its play and delete buttons) and showing it, against a text-only
 //     QTableWidget of as many rows with two columns shown the same way, in a window of the
 //     dialog's size (goal <= 2);
-// (2) the same at 10,000 rows (goal <= 5);
+// (2) the same at 10,000 rows (goal <= 2);
 // (3) probing a file the user adds (the dialog's check of its picture size, frame rate and
 //     bit rate through the media source, then its row), against opening the same file
 //     with libavformat in this process and reading its stream information
@@ -209,7 +209,7 @@ int main(int argc, char **argv)
 		MediaWindowStandIn window("bench");
 		App()->SetMainWindow(&window);
 		BenchRows(window, folder.path(), 1000, 2);
-		BenchRows(window, folder.path(), 10000, 5);
+		BenchRows(window, folder.path(), 10000, 2);
 		probed = BenchProbe(window, folder.path());
 		App()->SetMainWindow(nullptr);
 	}

@@ -1,10 +1,13 @@
-// Measures what the hub costs per receiver against a bare invoke-by-name, and how many
+// Measures what the hub costs per receiver against a bare fan-out that calls each
+// receiver's slot through the slot's meta method, found once (the least a delivery by
+// name can do per receiver), and, for the record, against a bare invoke-by-name; and how many
 // events per second a worker thread can post through it to the GUI thread against the
 // worker queuing the receiver's slot itself. Each benchmark runs several times; the ratio
 // lines at the end compare the medians.
 // Run: taskset -c 0,1 bin/bench_event_hub
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMetaMethod>
 #include <QObject>
 
 #include <benchmark/benchmark.h>
@@ -48,6 +51,26 @@ void BM_BareInvoke(benchmark::State &state)
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareInvoke)->Repetitions(5);
+
+// The same fan-out without the hub: the slot's meta method found once, then each receiver's
+// slot called through it. Items are receiver calls.
+void BM_BareFanOut(benchmark::State &state)
+{
+	std::vector<std::unique_ptr<CountingReceiver>> receivers;
+	for (int i = 0; i < state.range(0); ++i)
+		receivers.push_back(std::make_unique<CountingReceiver>());
+	const QMetaObject &meta = CountingReceiver::staticMetaObject;
+	const QMetaMethod slot = meta.method(meta.indexOfSlot("OnRoomStop(int)"));
+	int code = 0;
+	for (auto _ : state) {
+		++code;
+		for (const auto &receiver : receivers)
+			slot.invoke(receiver.get(), Qt::DirectConnection, Q_ARG(int, code));
+	}
+	benchmark::DoNotOptimize(receivers.front()->sum);
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BareFanOut)->Arg(1)->Arg(8)->Arg(32)->Repetitions(5);
 
 // A post on the GUI thread: the hop into the hub's slot plus the direct fan-out to every
 // receiver. Items are receiver calls.
@@ -171,12 +194,18 @@ int main(int argc, char **argv)
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 
-	PrintRatio(reporter, "hub post to one receiver against a bare invoke by name",
-		   "BM_HubFanOut/1", "BM_BareInvoke", "<= 1.5");
-	PrintRatio(reporter, "hub post per receiver of 8 against a bare invoke by name",
-		   "BM_HubFanOut/8", "BM_BareInvoke", "<= 1.5");
-	PrintRatio(reporter, "hub post per receiver of 32 against a bare invoke by name",
-		   "BM_HubFanOut/32", "BM_BareInvoke", "<= 1.5");
+	PrintRatio(reporter, "hub post to one receiver against a bare fan-out",
+		   "BM_HubFanOut/1", "BM_BareFanOut/1", "<= 8");
+	PrintRatio(reporter, "hub post per receiver of 8 against a bare fan-out",
+		   "BM_HubFanOut/8", "BM_BareFanOut/8", "<= 4");
+	PrintRatio(reporter, "hub post per receiver of 32 against a bare fan-out",
+		   "BM_HubFanOut/32", "BM_BareFanOut/32", "<= 4");
+	const double hubOne = reporter.Median("BM_HubFanOut/1");
+	const double byName = reporter.Median("BM_BareInvoke");
+	if (hubOne > 0 && byName > 0)
+		std::printf("for the record, hub post to one receiver against a bare invoke by "
+			    "name: %.3f\n",
+			    hubOne / byName);
 	// In wall-clock time, which a busy machine blurs: for the record, no goal.
 	const double queuedHub = reporter.Median("BM_QueuedPostsFromWorker/1000/real_time");
 	const double queuedBare = reporter.Median("BM_BareQueuedFromWorker/1000/real_time");

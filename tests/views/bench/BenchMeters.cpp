@@ -136,7 +136,7 @@ void MetersGoal()
 	const double ratio = Ratio(
 	    "16 level bars", [&] { meters.Render(); }, [&] { bare.Render(); }, 200);
 	std::printf("ratio one repaint of 16 level bars against a bare fillRect of the same "
-		    "areas: %.2f (goal <= 3)\n",
+		    "areas: %.2f (goal <= 2)\n",
 		    ratio);
 }
 

@@ -1,9 +1,10 @@
 // The participant list at 10,000 and 100,000 users. Users arrive as the room posts them,
 // a thousand per turn of the event loop, until the list shows them all (the GUI thread's
 // CPU time is counted):
-//   1. 10,000 users against the same rows appended to a bare QStandardItemModel under a
-//      sorting QSortFilterProxyModel in a plain QListView, arriving the same way
-//      (goal <= 1.5);
+//   1. 10,000 users against the same rows added to a bare QStandardItemModel under a
+//      sorting QSortFilterProxyModel in a plain QListView, arriving the same way and each
+//      turn's arrivals added in one insertion, as the list adds them (goal <= 0.35: the
+//      plain models take four to five times as long, so a list twice as slow would fail);
 //   2. 100,000 users against 10,000: the cost may grow as n log n, not as n squared
 //      (goal <= 12), and while they arrive the GUI thread never stalls for more than 50 ms
 //      (a 5 ms timer's longest late tick);
@@ -202,12 +203,18 @@ Arrival AddToPlain(int count)
 	Plain plain;
 	plain.view.show();
 	QCoreApplication::processEvents();
+	// A turn's arrivals go in together, in one insertion.
+	QList<QStandardItem *> turn;
 	Arrival arrival = Feed(
 	    count,
 	    [&](int i) {
 		    auto *item = new QStandardItem(nicks[size_t(i)]);
 		    item->setEditable(false);
-		    plain.model.appendRow(item);
+		    turn.append(item);
+		    if ((i + 1) % arrivalChunk == 0 || i + 1 == count) {
+			    plain.model.invisibleRootItem()->appendRows(turn);
+			    turn.clear();
+		    }
 	    },
 	    [] { return true; }, plain.view.viewport());
 	if (plain.proxy.rowCount() != count)
@@ -364,7 +371,7 @@ int main(int argc, char **argv)
 		    Median(listSearch), Median(plainSearch));
 	std::printf("scrolling %d rows: longest frame %.2f ms, memory %+.2f MiB\n", smallRoom,
 		    longest, memoryGrowth);
-	PrintRatio("adding 10,000 users list/plain", Median(listAdd) / Median(plainAdd), "<=", 1.5);
+	PrintRatio("adding 10,000 users list/plain", Median(listAdd) / Median(plainAdd), "<=", 0.35);
 	PrintRatio("adding 100,000 users / adding 10,000", Median(largeAdd) / Median(listAdd),
 		   "<=", 12);
 	PrintRatio("longest GUI stall while 100,000 users arrive ms", Median(stalls), "<=", 50);

@@ -44,9 +44,8 @@ bool ReadStat(pid_t pid, ProcessTimes &times)
 	return true;
 }
 
-} // namespace
-
-double ProcessTreeCpuSeconds(pid_t root)
+// Every process now, by its id.
+std::map<pid_t, ProcessTimes> AllProcesses()
 {
 	std::map<pid_t, ProcessTimes> all;
 	if (DIR *proc = opendir("/proc")) {
@@ -59,6 +58,14 @@ double ProcessTreeCpuSeconds(pid_t root)
 		}
 		closedir(proc);
 	}
+	return all;
+}
+
+} // namespace
+
+double ProcessTreeCpuSeconds(pid_t root)
+{
+	const std::map<pid_t, ProcessTimes> all = AllProcesses();
 	unsigned long long ticks = 0;
 	std::vector<pid_t> tree{root};
 	for (size_t i = 0; i < tree.size(); ++i) {
@@ -70,4 +77,28 @@ double ProcessTreeCpuSeconds(pid_t root)
 				tree.push_back(process.first);
 	}
 	return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+double ProcessTreeMemoryMiB(pid_t root)
+{
+	const std::map<pid_t, ProcessTimes> all = AllProcesses();
+	unsigned long long kib = 0;
+	std::vector<pid_t> tree{root};
+	for (size_t i = 0; i < tree.size(); ++i) {
+		char path[64];
+		std::snprintf(path, sizeof(path), "/proc/%d/status", int(tree[i]));
+		if (FILE *file = std::fopen(path, "r")) {
+			char line[256];
+			unsigned long long resident = 0;
+			while (std::fgets(line, sizeof(line), file))
+				if (std::sscanf(line, "VmRSS: %llu kB", &resident) == 1)
+					break;
+			std::fclose(file);
+			kib += resident;
+		}
+		for (const auto &process : all)
+			if (process.second.parent == tree[i])
+				tree.push_back(process.first);
+	}
+	return double(kib) / 1024.0;
 }

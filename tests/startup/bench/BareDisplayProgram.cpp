@@ -1,17 +1,26 @@
 #include "BareDisplayProgram.h"
 
+#include "LocalService.h"
 #include "ObsTestRuntime.h"
+#include "WebEngineSetup.h"
+#include "WebTrustHome.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QQuickWindow>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QWidget>
 #include <QX11Info>
+
+#include <memory>
 
 #include <obs.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -41,13 +50,22 @@ int RunBareDisplayProgram(int argc, char **argv)
 {
 	if (argc < 7) {
 		std::fprintf(stderr, "usage: --bare <width> <height> <fps> <display width> "
-				     "<display height>\n");
+				     "<display height> [--chat]\n");
 		return 2;
 	}
 	Canvas canvas{uint32_t(std::atoi(argv[2])), uint32_t(std::atoi(argv[3]))};
 	const uint32_t fps = uint32_t(std::atoi(argv[4]));
 	const int displayWidth = std::atoi(argv[5]), displayHeight = std::atoi(argv[6]);
+	const bool withChat = argc >= 8 && std::strcmp(argv[7], "--chat") == 0;
 
+	// The web engine trusts the local service's CA through a home of its own.
+	std::unique_ptr<WebTrustHome> home;
+	if (withChat) {
+		home = std::make_unique<WebTrustHome>(qEnvironmentVariable("KORVO_LOCAL_SERVICE_DIR"));
+		// The program's own settings of Qt and of the web engine's process.
+		QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+		PrepareWebEngineProcess();
+	}
 	QApplication app(argc, argv);
 	ObsTestRuntime::Options options;
 	options.display = QX11Info::display();
@@ -87,9 +105,30 @@ int RunBareDisplayProgram(int argc, char **argv)
 	OBSDisplay display = obs_display_create(&info, 0);
 	obs_display_add_draw_callback(display, DrawCanvas, &canvas);
 
+	// Beside the display, one web view of the chat page, loaded from the local service.
+	std::unique_ptr<LocalService> service;
+	std::unique_ptr<QWidget> chat;
+	bool chatLoaded = !withChat;
+	if (withChat) {
+		service = std::make_unique<LocalService>();
+		chat = std::make_unique<QWidget>();
+		auto *layout = new QHBoxLayout(chat.get());
+		auto *view = new QWebEngineView(chat.get());
+		layout->addWidget(view);
+		QObject::connect(view, &QWebEngineView::loadFinished, [&chatLoaded](bool ok) {
+			if (!ok)
+				std::fprintf(stderr, "the chat page did not load\n");
+			chatLoaded = chatLoaded || ok;
+		});
+		view->load(QUrl(QString::fromStdString(
+		    service->ApiUrl("/teacher/pptClient?isCombinedApp=1"))));
+		chat->resize(360, 600);
+		chat->show();
+	}
+
 	QTimer ready;
 	QObject::connect(&ready, &QTimer::timeout, &ready, [&] {
-		if (obs_source_get_width(camera) == 0)
+		if (obs_source_get_width(camera) == 0 || !chatLoaded)
 			return;
 		ready.stop();
 		std::printf("ready bare\n");

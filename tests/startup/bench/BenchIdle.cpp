@@ -4,11 +4,15 @@
 // benchmark, one after the other; each is measured over 30 s once it is up (process
 // start-up out of both), all its threads and the processes it started counted.
 //
+// Then the memory of the idle program (its processes' resident set sizes, the web engine's
+// processes included) against the same bare program with one web view of the chat
+// page beside its display, each read at the end of the same time after it came up.
+//
 // The program signs in to channel 100001 of the local service (started here) through a
 // launch URL, then the camera is added through the window's camera dialog as a user adds
 // it. Needs an X display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bin/bench_idle
-// Prints both figures and the ratio (goal <= 1.2).
+// Prints the figures and one ratio line per goal.
 #include "BareDisplayProgram.h"
 #include "BenchProgramEnvironment.h"
 #include "IdleClientHook.h"
@@ -57,13 +61,22 @@ void StopChild(QProcess &child)
 	}
 }
 
-// CPU seconds of the child and its processes over the measured time, once settled.
-double MeasureChild(QProcess &child)
+struct ChildCost {
+	// CPU seconds of the child and its processes over the measured time, once settled.
+	double cpuSeconds = 0;
+	// Their memory at the end of it.
+	double memoryMiB = 0;
+};
+
+ChildCost MeasureChild(QProcess &child)
 {
 	QThread::sleep(settleSeconds);
 	const double start = ProcessTreeCpuSeconds(child.processId());
 	QThread::sleep(measuredSeconds);
-	return ProcessTreeCpuSeconds(child.processId()) - start;
+	ChildCost cost;
+	cost.cpuSeconds = ProcessTreeCpuSeconds(child.processId()) - start;
+	cost.memoryMiB = ProcessTreeMemoryMiB(child.processId());
+	return cost;
 }
 
 int RunBenchmark(int argc, char **argv)
@@ -79,7 +92,7 @@ int RunBenchmark(int argc, char **argv)
 	const QProcessEnvironment environment = programs.Environment();
 
 	int result = 0;
-	double client = 0, bare = 0;
+	ChildCost client, bare, bareWithChat;
 	QString scene;
 	{
 		QProcess child;
@@ -107,17 +120,40 @@ int RunBenchmark(int argc, char **argv)
 		}
 		StopChild(child);
 	}
+	if (result == 0) {
+		QProcess child;
+		const QStringList shape = scene.split(' ', Qt::SkipEmptyParts);
+		if (StartChild(child, QStringList{"--bare"} + shape + QStringList{"--chat"},
+			       environment)
+			.isEmpty()) {
+			std::fprintf(stderr, "the bare program with the chat page did not come up: "
+					     "bin/bench_idle --bare %s --chat\n",
+				     qPrintable(scene));
+			result = 1;
+		} else {
+			bareWithChat = MeasureChild(child);
+		}
+		StopChild(child);
+	}
 	if (result != 0)
 		return result;
 
 	std::printf("scene (canvas, frame rate, display): %s\n", qPrintable(scene));
 	std::printf("CPU over %d s: the program with one Test Camera %.2f s (%.0f%% of a core), "
 		    "bare libobs with one display %.2f s (%.0f%%)\n",
-		    measuredSeconds, client, client * 100 / measuredSeconds, bare,
-		    bare * 100 / measuredSeconds);
+		    measuredSeconds, client.cpuSeconds, client.cpuSeconds * 100 / measuredSeconds,
+		    bare.cpuSeconds, bare.cpuSeconds * 100 / measuredSeconds);
+	std::printf("resident memory after %d s, every process: the program %.0f "
+		    "MiB, bare libobs %.0f MiB, bare libobs with a web view of the chat page %.0f "
+		    "MiB\n",
+		    settleSeconds + measuredSeconds, client.memoryMiB, bare.memoryMiB,
+		    bareWithChat.memoryMiB);
 	std::printf("ratio idle CPU with a Test Camera (program / bare libobs): %.2f "
 		    "(goal <= 1.2)\n",
-		    client / bare);
+		    client.cpuSeconds / bare.cpuSeconds);
+	std::printf("ratio idle memory with a Test Camera (program / bare libobs with a web view "
+		    "of the chat page): %.2f (goal <= 1.25)\n",
+		    client.memoryMiB / bareWithChat.memoryMiB);
 	return 0;
 }
 

@@ -7,16 +7,21 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QStringList>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
 #include <obs.h>
+#include <util/base.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace
 {
@@ -183,6 +188,90 @@ TEST_F(DisplayTest, MovedWidgetGetsANewDisplayForItsNewNativeWindow)
 	EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsTheCamera(w.display); }, 5000));
 	obs_display_remove_draw_callback(w.display->GetDisplay(), DrawFitted, camera.Get());
 	w.display->setParent(&w.window);
+}
+
+// What Qt's X connection and libobs complain of while it lives.
+class ProblemLog
+{
+public:
+	ProblemLog()
+	{
+		current = this;
+		previousQt = qInstallMessageHandler(&ProblemLog::Qt);
+		base_get_log_handler(&previousObs, &previousObsParam);
+		base_set_log_handler(&ProblemLog::Obs, nullptr);
+	}
+	~ProblemLog()
+	{
+		base_set_log_handler(previousObs, previousObsParam);
+		qInstallMessageHandler(previousQt);
+		current = nullptr;
+	}
+	QStringList Lines() const
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		return lines;
+	}
+
+private:
+	static void Qt(QtMsgType type, const QMessageLogContext &context, const QString &text)
+	{
+		if (text.contains("XCB error"))
+			current->Add(text);
+		current->previousQt(type, context, text);
+	}
+	static void Obs(int level, const char *format, va_list args, void *)
+	{
+		if (level <= LOG_ERROR) {
+			char text[1024];
+			va_list copy;
+			va_copy(copy, args);
+			vsnprintf(text, sizeof(text), format, copy);
+			va_end(copy);
+			current->Add(QString::fromUtf8(text));
+		}
+		current->previousObs(level, format, args, current->previousObsParam);
+	}
+	void Add(const QString &line)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		lines << line;
+	}
+
+	static ProblemLog *current;
+	QtMessageHandler previousQt = nullptr;
+	log_handler_t previousObs = nullptr;
+	void *previousObsParam = nullptr;
+	mutable std::mutex mutex;
+	QStringList lines;
+};
+
+ProblemLog *ProblemLog::current = nullptr;
+
+// Changing a window's flags (always on top, and back) makes Qt put new native windows under
+// the widgets: the display follows its widget's window and keeps drawing, and nothing draws
+// into a window that is gone.
+TEST_F(DisplayTest, PinnedAndUnpinnedWindowKeepsDrawing)
+{
+	ProblemLog problems;
+	OBSSourceAutoRelease camera = CreateTestCamera();
+	Window w(QSize(320, 180));
+	w.DrawSource(camera);
+	ASSERT_TRUE(w.ShowAndWait());
+	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheCamera(w.display); }, 5000));
+
+	for (bool onTop : {true, false}) {
+		SetAlwaysOnTop(&w.window, onTop);
+		ASSERT_EQ(IsAlwaysOnTop(&w.window), onTop);
+		ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+		EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsTheCamera(w.display); }, 5000))
+		    << (onTop ? "pinned" : "unpinned");
+	}
+	// A few more frames, in which a display left on a gone window would complain.
+	ASSERT_TRUE(WaitForVideoTicks(10));
+	EXPECT_TRUE(problems.Lines().isEmpty()) << problems.Lines().join('\n').toStdString();
+	if (w.display->GetDisplay())
+		obs_display_remove_draw_callback(w.display->GetDisplay(), DrawFitted, camera.Get());
 }
 
 } // namespace

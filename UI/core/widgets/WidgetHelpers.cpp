@@ -177,10 +177,18 @@ bool TryStartSystemResize(QWidget *window, Qt::Edges edges)
 
 void SetAlwaysOnTop(QWidget *window, bool enable)
 {
+	if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == enable)
+		return;
 	bool visible = window->isVisible();
 	bool noActivation = window->testAttribute(Qt::WA_ShowWithoutActivating);
 	// Changing a window flag hides the window; it comes back where it was, unactivated.
 	window->setWindowFlag(Qt::WindowStaysOnTopHint, enable);
+	// On X11 Qt makes the window's X window anew when it next shows it, after its
+	// children, whose X windows go with the old one while Qt goes on using them (a native
+	// child that libobs draws into is left drawing into nothing). Taken down now, children
+	// first, the window and its native children are made anew in order when it shows.
+	if (QWindow *handle = window->windowHandle())
+		handle->destroy();
 	if (visible) {
 		window->setAttribute(Qt::WA_ShowWithoutActivating, true);
 		window->show();

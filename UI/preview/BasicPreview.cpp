@@ -11,8 +11,6 @@
 
 #include <QMouseEvent>
 
-#include <enginekit/ItemGeometry.h>
-
 namespace
 {
 
@@ -193,6 +191,10 @@ void BasicPreview::PressEditing(QMouseEvent *event)
 		buttonHeld = true;
 		if (modifiers & Qt::AltModifier)
 			cropMode = true;
+		// A stroke on a locked document begins under the pointer, not at the first
+		// move: a quick stroke may bring no more than one.
+		if (placed && LiveScene() != LiveScenePpt)
+			PassMoveToDocument(p);
 	}
 	OBSScene scene = CurrentScene();
 	if (!placed) {
@@ -244,10 +246,14 @@ void BasicPreview::MoveEditing(QMouseEvent *event)
 void BasicPreview::ReleaseEditing(QMouseEvent *event)
 {
 	if (buttonHeld) {
-		if (LiveScene() != LiveScenePpt)
-			PassClickToDocument(true);
 		vec2 p;
 		const bool placed = CanvasPosFromEvent(event, p);
+		if (LiveScene() != LiveScenePpt) {
+			// The stroke ends where the pointer was let go.
+			if (placed)
+				PassMoveToDocument(p);
+			PassClickToDocument(true);
+		}
 		OBSScene scene = CurrentScene();
 		if (placed && LiveScene() == LiveSceneAlone && !dragged)
 			SelectOnlyAt(scene, p, 0);
@@ -278,16 +284,18 @@ void BasicPreview::PassMoveToDocument(const vec2 &p)
 	OBSSceneItem document = host ? host->GetVisibleDocumentItem() : OBSSceneItem();
 	if (!document || !obs_sceneitem_locked(document))
 		return;
-	vec2 itemPos;
-	obs_sceneitem_get_pos(document, &itemPos);
-	const vec2 size = GetItemSize(document);
-	// A document without a size yet has no point to hand over.
-	if (size.x == 0.0f || size.y == 0.0f)
-		return;
+	// The source's pixel under the pointer, where the item draws it: its position,
+	// alignment, scale or bounds, rotation and crop all count.
 	obs_source_t *source = obs_sceneitem_get_source(document);
-	const float x = (p.x - itemPos.x) * float(obs_source_get_width(source)) / size.x;
-	const float y = (p.y - itemPos.y) * float(obs_source_get_height(source)) / size.y;
-	SendSourceMove(source, int(RoundAway(x)), int(RoundAway(y)));
+	const BoxMap drawn(DrawTransform(document));
+	// A document without a size yet has no point to hand over.
+	if (!drawn.Invertible() || !obs_source_get_width(source) || !obs_source_get_height(source))
+		return;
+	const vec2 pixel = drawn.ToUnit(p);
+	obs_sceneitem_crop crop;
+	obs_sceneitem_get_crop(document, &crop);
+	SendSourceMove(source, int(RoundAway(pixel.x + float(crop.left))),
+		       int(RoundAway(pixel.y + float(crop.top))));
 }
 
 void BasicPreview::PassClickToDocument(bool mouseUp)

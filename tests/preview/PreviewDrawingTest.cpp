@@ -109,4 +109,42 @@ TEST_F(PreviewDrawingTest, ALockedWhiteboardIsDrawnOnThroughThePreviewInEditMode
 	EXPECT_FALSE(RedNear(frame, 800, 600));
 }
 
+// A whiteboard drawn half its size at the canvas's centre, as a document is fitted into a
+// box: a quick stroke (a press, one move, the release) lies whole under the pointer, from
+// the press to the release.
+TEST_F(PreviewDrawingTest, AQuickStrokeOnAFittedWhiteboardLiesUnderThePointer)
+{
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_int(settings, "doc_type", 0);
+	obs_data_set_int(settings, "shape", 1);
+	obs_data_set_int(settings, "color", 0x0000FF);
+	obs_sceneitem_t *board = AddItem("document_source", "Whiteboard", settings);
+	ASSERT_NE(board, nullptr);
+	ASSERT_EQ(obs_source_get_width(obs_sceneitem_get_source(board)), 1920u);
+	obs_transform_info info;
+	obs_sceneitem_get_info(board, &info);
+	info.bounds_type = OBS_BOUNDS_SCALE_INNER;
+	info.alignment = OBS_ALIGN_CENTER;
+	info.bounds_alignment = OBS_ALIGN_CENTER;
+	vec2_set(&info.pos, 960.0f, 540.0f);
+	vec2_set(&info.bounds, 960.0f, 540.0f);
+	obs_sceneitem_set_info(board, &info);
+	obs_sceneitem_set_locked(board, true);
+	SelectOnly(board);
+	ASSERT_TRUE(WaitForVideoTicks(2));
+
+	Press(600.0f, 400.0f);
+	Move(900.0f, 500.0f);
+	Release(1200.0f, 600.0f);
+
+	CanvasFrame frame = CaptureFreshCanvas();
+	ASSERT_FALSE(frame.Empty());
+	EXPECT_TRUE(RedNear(frame, 601, 400)) << "the stroke does not start at the press";
+	EXPECT_TRUE(RedNear(frame, 750, 450));
+	EXPECT_TRUE(RedNear(frame, 1050, 550));
+	EXPECT_TRUE(RedNear(frame, 1199, 600)) << "the stroke does not end at the release";
+	EXPECT_FALSE(RedNear(frame, 1250, 617));
+	EXPECT_FALSE(RedNear(frame, 750, 600));
+}
+
 } // namespace

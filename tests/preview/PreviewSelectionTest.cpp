@@ -1,11 +1,16 @@
 #include "BasicPreview.h"
 #include "MouseRecorderSource.h"
+#include "ObsTestRuntime.h"
 #include "PreviewFixture.h"
 #include "PreviewWindowStandIn.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPoint>
 
+#include <enginekit/ItemGeometry.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,8 +152,9 @@ TEST_F(PreviewSelectionTest, ASelectedLockedItemTakesTheClickOfEveryButton)
 	}
 }
 
-// A locked document drawn twice its size: the drag reaches it in its own pixels, with the
-// release, outside the cloud class; there only the press goes to the selected item.
+// A locked document drawn twice its size: the drag reaches it in its own pixels, from the
+// press point to the release point, outside the cloud class; there only the press goes to
+// the selected item.
 TEST_F(PreviewSelectionTest, ALockedDocumentTakesTheDragOutsideTheCloudClass)
 {
 	Window()->documentId = mouseRecorderId;
@@ -161,17 +167,21 @@ TEST_F(PreviewSelectionTest, ALockedDocumentTakesTheDragOutsideTheCloudClass)
 
 	Press(500, 400);
 	Move(502, 404);
-	Release(502, 404);
+	Release(506, 410);
 	std::vector<MouseInput> input = TakeMouseInput();
-	ASSERT_EQ(input.size(), 3u);
+	ASSERT_EQ(input.size(), 5u);
 	EXPECT_TRUE(input[0].click && !input[0].mouseUp);
-	EXPECT_FALSE(input[1].click);
-	EXPECT_EQ(input[1].x, 201);
-	EXPECT_EQ(input[1].y, 152);
-	EXPECT_EQ(input[1].modifiers, 0u);
-	EXPECT_FALSE(input[1].mouseLeave);
-	EXPECT_TRUE(input[2].click && input[2].mouseUp);
-	EXPECT_EQ(input[2].x, 0);
+	EXPECT_EQ(input[0].x, 0);
+	// The stroke starts under the pointer, goes where it moves and ends where it is let go.
+	const QPoint points[] = {{200, 150}, {201, 152}, {203, 155}};
+	for (int i = 0; i < 3; ++i) {
+		EXPECT_FALSE(input[size_t(i) + 1].click) << i;
+		EXPECT_EQ(QPoint(input[size_t(i) + 1].x, input[size_t(i) + 1].y), points[i]) << i;
+		EXPECT_EQ(input[size_t(i) + 1].modifiers, 0u);
+		EXPECT_FALSE(input[size_t(i) + 1].mouseLeave);
+	}
+	EXPECT_TRUE(input[4].click && input[4].mouseUp);
+	EXPECT_EQ(input[4].x, 0);
 	EXPECT_EQ(Pos(document).x, 100.0f);
 
 	SetLiveScene(2);
@@ -181,6 +191,64 @@ TEST_F(PreviewSelectionTest, ALockedDocumentTakesTheDragOutsideTheCloudClass)
 	input = TakeMouseInput();
 	ASSERT_EQ(input.size(), 1u);
 	EXPECT_TRUE(input[0].click && !input[0].mouseUp);
+}
+
+// The pointer reaches the document's pixel under it however the item is placed: centred in
+// a box of the canvas (as a new document is fitted), cropped, turned.
+TEST_F(PreviewSelectionTest, TheDocumentTakesThePixelUnderThePointerWhereverItLies)
+{
+	Window()->documentId = mouseRecorderId;
+	// Larger than the 1920 x 1080 canvas.
+	obs_sceneitem_t *document = AddBoard("Document", 0, 0, 2400, 1350);
+	obs_sceneitem_set_locked(document, true);
+	SelectOnly(document);
+	struct Case {
+		const char *what;
+		std::function<void(obs_sceneitem_t *)> place;
+		QPointF canvas;
+		QPoint pixel;
+	};
+	const Case cases[] = {
+	    {"fitted into the canvas, centred",
+	     [](obs_sceneitem_t *item) { StretchToScreen(item, OBS_BOUNDS_SCALE_INNER); },
+	     {900, 600}, {1125, 750}},
+	    {"a third of its size, aligned by its centre at (640, 360)",
+	     [](obs_sceneitem_t *item) {
+		     obs_transform_info info;
+		     obs_sceneitem_get_info(item, &info);
+		     info.bounds_type = OBS_BOUNDS_NONE;
+		     info.alignment = OBS_ALIGN_CENTER;
+		     vec2_set(&info.pos, 640, 360);
+		     vec2_set(&info.scale, 1.0f / 3, 1.0f / 3);
+		     obs_sceneitem_set_info(item, &info);
+	     },
+	     {640, 360}, {1200, 675}},
+	    // What is left, 2100 x 1050, is drawn a third of its size about the same centre.
+	    {"cropped by 300 at the left and top",
+	     [](obs_sceneitem_t *item) {
+		     obs_sceneitem_crop crop = {300, 300, 0, 0};
+		     obs_sceneitem_set_crop(item, &crop);
+	     },
+	     {640, 360}, {300 + 1050, 300 + 525}},
+	    // Turned clockwise: the page's right runs down the canvas, its bottom leftwards.
+	    {"turned a quarter",
+	     [](obs_sceneitem_t *item) {
+		     obs_sceneitem_crop none = {};
+		     obs_sceneitem_set_crop(item, &none);
+		     obs_sceneitem_set_rot(item, 90.0f);
+	     },
+	     {640 - 30, 360 + 20}, {1200 + 60, 675 + 90}},
+	};
+	for (const Case &test : cases) {
+		test.place(document);
+		ASSERT_TRUE(WaitForVideoTicks(2));
+		TakeMouseInput();
+		Press(float(test.canvas.x()), float(test.canvas.y()));
+		Release(float(test.canvas.x()), float(test.canvas.y()));
+		const std::vector<MouseInput> input = TakeMouseInput();
+		ASSERT_EQ(input.size(), 4u) << test.what;
+		EXPECT_EQ(QPoint(input[1].x, input[1].y), test.pixel) << test.what;
+	}
 }
 
 TEST_F(PreviewSelectionTest, InteractionModeSendsTruncatedPressesAndRoundedMovesToTheScene)

@@ -192,7 +192,8 @@ void DocumentRender(void *data, gs_effect_t *)
 }
 
 // The program's thread (the preview passes the mouse of a locked document item). The press
-// comes at (0, 0): a stroke starts at the first move, in the source's pixels.
+// comes at (0, 0): a stroke starts at the first move, in the source's pixels (the preview
+// moves to the press point first, and to the release point before the release).
 void DocumentMouseClick(void *data, const obs_mouse_event *, int32_t, bool mouseUp, uint32_t)
 {
 	auto *document = static_cast<DocumentSource *>(data);
@@ -209,8 +210,10 @@ void DocumentMouseMove(void *data, const obs_mouse_event *event, bool mouseLeave
 	const uint32_t width = document->width, height = document->height;
 	if (mouseLeave || !width || !height)
 		return;
+	// A pointer that leaves the page draws along its edge, never beside the page.
 	vec2 point;
-	vec2_set(&point, float(event->x) / float(width), float(event->y) / float(height));
+	vec2_set(&point, std::clamp(float(event->x) / float(width), 0.0f, 1.0f),
+		 std::clamp(float(event->y) / float(height), 0.0f, 1.0f));
 	document->strokes.Move(point);
 }
 

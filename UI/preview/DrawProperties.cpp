@@ -109,6 +109,10 @@ void DrawProperties::BuildWidgets()
 	tabDocBar->setMinimumHeight(32);
 	tabDocBar->setDocumentMode(true);
 	tabDocBar->setDrawBase(false);
+	// Short of room, a long document name is cut in its middle (the whole name is its
+	// tip), never scrolled out of sight.
+	tabDocBar->setElideMode(Qt::ElideMiddle);
+	tabDocBar->setUsesScrollButtons(false);
 	{
 		const QSignalBlocker blocker(tabDocBar);
 		tabDocBar->addTab(QTStr("WHBoard"));
@@ -121,19 +125,22 @@ void DrawProperties::BuildWidgets()
 	openDrawBtn = tools->openDrawBtn;
 	drawFrame = tools->drawFrame;
 
-	pageFrame = new QFrame(controlFrame);
+	// Paging goes beside the page thumbnails, so the tabs, the draw box and the tools
+	// have the first row to themselves.
+	pageFrame = new QFrame(this);
 	pageFrame->setObjectName("pageFrame");
 	auto *pageRow = new QHBoxLayout(pageFrame);
 	pageRow->setSpacing(0);
-	pageRow->setContentsMargins(6, 0, 0, 0);
-	pageRow->addWidget(PageButton(pageFrame, "pageDownBtn", "Basic.DrawProperties.PageDown"));
+	pageRow->setContentsMargins(6, 0, 6, 0);
+	pageDownBtn = PageButton(pageFrame, "pageDownBtn", "Basic.DrawProperties.PageDown");
+	pageRow->addWidget(pageDownBtn);
 	pageInfoLabel = new QLabel(pageFrame);
 	pageInfoLabel->setObjectName("pageInfoLabel");
 	pageInfoLabel->setAlignment(Qt::AlignCenter);
 	pageInfoLabel->setMinimumWidth(50);
 	pageRow->addWidget(pageInfoLabel);
-	pageRow->addWidget(PageButton(pageFrame, "pageUpBtn", "Basic.DrawProperties.PageUp"));
-	controls->addWidget(pageFrame);
+	pageUpBtn = PageButton(pageFrame, "pageUpBtn", "Basic.DrawProperties.PageUp");
+	pageRow->addWidget(pageUpBtn);
 
 	auto *documentRow = new QHBoxLayout();
 	documentRow->setSpacing(3);
@@ -159,6 +166,7 @@ void DrawProperties::BuildWidgets()
 	previewDocList->setSpacing(3);
 	previewDocList->setItemDelegate(new PreviewItemDelegate(previewDocList));
 	documentRow->addWidget(previewDocList);
+	documentRow->addWidget(pageFrame, 0, Qt::AlignVCenter);
 
 	auto *layout = new QVBoxLayout(this);
 	layout->setSpacing(0);
@@ -205,6 +213,7 @@ void DrawProperties::UpdateDocumentList(int docType)
 	if (document) {
 		tabDocBar->setTabText(1,
 				      chosen ? PlainButtonText(documentName) : QTStr("Document"));
+		tabDocBar->setTabToolTip(1, chosen ? PlainToolTip(documentName) : QString());
 		selectDocument->setText(chosen ? QTStr("Basic.DrawProperties.SelectDocument")
 					       : QTStr("Basic.DrawProperties.AddDocument"));
 	}
@@ -225,7 +234,7 @@ void DrawProperties::ShowCurrentPage(long long index)
 		const QSignalBlocker blocker(previewDocList);
 		previewDocList->setCurrentRow(row);
 	}
-	pageInfoLabel->setText(QString("%1/%2").arg(row + 1).arg(count));
+	ShowPageNumber(row);
 }
 
 void DrawProperties::UpdateCallback(void *data, calldata_t *)
@@ -262,23 +271,29 @@ void DrawProperties::on_previewDocList_currentRowChanged(int row)
 	if (row < 0)
 		return;
 	UpdateSourceInt(source, tabDocBar->currentIndex() == 0 ? "wb_index" : "doc_index", row);
-	pageInfoLabel->setText(QString("%1/%2").arg(row + 1).arg(count));
+	ShowPageNumber(row);
 }
 
+// Paging stops at both ends: the next page of the last one is no page, not the first.
 void DrawProperties::on_pageUpBtn_clicked()
 {
-	if (count <= 0)
-		return;
 	const int row = previewDocList->currentRow();
-	previewDocList->setCurrentRow(row + 1 >= count ? 0 : row + 1);
+	if (row + 1 < count)
+		previewDocList->setCurrentRow(row + 1);
 }
 
 void DrawProperties::on_pageDownBtn_clicked()
 {
-	if (count <= 0)
-		return;
 	const int row = previewDocList->currentRow();
-	previewDocList->setCurrentRow(row <= 0 ? count - 1 : row - 1);
+	if (row > 0)
+		previewDocList->setCurrentRow(row - 1);
+}
+
+void DrawProperties::ShowPageNumber(int row)
+{
+	pageInfoLabel->setText(QString("%1/%2").arg(row + 1).arg(count));
+	pageDownBtn->setEnabled(row > 0);
+	pageUpBtn->setEnabled(row + 1 < count);
 }
 
 void DrawProperties::on_openDrawBtn_clicked(bool checked)

@@ -14,6 +14,7 @@ class QAbstractButton;
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QPushButton;
 class PageListModel;
 class PageListView;
 class QTabBar;
@@ -50,6 +51,8 @@ public slots:
 private:
 	void BuildWidgets();
 	void ShowCurrentPage(long long index);
+	// The label of the page (from 0) and the paging buttons that lead somewhere from it.
+	void ShowPageNumber(int row);
 	void OnToolClicked(QAbstractButton *button);
 	void OnColourClicked(QAbstractButton *button);
 	static bool DrawOnScene();
@@ -61,6 +64,8 @@ private:
 	QFrame *controlFrame = nullptr;
 	QFrame *drawFrame = nullptr;
 	QFrame *pageFrame = nullptr;
+	QPushButton *pageDownBtn = nullptr;
+	QPushButton *pageUpBtn = nullptr;
 	QTabBar *tabDocBar = nullptr;
 	QCheckBox *openDrawBtn = nullptr;
 	std::unique_ptr<DrawToolButtons> tools;

@@ -26,7 +26,8 @@ QPushButton *ShapeButton(QFrame *frame, const char *name, const char *tip, int s
 	auto *button = new QPushButton(frame);
 	button->setObjectName(name);
 	button->setCheckable(true);
-	button->setMinimumSize(32, 32);
+	// Icons: as large in a crowded row as in a wide one.
+	button->setFixedSize(32, 32);
 	button->setToolTip(QTStr(tip));
 	button->setCursor(Qt::PointingHandCursor);
 	button->setProperty("shape", shape);
@@ -36,7 +37,7 @@ QPushButton *ShapeButton(QFrame *frame, const char *name, const char *tip, int s
 
 } // namespace
 
-DrawToolButtons::DrawToolButtons(QFrame *controlFrame, QBoxLayout *controls, bool separator)
+DrawToolButtons::DrawToolButtons(QFrame *controlFrame, QBoxLayout *controls, bool compact)
 {
 	openDrawBtn = new QCheckBox(QTStr("Basic.DocumentProperties.Draw"), controlFrame);
 	openDrawBtn->setObjectName("openDrawBtn");
@@ -59,7 +60,7 @@ DrawToolButtons::DrawToolButtons(QFrame *controlFrame, QBoxLayout *controls, boo
 
 	clearButton = new QPushButton(drawFrame);
 	clearButton->setObjectName("clearButton");
-	clearButton->setMinimumSize(32, 32);
+	clearButton->setFixedSize(32, 32);
 	clearButton->setToolTip(QTStr("Basic.DrawProperties.Clear"));
 	clearButton->setCursor(Qt::PointingHandCursor);
 	layout->addWidget(clearButton);
@@ -67,8 +68,8 @@ DrawToolButtons::DrawToolButtons(QFrame *controlFrame, QBoxLayout *controls, boo
 	colorFrame = new QFrame(drawFrame);
 	colorFrame->setObjectName("colorFrame");
 	auto *colours = new QHBoxLayout(colorFrame);
-	colours->setSpacing(14);
-	colours->setContentsMargins(10, 0, 0, 0);
+	colours->setSpacing(compact ? 6 : 14);
+	colours->setContentsMargins(10, 0, compact ? 6 : 0, 0);
 	colorGroup = new QButtonGroup(drawFrame);
 	colorGroup->setExclusive(true);
 	for (const DrawColour &entry : kColours) {
@@ -82,12 +83,6 @@ DrawToolButtons::DrawToolButtons(QFrame *controlFrame, QBoxLayout *controls, boo
 		colorGroup->addButton(button);
 		if (entry.colour == 0x0000FF)
 			redColorBtn = button;
-	}
-	if (separator) {
-		auto *line = new QFrame(colorFrame);
-		line->setObjectName("separator");
-		line->setFixedSize(1, 14);
-		colours->addWidget(line);
 	}
 	layout->addWidget(colorFrame);
 }

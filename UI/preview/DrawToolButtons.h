@@ -16,9 +16,9 @@ class QPushButton;
 class DrawToolButtons
 {
 public:
-	// Appends the draw box and the draw frame to the control frame's layout. With
-	// separator, a thin line closes the colours.
-	DrawToolButtons(QFrame *controlFrame, QBoxLayout *controls, bool separator);
+	// Appends the draw box and the draw frame to the control frame's layout. Compact, the
+	// colours stand closer together (a row shared with other controls).
+	DrawToolButtons(QFrame *controlFrame, QBoxLayout *controls, bool compact);
 
 	// The groups' clicks to the receiver's tool and colour handlers.
 	template <typename Receiver>

@@ -81,7 +81,7 @@ TEST_F(DrawPropertiesTest, ADocumentNotYetChosenOffersToOpenOne)
 	EXPECT_EQ(window->documentOpens, 1);
 }
 
-TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingWrapsAtBothEnds)
+TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingStopsAtBothEnds)
 {
 	OBSSceneItem item = AddDocument(1, "Lesson-7", 3);
 	obs_source_t *source = obs_sceneitem_get_source(item);
@@ -91,6 +91,8 @@ TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingWrapsAtBothEnds
 
 	auto *list = Child<PageListView>(panel, "previewDocList");
 	auto *label = Child<QLabel>(panel, "pageInfoLabel");
+	auto *previous = Child<QPushButton>(panel, "pageDownBtn");
+	auto *next = Child<QPushButton>(panel, "pageUpBtn");
 	ASSERT_EQ(Rows(list), 3);
 	const QString folder = roots->dataRoot() + "/korvolive-studio/image/Lesson-7/";
 	for (int i = 0; i < 3; ++i)
@@ -100,27 +102,48 @@ TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingWrapsAtBothEnds
 	EXPECT_EQ(label->text(), "1/3");
 	EXPECT_EQ(Child<QTabBar>(panel, "tabDocBar")->tabText(1), "Plants.pptx");
 	EXPECT_TRUE(list->isVisible());
+	EXPECT_FALSE(previous->isEnabled()) << "a page before the first is offered";
+	EXPECT_TRUE(next->isEnabled());
 
 	// Each page change is answered once, the panel refreshes from the answer, and its
-	// refresh writes nothing that would be answered again.
+	// refresh writes nothing that would be answered again. The last page has no next one
+	// and the first no previous one: paging there changes nothing.
 	UpdateCounter updates(source);
-	QTest::mouseClick(Child<QPushButton>(panel, "pageDownBtn"), Qt::LeftButton);
-	EXPECT_EQ(list->currentRow(), 2);
-	EXPECT_EQ(label->text(), "3/3");
-	EXPECT_EQ(obs_data_get_int(Settings(source), "doc_index"), 2);
-	ASSERT_TRUE(ProcessEventsUntil([&] { return window->documentTips == 1; }));
-	QTest::mouseClick(Child<QPushButton>(panel, "pageUpBtn"), Qt::LeftButton);
-	EXPECT_EQ(list->currentRow(), 0);
-	EXPECT_EQ(label->text(), "1/3");
-	EXPECT_EQ(obs_data_get_int(Settings(source), "doc_index"), 0);
-	ASSERT_TRUE(ProcessEventsUntil([&] { return window->documentTips == 2; }));
+	struct Step {
+		QPushButton *button;
+		int row;
+		bool previousEnabled, nextEnabled;
+	};
+	const Step steps[] = {{next, 1, true, true},    {next, 2, true, false},
+			      {next, 2, true, false},    {previous, 1, true, true},
+			      {previous, 0, false, true}, {previous, 0, false, true}};
+	int changes = 0;
+	for (const Step &step : steps) {
+		const int rowBefore = list->currentRow();
+		// A disabled button takes no click: the slot is what a click would run.
+		if (step.button->isEnabled())
+			QTest::mouseClick(step.button, Qt::LeftButton);
+		else if (step.button == next)
+			panel->on_pageUpBtn_clicked();
+		else
+			panel->on_pageDownBtn_clicked();
+		EXPECT_EQ(list->currentRow(), step.row);
+		EXPECT_EQ(label->text(), QString("%1/3").arg(step.row + 1));
+		EXPECT_EQ(obs_data_get_int(Settings(source), "doc_index"), step.row);
+		EXPECT_EQ(previous->isEnabled(), step.previousEnabled) << "on page " << step.row;
+		EXPECT_EQ(next->isEnabled(), step.nextEnabled) << "on page " << step.row;
+		if (step.row == rowBefore)
+			continue;
+		++changes;
+		ASSERT_TRUE(ProcessEventsUntil([&] { return window->documentTips == changes; }));
+	}
 	// A write of the refresh would be applied by the video thread on its next tick and
 	// answered through two calls handed to this thread: all that has happened by now.
 	ASSERT_TRUE(WaitForVideoTicks(2));
 	ASSERT_TRUE(HandlePostedEvents(3));
 	Drain();
-	EXPECT_EQ(updates.count.load(), 2);
-	EXPECT_EQ(window->documentTips, 2);
+	EXPECT_EQ(updates.count.load(), changes);
+	EXPECT_EQ(window->documentTips, changes);
 	EXPECT_EQ(label->text(), "1/3");
 }
 
@@ -266,9 +289,12 @@ TEST_F(DrawPropertiesTest, HugePageCountsMakeOnlyTheRowsThatShow)
 		}
 		EXPECT_LE(delegate->PagesMade(), shown);
 		if (c.rows > 0) {
-			// Paging back from the first page reaches the last one.
-			QTest::mouseClick(Child<QPushButton>(panel, "pageDownBtn"), Qt::LeftButton);
-			EXPECT_EQ(list->currentRow(), c.rows - 1);
+			// The last page, chosen in the list: the rows shown there are made, and
+			// there is no page after it.
+			list->setCurrentRow(c.rows - 1);
+			EXPECT_EQ(Child<QLabel>(panel, "pageInfoLabel")->text(),
+				  QString("%1/%1").arg(c.rows));
+			EXPECT_FALSE(Child<QPushButton>(panel, "pageUpBtn")->isEnabled());
 			EXPECT_EQ(PagePath(list, c.rows - 1).right(16),
 				  QString("Big-1_%1_s.jpeg").arg(c.rows - 1, 4, 10, QChar('0')).right(16));
 			list->viewport()->repaint();

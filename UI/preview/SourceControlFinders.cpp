@@ -8,7 +8,6 @@
 
 #include <QSignalBlocker>
 
-#include "enginekit/ItemGeometry.h"
 #include "enginekit/LiveCoreEngine.h"
 
 #include <cstring>
@@ -203,14 +202,6 @@ void SourceControlWidget::RemoveExtraScenes()
 		extra.emplace_back(SourceOfRow(sceneList->item(i)));
 	for (const OBSSource &scene : extra)
 		obs_source_remove(scene);
-}
-
-void SourceControlWidget::FitAllItemsToScreen()
-{
-	for (int i = 0; i < sourceList->count(); ++i) {
-		if (OBSSceneItem item = ItemOfRow(sourceList->item(i)))
-			StretchToScreen(item, OBS_BOUNDS_SCALE_INNER);
-	}
 }
 
 void SourceControlWidget::SaveProject()

@@ -45,7 +45,6 @@ public:
 	void SoloSceneItem(OBSSceneItem item, bool visible);
 	void ShowSceneItem(OBSSceneItem item);
 	void RemoveExtraScenes();
-	void FitAllItemsToScreen();
 	void SaveProject();
 	int SceneCount() const;
 	int SourceCount() const;

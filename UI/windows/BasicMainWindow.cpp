@@ -398,9 +398,7 @@ void BasicMainWindow::OnResizeVideo()
 	uint32_t cy;
 	if (VideoBaseSize(cx, cy))
 		OnResizePreview(cx, cy);
-	const int liveScene = RoomClient::LiveScene();
-	if (liveScene == LiveSceneTopClass || liveScene == LiveScenePpt)
-		SourceControl()->FitAllItemsToScreen();
+	// The engine has kept every item's place and size relative to the canvas.
 	// The scene and its drawing hear that the canvas was reset.
 	if (OBSSource scene = GetCurrentSceneSource()) {
 		obs_mouse_event event = {};

@@ -191,6 +191,68 @@ TEST_F(ItemGeometryTest, CentredStretchedAndResetItemsAsTheCanvasShowsThem)
 	EXPECT_NEAR(obs_sceneitem_get_rot(item), 90.0f, 0.01);
 }
 
+// A new canvas size: every item of every scene keeps its place and its size relative to the
+// canvas; an item without bounds keeps its own aspect when the canvas's changes.
+TEST_F(ItemGeometryTest, ItemsOfEverySceneFollowANewCanvasSize)
+{
+	OBSSourceAutoRelease first = obs_get_output_source(ChannelScene);
+	OBSScene second = engine->AddScene("Second");
+	ASSERT_TRUE(second);
+	OBSSourceAutoRelease other =
+	    engine->AddSource(second, "korvo_test_solid", "Other", nullptr, true);
+	// The solid's scene shows.
+	engine->SetCurrentScene(first, false);
+	OBSSceneItem boxed = obs_scene_find_source(second, "Other");
+	ASSERT_TRUE(boxed);
+	// The solid, 200 x 100 at (100, 50); in the other scene a box of the right half,
+	// turned a quarter.
+	const vec2 at = Vec(100.0f, 50.0f);
+	obs_sceneitem_set_pos(item, &at);
+	obs_transform_info info;
+	obs_sceneitem_get_info(boxed, &info);
+	info.bounds_type = OBS_BOUNDS_STRETCH;
+	info.alignment = OBS_ALIGN_CENTER;
+	info.bounds_alignment = OBS_ALIGN_CENTER;
+	info.rot = 90.0f;
+	info.pos = Vec(960.0f, 360.0f);
+	info.bounds = Vec(720.0f, 640.0f); // across the canvas: 640 wide, 720 high
+	obs_sceneitem_set_info(boxed, &info);
+	ExpectBox(BoxOf(boxed), {640, 0, 1280, 720});
+
+	const struct {
+		uint32_t width, height;
+		Box solid, box;
+	} sizes[] = {
+	    // The same aspect: everything three quarters.
+	    {960, 540, {75, 37.5, 225, 112.5}, {480, 0, 960, 540}},
+	    // Back: as it was.
+	    {1280, 720, {100, 50, 300, 150}, {640, 0, 1280, 720}},
+	    // 4:3 of the same height: the solid keeps its aspect, shrinks as the canvas's
+	    // width does and keeps its centre's place; the box takes its half of the canvas.
+	    {960, 720, {75, 62.5, 225, 137.5}, {480, 0, 960, 720}},
+	};
+	for (const auto &size : sizes) {
+		config_set_uint(engine->Config(), "SimpleOutput", "OutputCX", size.width);
+		config_set_uint(engine->Config(), "SimpleOutput", "OutputCY", size.height);
+		ASSERT_EQ(engine->ResetVideo(), OBS_VIDEO_SUCCESS);
+		SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+		ExpectBox(BoxOf(item), size.solid);
+		ExpectBox(BoxOf(boxed), size.box);
+	}
+	// What the canvas shows: the solid where its box says.
+	CanvasFrame frame = CaptureCanvas();
+	ASSERT_FALSE(frame.Empty());
+	EXPECT_TRUE(Lit(frame, 80, 100));
+	EXPECT_TRUE(Lit(frame, 220, 132));
+	EXPECT_FALSE(Lit(frame, 60, 100));
+	EXPECT_FALSE(Lit(frame, 240, 100));
+	EXPECT_FALSE(Lit(frame, 150, 50));
+
+	// The same size again moves nothing.
+	ASSERT_EQ(engine->ResetVideo(), OBS_VIDEO_SUCCESS);
+	ExpectBox(BoxOf(item), sizes[2].solid);
+}
+
 TEST_F(ItemGeometryTest, OrderMovesAndNullItemsAreIgnored)
 {
 	OBSSourceAutoRelease current = obs_get_output_source(ChannelScene);

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "BasicSystemSetting.h"
 #include "BasicMsgBox.h"
 #include "BasicTips.h"
 #include "EngineEventObserve.h"
@@ -17,7 +18,9 @@
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -29,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <enginekit/ItemGeometry.h>
 #include <enginekit/LiveCoreEngine.h>
 #include <enginekit/testing/EngineProbe.h>
 
@@ -386,6 +390,131 @@ void ExpectRefusedStart(QPushButton *button, const std::function<QStringList()> 
 	EXPECT_LT(clock.elapsed(), 1000);
 	EXPECT_FALSE(EngineProbe::WasCalled("StartStreamOutput"));
 	EXPECT_EQ(stops(), QStringList({"i:0"}));
+}
+
+// A new canvas size keeps every item where it was on the canvas, and as large relative to
+// it: a picture in the top-left quarter and a box in the bottom-right quarter stay there
+// from 1280x720 to 960x540, and the recording made afterwards shows them there.
+TEST_F(GoLiveTest, ANewCanvasSizeKeepsTheItemsInPlaceInTheRecording)
+{
+	QTemporaryDir folder;
+	std::string message;
+	ASSERT_EQ(RoomManager::GetInstance()->SyncLogin("100001", "alone-t", "", message), 0)
+	    << message;
+	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRecord);
+	OpenWindow();
+	config_set_string(Profile(), "SimpleOutput", "FilePath",
+			  folder.path().toUtf8().constData());
+	obs_video_info ovi = {};
+	ASSERT_TRUE(obs_get_video_info(&ovi));
+	ASSERT_EQ(QSize(int(ovi.base_width), int(ovi.base_height)), QSize(1280, 720));
+
+	const QRgb orange = qRgb(255, 128, 0), purple = qRgb(128, 0, 255);
+	// A picture of its own size at the top left, and one stretched into a box.
+	struct Placed {
+		QRgb colour;
+		QSize size;
+		bool bounds;
+		QRectF box; // on the 1280x720 canvas
+	};
+	const Placed placed[] = {{orange, QSize(320, 180), false, QRectF(0, 0, 320, 180)},
+				 {purple, QSize(64, 64), true, QRectF(640, 360, 640, 360)}};
+	std::vector<OBSSceneItem> items;
+	for (const Placed &entry : placed) {
+		const QString path = folder.filePath(QString("%1.png").arg(entry.colour, 0, 16));
+		QImage picture(entry.size, QImage::Format_RGB32);
+		picture.fill(entry.colour);
+		ASSERT_TRUE(picture.save(path));
+		OBSDataAutoRelease settings = obs_data_create();
+		obs_data_set_string(settings, "file", path.toUtf8().constData());
+		OBSSourceAutoRelease source = LiveCoreEngine::GetEngine()->AddSource(
+		    window->GetCurrentScene(), "image_source", path.toUtf8().constData(), settings,
+		    true);
+		ASSERT_TRUE(source);
+		// Once its row is made, which fits a new item when it must.
+		ASSERT_TRUE(ProcessEventsUntil([&] {
+			OBSDataAutoRelease now = obs_source_get_settings(source);
+			return obs_data_get_bool(now, "create") &&
+			       obs_source_get_width(source) == uint32_t(entry.size.width());
+		}));
+		OBSSceneItem item =
+		    obs_scene_find_source(window->GetCurrentScene(), obs_source_get_name(source));
+		ASSERT_TRUE(item);
+		obs_transform_info info;
+		obs_sceneitem_get_info(item, &info);
+		info.alignment = OBS_ALIGN_TOP | OBS_ALIGN_LEFT;
+		vec2_set(&info.pos, float(entry.box.x()), float(entry.box.y()));
+		vec2_set(&info.scale, 1.0f, 1.0f);
+		info.bounds_type = entry.bounds ? OBS_BOUNDS_STRETCH : OBS_BOUNDS_NONE;
+		vec2_set(&info.bounds, float(entry.box.width()), float(entry.box.height()));
+		obs_sceneitem_set_info(item, &info);
+		items.push_back(item);
+	}
+
+	// 960x540 in the system settings.
+	WhenShown<BasicSystemSetting>([&](BasicSystemSetting *dialog) {
+		auto *resolution = dialog->findChild<QComboBox *>("resolutionCombo");
+		ASSERT_EQ(resolution->itemText(2).left(7), "960x540");
+		resolution->setCurrentIndex(2);
+		dialog->close();
+	});
+	window->GetTitleBar()->findChild<QPushButton *>("settings")->click();
+	ASSERT_TRUE(obs_get_video_info(&ovi));
+	ASSERT_EQ(QSize(int(ovi.base_width), int(ovi.base_height)), QSize(960, 540));
+	for (size_t i = 0; i < items.size(); ++i) {
+		vec2 topLeft, bottomRight;
+		GetItemBox(items[i], topLeft, bottomRight);
+		const QRectF box = placed[i].box;
+		EXPECT_NEAR(topLeft.x, box.left() * 0.75, 0.5) << i;
+		EXPECT_NEAR(topLeft.y, box.top() * 0.75, 0.5) << i;
+		EXPECT_NEAR(bottomRight.x, (box.left() + box.width()) * 0.75, 0.5) << i;
+		EXPECT_NEAR(bottomRight.y, (box.top() + box.height()) * 0.75, 0.5) << i;
+	}
+
+	// Recorded at the new size: the picture fills the top-left quarter and no more, the box
+	// the bottom-right quarter.
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart"));
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    Control()->OnUpdateStatus();
+		    return ClockSeconds() >= 2;
+	    },
+	    10000));
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+	const QStringList files = QDir(folder.path()).entryList({"*.flv", "*.mp4"}, QDir::Files);
+	ASSERT_EQ(files.size(), 1);
+	const std::string recording = folder.filePath(files[0]).toStdString();
+	const MediaProbe probe = ProbeMedia(recording, false);
+	ASSERT_TRUE(probe.ok) << probe.error;
+	const ProbedStream *video = probe.Find("video");
+	ASSERT_TRUE(video);
+	EXPECT_EQ(QSize(video->width, video->height), QSize(960, 540));
+	const QString still = folder.filePath("still.png");
+	ASSERT_EQ(QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-ss", "1", "-i",
+					       QString::fromStdString(recording), "-frames:v", "1",
+					       still}),
+		  0);
+	const QImage frame(still);
+	ASSERT_EQ(frame.size(), QSize(960, 540));
+	auto near = [](QRgb a, QRgb b) {
+		return qAbs(qRed(a) - qRed(b)) < 50 && qAbs(qGreen(a) - qGreen(b)) < 50 &&
+		       qAbs(qBlue(a) - qBlue(b)) < 50;
+	};
+	const struct {
+		QPoint at;
+		QRgb colour;
+		bool shown;
+	} samples[] = {{{120, 67}, orange, true},   {{230, 125}, orange, true},
+		       {{260, 67}, orange, false},  {{120, 150}, orange, false},
+		       {{720, 405}, purple, true},  {{490, 280}, purple, true},
+		       {{940, 525}, purple, true},  {{465, 405}, purple, false},
+		       {{720, 255}, purple, false}};
+	for (const auto &sample : samples)
+		EXPECT_EQ(near(frame.pixel(sample.at), sample.colour), sample.shown)
+		    << sample.at.x() << "," << sample.at.y() << " "
+		    << QColor(frame.pixel(sample.at)).name().toStdString();
 }
 
 TEST_F(GoLiveTest, AssistantMayNotRecord)

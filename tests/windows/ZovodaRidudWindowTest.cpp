@@ -175,6 +175,23 @@ TEST_F(ZovodaRidudWindowTest, TheCameraSitsInTheTopRightCornerOfAnyCanvas)
 		EXPECT_NEAR(topLeft.x, c.left, 0.01) << c.height;
 		EXPECT_NEAR(topLeft.y, c.top, 0.01) << c.height;
 	}
+
+	// A larger canvas keeps the camera in its corner, as large relative to the canvas.
+	for (const char *section : {"SimpleOutput", "RtcOutput"}) {
+		config_set_uint(engine->Config(), section, "OutputCX", 1280);
+		config_set_uint(engine->Config(), section, "OutputCY", 720);
+	}
+	w->OnResizeVideo();
+	obs_video_info video = {};
+	ASSERT_TRUE(obs_get_video_info(&video));
+	ASSERT_EQ(video.base_width, 1280u);
+	OBSSceneItem item = ItemOf(w, EngineSourceIds::Camera);
+	vec2 topLeft, bottomRight;
+	GetItemBox(item, topLeft, bottomRight);
+	EXPECT_NEAR(topLeft.x, (640.0f - 640.0f / 6 - 5.0f / 3) * 2, 0.01f);
+	EXPECT_NEAR(topLeft.y, 5.0f / 3 * 2, 0.01f);
+	EXPECT_NEAR(bottomRight.x - topLeft.x, 640.0f / 6 * 2, 0.01f);
+	EXPECT_NEAR(bottomRight.y - topLeft.y, 120.0f, 0.01f);
 }
 
 TEST_F(ZovodaRidudWindowTest, TheWindowInTheDarkTheme)

@@ -167,6 +167,42 @@ void ResetItemSize(obs_sceneitem_t *item)
 	SetItemTL(item, topLeft);
 }
 
+void FollowCanvasResize(obs_sceneitem_t *item, const vec2 &from, const vec2 &to)
+{
+	if (!item || !(from.x > 0.0f) || !(from.y > 0.0f) || !(to.x > 0.0f) || !(to.y > 0.0f))
+		return;
+	const float sx = to.x / from.x;
+	const float sy = to.y / from.y;
+	vec2 topLeft, bottomRight;
+	GetItemBox(item, topLeft, bottomRight);
+	const float centreX = (topLeft.x + bottomRight.x) * 0.5f * sx;
+	const float centreY = (topLeft.y + bottomRight.y) * 0.5f * sy;
+
+	obs_sceneitem_defer_update_begin(item);
+	if (obs_sceneitem_get_bounds_type(item) != OBS_BOUNDS_NONE) {
+		vec2 bounds;
+		obs_sceneitem_get_bounds(item, &bounds);
+		// A quarter turn lies across the canvas: its own width runs along the canvas
+		// height.
+		const bool sideways = IsSideways(obs_sceneitem_get_rot(item));
+		bounds.x *= sideways ? sy : sx;
+		bounds.y *= sideways ? sx : sy;
+		obs_sceneitem_set_bounds(item, &bounds);
+	} else {
+		const float uniform = std::min(sx, sy);
+		vec2 scale;
+		obs_sceneitem_get_scale(item, &scale);
+		scale.x *= uniform;
+		scale.y *= uniform;
+		obs_sceneitem_set_scale(item, &scale);
+	}
+	obs_sceneitem_defer_update_end(item);
+
+	GetItemBox(item, topLeft, bottomRight);
+	MoveBy(item, centreX - (topLeft.x + bottomRight.x) * 0.5f,
+	       centreY - (topLeft.y + bottomRight.y) * 0.5f);
+}
+
 void MoveItemOrder(obs_sceneitem_t *item, obs_order_movement movement)
 {
 	if (item)

@@ -1,5 +1,6 @@
 #include "enginekit/LiveCoreEngine.h"
 #include "enginekit/EnginePaths.h"
+#include "enginekit/ItemGeometry.h"
 #include "EngineCallLog.h"
 #include "EngineEventRelay.h"
 #include "EngineHandlerGate.h"
@@ -167,6 +168,29 @@ void LiveCoreEngine::LoadCollection()
 	obs_set_output_source(ChannelScene, obs_scene_get_source(current));
 }
 
+// Every item of every scene keeps its place and size relative to the canvas.
+void LiveCoreEngine::FollowCanvasSize(uint32_t oldWidth, uint32_t oldHeight)
+{
+	obs_video_info ovi = {};
+	if (!obs_get_video_info(&ovi))
+		return;
+	vec2 from, to;
+	vec2_set(&from, float(oldWidth), float(oldHeight));
+	vec2_set(&to, float(ovi.base_width), float(ovi.base_height));
+	blog(LOG_INFO, "[engine]: the scenes follow the canvas from %ux%u to %ux%u", oldWidth,
+	     oldHeight, ovi.base_width, ovi.base_height);
+	// The items are changed outside the scenes' enumeration, which holds their locks.
+	std::vector<OBSSceneItem> items;
+	auto collect = [](obs_scene_t *, obs_sceneitem_t *item, void *param) {
+		static_cast<std::vector<OBSSceneItem> *>(param)->emplace_back(item);
+		return true;
+	};
+	for (const OBSScene &scene : relay->Scenes())
+		obs_scene_enum_items(scene, collect, &items);
+	for (const OBSSceneItem &item : items)
+		FollowCanvasResize(item, from, to);
+}
+
 void LiveCoreEngine::ReleaseChannels()
 {
 	for (uint32_t channel :
@@ -219,12 +243,16 @@ int LiveCoreEngine::ResetVideo()
 		return OBS_VIDEO_CURRENTLY_ACTIVE;
 	}
 	CanvasSettings canvas = CanvasFromProfile(profile, GetOutputMode());
+	obs_video_info before = {};
+	const bool hadVideo = obs_get_video_info(&before);
 	int code = ResetEngineVideo(canvas);
 	if (code != OBS_VIDEO_SUCCESS) {
 		blog(LOG_ERROR, "[engine]: video reset to %ux%u at %u fps failed with %d",
 		     canvas.width, canvas.height, canvas.fps, code);
 		return code;
 	}
+	if (hadVideo && (before.base_width != canvas.width || before.base_height != canvas.height))
+		FollowCanvasSize(before.base_width, before.base_height);
 	config_set_uint(profile, "Video", "OutputCX", canvas.width);
 	config_set_uint(profile, "Video", "OutputCY", canvas.height);
 	return code;

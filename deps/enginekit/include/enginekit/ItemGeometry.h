@@ -29,5 +29,11 @@ void StretchToScreen(obs_sceneitem_t *item, obs_bounds_type boundsType);
 // Back to the source's own size (no bounds, scale 1, no crop), keeping the top-left corner
 // and the rotation.
 void ResetItemSize(obs_sceneitem_t *item);
+// Keeps the item where it was on a canvas that changed size from one size to the other: the
+// centre of its box keeps its place relative to the canvas; a box with bounds keeps its
+// size relative to the canvas; an item without bounds keeps its own aspect and is scaled by
+// the smaller of the canvas's two factors (the canvas's one factor when its aspect stays),
+// so it never reaches beyond the part of the canvas it covered.
+void FollowCanvasResize(obs_sceneitem_t *item, const vec2 &from, const vec2 &to);
 // Moves the item up, down, to the top or to the bottom of its scene.
 void MoveItemOrder(obs_sceneitem_t *item, obs_order_movement movement);

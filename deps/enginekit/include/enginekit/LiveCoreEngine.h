@@ -201,6 +201,7 @@ private:
 	bool StartOnLibobs(const EngineInitParams &params);
 	void Shutdown();
 	void ReleaseChannels();
+	void FollowCanvasSize(uint32_t oldWidth, uint32_t oldHeight);
 	void CreateAudioChannels(obs_data_t *desktopAudio, obs_data_t *microphone);
 	void LoadCollection();
 	bool CreateOutput(const char *outputId);

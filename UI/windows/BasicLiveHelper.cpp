@@ -75,7 +75,7 @@ void BasicLiveHelper::InitWindow()
 	OnAdjustVideoView(0);
 	InitEngine();
 	UpdateOrientationWidgets();
-	EngineEventObserve::SubscribeEvents(this, {"OnLoadDocument"});
+	EngineEventObserve::SubscribeEvents(this, {"OnLoadDocument", "OnRemoveDocument"});
 }
 
 void BasicLiveHelper::BuildToolButtons()
@@ -287,6 +287,13 @@ void BasicLiveHelper::OnOpenDocument()
 void BasicLiveHelper::OnLoadDocument(QString content)
 {
 	Sources()->LoadDocument(content);
+}
+
+// A deleted document leaves the preview and the live picture, also for the next start.
+void BasicLiveHelper::OnRemoveDocument(QString fileId)
+{
+	if (SourceOperations::ForgetDocument(fileId))
+		OnSaveProject();
 }
 
 void BasicLiveHelper::AddSourceById(const QString &id)

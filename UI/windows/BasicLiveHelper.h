@@ -47,6 +47,7 @@ public slots:
 	void OnAddMonitorCapture() override;
 	void OnOpenDocument() override;
 	void OnLoadDocument(QString content);
+	void OnRemoveDocument(QString fileId);
 
 protected:
 	bool eventFilter(QObject *watched, QEvent *event) override;

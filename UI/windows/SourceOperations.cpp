@@ -12,6 +12,8 @@
 #include <enginekit/LiveCoreEngine.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -211,9 +213,41 @@ void SourceOperations::LoadDocument(const QString &announcement)
 	    panel ? panel->FindSceneItemByKind(EngineSourceIds::Document, false) : nullptr;
 	if (item) {
 		obs_source_update(obs_sceneitem_get_source(item), settings);
+		// A hidden item would take the document and show nothing.
+		obs_sceneitem_set_visible(item, true);
 		obs_sceneitem_select(item, true);
 		return;
 	}
 	AddToCurrentScene(EngineSourceIds::Document,
 			  UniqueSourceName(SourceTypeName(EngineSourceIds::Document)), settings);
+}
+
+bool SourceOperations::ForgetDocument(const QString &fileId)
+{
+	struct Search {
+		std::string fileId;
+		std::vector<OBSSource> showing;
+	} search{fileId.toStdString(), {}};
+	if (search.fileId.empty())
+		return false;
+	obs_enum_sources(
+	    [](void *param, obs_source_t *source) {
+		    auto *s = static_cast<Search *>(param);
+		    if (std::strcmp(obs_source_get_id(source), EngineSourceIds::Document) != 0)
+			    return true;
+		    OBSDataAutoRelease settings = obs_source_get_settings(source);
+		    if (s->fileId == obs_data_get_string(settings, "file_id"))
+			    s->showing.emplace_back(source);
+		    return true;
+	    },
+	    &search);
+	for (const OBSSource &source : search.showing) {
+		OBSDataAutoRelease none = obs_data_create();
+		obs_data_set_string(none, "file_id", "empty");
+		obs_data_set_string(none, "local_file", "");
+		obs_data_set_int(none, "doc_count", 0);
+		obs_data_set_int(none, "doc_index", 0);
+		obs_source_update(source, none);
+	}
+	return !search.showing.empty();
 }

@@ -54,8 +54,12 @@ public:
 	// The settings of the document the room announced ({"fileId", "fileName",
 	// "totalPages"}); null for text that is not a JSON object.
 	static OBSDataAutoRelease DocumentSettings(const QString &announcement);
-	// The opened document goes into the scene's document source (made when there is none).
+	// The opened document goes into the scene's document source (made when there is none),
+	// which is shown and selected.
 	void LoadDocument(const QString &announcement);
+	// Every document source of every scene that shows the deleted document shows no
+	// document any more; true when one did.
+	static bool ForgetDocument(const QString &fileId);
 
 signals:
 	// A toast of that text key and level (TipLevel) over the window's pages.

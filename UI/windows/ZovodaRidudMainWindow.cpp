@@ -75,7 +75,7 @@ void ZovodaRidudMainWindow::InitWindow()
 		AddCentreItem(EngineSourceIds::Media, false);
 		AddCentreItem(EngineSourceIds::Document, true);
 	}
-	EngineEventObserve::SubscribeEvents(this, {"OnLoadDocument"});
+	EngineEventObserve::SubscribeEvents(this, {"OnLoadDocument", "OnRemoveDocument"});
 }
 
 void ZovodaRidudMainWindow::AddCentreItem(const char *id, bool visible)
@@ -334,6 +334,15 @@ void ZovodaRidudMainWindow::OnLoadDocument(QString content)
 	const QByteArray name = KindName(EngineSourceIds::Document).toUtf8();
 	OBSSourceAutoRelease source = LiveCoreEngine::GetEngine()->AddSource(
 	    scene, EngineSourceIds::Document, name.constData(), settings, true);
+}
+
+// A deleted document leaves the preview and the live picture, also for the next start.
+void ZovodaRidudMainWindow::OnRemoveDocument(QString fileId)
+{
+	if (!SourceOperations::ForgetDocument(fileId))
+		return;
+	OnSaveProject();
+	OnUpdateDocumentTip();
 }
 
 void ZovodaRidudMainWindow::OnUpdateDocumentTip()

@@ -52,6 +52,7 @@ public slots:
 	void OnCameraAction();
 	void OnOpenDocument() override;
 	void OnLoadDocument(QString content);
+	void OnRemoveDocument(QString fileId);
 	// Checks the centre button of the item's kind.
 	void OnCheckItemValid(OBSSceneItem item);
 	void OnUpdateDocumentTip() override;

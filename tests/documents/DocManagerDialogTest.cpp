@@ -17,10 +17,12 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -343,17 +345,37 @@ TEST_F(DocManagerDialogTest, OnlyDocumentsArePickedAndEachFileOnce)
 	}));
 }
 
-TEST_F(DocManagerDialogTest, TheAddButtonPicksDocumentsWithAFileDialog)
+// The file dialog first shows every kind of file the upload takes, documents and pictures
+// alike, as the dialog's tip says; a picture picked there is uploaded.
+TEST_F(DocManagerDialogTest, TheAddButtonPicksDocumentsAndPicturesWithAFileDialog)
 {
 	ASSERT_NO_FATAL_FAILURE(StartRoom());
 	ASSERT_NO_FATAL_FAILURE(OpenDialog());
-	const QString picked = WritePdf("one.pdf");
+	const QString picked = files.filePath("photo.png");
+	QImage photo(64, 36, QImage::Format_RGB32);
+	photo.fill(Qt::darkCyan);
+	ASSERT_TRUE(photo.save(picked));
 	QStringList filters;
 	PickInNextFileDialog(picked, &filters);
 	dialog->findChild<QPushButton *>("addButton")->click();
-	ASSERT_EQ(filters.size(), 2);
-	EXPECT_EQ(filters[0], "Documents (*.ppt *.pptx *.doc *.docx *.pdf *.xls *.xlsx)");
-	EXPECT_EQ(filters[1], "Image Files(*.png *.bmp *.webp *.tiff *.tif *.jpeg *.jpg)");
+	ASSERT_EQ(filters.size(), 3);
+	EXPECT_EQ(filters[0], "Documents and Pictures (*.ppt *.pptx *.doc *.docx *.pdf *.xls *.xlsx "
+			      "*.png *.bmp *.webp *.tiff *.tif *.jpeg *.jpg)");
+	EXPECT_EQ(filters[1], "Documents (*.ppt *.pptx *.doc *.docx *.pdf *.xls *.xlsx)");
+	EXPECT_EQ(filters[2], "Image Files(*.png *.bmp *.webp *.tiff *.tif *.jpeg *.jpg)");
+	// Every kind the tip names shows at first.
+	const QString tip = dialog->findChild<QLabel *>("docTips")->text();
+	QRegularExpressionMatchIterator kinds =
+	    QRegularExpression("\\b[A-Z]{3,4}\\b").globalMatch(tip);
+	int named = 0;
+	while (kinds.hasNext()) {
+		const QString kind = kinds.next().captured(0).toLower();
+		EXPECT_TRUE(filters[0].contains("*." + kind + " ") ||
+			    filters[0].contains("*." + kind + ")"))
+		    << kind.toStdString();
+		++named;
+	}
+	EXPECT_GE(named, 10) << tip.toStdString();
 	EXPECT_TRUE(WaitFor([&] { return Row(FileId(picked)) != nullptr; }));
 }
 

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <functional>
+
 #include <enginekit/EngineHelpers.h>
 #include <enginekit/EngineSourceIds.h>
 
@@ -93,6 +95,93 @@ TEST_F(MainWindowDocumentsTest, ADroppedDocumentIsUploadedAndAppliedIntoThePrevi
 	EXPECT_EQ(tabs->tabText(1), "Lesson plan.pdf");
 	EXPECT_EQ(tabs->currentIndex(), 1);
 	EXPECT_EQ(player.findChild<QListWidget *>("previewDocList")->count(), 2);
+}
+
+// The channel's demo document applied while the preview's document item is hidden shows
+// the item; deleted while on screen, it leaves the item (the preview and the live picture),
+// also after the next start.
+TEST_F(MainWindowDocumentsTest, AnAppliedDocumentShowsAndADeletedOneLeavesThePicture)
+{
+	const QString fileId = "demo-alone-welcome";
+	OpenWindow();
+	auto documentItem = [&] {
+		return window->SourceControl()->FindSceneItemByKind(EngineSourceIds::Document, false);
+	};
+	auto shownFileId = [&] {
+		OBSSceneItem item = documentItem();
+		OBSDataAutoRelease settings =
+		    item ? obs_source_get_settings(obs_sceneitem_get_source(item)) : nullptr;
+		return settings ? QString::fromUtf8(obs_data_get_string(settings, "file_id"))
+				: QString("<no item>");
+	};
+	// Applies the document in the manager, then runs the rest on the open dialog.
+	auto apply = [&](const std::function<void(DocManagerDialog *)> &then) {
+		bool applied = false;
+		WhenShown<DocManagerDialog>([&](DocManagerDialog *dialog) {
+			applied = ProcessEventsUntil(
+			    [&] {
+				    const DocRowRecord *row = dialog->Row(fileId);
+				    return row && row->applyButton->isVisible() &&
+					   row->applyButton->isEnabled();
+			    },
+			    20000);
+			if (applied) {
+				dialog->Row(fileId)->applyButton->click();
+				applied = ProcessEventsUntil([&] { return shownFileId() == fileId; },
+							     20000);
+			}
+			if (applied && then)
+				then(dialog);
+			if (dialog->isVisible())
+				dialog->close();
+		});
+		window->findChild<ToolButton *>("addDocument")->click();
+		return applied;
+	};
+
+	ASSERT_TRUE(apply(nullptr)) << "the demo document was not applied";
+	OBSSceneItem item = documentItem();
+	obs_sceneitem_set_visible(item, false);
+	obs_sceneitem_select(item, false);
+	ASSERT_TRUE(apply([&](DocManagerDialog *dialog) {
+		// The page download done, the dialog hides on its own.
+		ProcessEventsUntil([&] { return !dialog->isVisible(); }, 20000);
+	}));
+	EXPECT_TRUE(obs_sceneitem_visible(item)) << "the document went into a hidden item";
+	EXPECT_TRUE(obs_sceneitem_selected(item));
+	EXPECT_EQ(window->SourceControl()->GetSelectedSceneItem(), item);
+
+	// Deleted in the manager while the item shows it.
+	bool removed = false;
+	WhenShown<DocManagerDialog>([&](DocManagerDialog *dialog) {
+		const DocRowRecord *row = dialog->Row(fileId);
+		if (row) {
+			row->deleteButton->click();
+			row->confirmButton->click();
+			removed = ProcessEventsUntil([&] { return !dialog->Row(fileId); }, 20000);
+		}
+		dialog->close();
+	});
+	window->findChild<ToolButton *>("addDocument")->click();
+	ASSERT_TRUE(removed);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return shownFileId() == "empty"; }))
+	    << shownFileId().toStdString();
+	OBSDataAutoRelease settings = obs_source_get_settings(obs_sceneitem_get_source(item));
+	EXPECT_EQ(obs_data_get_int(settings, "doc_count"), 0);
+	EXPECT_STREQ(obs_data_get_string(settings, "local_file"), "");
+	// The white board stands in for the page picture.
+	obs_source_t *document = obs_sceneitem_get_source(item);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return obs_source_get_width(document) == 1920; }))
+	    << obs_source_get_width(document);
+	item = nullptr;
+
+	CloseWindow();
+	QFile collection(CollectionPath());
+	ASSERT_TRUE(collection.open(QIODevice::ReadOnly));
+	EXPECT_FALSE(collection.readAll().contains(fileId.toUtf8()));
+	SignIn();
+	OpenWindow();
+	EXPECT_EQ(shownFileId(), "empty");
 }
 
 TEST_F(MainWindowDocumentsTest, TheAddMenusDocumentEntryOpensTheSameDialog)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace
 {
@@ -62,8 +63,13 @@ QStringList OpenMediaFilesDialog(QWidget *parent)
 QStringList OpenDocumentFilesDialog(QWidget *parent, const QString &documentFilter,
 				    const QString &imageFilter)
 {
-	const QString filter =
-	    QTStr("DocumentFiles") + documentFilter + QTStr("ImageFiles") + imageFilter;
+	// Everything that can be uploaded shows at first; each kind has its entry too.
+	const QRegularExpression patterns("\\(([^)]*)\\)");
+	const QString all = patterns.match(documentFilter).captured(1) + " " +
+			    patterns.match(imageFilter).captured(1);
+	const QString filter = QTStr("AllDocumentFiles") + " (" + all + ");;" +
+			       QTStr("DocumentFiles") + documentFilter + QTStr("ImageFiles") +
+			       imageFilter;
 	const QStringList paths = QFileDialog::getOpenFileNames(
 	    parent, QTStr("DocumentFiles"), StartFolder(LastDocumentFolder()), filter);
 	for (const QString &path : paths) {

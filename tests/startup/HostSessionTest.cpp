@@ -4,6 +4,8 @@
 // single host's window), add a camera, a picture and a media file, go live in RTC mode,
 // bring a guest on the stage, the room gives the main view to the guest and back, end the
 // live, record 5 seconds in Record mode, close, start again and find the scene as it was.
+// And in the studio of channel 100001: pin the window on top and back, draw on a document,
+// make the canvas smaller, draw again and record.
 // What it checks is what the host sees: the screen's pixels, the recorded file read back,
 // the restored scene.
 
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QLineF>
 #include <QThread>
 
 #include <algorithm>
@@ -23,7 +26,21 @@ namespace
 
 const QRgb purple = qRgb(0x80, 0x00, 0xff);
 const QRgb orange = qRgb(0xff, 0x80, 0x00);
+// The background of the local service's document pages.
+const QRgb pageColour = qRgb(0x1f, 0x24, 0x30);
 const QSize tileSize(144, 81);
+
+// How far the point lies from the nearest point of the line's segment.
+double Distance(const QPointF &point, const QLineF &segment)
+{
+	const QPointF along = segment.p2() - segment.p1();
+	const double squared = QPointF::dotProduct(along, along);
+	const double t =
+	    squared > 0
+		? std::clamp(QPointF::dotProduct(point - segment.p1(), along) / squared, 0.0, 1.0)
+		: 0.0;
+	return QLineF(point, segment.pointAt(t)).length();
+}
 
 class HostSessionTest : public ProgramSession
 {
@@ -54,6 +71,15 @@ protected:
 					  media}) == 0;
 	}
 
+	// Record mode in the output-mode dialog.
+	bool ChooseRecordMode()
+	{
+		return ClickToOpen("BasicLiveHelper", "selectModeBtn", "OutputSelectDialog") &&
+		       Click("OutputSelectDialog", "recButton") &&
+		       Click("OutputSelectDialog", "confirmBtn") &&
+		       shown.WaitForNone(
+			   [](const ShownWidget &w) { return w.window == "OutputSelectDialog"; });
+	}
 	QStringList SourceRows() const
 	{
 		QList<ShownWidget> rows;
@@ -115,6 +141,138 @@ protected:
 	}
 	// The window as the host sees it, into <build>/screenshots/host-session-<name>.png.
 	void Shoot(const QString &shot) { ProgramSession::Shoot("BasicLiveHelper", shot); }
+	// Where the canvas of that size lies on the screen: fitted into the preview, centred.
+	QRectF CanvasOnScreen(const QSize &canvas) const
+	{
+		const QRect preview = Preview().rect;
+		const double scale = std::min(double(preview.width()) / canvas.width(),
+					      double(preview.height()) / canvas.height());
+		const QSizeF size = QSizeF(canvas) * scale;
+		return QRectF(preview.x() + (preview.width() - size.width()) / 2,
+			      preview.y() + (preview.height() - size.height()) / 2, size.width(),
+			      size.height());
+	}
+	// The screen point at that share of the canvas's width and height.
+	static QPoint At(const QRectF &canvas, const QPointF &share)
+	{
+		return QPointF(canvas.x() + canvas.width() * share.x(),
+			       canvas.y() + canvas.height() * share.y())
+		    .toPoint();
+	}
+	// The preview as the host sees it, and where in that picture the canvas lies.
+	QImage GrabPreview(const QSize &canvas, QRectF *inPicture)
+	{
+		const QRect preview = Preview().rect;
+		OnTop();
+		*inPicture = CanvasOnScreen(canvas).translated(-preview.topLeft());
+		return screen.Grab(preview);
+	}
+	// The canvas shows the scene: the picture's orange in its top-left corner, the
+	// document's page (dark, not the black of nothing drawn) beside and below it.
+	bool PreviewShowsTheScene(const QSize &canvas, int timeoutMs = 10000)
+	{
+		QElapsedTimer clock;
+		clock.start();
+		do {
+			QRectF area;
+			const QImage shot = GrabPreview(canvas, &area);
+			const QRect corner =
+			    QRectF(area.x() + area.width() * 0.03, area.y() + area.height() * 0.03,
+				   area.width() * 0.18, area.height() * 0.18)
+				.toRect();
+			const QRect page =
+			    QRectF(area.x() + area.width() * 0.35, area.y() + area.height() * 0.1,
+				   area.width() * 0.3, area.height() * 0.2)
+				.toRect();
+			if (Share(shot.copy(corner), orange) > 0.95 &&
+			    Share(shot.copy(page), pageColour, 16) > 0.9)
+				return true;
+			QThread::msleep(100);
+		} while (clock.elapsed() < timeoutMs);
+		return false;
+	}
+	// Red pixels lie along each stroke (at its ends too), and nowhere else in the preview.
+	// Strokes are given as shares of the canvas.
+	void ExpectStrokes(const QSize &canvas, const QList<QLineF> &strokes)
+	{
+		QRectF area;
+		QImage shot;
+		auto isRed = [](QRgb c) {
+			return qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90;
+		};
+		auto redNear = [&](const QPointF &at) {
+			for (int dy = -4; dy <= 4; ++dy)
+				for (int dx = -4; dx <= 4; ++dx) {
+					const QPoint p = at.toPoint() + QPoint(dx, dy);
+					if (shot.rect().contains(p) && isRed(shot.pixel(p)))
+						return true;
+				}
+			return false;
+		};
+		auto onScreen = [&](const QPointF &share) {
+			return QPointF(area.x() + area.width() * share.x(),
+				       area.y() + area.height() * share.y());
+		};
+		// Strokes take a frame or two to show.
+		QElapsedTimer clock;
+		clock.start();
+		QStringList missing;
+		do {
+			shot = GrabPreview(canvas, &area);
+			missing.clear();
+			for (const QLineF &stroke : strokes)
+				for (double t : {0.0, 0.25, 0.5, 0.75, 1.0})
+					if (!redNear(onScreen(stroke.pointAt(t))))
+						missing << QString("%1 of the stroke %2,%3-%4,%5")
+							       .arg(t)
+							       .arg(stroke.x1())
+							       .arg(stroke.y1())
+							       .arg(stroke.x2())
+							       .arg(stroke.y2());
+			if (missing.isEmpty())
+				break;
+			QThread::msleep(100);
+		} while (clock.elapsed() < 5000);
+		EXPECT_TRUE(missing.isEmpty()) << "no red at " << missing.join("; ").toStdString();
+		// The selected document's red box runs along the canvas's edges.
+		const QRect inside = area.adjusted(12, 12, -12, -12).toRect();
+		int stray = 0;
+		for (int y = inside.top(); y <= inside.bottom(); ++y)
+			for (int x = inside.left(); x <= inside.right(); ++x) {
+				if (!isRed(shot.pixel(x, y)))
+					continue;
+				double nearest = 1e9;
+				for (const QLineF &stroke : strokes)
+					nearest = std::min(
+					    nearest,
+					    Distance(QPointF(x, y), QLineF(onScreen(stroke.p1()),
+									   onScreen(stroke.p2()))));
+				stray += nearest > 6;
+			}
+		EXPECT_EQ(stray, 0) << "red pixels away from every stroke";
+	}
+	// Draws the strokes (shares of the canvas) through X: slow ones in many steps, quick
+	// ones in one.
+	void Draw(const QSize &canvas, const QList<QLineF> &strokes, bool quick)
+	{
+		const QRectF area = CanvasOnScreen(canvas);
+		OnTop();
+		for (const QLineF &stroke : strokes)
+			screen.Drag(At(area, stroke.p1()), At(area, stroke.p2()), quick ? 1 : 24,
+				    quick ? 10 : 40);
+	}
+	// What the program printed since it started. Without an event loop its output waits in
+	// the pipe until it is read.
+	QByteArray Output()
+	{
+		QElapsedTimer clock;
+		clock.start();
+		while (clock.elapsed() < 2000 && run.waitForReadyRead(100))
+			output += run.readAll();
+		output += run.readAll();
+		return output;
+	}
+
 
 	QString picture;
 	QString media;
@@ -193,11 +351,7 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton"));
 	ASSERT_TRUE(WaitForText("streamButton", "Go Live")) << "the live did not end";
 	Guest("leave");
-	ASSERT_TRUE(ClickToOpen("BasicLiveHelper", "selectModeBtn", "OutputSelectDialog"));
-	ASSERT_TRUE(Click("OutputSelectDialog", "recButton"));
-	ASSERT_TRUE(Click("OutputSelectDialog", "confirmBtn"));
-	ASSERT_TRUE(shown.WaitForNone(
-	    [](const ShownWidget &w) { return w.window == "OutputSelectDialog"; }));
+	ASSERT_TRUE(ChooseRecordMode());
 	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton", "Go Live"));
 	ASSERT_TRUE(WaitForText("networkLabel", "Recording")) << "the recording did not start";
 	Shoot("recording");
@@ -240,6 +394,155 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	    << SourceRows().join(", ").toStdString();
 	EXPECT_TRUE(PreviewFilledWith(purple)) << "the restored scene does not show";
 	Shoot("restored");
+	ASSERT_TRUE(Click("BasicLiveHelper", "close"));
+	EXPECT_TRUE(Ended());
+}
+
+// The broadcasting studio on channel 100001: the channel's document and a picture in the
+// preview; the window pinned on top and back, the preview drawing all along; strokes drawn
+// on the document land under the pointer; the canvas made smaller in the settings keeps
+// the picture in its corner, strokes still land under the pointer; a recording at the new
+// size shows it all.
+TEST_F(HostSessionTest, PinStrokesAndASmallerCanvas)
+{
+	Start({"korvolive://100001&alone-t"});
+	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "streamButton", nullptr, "Go Live", 30000))
+	    << "the main window never showed";
+	ASSERT_TRUE(ChooseRecordMode());
+
+	// The channel's document, applied in the document manager, and the picture over it at
+	// the top left, a quarter of the canvas wide.
+	ASSERT_TRUE(ClickToOpen("BasicLiveHelper", "addDocument", "DocManagerDialog"));
+	ASSERT_TRUE(Click("DocManagerDialog", "applyButton"));
+	ASSERT_TRUE(shown.WaitForNone(
+	    [](const ShownWidget &w) { return w.window == "DocManagerDialog"; }, 30000))
+	    << "the document's pages did not arrive";
+	ASSERT_TRUE(WaitForRows({"Document"}));
+	ASSERT_TRUE(ClickToOpen("BasicLiveHelper", "addSources", "QMenu"));
+	ASSERT_TRUE(ClickAction("Image"));
+	ASSERT_TRUE(PickFile(picture));
+	ASSERT_TRUE(WaitForRows({"orange.png", "Document"}));
+	const QSize wide(1280, 720), small(960, 540);
+	ASSERT_TRUE(PreviewShowsTheScene(wide)) << "the preview does not show the scene";
+	Shoot("studio-scene");
+
+	// Pinned on top and back: the preview draws all along, and nothing goes wrong on the
+	// way.
+	for (const char *step : {"pinned", "unpinned"}) {
+		ASSERT_TRUE(Click("BasicLiveHelper", "alwaysOnTop")) << step;
+		QThread::msleep(500);
+		EXPECT_TRUE(PreviewShowsTheScene(wide)) << "the preview is gone once " << step;
+		Shoot(QString("studio-") + step);
+	}
+	for (const char *problem :
+	     {"Failed to fetch parent window geometry", "BadDrawable", "BadGC", "BadWindow"})
+		EXPECT_FALSE(Output().contains(problem)) << problem;
+
+	// Draw on the document: its band offers the tools whole.
+	ASSERT_TRUE(Click("BasicLiveHelper", "nameEdit", "Document"));
+	ShownWidget tabs;
+	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "tabDocBar", &tabs));
+	ASSERT_TRUE(Click("BasicLiveHelper", "openDrawBtn"));
+	ShownWidget swatch;
+	for (const char *name : {"redColorBtn", "purpleColorBtn", "blueColorBtn", "greenColorBtn",
+				 "orangeColorBtn", "blackColorBtn", "whiteColorBtn"}) {
+		ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", name, &swatch)) << name;
+		EXPECT_EQ(swatch.rect.size(), QSize(16, 16)) << name;
+	}
+	ShownWidget tabsDrawing;
+	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "tabDocBar", &tabsDrawing));
+	EXPECT_EQ(tabsDrawing.rect.size(), tabs.rect.size()) << "the document's tab is cut";
+	ShownWidget window;
+	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "mainWindow", &window));
+	for (const char *name : {"tabDocBar", "openDrawBtn", "drawFrame", "pageFrame"}) {
+		ShownWidget part;
+		ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", name, &part)) << name;
+		EXPECT_TRUE(window.rect.contains(part.rect)) << name;
+	}
+	Shoot("studio-draw-band");
+
+	// A slow stroke up and right, one through the canvas's centre, and quick ones.
+	QList<QLineF> strokes = {QLineF(0.55, 0.75, 0.8, 0.5), QLineF(0.3, 0.5, 0.7, 0.5)};
+	Draw(wide, strokes, false);
+	const QList<QLineF> quick = {QLineF(0.4, 0.85, 0.6, 0.7), QLineF(0.85, 0.3, 0.9, 0.15)};
+	Draw(wide, quick, true);
+	strokes += quick;
+	ExpectStrokes(wide, strokes);
+	Shoot("studio-strokes");
+
+	// 960x540 in the system settings: the picture keeps its corner and its quarter, the
+	// strokes stay on the page.
+	ASSERT_TRUE(ClickToOpen("BasicLiveHelper", "settings", "BasicSystemSetting"));
+	ASSERT_TRUE(Click("BasicSystemSetting", "resolutionCombo"));
+	QThread::msleep(300);
+	screen.Key("Down");
+	screen.Key("Return");
+	ASSERT_TRUE(shown.WaitFor(
+	    [](const ShownWidget &w) {
+		    return w.name == "resolutionCombo" && w.text.startsWith("960x540");
+	    },
+	    nullptr))
+	    << "no new size chosen";
+	ASSERT_TRUE(Click("BasicSystemSetting", "close"));
+	ASSERT_TRUE(shown.WaitForNone(
+	    [](const ShownWidget &w) { return w.window == "BasicSystemSetting"; }));
+	EXPECT_TRUE(PreviewShowsTheScene(small)) << "the picture left its corner";
+	QRectF area;
+	const QImage shot = GrabPreview(small, &area);
+	const QRect beside = QRectF(area.x() + area.width() * 0.28, area.y() + area.height() * 0.05,
+				    area.width() * 0.05, area.height() * 0.15)
+				 .toRect();
+	EXPECT_LT(Share(shot.copy(beside), orange), 0.05) << "the picture grew on the canvas";
+	ExpectStrokes(small, strokes);
+
+	const QList<QLineF> more = {QLineF(0.35, 0.35, 0.6, 0.3)};
+	Draw(small, more, false);
+	const QList<QLineF> quickMore = {QLineF(0.75, 0.85, 0.9, 0.65)};
+	Draw(small, quickMore, true);
+	strokes += more + quickMore;
+	ExpectStrokes(small, strokes);
+	Shoot("studio-smaller-canvas");
+
+	// Recorded at the new size: the picture in its corner, the strokes where they were
+	// drawn.
+	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton", "Go Live"));
+	ASSERT_TRUE(WaitForText("networkLabel", "Recording")) << "the recording did not start";
+	ASSERT_TRUE(WaitForText("streamButton", "End Live 00:00:04", 20000));
+	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton"));
+	ASSERT_TRUE(shown.WaitFor(
+	    [](const ShownWidget &w) {
+		    return w.name == "tipsLabel" && w.text.startsWith("The recording was saved to");
+	    },
+	    nullptr));
+	const QDir videos(user.Home() + "/Videos");
+	const QStringList recordings = videos.entryList(QDir::Files);
+	ASSERT_EQ(recordings.size(), 1) << "nothing recorded in " << videos.path().toStdString();
+	const RecordedFile recorded = ReadRecordedFile(videos.filePath(recordings[0]));
+	EXPECT_EQ(recorded.error, "");
+	const QImage frame = recorded.middleFrame;
+	ASSERT_EQ(frame.size() * 2, small) << "the recording is not 960x540";
+	auto colourAt = [&](double x, double y) {
+		return frame.pixel(int(frame.width() * x), int(frame.height() * y));
+	};
+	EXPECT_TRUE(Near(colourAt(0.12, 0.12), orange));
+	EXPECT_TRUE(Near(colourAt(0.22, 0.22), orange));
+	EXPECT_FALSE(Near(colourAt(0.3, 0.12), orange)) << "the picture grew on the canvas";
+	EXPECT_FALSE(Near(colourAt(0.12, 0.3), orange));
+	for (const QLineF &stroke : strokes) {
+		const QPointF middle = stroke.pointAt(0.5);
+		bool red = false;
+		for (int dy = -2; dy <= 2 && !red; ++dy)
+			for (int dx = -2; dx <= 2 && !red; ++dx) {
+				const QPoint p(int(frame.width() * middle.x()) + dx,
+					       int(frame.height() * middle.y()) + dy);
+				// Colour is kept for each 2 x 2 pixels: a thin stroke is redder
+				// than its surroundings, if not pure red.
+				const QRgb c = frame.pixel(p);
+				red = qRed(c) > 120 && qGreen(c) < 100 && qRed(c) > qBlue(c) + 60;
+			}
+		EXPECT_TRUE(red) << "the recording lacks the stroke through " << middle.x() << ","
+				 << middle.y();
+	}
 	ASSERT_TRUE(Click("BasicLiveHelper", "close"));
 	EXPECT_TRUE(Ended());
 }

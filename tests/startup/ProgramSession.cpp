@@ -15,14 +15,14 @@ bool Near(QRgb a, QRgb b, int tolerance)
 	       qAbs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-double Share(const QImage &image, QRgb colour)
+double Share(const QImage &image, QRgb colour, int tolerance)
 {
 	if (image.isNull())
 		return 0;
 	long near = 0;
 	for (int y = 0; y < image.height(); y += 2)
 		for (int x = 0; x < image.width(); x += 2)
-			near += Near(image.pixel(x, y), colour);
+			near += Near(image.pixel(x, y), colour, tolerance);
 	return double(near) / (((image.width() + 1) / 2) * ((image.height() + 1) / 2));
 }
 

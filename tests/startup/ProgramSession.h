@@ -25,7 +25,7 @@
 // Whether two colours are alike, channel by channel.
 bool Near(QRgb a, QRgb b, int tolerance = 40);
 // The share of the image's pixels near the colour.
-double Share(const QImage &image, QRgb colour);
+double Share(const QImage &image, QRgb colour, int tolerance = 40);
 
 // The program's own folder for a session: the program as built (a hard link: it finds its
 // modules and data beside itself) with the local service's CA as its bundle.

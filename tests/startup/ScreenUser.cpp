@@ -61,6 +61,27 @@ void ScreenUser::MoveTo(QPoint at)
 	Pause(60);
 }
 
+void ScreenUser::Drag(QPoint from, QPoint to, int steps, int stepMs)
+{
+	if (!display)
+		return;
+	XTestFakeMotionEvent(display, -1, from.x(), from.y(), 0);
+	XSync(display, False);
+	Pause(60);
+	XTestFakeButtonEvent(display, 1, True, 0);
+	XSync(display, False);
+	for (int step = 1; step <= std::max(steps, 1); ++step) {
+		Pause(stepMs);
+		const QPoint at = from + (to - from) * step / std::max(steps, 1);
+		XTestFakeMotionEvent(display, -1, at.x(), at.y(), 0);
+		XSync(display, False);
+	}
+	Pause(stepMs);
+	XTestFakeButtonEvent(display, 1, False, 0);
+	XSync(display, False);
+	Pause(60);
+}
+
 void ScreenUser::Key(const char *name, bool control, bool shift)
 {
 	if (!display)

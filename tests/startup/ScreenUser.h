@@ -26,6 +26,9 @@ public:
 	void Click(QPoint at, int button = 1);
 	// The pointer to the point, as a hand moves it there, without a click.
 	void MoveTo(QPoint at);
+	// The left button pressed at from, the pointer taken to to in steps equal moves
+	// stepMs apart, and let go there: a slow stroke in many steps, a quick one in one.
+	void Drag(QPoint from, QPoint to, int steps, int stepMs);
 	// A key by its X name ("Return", "Escape", "a"), with Control or Shift held.
 	void Key(const char *name, bool control = false, bool shift = false);
 	// Printable ASCII text, key by key.

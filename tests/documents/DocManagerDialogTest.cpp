@@ -359,8 +359,9 @@ TEST_F(DocManagerDialogTest, TheAddButtonPicksDocumentsAndPicturesWithAFileDialo
 	PickInNextFileDialog(picked, &filters);
 	dialog->findChild<QPushButton *>("addButton")->click();
 	ASSERT_EQ(filters.size(), 3);
-	EXPECT_EQ(filters[0], "Documents and Pictures (*.ppt *.pptx *.doc *.docx *.pdf *.xls *.xlsx "
-			      "*.png *.bmp *.webp *.tiff *.tif *.jpeg *.jpg)");
+	EXPECT_EQ(filters[0],
+		  "Documents and Pictures (*.ppt *.pptx *.doc *.docx *.pdf *.xls *.xlsx "
+		  "*.png *.bmp *.webp *.tiff *.tif *.jpeg *.jpg)");
 	EXPECT_EQ(filters[1], "Documents (*.ppt *.pptx *.doc *.docx *.pdf *.xls *.xlsx)");
 	EXPECT_EQ(filters[2], "Image Files(*.png *.bmp *.webp *.tiff *.tif *.jpeg *.jpg)");
 	// Every kind the tip names shows at first.

@@ -114,8 +114,8 @@ TEST_F(DrawPropertiesTest, ThreePagesShowThreeThumbnailsAndPagingStopsAtBothEnds
 		int row;
 		bool previousEnabled, nextEnabled;
 	};
-	const Step steps[] = {{next, 1, true, true},    {next, 2, true, false},
-			      {next, 2, true, false},    {previous, 1, true, true},
+	const Step steps[] = {{next, 1, true, true},      {next, 2, true, false},
+			      {next, 2, true, false},     {previous, 1, true, true},
 			      {previous, 0, false, true}, {previous, 0, false, true}};
 	int changes = 0;
 	for (const Step &step : steps) {

@@ -39,6 +39,16 @@ protected:
 		return found;
 	}
 
+	// A whiteboard that draws with the red pen.
+	obs_sceneitem_t *AddRedPenWhiteboard()
+	{
+		OBSDataAutoRelease settings = obs_data_create();
+		obs_data_set_int(settings, "doc_type", 0);
+		obs_data_set_int(settings, "shape", 1);
+		obs_data_set_int(settings, "color", 0x0000FF);
+		return AddItem("document_source", "Whiteboard", settings);
+	}
+
 	// Some pixel of the column at x within 3 units of y is the pen's red.
 	static bool RedNear(const CanvasFrame &frame, uint32_t x, uint32_t y)
 	{
@@ -89,11 +99,7 @@ TEST_F(PreviewDrawingTest, MovesWithoutAPressAndEditModeLeaveTheSceneClean)
 // drawing, at its own pixels, in edit mode.
 TEST_F(PreviewDrawingTest, ALockedWhiteboardIsDrawnOnThroughThePreviewInEditMode)
 {
-	OBSDataAutoRelease settings = obs_data_create();
-	obs_data_set_int(settings, "doc_type", 0);
-	obs_data_set_int(settings, "shape", 1);
-	obs_data_set_int(settings, "color", 0x0000FF);
-	obs_sceneitem_t *board = AddItem("document_source", "Whiteboard", settings);
+	obs_sceneitem_t *board = AddRedPenWhiteboard();
 	ASSERT_NE(board, nullptr);
 	ASSERT_GT(obs_source_get_width(obs_sceneitem_get_source(board)), 0u);
 	obs_sceneitem_set_locked(board, true);
@@ -114,11 +120,7 @@ TEST_F(PreviewDrawingTest, ALockedWhiteboardIsDrawnOnThroughThePreviewInEditMode
 // the press to the release.
 TEST_F(PreviewDrawingTest, AQuickStrokeOnAFittedWhiteboardLiesUnderThePointer)
 {
-	OBSDataAutoRelease settings = obs_data_create();
-	obs_data_set_int(settings, "doc_type", 0);
-	obs_data_set_int(settings, "shape", 1);
-	obs_data_set_int(settings, "color", 0x0000FF);
-	obs_sceneitem_t *board = AddItem("document_source", "Whiteboard", settings);
+	obs_sceneitem_t *board = AddRedPenWhiteboard();
 	ASSERT_NE(board, nullptr);
 	ASSERT_EQ(obs_source_get_width(obs_sceneitem_get_source(board)), 1920u);
 	obs_transform_info info;

@@ -211,7 +211,8 @@ TEST_F(PreviewSelectionTest, TheDocumentTakesThePixelUnderThePointerWhereverItLi
 	const Case cases[] = {
 	    {"fitted into the canvas, centred",
 	     [](obs_sceneitem_t *item) { StretchToScreen(item, OBS_BOUNDS_SCALE_INNER); },
-	     {900, 600}, {1125, 750}},
+	     {900, 600},
+	     {1125, 750}},
 	    {"a third of its size, aligned by its centre at (640, 360)",
 	     [](obs_sceneitem_t *item) {
 		     obs_transform_info info;
@@ -222,14 +223,16 @@ TEST_F(PreviewSelectionTest, TheDocumentTakesThePixelUnderThePointerWhereverItLi
 		     vec2_set(&info.scale, 1.0f / 3, 1.0f / 3);
 		     obs_sceneitem_set_info(item, &info);
 	     },
-	     {640, 360}, {1200, 675}},
+	     {640, 360},
+	     {1200, 675}},
 	    // What is left, 2100 x 1050, is drawn a third of its size about the same centre.
 	    {"cropped by 300 at the left and top",
 	     [](obs_sceneitem_t *item) {
 		     obs_sceneitem_crop crop = {300, 300, 0, 0};
 		     obs_sceneitem_set_crop(item, &crop);
 	     },
-	     {640, 360}, {300 + 1050, 300 + 525}},
+	     {640, 360},
+	     {300 + 1050, 300 + 525}},
 	    // Turned clockwise: the page's right runs down the canvas, its bottom leftwards.
 	    {"turned a quarter",
 	     [](obs_sceneitem_t *item) {
@@ -237,7 +240,8 @@ TEST_F(PreviewSelectionTest, TheDocumentTakesThePixelUnderThePointerWhereverItLi
 		     obs_sceneitem_set_crop(item, &none);
 		     obs_sceneitem_set_rot(item, 90.0f);
 	     },
-	     {640 - 30, 360 + 20}, {1200 + 60, 675 + 90}},
+	     {640 - 30, 360 + 20},
+	     {1200 + 60, 675 + 90}},
 	};
 	for (const Case &test : cases) {
 		test.place(document);

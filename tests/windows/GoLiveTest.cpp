@@ -492,9 +492,9 @@ TEST_F(GoLiveTest, ANewCanvasSizeKeepsTheItemsInPlaceInTheRecording)
 	ASSERT_TRUE(video);
 	EXPECT_EQ(QSize(video->width, video->height), QSize(960, 540));
 	const QString still = folder.filePath("still.png");
-	ASSERT_EQ(QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-ss", "1", "-i",
-					       QString::fromStdString(recording), "-frames:v", "1",
-					       still}),
+	ASSERT_EQ(QProcess::execute("ffmpeg",
+				    {"-loglevel", "error", "-y", "-ss", "1", "-i",
+				     QString::fromStdString(recording), "-frames:v", "1", still}),
 		  0);
 	const QImage frame(still);
 	ASSERT_EQ(frame.size(), QSize(960, 540));
@@ -506,11 +506,10 @@ TEST_F(GoLiveTest, ANewCanvasSizeKeepsTheItemsInPlaceInTheRecording)
 		QPoint at;
 		QRgb colour;
 		bool shown;
-	} samples[] = {{{120, 67}, orange, true},   {{230, 125}, orange, true},
-		       {{260, 67}, orange, false},  {{120, 150}, orange, false},
-		       {{720, 405}, purple, true},  {{490, 280}, purple, true},
-		       {{940, 525}, purple, true},  {{465, 405}, purple, false},
-		       {{720, 255}, purple, false}};
+	} samples[] = {
+	    {{120, 67}, orange, true},   {{230, 125}, orange, true},  {{260, 67}, orange, false},
+	    {{120, 150}, orange, false}, {{720, 405}, purple, true},  {{490, 280}, purple, true},
+	    {{940, 525}, purple, true},  {{465, 405}, purple, false}, {{720, 255}, purple, false}};
 	for (const auto &sample : samples)
 		EXPECT_EQ(near(frame.pixel(sample.at), sample.colour), sample.shown)
 		    << sample.at.x() << "," << sample.at.y() << " "

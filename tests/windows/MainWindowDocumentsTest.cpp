@@ -105,7 +105,8 @@ TEST_F(MainWindowDocumentsTest, AnAppliedDocumentShowsAndADeletedOneLeavesThePic
 	const QString fileId = "demo-alone-welcome";
 	OpenWindow();
 	auto documentItem = [&] {
-		return window->SourceControl()->FindSceneItemByKind(EngineSourceIds::Document, false);
+		return window->SourceControl()->FindSceneItemByKind(EngineSourceIds::Document,
+								    false);
 	};
 	auto shownFileId = [&] {
 		OBSSceneItem item = documentItem();
@@ -127,8 +128,8 @@ TEST_F(MainWindowDocumentsTest, AnAppliedDocumentShowsAndADeletedOneLeavesThePic
 			    20000);
 			if (applied) {
 				dialog->Row(fileId)->applyButton->click();
-				applied = ProcessEventsUntil([&] { return shownFileId() == fileId; },
-							     20000);
+				applied = ProcessEventsUntil(
+				    [&] { return shownFileId() == fileId; }, 20000);
 			}
 			if (applied && then)
 				then(dialog);

@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -144,6 +145,7 @@ void AgoraRtcEngine::Stop()
 	if (!rtcEngine)
 		return;
 	joining = false;
+	inChannel = false;
 	if (IsHost()) {
 		pushState = int(PushState::Stopped);
 		RemovePublishStreamUrl();
@@ -260,6 +262,7 @@ void AgoraRtcEngine::MuteAllRemoteVideoStream(bool mute)
 void AgoraRtcEngine::OnJoined()
 {
 	joining = false;
+	inChannel = true;
 	if (IsHost()) {
 		PublishToCdn();
 		pushState = int(PushState::Starting);
@@ -278,8 +281,28 @@ bool AgoraRtcEngine::OnJoinFailed()
 	return true;
 }
 
+bool AgoraRtcEngine::OnLeftChannel(const char *why)
+{
+	if (!inChannel.exchange(false))
+		return false;
+	blog(LOG_ERROR, "[RTCEngine]:out of the channel: %s; the output stops", why);
+	if (IsHost()) {
+		pushState = int(PushState::Stopped);
+		SetPushStart(0);
+	}
+	// Its remote users are gone with it.
+	RtcOutput::EventCall(InteractEvent::LocalJoinLeave)
+	    .Uid(std::to_string(ownUid).c_str())
+	    .Param(true)
+	    .Send(obs_output_get_proc_handler(output));
+	RemoveTaps();
+	obs_output_signal_stop(output, OBS_OUTPUT_CONNECT_FAILED);
+	return true;
+}
+
 void AgoraRtcEngine::OnLeft()
 {
+	inChannel = false;
 	RemoveTaps();
 	obs_output_end_data_capture(output);
 }

@@ -63,6 +63,10 @@ public:
 	void OnJoined();
 	// A join that failed while the start waited for it: the output stops.
 	bool OnJoinFailed();
+	// The channel put the output out (removed it, or refused to take it back after a
+	// drop): what it would publish reaches no one, so the output stops with the connect
+	// failure. False when the output was not in the channel.
+	bool OnLeftChannel(const char *why);
 	void OnLeft();
 	bool PublishToCdn();
 	bool RemovePublishStreamUrl();
@@ -103,6 +107,7 @@ private:
 	int pixelFormat = 0; // the SDK's code of the tapped format
 	std::atomic<int> pushState{int(PushState::Idle)};
 	std::atomic<bool> joining{false};
+	std::atomic<bool> inChannel{false};
 
 	agora::rtc::IRtcEngine *rtcEngine = nullptr;
 	agora::rtc::IAudioDeviceManager *deviceManager = nullptr;

@@ -56,8 +56,12 @@ void AgoraRtcEngineEvent::onError(int err, const char *msg)
 {
 	if (err != ERR_VDM_CAMERA_NOT_AUTHORIZED)
 		blog(LOG_ERROR, "[RTCEngine]:error %d:%s ", err, Text(msg));
-	if (JoinError(err) && engine->OnJoinFailed())
+	if (!JoinError(err))
+		return;
+	if (engine->OnJoinFailed())
 		blog(LOG_ERROR, "[RTCEngine]:join failed, the output stops");
+	else
+		engine->OnLeftChannel("the channel refused to take it back");
 }
 
 void AgoraRtcEngineEvent::onJoinChannelSuccess(const char *, uid_t uid, int)
@@ -128,6 +132,12 @@ void AgoraRtcEngineEvent::onConnectionLost()
 {
 	EventCall(InteractEvent::ConnectionState).Param(int64_t(1)).Send(handler);
 	blog(LOG_INFO, "[RTCEngine]:connection-lost");
+}
+
+void AgoraRtcEngineEvent::onConnectionBanned()
+{
+	blog(LOG_INFO, "[RTCEngine]:connection-banned");
+	engine->OnLeftChannel("removed from the channel");
 }
 
 void AgoraRtcEngineEvent::onRequestToken()

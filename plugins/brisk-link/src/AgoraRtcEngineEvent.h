@@ -27,6 +27,7 @@ public:
 	void onLastmileQuality(int quality) override;
 	void onConnectionInterrupted() override;
 	void onConnectionLost() override;
+	void onConnectionBanned() override;
 	void onRequestToken() override;
 	void onNetworkQuality(agora::rtc::uid_t uid, int txQuality, int rxQuality) override;
 	void onAudioVolumeIndication(const agora::rtc::AudioVolumeInfo *speakers,

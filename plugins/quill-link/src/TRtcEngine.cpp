@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+using RtcOutput::EventCall;
+
 namespace
 {
 
@@ -118,6 +120,7 @@ void TRtcEngine::Stop()
 		std::lock_guard<std::mutex> lock(mixMutex);
 		mixArmed = false;
 	}
+	entered = false;
 	if (cloud)
 		cloud->exitRoom();
 	RemoveTaps();
@@ -240,6 +243,7 @@ void TRtcEngine::MuteAllRemoteVideoStream(bool mute)
 
 void TRtcEngine::OnEntered()
 {
+	entered = true;
 	audio_convert_info conversion = {};
 	conversion.samples_per_sec = 48000;
 	conversion.format = AUDIO_FORMAT_16BIT;
@@ -255,7 +259,26 @@ void TRtcEngine::OnEntered()
 
 void TRtcEngine::OnEntryFailed()
 {
-	videoTap.Remove();
+	OnLeftRoom("the room refused the entry");
+}
+
+void TRtcEngine::OnLeftRoom(const char *why)
+{
+	blog(LOG_ERROR, "[TRTCEngine]: out of the room: %s; the output stops", why);
+	// An output that was in the room has left it: its remote users are gone.
+	if (TakeEntered())
+		EventCall(InteractEvent::LocalJoinLeave)
+		    .Uid(rtcUid.c_str())
+		    .Param(true)
+		    .Send(obs_output_get_proc_handler(output));
+	if (IsHost()) {
+		// Stopped first, so a push report arriving meanwhile starts no new worker.
+		pushState = int(PushState::Stopped);
+		StopAppData();
+		std::lock_guard<std::mutex> lock(mixMutex);
+		mixArmed = false;
+	}
+	RemoveTaps();
 	obs_output_signal_stop(output, OBS_OUTPUT_CONNECT_FAILED);
 }
 

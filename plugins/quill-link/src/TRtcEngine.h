@@ -55,7 +55,13 @@ public:
 
 	// For the listener, on the SDK's callback thread.
 	void OnEntered();
+	// The room refused an entry (the first, or one after a drop) or put the output out
+	// (removed, the room dismissed): what it would publish reaches no one, so the output
+	// stops with the connect failure and says why in the log.
 	void OnEntryFailed();
+	void OnLeftRoom(const char *why);
+	// True once, for the first call after an entry: the room's exit is then reported.
+	bool TakeEntered() { return entered.exchange(false); }
 	void StartPush();
 	void StartAppData();
 	void StopAppData();
@@ -94,6 +100,7 @@ private:
 	int samplesPerSec = 0, speakers = 0, format = 0, channels = 0;
 	std::atomic<int> clientRole{2};
 	std::atomic<int> pushState{int(PushState::Idle)};
+	std::atomic<bool> entered{false};
 
 	trtc::ITRTCCloud *cloud = nullptr;
 	trtc::ITXDeviceManager *deviceManager = nullptr;

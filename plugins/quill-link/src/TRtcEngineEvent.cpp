@@ -59,7 +59,16 @@ void TRtcEngineEvent::onEnterRoom(int result)
 void TRtcEngineEvent::onExitRoom(int reason)
 {
 	blog(LOG_INFO, "[TRTCEngine]: onExitRoom! reason:%d", reason);
-	EventCall(InteractEvent::LocalJoinLeave).Uid(engine->RtcUid().c_str()).Param(true).Send(handler);
+	// 0: the exit asked for; 1: removed from the room; 2: the room was dismissed.
+	if (reason == 0)
+		EventCall(InteractEvent::LocalJoinLeave)
+		    .Uid(engine->RtcUid().c_str())
+		    .Param(true)
+		    .Send(handler);
+	else if (reason == 1)
+		engine->OnLeftRoom("removed from the room");
+	else if (reason != 0)
+		engine->OnLeftRoom("the room was dismissed");
 }
 
 void TRtcEngineEvent::onSwitchRole(trtc::TXLiteAVError errCode, const char *errMsg)

@@ -297,7 +297,21 @@ void URTCEngine::OnJoined()
 
 void URTCEngine::OnJoinFailed()
 {
-	videoTap.Remove();
+	OnLeftRoom("the room refused the join");
+}
+
+void URTCEngine::OnLeftRoom(const char *why)
+{
+	blog(LOG_ERROR, "[UCloudEngine]: out of the room: %s; the output stops", why);
+	// An output that was in the room has left it: its remote users are gone.
+	if (joined.exchange(false))
+		RtcOutput::EventCall(InteractEvent::LocalJoinLeave)
+		    .Uid(rtcUid.c_str())
+		    .Param(true)
+		    .Send(obs_output_get_proc_handler(output));
+	if (IsHost())
+		pushState = int(PushState::Stopped);
+	RemoveTaps();
 	obs_output_signal_stop(output, OBS_OUTPUT_CONNECT_FAILED);
 }
 

@@ -66,7 +66,11 @@ public:
 	// After the host's first successful publish: push the room, with the host alone.
 	void FirstPush();
 	void OnJoined();
+	// The room refused a join (the first, or one after a drop) or put the output out
+	// (kicked): what it would publish reaches no one, so the output stops with the connect
+	// failure and says why in the log.
 	void OnJoinFailed();
+	void OnLeftRoom(const char *why);
 	void ReapplyLocalMutes();
 	void RemoveVideoTap() { videoTap.Remove(); }
 	void RemoveTaps();

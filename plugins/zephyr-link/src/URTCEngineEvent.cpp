@@ -287,6 +287,7 @@ void URTCEngineEvent::onLocalAudioLevel(int volume)
 void URTCEngineEvent::onKickoff(int code)
 {
 	blog(LOG_INFO, "[UCloudEngine]: kickoff:%d", code);
+	engine->OnLeftRoom("removed from the room");
 }
 
 void URTCEngineEvent::onWarning(int code)

@@ -128,6 +128,37 @@ TEST_F(BriskLinkRoom, RefusedEntryStopsWithTheConnectFailureCode)
 	EXPECT_EQ(outputSignals->Starts(), 0);
 }
 
+// The room puts the host out, by removing it or by refusing to take it back after a drop:
+// the output stops as a refused entry does, and its remote users go with it.
+class BriskLinkRoomThrownOut : public BriskLinkRoom, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(BriskLinkRoomThrownOut, StopsWithTheConnectFailureCode)
+{
+	const char *how = throwOutNames[GetParam()];
+	ASSERT_TRUE(CreateWithServiceCredentials());
+	ASSERT_TRUE(Start());
+	ASSERT_TRUE(outputSignals->WaitForStart());
+	ThrowOutOfRoom(service, room, "40001", GetParam());
+	ASSERT_TRUE(outputSignals->WaitForStop(8000)) << how;
+	EXPECT_EQ(outputSignals->StopCodes(), std::vector<long long>{OBS_OUTPUT_CONNECT_FAILED})
+	    << how;
+	EXPECT_TRUE(WaitUntil([&] {
+		return events.Params(InteractEvent::LocalJoinLeave) == std::vector<int64_t>{0, 1};
+	})) << how;
+	EXPECT_TRUE(Host().isEmpty()) << how;
+	// Once the room takes joins again, the host goes live anew.
+	service.Admin("POST", "/admin/rtc/settings", QJsonObject{{"refuse_join", QJsonValue()}});
+	// The stopped output takes a start once its capture has ended.
+	ASSERT_TRUE(WaitUntil([&] { return Start(); })) << how;
+	ASSERT_TRUE(WaitUntil([&] { return outputSignals->Starts() == 2; })) << how;
+	EXPECT_TRUE(WaitUntil([&] { return !Host().isEmpty(); })) << how;
+	obs_output_stop(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BriskLinkRoomThrownOut, testing::Range(0, 2));
+
 } // namespace
 
 int main(int argc, char **argv)

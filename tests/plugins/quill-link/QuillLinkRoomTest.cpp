@@ -123,6 +123,29 @@ TEST_F(QuillLinkRoom, RefusedEntryStopsWithTheConnectFailureCode)
 	EXPECT_EQ(outputSignals->Starts(), 0);
 }
 
+// The room puts the host out, by removing it or by refusing to take it back after a drop:
+// the output stops as a refused entry does, and its remote users go with it.
+class QuillLinkRoomThrownOut : public QuillLinkRoom, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(QuillLinkRoomThrownOut, StopsWithTheConnectFailureCode)
+{
+	const char *how = throwOutNames[GetParam()];
+	ASSERT_TRUE(CreateWithServiceCredentials());
+	ASSERT_TRUE(Start());
+	ASSERT_TRUE(outputSignals->WaitForStart());
+	ThrowOutOfRoom(service, room, "20001", GetParam());
+	ASSERT_TRUE(outputSignals->WaitForStop(8000)) << how;
+	EXPECT_EQ(outputSignals->StopCodes(), std::vector<long long>{OBS_OUTPUT_CONNECT_FAILED})
+	    << how;
+	EXPECT_TRUE(WaitUntil([&] {
+		return events.Params(InteractEvent::LocalJoinLeave) == std::vector<int64_t>{0, 1};
+	})) << how;
+	EXPECT_TRUE(Host().isEmpty()) << how;}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuillLinkRoomThrownOut, testing::Range(0, 2));
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -50,6 +50,26 @@ inline void GuestJoinsAndPublishes(const LocalService &service, const QString &r
 	GuestAction(service, room, {{"uid", uid}, {"action", "publish"}});
 }
 
+// The ways the room puts a member out for good.
+enum ThrowOut {
+	RemovedFromTheRoom,
+	// Dropped, and every join refused (5002) while it comes back.
+	RejoinRefused,
+};
+const char *const throwOutNames[] = {"removed from the room", "rejoin refused"};
+
+inline void ThrowOutOfRoom(const LocalService &service, const QString &room, const QString &uid,
+			   int way)
+{
+	if (way == RemovedFromTheRoom) {
+		service.Admin("POST", "/admin/rtc/kick",
+			      QJsonObject{{"roomId", room}, {"uid", uid}, {"code", 5010}});
+		return;
+	}
+	service.Admin("POST", "/admin/rtc/settings", QJsonObject{{"refuse_join", 5002}});
+	service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", room}});
+}
+
 // Remote tiles side by side in one frameless window.
 class RemoteTileRow : public QWidget
 {

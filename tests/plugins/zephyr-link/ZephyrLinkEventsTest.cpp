@@ -160,7 +160,6 @@ TEST_F(ZephyrLinkEvents, ReportsWithoutEventsStaySilent)
 	UCloudRtcProbe::EmitLocalStreamMuteRsp(0, "ok", 1, true);
 	UCloudRtcProbe::EmitRemoteStreamMuteRsp(0, "ok", "u1", 1, true);
 	UCloudRtcProbe::EmitRtmpUpdateMixStreamRes(1, 0, "ok");
-	UCloudRtcProbe::EmitKickoff(3);
 	UCloudRtcProbe::EmitWarning(7);
 	UCloudRtcProbe::EmitError(9);
 	UCloudRtcProbe::EmitLeaveRoom(5001, "refused", "30001", "c100003");

@@ -3,6 +3,7 @@
 // the remote guest drawn into a tile, CDN push faults, and a room that drops the client.
 
 #include "RemoteTile.h"
+#include "RtcRoomSupport.h"
 #include "ZephyrTestSupport.h"
 
 #include "LocalService.h"
@@ -219,6 +220,29 @@ TEST_P(ZephyrLinkRoomRefusals, StopWithThePartsCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ZephyrLinkRoomRefusals, testing::Range(0, 4));
+
+// The room puts the host out, by removing it or by refusing to take it back after a drop:
+// the output stops as a refused entry does, and its remote users go with it.
+class ZephyrLinkRoomThrownOut : public ZephyrLinkRoom, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ZephyrLinkRoomThrownOut, StopsWithTheConnectFailureCode)
+{
+	const char *how = throwOutNames[GetParam()];
+	ASSERT_TRUE(CreateWithServiceCredentials());
+	ASSERT_TRUE(Start());
+	ASSERT_TRUE(outputSignals->WaitForStart());
+	ThrowOutOfRoom(service, room, "30001", GetParam());
+	ASSERT_TRUE(outputSignals->WaitForStop(8000)) << how;
+	EXPECT_EQ(outputSignals->StopCodes(), std::vector<long long>{OBS_OUTPUT_CONNECT_FAILED})
+	    << how;
+	EXPECT_TRUE(WaitUntil([&] {
+		return events.Params(InteractEvent::LocalJoinLeave) == std::vector<int64_t>{0, 1};
+	})) << how;
+	EXPECT_TRUE(Host().isEmpty()) << how;}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ZephyrLinkRoomThrownOut, testing::Range(0, 2));
 
 } // namespace
 

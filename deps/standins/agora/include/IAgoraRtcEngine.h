@@ -158,6 +158,8 @@ public:
 	virtual void onLastmileQuality(int quality) {}
 	virtual void onConnectionInterrupted() {}
 	virtual void onConnectionLost() {}
+	// The server put this user out of the channel (removed by the room).
+	virtual void onConnectionBanned() {}
 	virtual void onRequestToken() {}
 	virtual void onNetworkQuality(uid_t uid, int txQuality, int rxQuality) {}
 	virtual void onAudioVolumeIndication(const AudioVolumeInfo *speakers, unsigned int speakerNumber,

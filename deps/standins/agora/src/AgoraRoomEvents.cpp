@@ -123,7 +123,8 @@ void AgoraEngineImpl::OnRoomKicked(int code)
 		channel = Channel::Out;
 	}
 	renderer.SetAllStreamsGone();
-	Notify([code](IRtcEngineEventHandler *h) { h->onError(ERR_REFUSED, "removed from the channel"); });
+	log.Write("removed from the channel: %d", code);
+	Notify([](IRtcEngineEventHandler *h) { h->onConnectionBanned(); });
 }
 
 void AgoraEngineImpl::OnRoomEvent(const std::string &event, json_t *message)

@@ -3,6 +3,8 @@
 #include "MediaLog.h"
 #include "RoomJson.h"
 
+#include <vector>
+
 namespace
 {
 
@@ -217,6 +219,41 @@ void RoomSession::SendState()
 
 // ---- network thread ------------------------------------------------------------------------
 
+void RoomSession::TakeRoomUsers(json_t *joinResult, bool rejoin)
+{
+	json_t *listed = json_object_get(joinResult, "users");
+	std::vector<std::string> gone;
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		if (!rejoin) {
+			// A first join hears of everyone in the introductions that follow.
+			remoteUsers.clear();
+			return;
+		}
+		if (!json_is_array(listed))
+			return;
+		std::set<std::string> present;
+		size_t index;
+		json_t *uid;
+		json_array_foreach (listed, index, uid) {
+			if (json_is_string(uid))
+				present.insert(json_string_value(uid));
+		}
+		for (const std::string &known : remoteUsers) {
+			if (!present.count(known))
+				gone.push_back(known);
+		}
+		for (const std::string &uid : gone)
+			remoteUsers.erase(uid);
+	}
+	for (const std::string &uid : gone) {
+		json_t *leave = json_pack("{s:s,s:s,s:i}", "ev", "user_leave", "uid", uid.c_str(),
+					  "reason", 0);
+		events->OnRoomEvent("user_leave", leave);
+		json_decref(leave);
+	}
+}
+
 void RoomSession::OnRoomOpen()
 {
 	json_t *join;
@@ -330,6 +367,7 @@ void RoomSession::OnRoomText(const std::string &text)
 		if (expected && JoinSucceeded(code)) {
 			if (!rejoin)
 				media.Clear();
+			TakeRoomUsers(message, rejoin);
 			SendState();
 			events->OnRoomJoined(rejoin);
 		} else if (expected) {
@@ -360,6 +398,10 @@ void RoomSession::OnRoomText(const std::string &text)
 		{
 			std::lock_guard<std::mutex> lock(mutex);
 			subscribe = autoSubscribe && state == State::Joined;
+			if (event == "user_join")
+				remoteUsers.insert(JsonStr(message, "uid"));
+			else if (event == "user_leave")
+				remoteUsers.erase(JsonStr(message, "uid"));
 		}
 		if (event == "remote_publish" && subscribe)
 			Subscribe(JsonStr(message, "uid"), JsonInt(message, "mediaType", 1));

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 typedef struct json_t json_t;
@@ -74,6 +75,9 @@ private:
 	void Send(json_t *message);
 	void SendState();
 	void Reconnect();
+	// After a join: forgets the users the room does not list, and tells of those that
+	// left while the session was away (rejoin).
+	void TakeRoomUsers(json_t *joinResult, bool rejoin);
 	void OnRoomOpen() override;
 	void OnRoomText(const std::string &text) override;
 	void OnRoomFail(const std::string &why) override;
@@ -94,4 +98,7 @@ private:
 	std::map<int, std::pair<bool, bool>> published; // media type -> video, audio
 	bool audioMuted = false, videoMuted = false;
 	std::map<std::string, std::string> pushes; // url -> mix JSON text
+	// The other users the room told of; after a rejoin those it no longer lists are told
+	// as gone.
+	std::set<std::string> remoteUsers;
 };

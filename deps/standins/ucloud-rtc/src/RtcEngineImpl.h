@@ -100,6 +100,8 @@ private:
 	void HandleRoomEvent(const std::string &event, json_t *message);
 	void HandleRemoteEvent(const std::string &event, json_t *message);
 	void HandleJoinResult(json_t *message);
+	// After a re-join: the users the room told of before that it no longer lists.
+	std::vector<std::string> TakeGoneUsers(json_t *joinResult);
 	void Reconnect();
 
 	SdkLog log{"urtc"};
@@ -125,4 +127,7 @@ private:
 	UCloudRtcVideoConfig videoConfig;
 	std::map<std::string, std::string> pushes; // url -> the mix as the room gets it
 	std::set<Stream> remoteStreams;
+	// The other users the room told of; after a re-join those it no longer lists are told
+	// as gone.
+	std::set<std::string> remoteUsers;
 };

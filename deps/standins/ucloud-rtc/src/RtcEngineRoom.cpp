@@ -217,18 +217,50 @@ void RtcEngineImpl::HandleJoinResult(json_t *message)
 	if (!JoinSucceeded(code)) {
 		link->Abort();
 	} else if (rejoin) {
+		// Whoever left while this client was away is gone, as the room tells it.
+		for (const std::string &gone : TakeGoneUsers(message)) {
+			json_t *leave = json_pack("{s:s,s:s,s:i}", "ev", "user_leave", "uid",
+						  gone.c_str(), "reason", 0);
+			HandleRemoteEvent("user_leave", leave);
+			json_decref(leave);
+		}
 		SendPublished();
 		Notify([uid, room](UCloudRtcEventListener *l) {
 			l->onReJoinRoomResult(uid.c_str(), room.c_str());
 		});
 		return;
 	} else {
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			remoteUsers.clear();
+		}
 		Standin().media.Clear();
 		SendPublished();
 	}
 	Notify([code, msg, uid, room](UCloudRtcEventListener *l) {
 		l->onJoinRoom(code, msg.c_str(), uid.c_str(), room.c_str());
 	});
+}
+
+std::vector<std::string> RtcEngineImpl::TakeGoneUsers(json_t *joinResult)
+{
+	json_t *listed = json_object_get(joinResult, "users");
+	std::vector<std::string> gone;
+	if (!json_is_array(listed))
+		return gone;
+	std::set<std::string> present;
+	size_t index;
+	json_t *uid;
+	json_array_foreach (listed, index, uid) {
+		if (json_is_string(uid))
+			present.insert(json_string_value(uid));
+	}
+	std::lock_guard<std::mutex> lock(mutex);
+	for (const std::string &known : remoteUsers) {
+		if (!present.count(known))
+			gone.push_back(known);
+	}
+	return gone;
 }
 
 void RtcEngineImpl::HandleRoomEvent(const std::string &event, json_t *message)
@@ -313,11 +345,16 @@ void RtcEngineImpl::HandleRemoteEvent(const std::string &event, json_t *message)
 	};
 
 	if (event == "user_join") {
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			remoteUsers.insert(uid);
+		}
 		Notify([uid](UCloudRtcEventListener *l) { l->onRemoteUserJoin(uid.c_str()); });
 	} else if (event == "user_leave") {
 		int reason = JsonInt(message, "reason");
 		{
 			std::lock_guard<std::mutex> lock(mutex);
+			remoteUsers.erase(uid);
 			remoteStreams.erase({uid, UCLOUD_RTC_MEDIATYPE_VIDEO});
 			remoteStreams.erase({uid, UCLOUD_RTC_MEDIATYPE_SCREEN});
 		}

@@ -5,7 +5,8 @@ publish {mediaType, video, audio}, unpublish {mediaType}, mute {track 1 audio / 
 mute}, subscribe {uid, mediaType}, profile {width, height, fps, bitrate},
 push_add {url, mix}, push_remove {url}, mix_update {url, mix}, stats {video, audio}.
 
-Room to client ("ev"): join_result, leave_result, publish_result, unpublish_result,
+Room to client ("ev"): join_result {code, msg, userId, roomId, users: who else is in the
+room}, leave_result, publish_result, unpublish_result,
 mute_result, subscribe_result, user_join, user_leave, remote_publish, remote_unpublish,
 remote_mute, remote_volume, network_quality, rtmp_state, mix_result, kickoff, warning,
 error.
@@ -186,8 +187,12 @@ class RtcRoomServer:
                 await old.connection.close(message=b"joined elsewhere")
             room.members[member.user_id] = member
             session["member"], session["room"] = member, room
+        # Who is in the room besides the joiner: after a drop, a client forgets whoever is
+        # not listed (they left while it was away); the introductions follow.
+        present = sorted(set(room.users) | (set(room.members) - {member.user_id})) \
+            if code == rtc.SUCCESS else []
         await self.send(member, "join_result", code=code, msg=text, userId=member.user_id,
-                        roomId=member.room_id)
+                        roomId=member.room_id, users=present)
         if code == rtc.SUCCESS:
             await self.introduce(member, room)
             await self.broadcast(room, "user_join", skip=member, uid=member.user_id)

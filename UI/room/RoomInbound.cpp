@@ -243,6 +243,8 @@ void RoomInbound::OnSwicthView(const QString &message)
 	}
 	std::string rtcUid = JsonGetString(root.get(), "userId");
 	room.CheckMainView(rtcUid);
+	// The room's CDN mix shows the same user large as the window.
+	room.UpdateMixLayout();
 }
 
 void RoomInbound::OnSwitchPage(const QString &message)

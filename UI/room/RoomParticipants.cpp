@@ -36,6 +36,8 @@ SharedUserPtr RoomParticipants::ParseUser(const std::string &id, json_t *user)
 	std::string nick = JsonGetString(user, "nick");
 	json_t *classStatus = JsonGetObject(user, "classStatus");
 	bool banned = JsonGetInt(classStatus, "banned") == 1;
+	// In the room again.
+	leftOnStage.erase(id);
 
 	auto known = roomUsers.find(id);
 	if (known != roomUsers.end() && known->second) {
@@ -79,8 +81,14 @@ SharedUserPtr RoomParticipants::FindUser(const std::string &uniqueId) const
 void RoomParticipants::RemoveUser(const std::string &uniqueId)
 {
 	auto found = roomUsers.find(uniqueId);
-	if (found == roomUsers.end() || !found->second || !found->second->CheckUserLogout())
+	if (found == roomUsers.end() || !found->second)
 		return;
+	if (!found->second->CheckUserLogout()) {
+		if (!found->second->IsSelf())
+			leftOnStage.insert(uniqueId);
+		return;
+	}
+	leftOnStage.erase(uniqueId);
 	SharedUserPtr record = found->second;
 	DropWaitingEntry(record);
 	if (s.eventHandler)
@@ -89,6 +97,11 @@ void RoomParticipants::RemoveUser(const std::string &uniqueId)
 	arrivals.erase(uniqueId);
 	blog(LOG_DEBUG, "remove  user success -%s-%lu", uniqueId.c_str(),
 	     (unsigned long)roomUsers.size());
+}
+
+bool RoomParticipants::TakeLeftOnStage(const std::string &uniqueId)
+{
+	return leftOnStage.erase(uniqueId) > 0;
 }
 
 void RoomParticipants::DropWaitingEntry(const SharedUserPtr &record)

@@ -25,7 +25,11 @@ public:
 
 	SharedUserPtr ParseUser(const std::string &id, json_t *user);
 	SharedUserPtr FindUser(const std::string &uniqueId) const;
+	// Takes the user out of the room's lists unless it is on stage: one the room says has
+	// left while on stage goes when it leaves the stage (TakeLeftOnStage).
 	void RemoveUser(const std::string &uniqueId);
+	// True once when the room said the user left while on stage.
+	bool TakeLeftOnStage(const std::string &uniqueId);
 	// Removes the record's wait-list entry under its current RTC id, if it is its own.
 	void DropWaitingEntry(const SharedUserPtr &record);
 	// The users on stage in the RTC channel, in the order they came on stage (those whose
@@ -95,6 +99,7 @@ private:
 	UserMap waitingUsers;
 	UserMap rtcUsers;
 	UserMap pendingRtcUsers;
+	std::unordered_set<std::string> leftOnStage;
 	std::vector<std::string> searchHits;
 	// RTC id -> when it last came on stage (a rising count).
 	std::unordered_map<std::string, uint64_t> stageOrder;

@@ -275,6 +275,19 @@ void RoomStage::OnRtcUserJoin(const QString &rtcIdText)
 	blog(LOG_DEBUG, "OnRtcUserJoin:%lld", (long long)(GetCurrentTimestampMS() - start));
 }
 
+// The user in the main view left it: the host takes it back, in this window, the room
+// and the mix alike (the mix follows at the caller's update).
+void RoomStage::GiveMainViewBack()
+{
+	if (s.localUser && s.localUser->GetUserRole() == RoleMaster) {
+		room.CheckMainView(s.localUser->GetRtcUid());
+		room.SendMainView(s.localUser);
+	} else {
+		// The master's tile, whoever it is, until the room says otherwise.
+		room.CheckMainView(std::string());
+	}
+}
+
 void RoomStage::OnRtcUserLeave(const QString &rtcIdText)
 {
 	if (IsNullParameter(s.eventHandler, "OnRtcUserLeave"))
@@ -284,17 +297,31 @@ void RoomStage::OnRtcUserLeave(const QString &rtcIdText)
 	auto found = participants.RtcUsers().find(rtcId);
 	if (found != participants.RtcUsers().end()) {
 		SharedUserPtr user = found->second;
+		participants.RtcUsers().erase(found);
 		if (user) {
+			// Gone for good: known only to the RTC channel (made from its RTC id and
+			// never matched with a room login), or the room said it left while on
+			// stage. Its row goes at once; nothing is offered for it.
+			const bool rtcOnly =
+			    user->GetUserType().empty() && user->UserUniqueId() == rtcId;
+			const bool departed =
+			    participants.TakeLeftOnStage(user->UserUniqueId()) || rtcOnly;
 			user->SetVideoMute(false);
 			user->SetAudioMute(false);
-			user->SetConnectStaus(user->GetUserRole() == RoleAudience ? ConnectNone
-										  : ConnectWaiting);
+			// A request it made is answered by its time on stage.
+			user->SetGuestWait(false);
+			user->SetConnectStaus(departed || user->GetUserRole() == RoleAudience
+						  ? ConnectNone
+						  : ConnectWaiting);
+			if (rtcId == room.GetMainViewUid())
+				GiveMainViewBack();
 			s.eventHandler->PostConnectStatusChanged(user, user->UserConnectStatus());
 			s.eventHandler->PostRemoveRtcUser(user);
-			if (!user->GetUserType().empty())
+			if (departed)
+				participants.RemoveUser(user->UserUniqueId());
+			else if (!user->GetUserType().empty())
 				participants.PendingRtcUsers()[rtcId] = user;
 		}
-		participants.RtcUsers().erase(found);
 	}
 	UpdateMixLayout();
 	blog(LOG_DEBUG, "OnRtcUserLeave:%lld", (long long)(GetCurrentTimestampMS() - start));

@@ -35,6 +35,8 @@ public:
 	void OnClearRtcUsers();
 
 private:
+	void GiveMainViewBack();
+
 	RoomManager &room;
 	RoomShared &s;
 	RoomParticipants &participants;

@@ -102,6 +102,20 @@ void HViewContainWidget::OnAddRtcUser(const SharedUserPtr &liveUser)
 		NotifyViewChange();
 }
 
+size_t HViewContainWidget::HostView() const
+{
+	for (size_t i = 0; i < views.size(); ++i) {
+		const VideoViewBase *view = views[i];
+		if (view && view->GetUser() && view->GetUser()->GetUserRole() == RoleMaster)
+			return i;
+	}
+	for (size_t i = 0; i < views.size(); ++i) {
+		if (views[i] && views[i] == mainView)
+			return i;
+	}
+	return 0;
+}
+
 void HViewContainWidget::OnRemoveRtcUser(const SharedUserPtr &liveUser)
 {
 	const size_t i = FindView(liveUser);
@@ -111,9 +125,14 @@ void HViewContainWidget::OnRemoveRtcUser(const SharedUserPtr &liveUser)
 		DeleteView(views[i]);
 		views.erase(views.begin() + long(i));
 		layoutTimer->start();
-		if (i == 0 && !views.empty() && views.front()) {
-			grid->removeWidget(views.front());
-			PlaceInMainArea(views.front());
+		// The main area goes back to the host, never to whichever guest is next.
+		if (i == 0 && !views.empty()) {
+			const size_t host = HostView();
+			std::swap(views[0], views[host]);
+			if (views.front()) {
+				grid->removeWidget(views.front());
+				PlaceInMainArea(views.front());
+			}
 		}
 	}
 	if (views.size() == 1 || i == 0)

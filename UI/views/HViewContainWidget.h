@@ -9,7 +9,8 @@ class QPushButton;
 
 // The horizontal strip (kind 0): element 0 (the main view, or the tile of the engine's
 // main-view user) fills the window's main area in the host layout; the other tiles form a
-// paged strip of 144 x 81 tiles with page buttons at its right.
+// paged strip of 144 x 81 tiles with page buttons at its right. When the user in the main
+// area leaves, the host takes it back.
 class HViewContainWidget : public ViewContainWidget
 {
 	Q_OBJECT
@@ -46,6 +47,9 @@ private:
 	bool CountPages();
 	void UpdatePageControls();
 	void ClearStripViews();
+	// The view that takes the main area when its holder leaves: the master's tile, else
+	// the window's own main view.
+	size_t HostView() const;
 
 	int tileHeight = 81;
 	std::string mainViewUid;

@@ -256,5 +256,6 @@ TEST_F(RtcConfigTest, OutputCallbackCodes)
 		}
 	}
 	EXPECT_TRUE(Participants().RtcUsers().empty());
-	EXPECT_EQ(Participants().RoomUsers().count("30007"), 1u);
+	// Known only to the channel, the user that left it is gone from the room's list too.
+	EXPECT_EQ(Participants().RoomUsers().count("30007"), 0u);
 }

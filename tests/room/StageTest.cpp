@@ -260,3 +260,74 @@ TEST_F(StageTest, MixLayoutIsTheMastersOnly)
 	room->OnRtcUserLeave("A");
 	EXPECT_TRUE(MixCalls().empty());
 }
+
+// A participant who leaves the channel for good goes from every list at once and nothing is
+// offered for it: one known only to the channel, and one the room said had left while it
+// was on stage. One who only leaves the stage stays in the room, its request answered.
+TEST_F(StageTest, ADepartedParticipantGoesAtOnce)
+{
+	SignIn("teacher");
+	room->OnRtcUserJoin("r9");
+	ClearTrace();
+	room->OnRtcUserLeave("r9");
+	EXPECT_EQ(Trace(), (Events{"OnConnectStatusChanged(r9,0)", "OnRemoveRtcUser(r9)",
+				  "OnRemoveLiveUser(r9)"}));
+	EXPECT_FALSE(Room("r9"));
+	EXPECT_EQ(Participants().PendingRtcUsers().count("r9"), 0u);
+
+	struct Case {
+		const char *id;
+		bool loggedOut;
+	} cases[] = {{"g1", true}, {"g2", false}};
+	for (const Case &c : cases) {
+		const std::string id = c.id, rtcId = "r" + id;
+		SharedUserPtr guest = AddUser(id, "guest");
+		room->OnJoinRequest(QString::fromStdString(R"({"user": {"loginId": ")" + id +
+							   R"(", "userId": ")" + rtcId + "\"}}"));
+		guest->SetGuestWait(true);
+		room->OnRtcUserJoin(QString::fromStdString(rtcId));
+		if (c.loggedOut) {
+			room->OnMessage(QString::fromStdString(R"({"EVENT": "LOGOUT", "userId": ")" +
+							       id + R"(", "onlineUserNumber": 1})"));
+			EXPECT_TRUE(Room(id)) << "on stage it stays listed";
+		}
+		ClearTrace();
+		room->OnRtcUserLeave(QString::fromStdString(rtcId));
+		if (c.loggedOut) {
+			EXPECT_EQ(Trace(), (Events{"OnConnectStatusChanged(" + id + ",0)",
+						  "OnRemoveRtcUser(" + id + ")",
+						  "OnRemoveLiveUser(" + id + ")"}));
+			EXPECT_FALSE(Room(id));
+			EXPECT_EQ(Participants().PendingRtcUsers().count(rtcId), 0u);
+		} else {
+			EXPECT_EQ(Trace(), (Events{"OnConnectStatusChanged(" + id + ",1)",
+						  "OnRemoveRtcUser(" + id + ")"}));
+			EXPECT_EQ(Room(id), guest);
+			EXPECT_EQ(guest->UserConnectStatus(), ConnectWaiting);
+			EXPECT_FALSE(guest->GuestWait()) << "its old request shows as a raised hand";
+		}
+	}
+}
+
+// The room's main view goes into the mix; when its user leaves the channel, the host takes
+// the main view back before the user's tile goes, tells the room and mixes itself large.
+TEST_F(StageTest, TheHostTakesTheMainViewBackFromAUserWhoLeaves)
+{
+	SignIn("teacher");
+	room->OnRtcUserJoin("A");
+	room->OnRtcUserJoin("B");
+	EngineProbe::ClearCalls();
+	room->OnSwicthView(R"({"userId": "A"})");
+	EXPECT_EQ(room->GetMainViewUid(), "A");
+	ASSERT_FALSE(MixCalls().empty());
+	EXPECT_EQ(MixCalls().back().rfind("UpdateMixStreamLayout(A,", 0), 0u) << MixCalls().back();
+
+	EngineProbe::ClearCalls();
+	ClearTrace();
+	room->OnRtcUserLeave("A");
+	EXPECT_EQ(room->GetMainViewUid(), "self");
+	EXPECT_EQ(Trace(), (Events{"OnEngineMainView(self)", "OnConnectStatusChanged(A,0)",
+				  "OnRemoveRtcUser(A)", "OnRemoveLiveUser(A)"}));
+	EXPECT_EQ(MixCalls(), (Texts{"UpdateMixStreamLayout(self,B)"}));
+	EXPECT_EQ(Sent().back(), R"(switchView:{"roomId": "c100002", "userId": "self"})");
+}

@@ -14,6 +14,8 @@
 #include "ViewTestSources.h"
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QScreen>
@@ -81,6 +83,58 @@ protected:
 	QImage GrabPreview() const
 	{
 		return QGuiApplication::primaryScreen()->grabWindow(Preview()->winId()).toImage();
+	}
+
+	// The room gives the main view to the RTC user, as a master elsewhere would.
+	void RoomMainView(const QString &rtcUid) const
+	{
+		service.Admin("POST", "/admin/room/emit",
+			      QJsonObject{{"event", "switchView"},
+					  {"data", QString("{\"userId\":\"%1\"}").arg(rtcUid)}});
+	}
+	// The main view of the last mix the local RTC room got.
+	QString MixMainView() const
+	{
+		const QJsonArray mixes =
+		    service.Admin("GET", "/admin/rtc/rooms/c100003").toObject()["mixes"].toArray();
+		return mixes.isEmpty()
+			   ? QString()
+			   : mixes.last().toObject()["mix"].toObject()["mainViewUserId"].toString();
+	}
+	// The main view of the channel's room as the room keeps it (its stage's master).
+	// The users the room was asked to give the main view to, after the event numbered since.
+	QStringList MainViewsAsked(int since) const
+	{
+		QStringList users;
+		for (const QJsonValue &entry :
+		     service.Admin("GET", QString("/admin/room/received?event=switchView&since=%1")
+					      .arg(since))
+			 .toArray()) {
+			const QJsonObject asked =
+			    QJsonDocument::fromJson(entry.toObject()["data"].toString().toUtf8()).object();
+			users << asked["userId"].toString();
+		}
+		return users;
+	}
+	int LastReceived() const
+	{
+		const QJsonArray all = service.Admin("GET", "/admin/room/received").toArray();
+		return all.isEmpty() ? 0 : all.last().toObject()["seq"].toInt();
+	}
+	QString RoomMaster() const
+	{
+		const QJsonObject stages = service.Admin("GET", "/admin/room/stage").toObject();
+		for (const QString &roomId : stages.keys())
+			if (roomId.contains("100003"))
+				return stages[roomId].toObject()["master"].toString();
+		return QString();
+	}
+	UserViewWidget *TileOf(const QString &rtcUid) const
+	{
+		for (UserViewWidget *tile : window->findChildren<UserViewWidget *>())
+			if (tile->GetUser() && tile->GetUser()->GetRtcUid() == rtcUid.toStdString())
+				return tile;
+		return nullptr;
 	}
 
 	QSize mainArea;
@@ -174,3 +228,69 @@ TEST_F(MainViewSwapTest, TheMainAreaStaysFilledThroughSwapsResizesAndTheGuestLea
 }
 
 } // namespace
+
+// The main view given by the room goes into the CDN mix as well; when its user leaves, the
+// host takes the main view back in the window, the room and the mix, and no other guest
+// steps in.
+TEST_F(MainViewSwapTest, TheMixFollowsTheMainViewAndTheHostTakesItBackWhenItsUserLeaves)
+{
+	std::string message;
+	ASSERT_EQ(RoomManager::GetInstance()->SyncLogin("100003", "ppt-t", "", message), 0)
+	    << message;
+	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRTC);
+	OpenWindow();
+	ASSERT_TRUE(window->IsEngineStarted());
+	AddTestCamera();
+	ASSERT_TRUE(ScreenshotFolder::ShowPainted(window));
+
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart")) << "the room never took the output";
+	const QString host =
+	    QString::fromStdString(RoomManager::GetInstance()->GetLocalUser()->GetRtcUid());
+	for (const char *uid : {"30002", "30003"}) {
+		Guest(uid, "join");
+		Guest(uid, "publish");
+	}
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    UserViewWidget *a = TileOf("30002"), *b = TileOf("30003");
+		    return a && b && a->size() == tileSize && b->size() == tileSize &&
+			   MixMainView() == host;
+	    },
+	    15000))
+	    << "the guests have no tiles, or the mix (" << MixMainView().toStdString()
+	    << ") is not the host's";
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    const QSize now = Preview()->size();
+		    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+		    return now == Preview()->size() && now.width() > 400;
+	    },
+	    5000));
+	mainArea = Preview()->size();
+
+	// The later guest: its tile is the strip's last, after the other guest's.
+	RoomMainView("30003");
+	QPointer<UserViewWidget> guest = TileOf("30003");
+	EXPECT_TRUE(Fills(guest)) << "the guest shows as " << SizeOf(guest);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return MixMainView() == "30003"; }, 5000))
+	    << "the mix's main view is " << MixMainView().toStdString();
+
+	const int before = LastReceived();
+	Guest("30003", "leave");
+	EXPECT_TRUE(ProcessEventsUntil([&] { return guest.isNull(); }, 15000))
+	    << "the guest's tile stays";
+	EXPECT_TRUE(Fills(Preview())) << "after the guest left the preview shows as "
+				      << SizeOf(Preview());
+	EXPECT_TRUE(IsTile(TileOf("30002"))) << "the other guest shows as "
+					     << SizeOf(TileOf("30002"));
+	EXPECT_TRUE(ProcessEventsUntil([&] { return MixMainView() == host; }, 5000))
+	    << "the mix's main view is " << MixMainView().toStdString();
+	EXPECT_TRUE(ProcessEventsUntil([&] { return MainViewsAsked(before).contains(host); }, 5000))
+	    << "the room was asked for " << MainViewsAsked(before).join(",").toStdString();
+	EXPECT_EQ(RoomMaster(), host);
+	EXPECT_EQ(RoomManager::GetInstance()->GetMainViewUid(), host.toStdString());
+
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStop"));
+}

@@ -19,10 +19,19 @@ for option in "$@"; do
 done
 $again || : >"$state/service.log"
 
-# Own session and no inherited descriptors, so the caller (a CTest fixture) is not kept
-# waiting on the service's output.
-PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" setsid /usr/bin/python3 -m korvo_service serve \
-	--state-dir "$state" "$@" >>"$state/service.log" 2>&1 </dev/null &
+# Own session and no inherited descriptors, so the caller (a CTest fixture, or a test that
+# restarts the service and whose output CTest reads) is not kept waiting on the service:
+# whatever the caller left open beyond the standard three is closed first.
+(
+	for fd in /proc/$BASHPID/fd/*; do
+		fd=${fd##*/}
+		if ((fd > 2)); then
+			eval "exec $fd>&-" 2>/dev/null || true
+		fi
+	done
+	PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" exec setsid /usr/bin/python3 -m \
+		korvo_service serve --state-dir "$state" "$@" >>"$state/service.log" 2>&1 </dev/null
+) &
 pid=$!
 echo "$pid" >"$state/service.pid"
 

@@ -1,9 +1,11 @@
 #include "MainWindowFrame.h"
 #include "EngineEventObserve.h"
 #include "InputVolumeControl.h"
+#include "LinkWatch.h"
 #include "MainWindowGeometry.h"
 #include "OBSApp.h"
 #include "OutputControlWidget.h"
+#include "OutputStatisWidget.h"
 #include "OutputVolumeControl.h"
 #include "PlaybackVolumeControl.h"
 #include "RoomClient.h"
@@ -19,9 +21,11 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <enginekit/LiveCoreEngine.h>
@@ -36,6 +40,10 @@ MainWindowFrame::MainWindowFrame(QWidget *window, QGridLayout *grid) : QObject(w
 	BuildRightPanel(window, grid);
 	EngineEventObserve::SubscribeEvents(
 	    this, {"OnRoomStart", "OnRoomStop", "OnOpenRoomConnect", "OnConnectStatusChanged"});
+	// After the frame's own subscriptions: the live state is set before the links' is shown.
+	links = new LinkWatch(this);
+	connect(links, &LinkWatch::Changed, this, &MainWindowFrame::ShowLinks);
+	connect(links, &LinkWatch::Restored, this, &MainWindowFrame::ShowLinksBack);
 }
 
 void MainWindowFrame::BuildTitleBar(QWidget *window, QGridLayout *grid)
@@ -48,6 +56,18 @@ void MainWindowFrame::BuildTitleBar(QWidget *window, QGridLayout *grid)
 	titleBar->InitConnections(window, QString::fromStdString(login.nickname),
 				  QString::fromStdString(login.account));
 	grid->addWidget(titleBar, 0, 0, 1, 3);
+
+	// Under the title bar, across the window; hidden while every link works.
+	outageBanner = new QLabel(grid->parentWidget());
+	outageBanner->setObjectName("outageBanner");
+	outageBanner->setWordWrap(true);
+	outageBanner->setAlignment(Qt::AlignCenter);
+	outageBanner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+	outageBanner->hide();
+	grid->addWidget(outageBanner, 1, 0, 1, 3);
+	bannerTimer = new QTimer(this);
+	bannerTimer->setSingleShot(true);
+	connect(bannerTimer, &QTimer::timeout, outageBanner, &QWidget::hide);
 	if (login.pushSharingEnabled) {
 		shareTip = new ShareTipWidget(window);
 		shareTip->setObjectName("shareTipWidget");
@@ -145,7 +165,7 @@ void MainWindowFrame::BuildLeftColumn(QGridLayout *grid)
 	// audio controls.
 	outputControl = new OutputControlWidget(leftFrame);
 	leftLayout->addWidget(outputControl);
-	grid->addWidget(leftFrame, 1, 0);
+	grid->addWidget(leftFrame, 2, 0);
 	FitLeftColumn();
 }
 
@@ -179,7 +199,7 @@ void MainWindowFrame::BuildCenterPage(QGridLayout *grid)
 	centerInnerLayout->setContentsMargins(0, 0, 0, 0);
 	centerLayout->addLayout(centerInnerLayout);
 	mainWidget->insertWidget(0, centerPage);
-	grid->addWidget(mainWidget, 1, 1);
+	grid->addWidget(mainWidget, 2, 1);
 }
 
 void MainWindowFrame::BuildRightPanel(QWidget *window, QGridLayout *grid)
@@ -219,7 +239,7 @@ void MainWindowFrame::BuildRightPanel(QWidget *window, QGridLayout *grid)
 	tabs->SetTabVisible(UsersTabWidget::AskTab, login.consultingMenuEnabled);
 	connect(chatWebView, &WebViewWidget::LoadCompleteSignal, tabs,
 		[tabs]() { tabs->SelectTab(tabs->CurrentTab()); });
-	grid->addWidget(rightFrame, 1, 2);
+	grid->addWidget(rightFrame, 2, 2);
 }
 
 QSize MainWindowFrame::Place(QWidget *window)
@@ -340,6 +360,42 @@ void MainWindowFrame::OnRoomStop(int)
 			      ":res/images/connect/call_request_active.svg");
 		callButton->setEnabled(false);
 	}
+}
+
+void MainWindowFrame::ShowLinks()
+{
+	const bool interrupted = links->Live() && links->Down();
+	titleBar->SetLinkDown(interrupted);
+	if (outputControl)
+		outputControl->Statis()->SetLinkDown(interrupted);
+	if (!links->Down()) {
+		// A live that ended while a link was down ends its banner too; a link that came
+		// back says so (ShowLinksBack).
+		if (outageBanner->property("state").toString() == "down")
+			outageBanner->hide();
+		return;
+	}
+	const char *key = !links->RtcDown() ? "OutageRoom"
+			  : !links->RoomDown() ? "OutageRtc"
+					       : "OutageRoomAndRtc";
+	bannerTimer->stop();
+	// Over the whole outage: the live's own link may come back before the room does.
+	const bool sameOutage = !outageBanner->isHidden() &&
+				outageBanner->property("state").toString() == "down";
+	rtcWasDown = links->RtcDown() || (sameOutage && rtcWasDown);
+	outageBanner->setText(QTStr(key));
+	outageBanner->setProperty("state", "down");
+	RepolishWidget(outageBanner);
+	outageBanner->show();
+}
+
+void MainWindowFrame::ShowLinksBack()
+{
+	outageBanner->setText(QTStr(rtcWasDown ? "OutageOverLive" : "OutageOver"));
+	outageBanner->setProperty("state", "back");
+	RepolishWidget(outageBanner);
+	outageBanner->show();
+	bannerTimer->start(5000);
 }
 
 void MainWindowFrame::OnOpenRoomConnect(bool open)

@@ -6,8 +6,11 @@
 #include <QPointer>
 #include <QSize>
 
+class LinkWatch;
 class OutputControlWidget;
 class QFrame;
+class QLabel;
+class QTimer;
 class QGridLayout;
 class QScreen;
 class QStackedWidget;
@@ -22,7 +25,8 @@ class UsersTabWidget;
 class WebViewWidget;
 
 // The frame every main window shares, built into the window's grid and owned here: the
-// title bar across the top; the left tool column (the mode's buttons, the interaction,
+// title bar across the top, with a banner under it while a link the class depends on is
+// down; the left tool column (the mode's buttons, the interaction,
 // stage and call buttons, the audio controls, the output control); the centre page the
 // mode window fills; the right panel with the users tab (chat page, scene and source
 // panel, participants). It keeps its widgets in step with the room itself: the live state
@@ -70,6 +74,10 @@ public:
 	QVBoxLayout *CenterLayout() const { return centerLayout; }
 	QVBoxLayout *CenterInnerLayout() const { return centerInnerLayout; }
 	SourceControlWidget *SourceControl() const { return sourceControl; }
+	LinkWatch *Links() const { return links; }
+	// Under the title bar: what is down while a link the class depends on is, and then
+	// that it is back.
+	QLabel *OutageBanner() const { return outageBanner; }
 	UsersTabWidget *UsersTab() const { return usersTab; }
 	UsersListWidget *UsersList() const { return usersList; }
 	QVBoxLayout *RightLayout() const { return rightLayout; }
@@ -100,6 +108,9 @@ private:
 	void BuildCenterPage(QGridLayout *grid);
 	void BuildRightPanel(QWidget *window, QGridLayout *grid);
 	void SetCallButton(const char *textKey, const char *normalIcon, const char *hoverIcon);
+	// The links' state on the banner, the title bar's live label and the network line.
+	void ShowLinks();
+	void ShowLinksBack();
 
 	TitleBar *titleBar = nullptr;
 	QPointer<ShareTipWidget> shareTip;
@@ -116,6 +127,11 @@ private:
 	QVBoxLayout *centerLayout = nullptr;
 	QVBoxLayout *centerInnerLayout = nullptr;
 	QStackedWidget *mainWidget = nullptr;
+	QLabel *outageBanner = nullptr;
+	QTimer *bannerTimer = nullptr;
+	LinkWatch *links = nullptr;
+	// The live's own link was down at some time during the outage the banner shows.
+	bool rtcWasDown = false;
 	QFrame *rightFrame = nullptr;
 	QVBoxLayout *rightLayout = nullptr;
 	SourceControlWidget *sourceControl = nullptr;

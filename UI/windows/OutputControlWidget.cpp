@@ -178,5 +178,7 @@ void OutputControlWidget::OnLiveStop()
 		streamButton->setEnabled(true);
 	}
 	SetMode("start");
+	// Not live: no link is down for the live any more.
+	outputStatis->SetLinkDown(false);
 	outputStatis->OnRTCNeworkQuality(0);
 }

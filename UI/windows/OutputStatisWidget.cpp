@@ -114,7 +114,9 @@ OutputStatisWidget::~OutputStatisWidget()
 
 int OutputStatisWidget::NeededWidth()
 {
-	std::vector<QString> texts = {QTStr("LocalRecording")};
+	// The link's own words too: shown while a link the live depends on is down.
+	std::vector<QString> texts = {QTStr("LocalRecording"), QTStr("NetworkStatusLost"),
+				      QTStr("NetworkStatusTesting")};
 	for (const QualityEntry &entry : qualityTable)
 		texts.push_back(QTStr(entry.textKey));
 	ensurePolished();
@@ -157,8 +159,22 @@ QString OutputStatisWidget::FramesText() const
 	return frameUsageLabel->text();
 }
 
+void OutputStatisWidget::SetLinkDown(bool down)
+{
+	if (down == linkDown)
+		return;
+	linkDown = false;
+	if (down)
+		SetNetworkState(0, QTStr("NetworkStatusLost"));
+	else
+		SetNetworkState(1, QTStr("NetworkStatusTesting"));
+	linkDown = down;
+}
+
 void OutputStatisWidget::SetNetworkState(int level, const QString &text)
 {
+	if (linkDown)
+		return;
 	networkStatus->setProperty("congestLevel", QString::number(level));
 	RepolishWidget(networkStatus);
 	networkLabel->setText(text);

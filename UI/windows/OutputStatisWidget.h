@@ -22,6 +22,11 @@ public:
 	// The text key and icon level of a network quality 0 (not live) to 4; false outside.
 	static bool QualityState(int quality, const char *&textKey, int &level);
 
+	// While the links the class depends on are down the line says so, whatever the
+	// statistics report; once they are back it tests again until the next report.
+	void SetLinkDown(bool down);
+	bool LinkDown() const { return linkDown; }
+
 	QString NetworkText() const;
 	// The width the line needs to show any of its network texts whole.
 	int NeededWidth();
@@ -54,4 +59,5 @@ private:
 	QLabel *frameUsageLabel = nullptr;
 	QTimer hideTimer;
 	QTimer cpuTimer;
+	bool linkDown = false;
 };

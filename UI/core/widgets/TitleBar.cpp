@@ -197,12 +197,22 @@ void TitleBar::ElideChannelTitle()
 	titleName->setToolTip(shown == channelTitle ? QString() : PlainToolTip(channelTitle));
 }
 
-void TitleBar::SetLive(bool live)
+void TitleBar::SetLive(bool value)
 {
-	liveLabel->setProperty("live", live);
-	liveLabel->setText(QTStr(live ? "LiveBegin" : "LiveStop"));
+	live = value;
+	const bool interrupted = live && linkDown;
+	liveLabel->setProperty("live", interrupted ? "interrupted" : live ? "true" : "false");
+	liveLabel->setText(QTStr(interrupted ? "LiveReconnecting" : live ? "LiveBegin" : "LiveStop"));
 	RepolishWidget(liveLabel);
 	selectModeBtn->setEnabled(!live);
+}
+
+void TitleBar::SetLinkDown(bool down)
+{
+	if (down == linkDown)
+		return;
+	linkDown = down;
+	SetLive(live);
 }
 
 void TitleBar::OnLiveBegin()

@@ -24,6 +24,9 @@ public:
 			     const QString &channelNumber);
 	void OnLiveBegin();
 	void OnLiveStop();
+	// While live with a link the class depends on down, the live label says the live is
+	// reconnecting instead of live.
+	void SetLinkDown(bool down);
 	void UpdateForMode(int value);
 	// Where the share pop-up opens: under this button.
 	QWidget *ShareButton() const;
@@ -77,4 +80,6 @@ private:
 	QPoint pressOffset;
 	QString channelNumber;
 	bool pressed = false;
+	bool live = false;
+	bool linkDown = false;
 };

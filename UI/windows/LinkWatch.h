@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Whether what the host does reaches the class, from the hub's events: the room's
+// connection (chat, the stage, documents; lost when the room client fails to connect or
+// reconnects, back at its next login) and, while live, the RTC engine's link that carries
+// the picture (lost and back as the RTC output reports it). GUI thread.
+class LinkWatch : public QObject
+{
+	Q_OBJECT
+
+public:
+	explicit LinkWatch(QObject *parent = nullptr);
+
+	bool Live() const { return live; }
+	bool RoomDown() const { return roomDown; }
+	bool RtcDown() const { return live && rtcDown; }
+	// A link the class depends on is down.
+	bool Down() const { return RoomDown() || RtcDown(); }
+
+signals:
+	// Any change of the state above.
+	void Changed();
+	// The links came back: nothing is down any more because a lost link returned (not
+	// because the live ended).
+	void Restored();
+
+public slots:
+	// Hub events.
+	void OnRoomStart(bool success, qlonglong startTime);
+	void OnRoomStop(int code);
+	void OnClientLogin();
+	void OnClientFailed(const QString &message);
+	void OnClientDisconnect(const QString &message);
+	void OnRTCConnectStatus(int status);
+
+private:
+	void Set(bool *flag, bool value, bool restoring);
+
+	bool live = false;
+	bool roomDown = false;
+	bool rtcDown = false;
+};

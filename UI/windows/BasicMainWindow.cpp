@@ -18,6 +18,7 @@
 #include "PreviewItemMenu.h"
 #include "RoomClient.h"
 #include "ScreenShareSwitch.h"
+#include "MonitorLiveDialog.h"
 #include "SourceControlWidget.h"
 #include "SourceOperations.h"
 #include "ThreadCalls.h"
@@ -154,6 +155,7 @@ void BasicMainWindow::ConnectParts()
 		hide();
 		frame->FloatUsersTab();
 		reactions->SetToastParent(screenShare->Toolbar());
+		screenShare->Dialog()->WatchLinks(frame->Links());
 	});
 }
 

@@ -1,4 +1,5 @@
 #include "MonitorLiveDialog.h"
+#include "LinkWatch.h"
 #include "BasicMainWindow.h"
 #include "BasicMsgBox.h"
 #include "CameraCaptureDialog.h"
@@ -331,7 +332,28 @@ QString MonitorLiveDialog::FormatDuration(qint64 seconds)
 
 void MonitorLiveDialog::UpdateDuration()
 {
-	durationLabel->setText(FormatDuration(startTime.secsTo(QDateTime::currentDateTime())));
+	durationLabel->setText(linkDown ? QTStr("LiveReconnecting")
+				: FormatDuration(startTime.secsTo(QDateTime::currentDateTime())));
+}
+
+void MonitorLiveDialog::WatchLinks(LinkWatch *watch)
+{
+	links = watch;
+	if (watch)
+		connect(watch, &LinkWatch::Changed, this, &MonitorLiveDialog::ShowLinks);
+	ShowLinks();
+}
+
+void MonitorLiveDialog::ShowLinks()
+{
+	const bool down = links && links->Live() && links->Down();
+	if (down == linkDown)
+		return;
+	linkDown = down;
+	durationLabel->setProperty("state", down ? "interrupted" : "");
+	RepolishWidget(durationLabel);
+	if (durationTimer->isActive())
+		UpdateDuration();
 }
 
 void MonitorLiveDialog::StartClock()
@@ -385,6 +407,9 @@ void MonitorLiveDialog::OnRoomStart(bool, qlonglong)
 void MonitorLiveDialog::OnRoomStop(int code)
 {
 	durationTimer->stop();
+	linkDown = false;
+	durationLabel->setProperty("state", "");
+	RepolishWidget(durationLabel);
 	durationLabel->setText(QTStr("NoLiveStart"));
 	startButton->setProperty("mode", "start");
 	RepolishWidget(startButton);

@@ -17,6 +17,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
+class LinkWatch;
 class QScreen;
 class QTimer;
 class ToolBarSlide;
@@ -54,6 +55,9 @@ public:
 	const RtcEncoderValues &SavedRtcEncoder() const { return savedRtcEncoder; }
 	// The live clock's text for whole seconds.
 	static QString FormatDuration(qint64 seconds);
+	// While the live is on and a link the class depends on is down, the clock's place says
+	// the live is reconnecting (the main window, hidden meanwhile, cannot).
+	void WatchLinks(LinkWatch *links);
 
 public slots:
 	void OnScreenChanged(QScreen *screen);
@@ -90,6 +94,7 @@ private:
 	void SwapRtcEncoder(bool save);
 	void UpdateDuration();
 	void StartClock();
+	void ShowLinks();
 	bool StartsOwnLive() const;
 	void RecomputeAspect();
 	void ShowRegionFrame();
@@ -113,6 +118,8 @@ private:
 	QPointer<QWidget> toolBarWindow;
 	ToolBarSlide *slide = nullptr;
 	QLabel *durationLabel = nullptr;
+	QPointer<LinkWatch> links;
+	bool linkDown = false;
 	QPointer<QMenu> menu;
 	InputVolumeButton *audioButton = nullptr;
 	ToolButton *cameraButton = nullptr;

@@ -2,12 +2,14 @@
 // vendor's output in the local service's RTC room: a host the room puts out (removed, or
 // refused on its way back after a drop) ends the live with its message within two seconds
 // and goes live again once the room takes it; a lost real-time link or room connection
-// shows for as long as it lasts (banner, title, network line) and says so once it is back;
+// shows for as long as it lasts (banner, title, network line, the share toolbar's clock) and
+// says so once it is back;
 // guests who left while the host was away leave its tiles and the mix.
 // <build>/screenshots/outage-<vendor>.png shows the window during the outage.
 
 #include "MainWindowFixture.h"
 #include "BasicMsgBox.h"
+#include "MonitorLiveDialog.h"
 #include "EventLoopWait.h"
 #include "OBSApp.h"
 #include "OutputControlWidget.h"
@@ -363,6 +365,21 @@ TEST_F(LiveOutageTest, ALostRoomConnectionShowsUntilItIsBack)
 	const int asked = service.Requests(tokenPath).size();
 	EXPECT_TRUE(
 	    ProcessEventsUntil([&] { return service.Requests(tokenPath).size() >= asked + 2; }, 30000));
+	EXPECT_TRUE(ShowsOutage("OutageRoom")) << Shown();
+
+	// Sharing the screen hides the window meanwhile: the share toolbar's clock says it.
+	QMetaObject::invokeMethod(window, "OnCreateMonitorLive");
+	QPointer<MonitorLiveDialog> share = window->ShareDialog();
+	ASSERT_TRUE(share);
+	QLabel *clock = share->ToolBarWindow()->findChild<QLabel *>("durationLabel");
+	EXPECT_TRUE(ProcessEventsUntil([&] { return clock->text() == QTStr("LiveReconnecting"); },
+				       5000))
+	    << clock->text().toStdString();
+	share->ToolBarWindow()->findChild<QPushButton *>("closeButton")->click();
+	ASSERT_TRUE(ProcessEventsUntil([&] {
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		return share.isNull();
+	}));
 	EXPECT_TRUE(ShowsOutage("OutageRoom")) << Shown();
 
 	service.ClearRules();

@@ -6,7 +6,9 @@
 
 #include <obs-module.h>
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace
 {
@@ -172,6 +174,10 @@ void Destroy(void *data)
 bool Start(void *data)
 {
 	obs_output_t *output = static_cast<OutputData *>(data)->output;
+	// An output the room put out stops itself: libobs tells the stop before its thread has
+	// ended the capture, so a start that follows at once waits for that end (briefly).
+	for (int waited = 0; obs_output_active(output) && waited < 100; ++waited)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	if (!obs_output_can_begin_data_capture(output, 0))
 		return false;
 	obs_audio_info audio = {};

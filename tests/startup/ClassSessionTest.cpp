@@ -3,9 +3,10 @@
 // clicks and keys. Channel 100003 (the cloud class, UCloud's RTC room) through its launch
 // URL, a guest on the stage, live; the screen shared with a black-to-white gradient on it,
 // the share toolbar's camera over the share and the camera panel's switch; the share
-// stopped; a page turned with the keyboard in the full-screen class. What the class
-// received is read from the local service: the brightness grid of the host's published
-// picture in the RTC room, and the document position the room's slice messages set.
+// stopped; a page turned with the keyboard in the full-screen class; the guest leaving; the
+// service killed and started again. What the class received is read from the local service:
+// the brightness grid of the host's published picture in the RTC room, the room's CDN mix,
+// and the document position the room's slice messages set.
 //
 // The session is a list of steps, each a member of the fixture that checks what it did;
 // a new step goes where it belongs in the test's list.
@@ -13,7 +14,10 @@
 #include "ProgramSession.h"
 #include "PublishedGrid.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QThread>
 
@@ -46,6 +50,35 @@ protected:
 		for (const QJsonValue &slide : slides)
 			return slide.toObject()["pageId"].toInt(-1);
 		return -1;
+	}
+
+	// The users of the last mix the room made the class's CDN stream of.
+	QStringList MixUsers() const
+	{
+		const QJsonArray mixes =
+		    service.Admin("GET", QString("/admin/rtc/rooms/") + room).toObject()["mixes"].toArray();
+		QStringList users;
+		if (!mixes.isEmpty())
+			for (const QJsonValue &user :
+			     mixes.last().toObject()["mix"].toObject()["users"].toArray())
+				users << user.toObject()["userId"].toString();
+		return users;
+	}
+	// Whether the class window shows something named after the user (its tile's name).
+	bool ShowsName(const QString &name) const
+	{
+		for (const ShownWidget &w : shown.Read())
+			if (w.window == window && w.text == name && !w.rect.isEmpty())
+				return true;
+		return false;
+	}
+	// The program's log so far: the newest file of its logs folder.
+	QByteArray ProgramLog() const
+	{
+		const QDir logs(user.Environment().value("XDG_DATA_HOME") + "/korvolive-studio/logs");
+		const QFileInfoList files = logs.entryInfoList(QDir::Files, QDir::Time);
+		QFile file(files.isEmpty() ? QString() : files.first().filePath());
+		return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 	}
 
 	// Clicks a button of the share toolbar, once the pointer on its top row has brought it
@@ -157,6 +190,48 @@ protected:
 		    [](const ShownWidget &w) { return w.window == "FullScreenWidget"; }));
 	}
 
+	// The guest leaves for good: its place in the class's mix goes at once, and so does its
+	// tile where the window shows one.
+	void AGuestLeaves()
+	{
+		ASSERT_TRUE(WaitUntil([&] { return MixUsers().contains(guest); }, 20000))
+		    << "the guest is not in the mix: " << MixUsers().join(",").toStdString();
+		Guest(room, guest, "leave");
+		EXPECT_TRUE(WaitUntil([&] { return !ShowsName(guest); }, 5000))
+		    << "the guest's tile stays";
+		EXPECT_TRUE(WaitUntil([&] { return !MixUsers().contains(guest); }, 5000))
+		    << "the mix holds " << MixUsers().join(",").toStdString();
+	}
+
+	// The service dies in the middle of the class and comes back a while later: until the
+	// room and the real-time link are back the window says the class is not reached, then
+	// that it is back; the class gets the teacher's picture in the new room.
+	void TheServiceRestarts()
+	{
+		ServiceOutage outage(service);
+		const QByteArray tried = "client on reconnecting : try";
+		ASSERT_TRUE(outage.Begin());
+		EXPECT_TRUE(WaitForText(window, "outageBanner", "The class is not reaching anyone"))
+		    << "no banner says the class is not reached";
+		EXPECT_TRUE(WaitForText(window, "liveLabel", "RECONNECTING", 5000));
+		EXPECT_TRUE(WaitForText(window, "networkLabel", "Offline", 5000));
+		// Three tries of the room later, the window still says it.
+		const int tries = ProgramLog().count(tried);
+		EXPECT_TRUE(WaitUntil([&] { return ProgramLog().count(tried) >= tries + 3; }, 30000));
+		EXPECT_TRUE(WaitForText(window, "outageBanner", "The class is not reaching anyone", 1000));
+		EXPECT_TRUE(WaitForText(window, "liveLabel", "RECONNECTING", 1000));
+		Shoot(window, "outage");
+
+		ASSERT_TRUE(outage.End());
+		EXPECT_TRUE(WaitForText(window, "outageBanner", "Connected again", 30000))
+		    << "the window does not say the class is back";
+		EXPECT_TRUE(WaitForText(window, "liveLabel", "LIVE", 5000));
+		const PublishedGrid back = WaitForGrid([](const PublishedGrid &grid) {
+			return !grid.IsEmpty() && grid.Frames() > 0;
+		});
+		EXPECT_FALSE(back.IsEmpty()) << "the new room gets nothing of the teacher";
+	}
+
 	// The live ends and the teacher closes the window.
 	void EndTheClass()
 	{
@@ -202,6 +277,8 @@ TEST_F(ClassSessionTest, ATeacherSharesWithTheCameraAndTurnsAPageInFullScreen)
 	ASSERT_NO_FATAL_FAILURE(ShowTheCameraOverTheShare());
 	ASSERT_NO_FATAL_FAILURE(StopSharing());
 	ASSERT_NO_FATAL_FAILURE(TurnAPageInFullScreen());
+	ASSERT_NO_FATAL_FAILURE(AGuestLeaves());
+	ASSERT_NO_FATAL_FAILURE(TheServiceRestarts());
 	ASSERT_NO_FATAL_FAILURE(EndTheClass());
 }
 

@@ -86,3 +86,26 @@ TEST_F(ParticipantStageTest, GuestRaisesAHandAppearsAndIsAcceptedFromItsRow)
 	}));
 	EXPECT_EQ(Ida()->UserConnectStatus(), ConnectOnStage);
 }
+
+// A guest known only to the channel leaves it for good: its row goes at once, offering no
+// raised hand and no connect button for someone gone.
+TEST_F(ParticipantStageTest, AGuestWhoLeavesTheChannelGoesAtOnce)
+{
+	UsersListView *list = panel->List();
+	ASSERT_TRUE(RaiseRtcUser("r9", false));
+	ASSERT_TRUE(WaitFor([&] {
+		SharedUserPtr user = room->FindUser("r9");
+		return user && list->IndexOfUser(user).isValid();
+	}));
+	SharedUserPtr gone = room->FindUser("r9");
+	ASSERT_TRUE(RaiseRtcUser("r9", true));
+	EXPECT_TRUE(WaitFor(
+	    [&] {
+		    list->viewport()->repaint();
+		    return !list->IndexOfUser(gone).isValid();
+	    },
+	    1000))
+	    << "the row stays, raised hand " << list->ItemOfUser(gone).permit.raiseHand
+	    << ", connect button " << list->ItemOfUser(gone).permit.visible;
+	EXPECT_FALSE(room->FindUser("r9"));
+}

@@ -67,7 +67,7 @@ void TRtcEngineEvent::onExitRoom(int reason)
 		    .Send(handler);
 	else if (reason == 1)
 		engine->OnLeftRoom("removed from the room");
-	else if (reason != 0)
+	else
 		engine->OnLeftRoom("the room was dismissed");
 }
 

@@ -142,7 +142,8 @@ TEST_P(QuillLinkRoomThrownOut, StopsWithTheConnectFailureCode)
 	EXPECT_TRUE(WaitUntil([&] {
 		return events.Params(InteractEvent::LocalJoinLeave) == std::vector<int64_t>{0, 1};
 	})) << how;
-	EXPECT_TRUE(Host().isEmpty()) << how;}
+	EXPECT_TRUE(Host().isEmpty()) << how;
+}
 
 INSTANTIATE_TEST_SUITE_P(Ways, QuillLinkRoomThrownOut, testing::Range(0, 2));
 

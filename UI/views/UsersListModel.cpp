@@ -355,10 +355,10 @@ void UsersListModel::RefreshUser(const SharedUserPtr &user)
 	if (found == byId.end())
 		return;
 	Row *row = found->second;
-	// A record that waits is read when it goes in.
+	UpdatePermit(*row);
+	// A row that waits takes its place when it goes in: its key is read then.
 	if (row->index < 0)
 		return;
-	UpdatePermit(*row);
 	TrackAnimation(row);
 	rows[size_t(row->index)].key = KeyOf(*user);
 	if (InOrder(row->index)) {

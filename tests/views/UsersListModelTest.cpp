@@ -261,6 +261,59 @@ TEST_F(UsersListModelTest, ABurstGoesInByBatchesInTheEngineOrder)
 	EXPECT_EQ(model->UserAt(early.row()), users[3]);
 }
 
+// In a large room arrivals wait for a batch. What happens to a waiting row meanwhile
+// shows once it goes in: a hand raised during the burst, the stream starting during it.
+TEST_F(UsersListModelTest, ChangesWhileARowWaitsInABatchShowWhenItGoesIn)
+{
+	struct Case {
+		const char *what;
+		bool streamingAtTheBurst;
+		int statusAtArrival;
+		std::function<void(const SharedUserPtr &)> change;
+	} cases[] = {
+	    {"a hand raised while waiting", true, ConnectNone,
+	     [](const SharedUserPtr &user) {
+		     user->SetConnectStaus(ConnectWaiting);
+		     EventHub()->PostConnectStatusChanged(user, ConnectWaiting);
+	     }},
+	    {"the stream starting while the raised hand waits", false, ConnectWaiting,
+	     [](const SharedUserPtr &) {
+		     EngineProbe::ForceActive(1);
+		     static_cast<IEngineEventHandler *>(EventHub())->OnStreamingStart();
+	     }},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		if (&c != cases) {
+			TearDown();
+			SetUp();
+		}
+		SignIn("teacher");
+		EventHub()->PostClientLogin();
+		EngineProbe::ForceActive(c.streamingAtTheBurst ? 1 : 0);
+		const int count = 3000;
+		SharedUserPtr late;
+		for (int i = 0; i < count; ++i) {
+			SharedUserPtr user = CreateLiveUser();
+			user->SetUniqueId("u" + std::to_string(i));
+			user->SetNickName("User " + std::to_string((i * 7919) % count));
+			if (i == count - 2) {
+				user->SetConnectStaus(c.statusAtArrival);
+				late = user;
+			}
+			EventHub()->PostAddLiveUser(user);
+		}
+		ASSERT_GT(model->PendingChanges(), 0);
+		c.change(late);
+		ASSERT_TRUE(QTest::qWaitFor([&] { return model->PendingChanges() == 0; }, 10000));
+		const PermitState permit = Permit(late);
+		EXPECT_TRUE(permit.visible);
+		EXPECT_TRUE(permit.raiseHand);
+		EXPECT_EQ(model->RowOfUser(late), 1) << "a raised hand comes first after the host";
+		EXPECT_TRUE(InEngineOrder());
+	}
+}
+
 TEST_F(UsersListModelTest, TenThousandUsersWithASearchActive)
 {
 	SignIn("teacher");

@@ -36,6 +36,10 @@
 
 #include <pulse/simple.h>
 
+#include <AgoraProbe.h>
+
+#include <util/config-file.h>
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -231,27 +235,66 @@ TEST_F(DevicesDialogTest, NoiseAndGainSlidersWriteTheFilters)
 	EXPECT_EQ(obs_data_get_double(gainSettings, "db"), 7.0);
 }
 
-TEST_F(DevicesDialogTest, PlaybackVolumeZeroChecksMuteWithoutMuting)
+TEST_F(DevicesDialogTest, WithoutAnRtcOutputThePlaybackPageSaysThereIsNoDevice)
 {
 	ASSERT_NO_FATAL_FAILURE(StartScene(OutputModeRTC, "ppt"));
+	OpenDevices();
+	auto *page = devices->findChild<PlaybackDevsTestControl *>();
+	ASSERT_TRUE(page);
+	auto *combo = page->findChild<QComboBox *>("deskCombo");
+	ASSERT_EQ(combo->count(), 1);
+	EXPECT_EQ(combo->itemText(0), QTStr("DeviceEmpty"));
+}
+
+// The playback page over the RTC output of the channel's vendor (Agora's, made for the
+// class, not started): it shows the SDK's volume and device, writes nothing when it opens,
+// however often, and changes only what the host changes. Volume 0 shows as muted on the
+// mute button and mutes nothing.
+TEST_F(DevicesDialogTest, ThePlaybackPageChangesOnlyWhatTheHostChanges)
+{
+	ASSERT_NO_FATAL_FAILURE(StartScene(OutputModeRTC, "ppt"));
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	config_set_string(engine->Config(), "RtcOutput", "RTCSupply", "brisk_link");
+	config_set_string(engine->Config(), "RtcOutput", "AppId", "korvo-test");
+	ASSERT_TRUE(engine->ResetOutput(nullptr, nullptr));
+	// 100 of the SDK's 255 reads as 39 here, which written back would be 99.
+	AgoraProbe::SetPlaybackVolume(100);
+	AgoraProbe::SetPlaybackDevices({{"Speakers (Stand-in Audio)", "standin-speakers"}});
+	AgoraProbe::ClearCalls();
+	for (int opening = 1; opening <= 3; ++opening) {
+		SCOPED_TRACE("opening " + std::to_string(opening));
+		OpenDevices();
+		auto *page = devices->findChild<PlaybackDevsTestControl *>();
+		ASSERT_TRUE(page);
+		EXPECT_EQ(page->findChild<QSlider *>("volumeSlider")->value(), 39);
+		EXPECT_FALSE(page->findChild<QPushButton *>("muteButton")->isChecked());
+		EXPECT_EQ(page->findChild<QComboBox *>("deskCombo")->itemText(0),
+			  "Speakers (Stand-in Audio)");
+		devices->close();
+		ASSERT_TRUE(WaitFor([this] {
+			QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+			return devices.isNull();
+		}));
+	}
+	EXPECT_EQ(AgoraProbe::PlaybackVolume(), 100);
+	EXPECT_TRUE(AgoraProbe::Calls("setPlaybackDeviceVolume").empty());
+
 	OpenDevices();
 	auto *page = devices->findChild<PlaybackDevsTestControl *>();
 	ASSERT_TRUE(page);
 	auto *slider = page->findChild<QSlider *>("volumeSlider");
 	auto *mute = page->findChild<QPushButton *>("muteButton");
 	ASSERT_TRUE(slider && mute);
-	// No RTC output runs, so there is no playback device to list: the page says so.
-	auto *combo = page->findChild<QComboBox *>("deskCombo");
-	ASSERT_EQ(combo->count(), 1);
-	EXPECT_EQ(combo->itemText(0), QTStr("DeviceEmpty"));
-	// Without a running RTC output the engine reports volume 0: start from a level.
-	slider->setValue(40);
-	EXPECT_FALSE(mute->isChecked());
 	slider->setValue(0);
 	EXPECT_TRUE(mute->isChecked());
-	EXPECT_FALSE(LiveCoreEngine::GetEngine()->PlaybackDeviceMute());
+	EXPECT_EQ(AgoraProbe::PlaybackVolume(), 0);
+	EXPECT_FALSE(AgoraProbe::PlaybackMuted());
+	EXPECT_TRUE(AgoraProbe::Calls("setPlaybackDeviceMute").empty());
 	slider->setValue(40);
 	EXPECT_FALSE(mute->isChecked());
+	EXPECT_EQ(AgoraProbe::PlaybackVolume(), 102);
+	EXPECT_EQ(engine->PlaybackVolume(), 40);
+	EXPECT_FALSE(AgoraProbe::PlaybackMuted());
 }
 
 TEST_F(DevicesDialogTest, TestSoundRepeatsUntilStoppedFromAnyWorkingDirectory)

@@ -1,6 +1,7 @@
 #include "BasicTips.h"
 #include "DocManagerDialog.h"
 #include "DocRowRecord.h"
+#include "DocumentFile.h"
 #include "FileDialogPick.h"
 #include "PointerDrag.h"
 #include "QStringPrinter.h"
@@ -569,10 +570,17 @@ TEST_F(DocManagerDialogTest, ApplyingASecondDocumentStopsTheFirst)
 	ASSERT_TRUE(WaitFor([&] { return Row("second") != nullptr; }));
 	Row("demo-topclass-lesson")->applyButton->click();
 	EXPECT_FALSE(Row("demo-topclass-lesson")->applyButton->isEnabled());
+	std::shared_ptr<DocumentFile> first;
+	ASSERT_TRUE(WaitFor([&] {
+		first = room->FindDocument("demo-topclass-lesson");
+		return first && first->IsPageDownloadRunning();
+	})) << "the first document's pages are not being fetched";
 	Row("second")->applyButton->click();
 	EXPECT_EQ(dialog->AppliedFileId(), "second");
 	EXPECT_EQ(Status("demo-topclass-lesson"), "Ready");
 	EXPECT_TRUE(Row("demo-topclass-lesson")->applyButton->isEnabled());
+	// The first document's page download has ended (its worker joined), not only its row.
+	EXPECT_FALSE(first->IsPageDownloadRunning());
 	ASSERT_TRUE(WaitFor([&] { return !dialog->isVisible(); }, 15000));
 	EXPECT_EQ(Status("second"), "Pages loaded");
 }

@@ -362,6 +362,40 @@ TEST_F(DocumentViewTest, ALongDocumentIsCutToThePageFieldsLimit)
 	EXPECT_EQ(Pages()->count(), 0);
 }
 
+// The player reports where each open document stands. A report about a document in a tab
+// not shown is kept for that document and leaves the shown one where it is.
+TEST_F(DocumentViewTest, APositionReportMovesOnlyItsOwnDocument)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenView());
+	EngineEventObserve::Instance()->PostLoadDocument(
+	    Announcement(701, "first", "First.pdf", 6).toStdString());
+	EngineEventObserve::Instance()->PostLoadDocument(
+	    Announcement(702, "second", "Second.pdf", 4).toStdString());
+	ASSERT_EQ(Tabs()->count(), 3);
+	ASSERT_EQ(Tabs()->tabData(1).toInt(), 701);
+	Tabs()->setCurrentIndex(1);
+	ASSERT_EQ(Pages()->count(), 6);
+	for (const char *event : {"pptStatus", "animationChange"}) {
+		SCOPED_TRACE(event);
+		view->OnRecvWebMsg(QString("{\"slideEvent\":\"%1\",\"autoId\":701,\"pageId\":1,"
+					   "\"step\":0}")
+					   .arg(event));
+		ASSERT_EQ(Pages()->currentRow(), 1);
+		view->OnRecvWebMsg(QString("{\"slideEvent\":\"%1\",\"autoId\":702,\"pageId\":3,"
+					   "\"step\":2}")
+					   .arg(event));
+		EXPECT_EQ(Pages()->currentRow(), 1) << "the shown document moved";
+		EXPECT_EQ(PageField()->text(), "2/6");
+		EXPECT_EQ(view->CurrentDocument()->pageId, 1);
+		// The other document opens where its report put it.
+		Tabs()->setCurrentIndex(2);
+		EXPECT_EQ(Pages()->count(), 4);
+		EXPECT_EQ(Pages()->currentRow(), 3);
+		EXPECT_EQ(view->CurrentDocument()->stepId, 2);
+		Tabs()->setCurrentIndex(1);
+	}
+}
+
 // The rows are drawn once per state and kept: the frame drawn follows the selection and
 // the theme.
 TEST_F(DocumentViewTest, TheSelectedThumbnailAloneHasTheSelectionFrame)

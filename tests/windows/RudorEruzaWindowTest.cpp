@@ -1,9 +1,15 @@
 #include "ClassWindowFixture.h"
 #include "BasicTips.h"
+#include "CameraCaptureDialog.h"
+#include "DocManagerDialog.h"
 #include "DocumentViewWidget.h"
 #include "EventLoopWait.h"
 #include "FullScreenWidget.h"
+#include "MainWindowFixture.h"
+#include "MediaPlayerWidget.h"
+#include "MediaTestFiles.h"
 #include "MonitorLiveDialog.h"
+#include "MonitorViewContain.h"
 #include "OBSApp.h"
 #include "RoomClient.h"
 #include "RudorEruzaMainWindow.h"
@@ -22,9 +28,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <enginekit/LiveCoreEngine.h>
+
+#include <cstring>
 
 namespace
 {
@@ -270,6 +282,127 @@ TEST_F(RudorEruzaWindowTest, RightsEnableTheToolsAndAreAnnounced)
 	EXPECT_EQ(w->AccessLevel(), 1);
 	EXPECT_TRUE(
 	    ProcessEventsUntil([&] { return ToastShown(w->MainWidget(), "HasDrawAccess"); }, 3000));
+}
+
+// A media item brings the player bar over the class's video, for that item; the bar goes
+// with the item.
+TEST_F(RudorEruzaWindowTest, ThePlayerBarFollowsTheMediaItem)
+{
+	QTemporaryDir files;
+	const std::string clip = files.filePath("clip.mp4").toStdString();
+	std::string error;
+	ASSERT_TRUE(MakeClip(clip, "testsrc=size=320x180:rate=25:duration=2",
+			     "sine=f=440:duration=2",
+			     {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
+			      "aac", "-shortest"},
+			     error))
+	    << error;
+	RudorEruzaMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	auto bar = [&] { return qobject_cast<MediaPlayerWidget *>(w->GetPreview()->GetMediaPlayer()); };
+	EXPECT_FALSE(bar()) << "a player bar without a media item";
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, "local_file", clip.c_str());
+	OBSSourceAutoRelease source = LiveCoreEngine::GetEngine()->AddSource(
+	    w->GetCurrentScene(), "ffmpeg_source", "clip", settings, true);
+	ASSERT_TRUE(source);
+	OBSSceneItem media;
+	ASSERT_TRUE(ProcessEventsUntil([&] {
+		media = w->SourceControl()->FindSceneItemByKind("ffmpeg_source", false);
+		return media != nullptr;
+	}));
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] { return bar() && bar()->GetItem() == media && bar()->isVisible(); }, 5000))
+	    << "no player bar for the media item";
+	obs_sceneitem_remove(media);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return !bar(); }, 5000)) << "the bar outlived its item";
+}
+
+// The document manager shows only while the host has master rights: rights that go close
+// it, other rights leave it open.
+TEST_F(RudorEruzaWindowTest, TheDocumentManagerClosesWhenMasterRightsGo)
+{
+	RudorEruzaMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	const struct {
+		int level;
+		bool stays;
+	} cases[] = {{3, true}, {1, false}, {0, false}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE("rights level " + std::to_string(c.level));
+		w->OnLocalMasterAccess(3);
+		ASSERT_TRUE(w->DocumentButton()->isEnabled());
+		bool shown = false, stayed = false;
+		MainWindowFixture::WhenShown<DocManagerDialog>([&](DocManagerDialog *manager) {
+			shown = true;
+			w->OnLocalMasterAccess(c.level);
+			stayed = manager->isVisible();
+			if (stayed)
+				manager->reject();
+		});
+		// The manager runs modally until it closes.
+		w->DocumentButton()->click();
+		EXPECT_TRUE(shown);
+		EXPECT_EQ(stayed, c.stays);
+	}
+}
+
+// Sharing the screen from the cloud class tells the room that the video is in the centre,
+// and that the document is back when the share ends. The share's camera button publishes
+// the class's own camera, without asking for one or making a second.
+TEST_F(RudorEruzaWindowTest, SharingTellsTheRoomAndTakesTheClassCamera)
+{
+	RudorEruzaMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	OBSSourceAutoRelease classCamera = obs_get_source_by_name("camera_device");
+	ASSERT_TRUE(classCamera) << "the class has its camera";
+	auto cameras = [] {
+		int count = 0;
+		obs_enum_sources(
+		    [](void *counted, obs_source_t *source) {
+			    *static_cast<int *>(counted) +=
+				strcmp(obs_source_get_id(source), "dshow_input") == 0;
+			    return true;
+		    },
+		    &count);
+		return count;
+	};
+	const int camerasBefore = cameras();
+
+	QMetaObject::invokeMethod(w, "OnCreateMonitorLive");
+	QPointer<MonitorLiveDialog> dialog = w->ShareDialog();
+	ASSERT_TRUE(dialog);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->ScreenItem() != nullptr; }));
+	EXPECT_TRUE(ProcessEventsUntil([&] { return CentreMessages() == QList<int>{1}; }, 10000))
+	    << CentreMessages().size() << " centre messages";
+
+	bool asked = false;
+	QPointer<QTimer> askWatch =
+	    MainWindowFixture::WhenShown<CameraCaptureDialog>([&](CameraCaptureDialog *ask) {
+		    asked = true;
+		    ask->reject();
+	    });
+	auto *camera = dialog->ToolBarWindow()->findChild<QToolButton *>("openCamBtn");
+	ASSERT_TRUE(camera);
+	camera->click();
+	ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->CameraItem() != nullptr; }));
+	delete askWatch.data();
+	EXPECT_FALSE(asked) << "the share asked for a camera the class has";
+	EXPECT_EQ(obs_sceneitem_get_source(dialog->CameraItem()), classCamera.Get());
+	EXPECT_EQ(cameras(), camerasBefore);
+	EXPECT_TRUE(obs_sceneitem_visible(dialog->CameraItem()));
+	EXPECT_TRUE(ProcessEventsUntil([&] { return dialog->CameraPanel()->HasCameraView(); }));
+
+	dialog->ToolBarWindow()->findChild<QPushButton *>("closeButton")->click();
+	ASSERT_TRUE(ProcessEventsUntil([&] {
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		return dialog.isNull();
+	}));
+	EXPECT_TRUE(
+	    ProcessEventsUntil([&] { return CentreMessages() == (QList<int>{1, 0}); }, 10000))
+	    << CentreMessages().size() << " centre messages";
+	// The class's camera stays the class's.
+	EXPECT_TRUE(w->SourceControl()->FindSceneItemByName("camera_device"));
 }
 
 TEST_F(RudorEruzaWindowTest, TheFloatingSwitchUsesFlagsTheWindowSystemKnows)

@@ -1,14 +1,21 @@
 #include "ClassWindowFixture.h"
 #include "BasicPreview.h"
+#include "CameraProperties.h"
 #include "EventLoopWait.h"
+#include "MainWindowFixture.h"
 #include "MonitorLiveDialog.h"
+#include "OBSApp.h"
 #include "ScreenshotFolder.h"
 #include "SourceControlWidget.h"
 #include "ToolButton.h"
 #include "UsersTabWidget.h"
 #include "ZovodaRidudMainWindow.h"
 
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <util/config-file.h>
 #include <QVBoxLayout>
@@ -16,6 +23,8 @@
 #include <enginekit/EngineSourceIds.h>
 #include <enginekit/ItemGeometry.h>
 #include <enginekit/LiveCoreEngine.h>
+
+#include <cmath>
 
 namespace
 {
@@ -37,6 +46,28 @@ protected:
 	OBSSceneItem ItemOf(ZovodaRidudMainWindow *w, const char *id)
 	{
 		return w->SourceControl()->FindSceneItemById(id);
+	}
+	// The placeholder's text, empty while none shows.
+	QString PlaceholderText(ZovodaRidudMainWindow *w) const
+	{
+		if (!PlaceholderShown(w))
+			return QString();
+		auto *text = w->GetPreview()->findChild<QToolButton *>("videoEmpty");
+		return text ? text->text() : QString();
+	}
+	// Another item in the scene (not shown), as a restored scene may hold it.
+	static void AddItem(ZovodaRidudMainWindow *w, const char *id, const char *name,
+			    obs_data_t *settings = nullptr)
+	{
+		OBSSourceAutoRelease source = LiveCoreEngine::GetEngine()->AddSource(
+		    w->GetCurrentScene(), id, name, settings, false);
+		ASSERT_TRUE(source) << id;
+	}
+	static void AddTestCamera(ZovodaRidudMainWindow *w)
+	{
+		OBSDataAutoRelease settings = obs_data_create();
+		obs_data_set_string(settings, "video_device_id", "test_camera");
+		ASSERT_NO_FATAL_FAILURE(AddItem(w, EngineSourceIds::Camera, "camera", settings));
 	}
 };
 
@@ -192,6 +223,147 @@ TEST_F(ZovodaRidudWindowTest, TheCameraSitsInTheTopRightCornerOfAnyCanvas)
 	EXPECT_NEAR(topLeft.y, 5.0f / 3 * 2, 0.01f);
 	EXPECT_NEAR(bottomRight.x - topLeft.x, 640.0f / 6 * 2, 0.01f);
 	EXPECT_NEAR(bottomRight.y - topLeft.y, 120.0f, 0.01f);
+}
+
+// The camera button of a scene with a camera opens its menu: "Settings" selects the camera
+// and shows its panel, "Close" takes it out of the scene. Then the button asks for a new
+// camera, which sits in the canvas's top-right corner 3 s after it came.
+TEST_F(ZovodaRidudWindowTest, TheCameraMenuAndANewCameraInTheCorner)
+{
+	ZovodaRidudMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	ASSERT_NO_FATAL_FAILURE(AddTestCamera(w));
+	const struct {
+		const char *entry;
+		bool cameraStays;
+	} entries[] = {{"Settings", true}, {"Close", false}};
+	for (const auto &e : entries) {
+		SCOPED_TRACE(e.entry);
+		bool chosen = false;
+		MainWindowFixture::WhenShown<QMenu>([&](QMenu *menu) {
+			EXPECT_EQ(menu->objectName(), "cameraMenu");
+			// The click selected the camera; the document is selected again first, so
+			// what the entry selects shows.
+			w->DocumentButton()->click();
+			EXPECT_TRUE(w->DocumentButton()->isChecked());
+			for (QAction *action : menu->actions())
+				if (action->text() == QTStr(e.entry))
+					action->trigger();
+			menu->close();
+			chosen = true;
+		});
+		w->CameraButton()->click();
+		ASSERT_TRUE(ProcessEventsUntil([&] { return chosen; }, 5000)) << "no camera menu";
+		EXPECT_TRUE(ProcessEventsUntil(
+		    [&] {
+			    return bool(ItemOf(w, EngineSourceIds::Camera)) == e.cameraStays &&
+				   w->CameraButton()->isChecked() == e.cameraStays;
+		    },
+		    3000))
+		    << "camera there: " << bool(ItemOf(w, EngineSourceIds::Camera))
+		    << ", its button checked: " << w->CameraButton()->isChecked();
+		if (e.cameraStays) {
+			ASSERT_EQ(w->PropertyLayout()->count(), 1);
+			EXPECT_TRUE(qobject_cast<CameraProperties *>(
+			    w->PropertyLayout()->itemAt(0)->widget()))
+			    << "the camera's panel lies under the preview";
+		}
+	}
+
+	// No camera now: the button's dialog adds one, placed once it has its size.
+	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
+	for (const char *section : {"SimpleOutput", "RtcOutput"}) {
+		config_set_uint(engine->Config(), section, "OutputCX", 1920);
+		config_set_uint(engine->Config(), section, "OutputCY", 1080);
+	}
+	ASSERT_EQ(engine->ResetVideo(), 0);
+	QPointer<QTimer> choose = MainWindowFixture::ChooseFirstCamera();
+	QElapsedTimer clock;
+	clock.start();
+	w->CameraButton()->click();
+	delete choose.data();
+	OBSSceneItem camera = ItemOf(w, EngineSourceIds::Camera);
+	ASSERT_TRUE(camera) << "the dialog added no camera";
+	vec2 scale;
+	auto placed = [&] {
+		obs_sceneitem_get_scale(camera, &scale);
+		obs_source_t *source = obs_sceneitem_get_source(camera);
+		return obs_source_get_height(source) > 0 &&
+		       std::fabs(scale.y * float(obs_source_get_height(source)) - 180.0f) < 0.01f;
+	};
+	ASSERT_TRUE(ProcessEventsUntil(placed, 15000)) << "the new camera was not placed";
+	EXPECT_GE(clock.elapsed(), 2900) << "placed before its size was known";
+	vec2 topLeft, bottomRight;
+	GetItemBox(camera, topLeft, bottomRight);
+	EXPECT_FLOAT_EQ(bottomRight.y - topLeft.y, 180.0f);
+	EXPECT_FLOAT_EQ(topLeft.x, 1920.0f - (bottomRight.x - topLeft.x) - 5.0f);
+	EXPECT_FLOAT_EQ(topLeft.y, 5.0f);
+}
+
+// A media item without a file shows the media placeholder; once it has a file, it goes.
+TEST_F(ZovodaRidudWindowTest, TheMediaTipFollowsTheMediaItem)
+{
+	ZovodaRidudMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	OBSSceneItem media = ItemOf(w, EngineSourceIds::Media);
+	ASSERT_TRUE(media);
+	w->MediaButton()->click();
+	ASSERT_TRUE(ProcessEventsUntil([&] { return w->MediaButton()->isChecked(); }, 3000));
+	EXPECT_TRUE(ProcessEventsUntil([&] { return PlaceholderText(w) == QTStr("MediaEmpty"); },
+				       3000))
+	    << PlaceholderText(w).toStdString();
+	EXPECT_TRUE(obs_sceneitem_visible(media));
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, "local_file", "/nowhere/lesson.mp4");
+	obs_source_update(obs_sceneitem_get_source(media), settings);
+	w->OnUpdateMediaTip();
+	EXPECT_TRUE(ProcessEventsUntil([&] { return !PlaceholderShown(w); }, 3000));
+	obs_data_set_string(settings, "local_file", "");
+	obs_source_update(obs_sceneitem_get_source(media), settings);
+	w->OnUpdateMediaTip();
+	EXPECT_TRUE(ProcessEventsUntil([&] { return PlaceholderShown(w); }, 3000));
+}
+
+// An item found valid checks the centre button of its kind; a media item without a file and
+// an item of no centre kind leave the buttons as they are.
+TEST_F(ZovodaRidudWindowTest, AValidItemChecksTheButtonOfItsKind)
+{
+	ZovodaRidudMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	// The window's own media item (no file) and document item.
+	const QString mediaName = QString::fromUtf8(obs_source_get_name(
+	    obs_sceneitem_get_source(ItemOf(w, EngineSourceIds::Media))));
+	const QString documentName = QString::fromUtf8(obs_source_get_name(
+	    obs_sceneitem_get_source(ItemOf(w, EngineSourceIds::Document))));
+	ASSERT_NO_FATAL_FAILURE(AddTestCamera(w));
+	OBSDataAutoRelease file = obs_data_create();
+	obs_data_set_string(file, "local_file", "/nowhere/lesson.mp4");
+	ASSERT_NO_FATAL_FAILURE(AddItem(w, EngineSourceIds::Media, "media with a file", file));
+	ASSERT_NO_FATAL_FAILURE(AddItem(w, "text_gdiplus", "caption"));
+	auto item = [&](const char *name) {
+		return OBSSceneItem(obs_scene_find_source(w->GetCurrentScene(), name));
+	};
+	const struct {
+		QString item;
+		ToolButton *before, *after;
+	} cases[] = {
+	    {"camera", w->MediaButton(), w->CameraButton()},
+	    {documentName, w->CameraButton(), w->DocumentButton()},
+	    {"media with a file", w->DocumentButton(), w->MediaButton()},
+	    {mediaName, w->DocumentButton(), w->DocumentButton()},
+	    {"caption", w->MediaButton(), w->MediaButton()},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.item.toStdString());
+		OBSSceneItem found = item(c.item.toUtf8().constData());
+		ASSERT_TRUE(found);
+		c.before->setChecked(true);
+		w->OnCheckItemValid(found);
+		EXPECT_TRUE(c.after->isChecked()) << c.after->objectName().toStdString();
+		for (ToolButton *other : {w->CameraButton(), w->DocumentButton(), w->MediaButton()})
+			if (other != c.after)
+				EXPECT_FALSE(other->isChecked()) << other->objectName().toStdString();
+	}
 }
 
 TEST_F(ZovodaRidudWindowTest, TheWindowInTheDarkTheme)

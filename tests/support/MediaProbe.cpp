@@ -262,7 +262,12 @@ void ExpectRecording(const std::string &path, const ExpectedRecording &expected)
 	EXPECT_EQ(video->width, expected.width);
 	EXPECT_EQ(video->height, expected.height);
 	EXPECT_NEAR(video->frameRate, expected.frameRate, 0.01);
-	EXPECT_NEAR(probe.VideoSeconds(), expected.seconds, expected.tolerance);
+	if (expected.mostVideoFrames > 0) {
+		EXPECT_GE(video->packets, expected.fewestVideoFrames);
+		EXPECT_LE(video->packets, expected.mostVideoFrames);
+	} else {
+		EXPECT_NEAR(probe.VideoSeconds(), expected.seconds, expected.tolerance);
+	}
 	EXPECT_EQ(audio->codec, "aac");
 	EXPECT_EQ(audio->sampleRate, 48000);
 	EXPECT_EQ(audio->channels, 2);

@@ -44,13 +44,17 @@ long VideoBytesBetween(const std::string &path, double fromSeconds, double toSec
 double PeakVolumeDb(const std::string &path);
 
 // What a recording of ours holds: H.264 of this size and rate and 48 kHz stereo AAC that
-// is not silent, both `seconds` long within `tolerance`.
+// is not silent, both `seconds` long within `tolerance`. With mostVideoFrames above 0 the
+// video holds fewestVideoFrames to mostVideoFrames frames instead: a recorder fed by the
+// canvas's clock on a busy machine drops frames, and says how many.
 struct ExpectedRecording {
 	int width;
 	int height;
 	double frameRate;
 	double seconds;
 	double tolerance;
+	int fewestVideoFrames = 0;
+	int mostVideoFrames = 0;
 };
 
 // What tells a recording finished from one cut off, read from the container itself

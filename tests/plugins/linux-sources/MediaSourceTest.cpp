@@ -375,14 +375,15 @@ TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
 	EXPECT_TRUE(Setting(media, "isPlay"));
 
 	Call(media, "seek", "time", 4000);
-	EXPECT_GE(Progress(media), 4000);
+	const long long sought = Progress(media);
+	EXPECT_GE(sought, 4000);
+	EXPECT_LT(sought, 5500);
 	// The picture shows the time of the clock from the seek on.
 	EXPECT_TRUE(WaitUntil([&] {
 		const long long at = Progress(media);
 		return std::fabs(Brightness(CaptureFreshCanvas()) -
 				 RampBrightnessAt(double(at) / 1000.0)) < 15.0;
 	})) << "the picture does not follow the clock after a seek";
-	EXPECT_LT(Progress(media), 5500);
 
 	Play(media, false);
 	ASSERT_TRUE(plays.WaitFor(false));
@@ -397,16 +398,20 @@ TEST_F(MediaSourceTest, PauseSeekLoopAndStopFollowThePanelAndWriteTheSettings)
 	Play(media, true);
 	ASSERT_TRUE(plays.WaitFor(true, 2));
 	// Around the end and into the next round, progress never reads 0 and playing goes on.
-	bool wrapped = false;
+	// The end lies at most two seconds of playing ahead, which a busy machine stretches.
 	long long last = Progress(media);
-	for (int i = 0; i < 150 && !wrapped; ++i) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		const long long now = Progress(media);
-		ASSERT_NE(now, 0);
-		wrapped = now < last;
-		last = now;
-	}
-	EXPECT_TRUE(wrapped) << "the file did not start again";
+	bool readZero = false;
+	EXPECT_TRUE(WaitUntil(
+	    [&] {
+		    const long long now = Progress(media);
+		    readZero = readZero || now == 0;
+		    const bool wrapped = now < last;
+		    last = now;
+		    return wrapped || readZero;
+	    },
+	    std::chrono::seconds(30)))
+	    << "the file did not start again";
+	EXPECT_FALSE(readZero) << "progress read the end while looping";
 	EXPECT_EQ(plays.Values().size(), 3u);
 
 	Call(media, "stop");

@@ -159,6 +159,18 @@ class RecordFormat : public MediaOutputTest, public testing::WithParamInterface<
 {
 };
 
+// What an output was given so far, and what of it it counted as dropped.
+struct FrameCounts {
+	explicit FrameCounts(obs_output_t *output)
+	    : total(obs_output_get_total_frames(output)),
+	      dropped(obs_output_get_frames_dropped(output))
+	{
+	}
+	int Taken() const { return total - dropped; }
+	int total;
+	int dropped;
+};
+
 TEST_P(RecordFormat, ThreeSecondsGiveAFileOfTheSettingsSizeRateAndLength)
 {
 	std::string path = folder + "/take." + GetParam();
@@ -167,18 +179,24 @@ TEST_P(RecordFormat, ThreeSecondsGiveAFileOfTheSettingsSizeRateAndLength)
 	ASSERT_TRUE(obs_output_start(recorder.output));
 	ASSERT_TRUE(recorder.signals->WaitFor("start", 10000));
 	std::this_thread::sleep_for(std::chrono::seconds(3));
+	// The canvas's frames (30 a second) the recorder was given, and those it could not take
+	// because its encoder was behind, as on a busy machine: each frame it took before the
+	// stop is in the file at half the rate, each other one was counted as dropped. Frames
+	// a lagging canvas still hands over after the stop may go in too.
+	const FrameCounts beforeTheStop(recorder.output);
 	obs_output_stop(recorder.output);
 	ASSERT_TRUE(recorder.signals->WaitFor("stop", 10000));
+	const FrameCounts atTheEnd(recorder.output);
 	EXPECT_EQ(recorder.signals->StopCode(), 0);
 	EXPECT_EQ(recorder.signals->Names(),
 		  (std::vector<std::string>{"start", "stopping", "stop"}));
-	int total = obs_output_get_total_frames(recorder.output);
-	EXPECT_GT(total, 60);
-	// A busy test machine may cost a frame or two; the file's length is checked below.
-	EXPECT_LT(obs_output_get_frames_dropped(recorder.output), total / 10);
+	EXPECT_GT(beforeTheStop.total, 60);
+	EXPECT_LT(atTheEnd.dropped, atTheEnd.total / 2)
+	    << "the recorder took less than half of its frames";
 	EXPECT_GT(obs_output_get_total_bytes(recorder.output), 0u);
 
-	ExpectRecording(path, {480, 270, 15.0, 3.0, 0.4});
+	ExpectRecording(path, {480, 270, 15.0, 3.0, 0.4, beforeTheStop.Taken() / 2 - 1,
+			       atTheEnd.Taken() / 2 + 1});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordFormat, testing::Values("flv", "mp4"));

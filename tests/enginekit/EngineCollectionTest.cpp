@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +220,59 @@ TEST_F(EngineCollectionTest, ScenesAndItemsComeBackWithOrderVisibilityLockAndTra
 	OBSDataAutoRelease loadedSettings = obs_source_get_settings(loadedMic);
 	EXPECT_STREQ(obs_data_get_string(loadedSettings, EngineSourceIds::AudioDeviceProperty),
 		     "second-mic");
+}
+
+// A collection placed on one canvas and loaded on another (the output mode chose the other
+// profile section's size): its items keep their places relative to the canvas. A file that
+// does not say its canvas is taken as it is.
+TEST_F(EngineCollectionTest, ItemsLoadedOnAnotherCanvasKeepTheirPlaceOnIt)
+{
+	struct Step {
+		int mode;
+		float x, y, scale;
+	} steps[] = {
+	    {OutputModeRecord, 320, 180, 2}, // placed on 1280x720
+	    {OutputModeRTC, 160, 90, 1},     // loaded on 640x360, saved there
+	    {OutputModeRecord, 320, 180, 2}, // and back
+	    {OutputModeRTC, 320, 180, 2},    // the file does not say
+	};
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.mode);
+		engine->ResetOutputMode(step.mode);
+		ASSERT_TRUE(Start());
+		OBSScene scene = SceneNamed("Scene 1");
+		obs_sceneitem_t *item = obs_scene_find_source(scene, "Box");
+		if (!item) {
+			item = AddSolid(scene, "Box");
+			vec2 pos, scale;
+			vec2_set(&pos, step.x, step.y);
+			vec2_set(&scale, step.scale, step.scale);
+			obs_sceneitem_set_pos(item, &pos);
+			obs_sceneitem_set_scale(item, &scale);
+		}
+		ASSERT_NE(item, nullptr);
+		vec2 pos, scale;
+		obs_sceneitem_get_pos(item, &pos);
+		obs_sceneitem_get_scale(item, &scale);
+		EXPECT_NEAR(pos.x, step.x, 0.01);
+		EXPECT_NEAR(pos.y, step.y, 0.01);
+		EXPECT_NEAR(scale.x, step.scale, 0.001);
+		EXPECT_NEAR(scale.y, step.scale, 0.001);
+		EXPECT_TRUE(engine->SaveAllSources(scene, SceneOrderOf({"Scene 1"}), {}));
+		scene = nullptr;
+		engine->CloseEngine();
+		if (&step == &steps[2]) {
+			// The next start reads a file of before the canvas was stored.
+			QFile file(CollectionFile());
+			ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+			QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+			file.close();
+			ASSERT_TRUE(root.contains("canvas"));
+			root.remove("canvas");
+			WriteCollection(QJsonDocument(root).toJson());
+		}
+	}
+	engine->ResetOutputMode(OutputModeCDN);
 }
 
 TEST_F(EngineCollectionTest, SourcesOfSkippedIdsAreNotStoredAndTheirItemsGo)

@@ -153,6 +153,15 @@ void LiveCoreEngine::LoadCollection()
 	}
 	loadedOrder = content.order;
 	storedScenesWhole = content.whole;
+	// Placed on another canvas (the profile's size or the output mode changed meanwhile):
+	// the items keep their places relative to the canvas.
+	obs_video_info video = {};
+	if (content.canvasWidth > 0 && obs_get_video_info(&video) &&
+	    (content.canvasWidth != video.base_width ||
+	     content.canvasHeight != video.base_height)) {
+		FollowCanvasSize(content.canvasWidth, content.canvasHeight);
+		storedScenesWhole = false; // the file holds the old places
+	}
 	if (!current) {
 		OBSSceneAutoRelease scene = obs_scene_create(startParams.sceneName.c_str());
 		relay->TrackScene(scene);

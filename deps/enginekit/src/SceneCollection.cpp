@@ -242,6 +242,13 @@ SceneCollection::Content SceneCollection::Load() const
 	OBSDataAutoRelease microphone = obs_data_get_obj(root, "microphone");
 	content.desktopAudio = desktopAudio.Get();
 	content.microphone = microphone.Get();
+	OBSDataAutoRelease canvas = obs_data_get_obj(root, "canvas");
+	const long long width = canvas ? obs_data_get_int(canvas, "width") : 0;
+	const long long height = canvas ? obs_data_get_int(canvas, "height") : 0;
+	if (width > 0 && height > 0 && width <= 16384 && height <= 16384) {
+		content.canvasWidth = uint32_t(width);
+		content.canvasHeight = uint32_t(height);
+	}
 	content.whole = skipped == 0 && badValues == 0 && !content.scenes.empty();
 	return content;
 }
@@ -271,6 +278,13 @@ bool SceneCollection::Save(obs_scene_t *current, obs_data_array_t *order,
 	obs_data_set_array(root, "sources", sources);
 	SaveChannel(root, "desktop_audio", desktopAudio);
 	SaveChannel(root, "microphone", microphone);
+	obs_video_info video = {};
+	if (obs_get_video_info(&video)) {
+		OBSDataAutoRelease canvas = obs_data_create();
+		obs_data_set_int(canvas, "width", video.base_width);
+		obs_data_set_int(canvas, "height", video.base_height);
+		obs_data_set_obj(root, "canvas", canvas);
+	}
 
 	std::string folder = path.substr(0, path.find_last_of('/'));
 	os_mkdirs(folder.c_str());

@@ -2,6 +2,7 @@
 
 #include <obs.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
 		std::string currentScene;
 		OBSData desktopAudio;
 		OBSData microphone;
+		// The canvas size the items were placed on; 0 x 0 in a file that does not say.
+		uint32_t canvasWidth = 0;
+		uint32_t canvasHeight = 0;
 		// The file was read whole: saving the scenes made from it unchanged would
 		// write what it already holds.
 		bool whole = false;
@@ -39,7 +43,7 @@ public:
 
 	// Writes the collection through the checked writer (SafeWrite.h), so the old file stays
 	// whole until the new one is complete; false when it could not be written. Sources of
-	// the skipped ids are not stored.
+	// the skipped ids are not stored. The canvas size is stored with it.
 	bool Save(obs_scene_t *current, obs_data_array_t *order,
 		  const std::vector<std::string> &skipIds) const;
 

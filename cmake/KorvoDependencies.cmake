@@ -26,3 +26,15 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Svg X11Extras)
 
 # The device dialog plays its test sound through Qt Multimedia (GStreamer underneath).
 find_package(Qt5 5.15 REQUIRED COMPONENTS Multimedia)
+
+# Speech recognition: pocketsphinx and sphinxbase. pocketsphinx's pkg-config file names an
+# include folder Debian does not have, so its header and library are found by hand.
+pkg_check_modules(SPHINXBASE REQUIRED IMPORTED_TARGET sphinxbase)
+find_path(POCKETSPHINX_INCLUDE_DIR pocketsphinx.h PATH_SUFFIXES pocketsphinx REQUIRED)
+find_library(POCKETSPHINX_LIBRARY pocketsphinx REQUIRED)
+add_library(Korvo::pocketsphinx UNKNOWN IMPORTED)
+set_target_properties(Korvo::pocketsphinx PROPERTIES IMPORTED_LOCATION ${POCKETSPHINX_LIBRARY}
+	INTERFACE_INCLUDE_DIRECTORIES ${POCKETSPHINX_INCLUDE_DIR}
+	INTERFACE_LINK_LIBRARIES PkgConfig::SPHINXBASE)
+# Debian's models (US English: package pocketsphinx-en-us).
+pkg_get_variable(POCKETSPHINX_MODEL_DIR pocketsphinx modeldir)

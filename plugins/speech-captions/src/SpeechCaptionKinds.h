@@ -1,0 +1,5 @@
+#pragma once
+
+// The kinds this module registers.
+void RegisterSpeechRecognitionFilter();
+void RegisterCaptionPlacementFilter();

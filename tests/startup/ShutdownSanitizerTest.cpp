@@ -16,9 +16,10 @@
 // The program's shutdown, run under AddressSanitizer's allocator with leak detection: its
 // runtime is preloaded into the program as it is built (no second build), with freed
 // memory filled and held back, so that a call into a released object crashes instead of
-// passing unnoticed, and with the leak check at exit. Four ways to end: closing while live
+// passing unnoticed, and with the leak check at exit. Five ways to end: closing while live
 // (after every dialog of the window), closing with a dialog open, closing the sign-in
-// while it is on its way, and closing while the room's link is being made again.
+// while it is on its way, closing while the room's link is being made again, and closing
+// while the microphone's speech filter hears it.
 
 namespace
 {
@@ -150,6 +151,14 @@ TEST_F(ShutdownSanitizerTest, ClosingTheSignInWhileItIsPending)
 	service.AddRule(QJsonObject{{"path", "/live/client/teacher_login.json"},
 				    {"delay_ms", 3000}});
 	Run({"pending", {}, "login=pending", "sign-in closed", nullptr, {}});
+}
+
+// The caption channel: the room's end takes the speech filter off the microphone while its
+// sound flows, and its recogniser's thread ends with it.
+TEST_F(ShutdownSanitizerTest, ClosingWhileTheSpeechFilterHears)
+{
+	Run({"captions", {"korvolive://100004&agora-t"}, "main=captions", "scenario captions heard", nullptr,
+	     {}});
 }
 
 TEST_F(ShutdownSanitizerTest, ClosingDuringAReconnect)

@@ -21,7 +21,10 @@
 
 #include <enginekit/EngineSourceIds.h>
 
+#include <obs.hpp>
+
 #include <cstdio>
+#include <cstring>
 
 ShutdownScenario::ShutdownScenario(BasicLiveHelper *window, const QString &kind, QObject *parent)
     : QObject(parent), window(window), kind(kind), poll(new QTimer(this))
@@ -106,11 +109,39 @@ void ShutdownScenario::Poll()
 	busy = false;
 }
 
+bool ShutdownScenario::SpeechFilterReady() const
+{
+	OBSSourceAutoRelease microphone = obs_get_output_source(2);
+	bool ready = false;
+	if (microphone)
+		obs_source_enum_filters(
+			microphone,
+			[](obs_source_t *, obs_source_t *filter, void *param) {
+				if (strcmp(obs_source_get_id(filter), EngineSourceIds::SpeechRecognitionFilter) != 0)
+					return;
+				calldata_t data;
+				calldata_init(&data);
+				proc_handler_call(obs_source_get_proc_handler(filter), "get_state", &data);
+				*static_cast<bool *>(param) = calldata_bool(&data, "ready") && calldata_int(&data, "heard") > 0;
+				calldata_free(&data);
+			},
+			&ready);
+	return ready;
+}
+
 void ShutdownScenario::Step()
 {
 	if (kind == "dialog") {
 		if (step++ == 0)
 			QTimer::singleShot(0, window, [this] { window->OnOpenMediaManager(); });
+		return;
+	}
+	if (kind == "captions") {
+		if (step == 0 && SpeechFilterReady()) {
+			++step;
+			Report("scenario captions heard");
+			window->close();
+		}
 		return;
 	}
 	if (kind == "reconnect") {

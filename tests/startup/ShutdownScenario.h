@@ -14,7 +14,9 @@ class QWidget;
 //              live and confirms;
 //   dialog     opens the play-list and closes the window while it is open;
 //   reconnect  waits until the room's link is lost and being made again (the test drops
-//              it), then closes.
+//              it), then closes;
+//   captions   waits until the microphone's speech filter has loaded its model and
+//              hears the microphone's sound, then closes.
 // Each step is reported as "road: scenario <what>". GUI thread.
 class ShutdownScenario : public QObject
 {
@@ -32,6 +34,7 @@ private:
 	void Report(const QString &line) const;
 	bool IsLive() const;
 	bool SawReconnecting() const;
+	bool SpeechFilterReady() const;
 
 	QPointer<BasicLiveHelper> window;
 	QString kind;

@@ -227,6 +227,7 @@ void LiveCoreEngine::Shutdown()
 		speechParam = nullptr;
 		speechActive = false;
 	}
+	ReleaseSpeech();
 	// Stops the output (its stop reaches nobody now) and joins the statistics thread.
 	streams->Release();
 	if (started) {

@@ -2,6 +2,7 @@
 #include "enginekit/EngineHelpers.h"
 #include "enginekit/EngineInitParams.h"
 #include "enginekit/EnginePaths.h"
+#include "enginekit/EngineSourceIds.h"
 #include "enginekit/LiveCoreEngine.h"
 
 #include <safefile/SafeWrite.h>
@@ -169,11 +170,27 @@ bool SaveSource(void *param, obs_source_t *source)
 	return true;
 }
 
+// The speech filter belongs to the room that adds it, not to the stored microphone.
+void DropSpeechFilter(obs_data_t *entry)
+{
+	OBSDataArrayAutoRelease filters = obs_data_get_array(entry, "filters");
+	if (!filters)
+		return;
+	OBSDataArrayAutoRelease kept = obs_data_array_create();
+	for (size_t i = 0, count = obs_data_array_count(filters); i < count; ++i) {
+		OBSDataAutoRelease filter = obs_data_array_item(filters, i);
+		if (strcmp(EntryId(filter), EngineSourceIds::SpeechRecognitionFilter) != 0)
+			obs_data_array_push_back(kept, filter);
+	}
+	obs_data_set_array(entry, "filters", kept);
+}
+
 void SaveChannel(obs_data_t *root, const char *key, obs_source_t *source)
 {
 	if (!source)
 		return;
 	OBSDataAutoRelease data = obs_save_source(source);
+	DropSpeechFilter(data);
 	obs_data_set_obj(root, key, data);
 }
 

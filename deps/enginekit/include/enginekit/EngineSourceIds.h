@@ -33,4 +33,10 @@ inline constexpr char NoiseSuppressFilter[] = "noise_suppress_filter";
 inline constexpr char GainFilter[] = "gain_filter";
 inline constexpr char FaceBeautyFilter[] = "glowskin_filter";
 
+// The speech filter of the microphone, which tells what it recognises through its signal
+// "speech_result" (string "result", bool "final"), and the filter that puts the caption
+// text drawn on output channel 3 at the bottom of the canvas.
+inline constexpr char SpeechRecognitionFilter[] = "speech_recognition_filter";
+inline constexpr char CaptionPlacementFilter[] = "caption_placement_filter";
+
 } // namespace EngineSourceIds

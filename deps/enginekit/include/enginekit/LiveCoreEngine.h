@@ -157,6 +157,15 @@ public:
 	void EnableDesktopRecord(bool enable);
 	bool IsDesktopRecord() const;
 
+	// Speech captions. Speech is recognised on this computer (US English): the credentials
+	// of the service's transcriber are taken and not used. Add installs the callback and,
+	// on a started engine, puts the speech filter on the microphone (its model loads on
+	// the filter's own thread) and makes the caption text source. While active, the filter
+	// hears the microphone, each partial and final hypothesis reaches the callback
+	// ("result") on the filter's thread, and the caption shows on output channel 3 at the
+	// bottom of the canvas, emptied at each switch on; inactive, the filter hears nothing
+	// and the caption leaves the canvas with its text as it was. Remove takes both away: the
+	// recogniser's thread has ended and its decoder is freed when it returns.
 	void AddNlsSpeechFilter(const std::string &appKey, const std::string &accessKeyId,
 				const std::string &accessKeySecret, SpeechCallback callback,
 				void *param);
@@ -211,6 +220,11 @@ private:
 	// False when no callback is installed.
 	bool DeliverOutputEvent(calldata_t *data);
 	bool DeliverSpeechResult(calldata_t *data);
+	static void ForwardSpeechResult(void *engine, calldata_t *data);
+	// Enables the speech filter and shows the caption, or the opposite.
+	void ShowSpeech(bool active);
+	// Takes the speech filter off the microphone and the caption off channel 3.
+	void ReleaseSpeech();
 	void CallOutputProcedure(const char *name, const char *argument, bool value);
 	// Calls the RTC output's procedure; false without an RTC output.
 	bool CallRtcProcedure(const char *name, calldata_t *data);
@@ -244,6 +258,9 @@ private:
 	SpeechCallback speechCallback = nullptr;
 	void *speechParam = nullptr;
 	bool speechActive = false;
+	// The speech filter on the microphone and the caption text source, while added.
+	OBSSource speechFilter;
+	OBSSource captionSource;
 	// -1 follows the output; 0 or 1 set by EngineProbe::ForceActive.
 	std::atomic<int> forcedActive{-1};
 };

@@ -10,6 +10,10 @@
 #                     100004 through Agora)
 #   --login           open the sign-in dialog instead of signing in automatically
 #   --update          the service offers a newer version, so the update dialog opens first
+#   --speech FILE     the microphone hears FILE (a WAVE file, or 16 kHz mono 16-bit raw
+#                     sound as pocketsphinx's recordings are), played again and again: a
+#                     PulseAudio server of this run's own plays it into a null sink whose
+#                     monitor is the default input. Channel 100004 shows speech captions.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -17,12 +21,14 @@ build="${BUILD_DIR:-$root/build}"
 channel=100001
 login=0
 update=0
+speech=
 args=()
 while [[ $# -gt 0 ]]; do
 	case "$1" in
 	--channel) channel="$2"; shift 2 ;;
 	--login) login=1; shift ;;
 	--update) update=1; shift ;;
+	--speech) speech="$(realpath "$2")"; shift 2 ;;
 	*) args+=("$1"); shift ;;
 	esac
 done
@@ -35,8 +41,31 @@ bundle="$build/bin/cacert.pem"
 KORVO_WEB_CHANNEL_SCRIPT="$build/share/qwebchannel.js" \
 	"$root/tools/local-service/start.sh" "$state" >/dev/null
 # At the end the program trusts the system's CAs alone again.
-trap 'cp /etc/ssl/certs/ca-certificates.crt "$bundle" || true; "$root/tools/local-service/stop.sh" "$state"' EXIT
+speech_pids=()
+trap 'cp /etc/ssl/certs/ca-certificates.crt "$bundle" || true; "$root/tools/local-service/stop.sh" "$state"
+	((${#speech_pids[@]})) && kill "${speech_pids[@]}" 2>/dev/null || true' EXIT
 echo "Local service running; its state and log are in $state"
+
+if [[ -n "$speech" ]]; then
+	[[ -r "$speech" ]] || { echo "Cannot read $speech" >&2; exit 2; }
+	pulse="$state/pulse"
+	rm -rf "$pulse"
+	mkdir -p "$pulse"
+	HOME="$pulse" XDG_RUNTIME_DIR="$pulse" PULSE_RUNTIME_PATH="$pulse" pulseaudio -n --daemonize=no \
+		--exit-idle-time=-1 --use-pid-file=no \
+		-L "module-native-protocol-unix socket=$pulse/native auth-anonymous=1" \
+		-L "module-null-sink sink_name=speech_sink" >"$pulse/log" 2>&1 &
+	speech_pids+=($!)
+	export PULSE_SERVER="unix:$pulse/native"
+	for _ in $(seq 100); do [[ -S "$pulse/native" ]] && break; sleep 0.1; done
+	pactl set-default-source speech_sink.monitor
+	format=()
+	[[ "$speech" == *.raw ]] && format=(--raw --rate=16000 --channels=1 --format=s16le)
+	(while paplay "${format[@]}" --device=speech_sink "$speech"; do sleep 1; done) &
+	speech_pids+=($!)
+	echo "The microphone hears $speech (PulseAudio server $PULSE_SERVER);" \
+		"switch captions on in the system settings' other page"
+fi
 if [[ -s "$state/rtmp/port" ]]; then
 	echo "CDN streams go to its RTMP server; watch one with:" \
 		"ffplay rtmp://127.0.0.1:$(cat "$state/rtmp/port")/live/s<channel number>"

@@ -89,8 +89,7 @@ MediaManagerDialog::~MediaManagerDialog()
 {
 	if (isVisible())
 		StoreTable();
-	// The window goes with the dialog: a failure is only logged now.
-	SaveMediaData(false);
+	SaveMediaData();
 	delete ui;
 }
 
@@ -121,7 +120,13 @@ void MediaManagerDialog::LoadSceneMedia()
 
 void MediaManagerDialog::SetPlayMode(int mode)
 {
+	const MediaPlayMode before = list.Mode();
 	list.SetMode(mode);
+	if (list.Mode() == before)
+		return;
+	// Chosen in the player bar or the media panel, as well as here: kept at once.
+	StoreTable();
+	SaveMediaData();
 }
 
 void MediaManagerDialog::AddItem(const QString &path, bool probe)
@@ -369,7 +374,7 @@ void MediaManagerDialog::hideEvent(QHideEvent *event)
 	// However the dialog went (its close button, Escape, its owner), the lists are kept
 	// and written now, so a later crash loses none of them.
 	StoreTable();
-	SaveMediaData(true);
+	SaveMediaData();
 	QDialog::hideEvent(event);
 }
 
@@ -378,16 +383,8 @@ void MediaManagerDialog::StoreTable()
 	list.StoreScene();
 }
 
-void MediaManagerDialog::SaveMediaData(bool tell)
+void MediaManagerDialog::SaveMediaData()
 {
-	QString error;
-	if (list.Save(&error)) {
-		saveFailureTold = false;
-		return;
-	}
-	if (saveFailureTold || !tell)
-		return;
-	saveFailureTold = true;
-	const QString file = QString::fromStdString(list.FilePath());
-	BasicTips::ShowDefaultTips(TipParent(), QTStr("Basic.MsgBox.SaveFailed").arg(file, error));
+	// A failure keeps the file saved before; the checked writer tells the host.
+	list.Save();
 }

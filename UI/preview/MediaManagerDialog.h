@@ -29,7 +29,7 @@ class MediaManagerDialog;
 // A row's file is looked for again when the row is about to play: one gone since is
 // marked missing, the host is told, and the list goes on past it. All scenes' lists of
 // one account live in one file, written whenever the dialog is hidden (however it was
-// closed) and when it goes. GUI thread.
+// closed), when a play mode is chosen, and when it goes. GUI thread.
 class MediaManagerDialog : public QDialog
 {
 	Q_OBJECT
@@ -43,6 +43,7 @@ public:
 	void LoadSceneMedia();
 
 	int GetPlayMode() const { return list.Mode(); }
+	// A new mode is stored with the scene's list and written at once.
 	void SetPlayMode(int mode);
 	// The media item's play state, shown on the current row.
 	void SetPlayingStatus(bool playing);
@@ -86,7 +87,7 @@ private:
 	// The table into the play-list file's data under the scene's name.
 	void StoreTable();
 	// Writes the file; a failure is told to the host (once until a save works again).
-	void SaveMediaData(bool tell);
+	void SaveMediaData();
 
 	QWidget *mainWindow;
 	MediaManagerHost *host;
@@ -97,6 +98,4 @@ private:
 	// The scene's media state, fetched by LoadSceneMedia and used once.
 	QString playingPath;
 	bool playingFlag = false;
-	// A failed save was told; the next one is told only after a save that worked.
-	bool saveFailureTold = false;
 };

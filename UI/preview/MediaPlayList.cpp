@@ -32,11 +32,11 @@ void MediaPlayList::Load(const std::string &path)
 	mode = PlayModeSingle;
 }
 
-bool MediaPlayList::Save(QString *error)
+bool MediaPlayList::Save()
 {
 	if (!data)
 		return true;
-	if (!SaveMediaPlayList(data, filePath, fileIsGood, error))
+	if (!SaveMediaPlayList(data, filePath, fileIsGood))
 		return false;
 	fileIsGood = true;
 	return true;

@@ -36,8 +36,8 @@ public:
 	// The play-list file at path (empty: none, nothing is loaded or saved).
 	void Load(const std::string &path);
 	// Writes every scene's list; false when the file could not be written (the one
-	// written before is kept then, and error says why).
-	bool Save(QString *error = nullptr);
+	// written before is kept then, and the host is told once).
+	bool Save();
 	const std::string &FilePath() const { return filePath; }
 	bool HasFile() const { return data != nullptr; }
 

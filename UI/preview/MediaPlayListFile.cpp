@@ -1,43 +1,53 @@
 #include "MediaPlayListFile.h"
 #include "DocumentPageFiles.h"
-#include "OBSApp.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStorageInfo>
 
 #include <enginekit/EnginePaths.h>
 
-#include <util/platform.h>
+#include <safefile/SafeWrite.h>
+#include <safefile/SetAside.h>
+#include <safefile/TextRepair.h>
 
-#include <unistd.h>
+#include <jansson.h>
+
+#include <cerrno>
 
 namespace
 {
 
-obs_data_t *ParseFile(const std::string &path)
-{
-	if (!os_file_exists(path.c_str()))
-		return nullptr;
-	return obs_data_create_from_json_file(path.c_str());
-}
+// What a file beside the play-list held.
+enum class Read {
+	Missing,
+	Whole,
+	// Some values could not be read: they count as missing, the rest is used.
+	Mended,
+	Damaged,
+};
 
-// The old file becomes the backup without a moment in which either name is missing: a
-// second name for it is made beside the backup and renamed over it.
-void KeepBackup(const std::string &path)
+// The file's play-lists into data (null unless Whole or Mended). A file that is there but
+// cannot be read (a folder, no rights) counts as damaged.
+Read ReadList(const std::string &path, OBSDataAutoRelease &data, std::string &text)
 {
-	const std::string backup = path + ".bak";
-	const std::string next = backup + ".new";
-	unlink(next.c_str());
-	bool made = link(path.c_str(), next.c_str()) == 0 ||
-		    QFile::copy(QString::fromStdString(path), QString::fromStdString(next));
-	if (!made || rename(next.c_str(), backup.c_str()) != 0) {
-		blog(LOG_WARNING, "[source]:Could not keep %s as the media play-list's backup",
-		     path.c_str());
-		unlink(next.c_str());
-	}
+	data = nullptr;
+	int code = 0;
+	if (!ReadWholeFile(path, text, &code))
+		return code == ENOENT ? Read::Missing : Read::Damaged;
+	std::string readable = text;
+	const size_t badValues = MendJsonNumbers(readable);
+	// One object of scenes: anything else (an array, a number, a text cut short, nesting
+	// deeper than the parser goes) is no play-list.
+	json_error_t error;
+	json_t *root = json_loadb(readable.data(), readable.size(), JSON_REJECT_DUPLICATES, &error);
+	const bool isObject = json_is_object(root);
+	json_decref(root);
+	if (!isObject)
+		return Read::Damaged;
+	data = obs_data_create_from_json(readable.c_str());
+	if (!data)
+		return Read::Damaged;
+	return badValues > 0 ? Read::Mended : Read::Whole;
 }
 
 } // namespace
@@ -63,56 +73,67 @@ obs_data_t *LoadMediaPlayList(const std::string &path, bool *wholeFile)
 		*wholeFile = false;
 	if (path.empty())
 		return nullptr;
-	const bool present = os_file_exists(path.c_str());
-	if (obs_data_t *data = present ? ParseFile(path) : nullptr) {
+	OBSDataAutoRelease data;
+	std::string text;
+	const Read read = ReadList(path, data, text);
+	switch (read) {
+	case Read::Whole:
 		if (wholeFile)
 			*wholeFile = true;
-		return data;
-	}
-	if (present)
+		obs_data_addref(data);
+		return data.Get();
+	case Read::Mended:
+		// The file as it was stays beside; the next save stores what could be read.
+		blog(LOG_WARNING, "[source]:Some values of the media play-list '%s' cannot be read",
+		     path.c_str());
+		CopyFileAside(path, text);
+		obs_data_addref(data);
+		return data.Get();
+	case Read::Damaged:
 		blog(LOG_ERROR, "[source]:Failed to load media json '%s'", path.c_str());
-	// A list left beside the file by a save: the newer one only when the file is missing
-	// (a damaged file may come from that very list).
+		// Kept where the next save cannot reach it, and the host is told.
+		MoveFileAside(path);
+		break;
+	case Read::Missing:
+		break;
+	}
+	// A list left beside the file by a save: the list before the last save, and when the
+	// file is missing, the list an older version's save left in its temporary file (cut
+	// off between its two renames). A damaged file may come from that very list, so its
+	// temporary file is not taken then.
+	const bool missing = read == Read::Missing;
 	for (const char *suffix : {".tmp", ".bak"}) {
-		if (present && std::string(suffix) == ".tmp")
+		if (!missing && std::string(suffix) == ".tmp")
 			continue;
 		const std::string other = path + suffix;
-		if (obs_data_t *data = ParseFile(other)) {
+		std::string otherText;
+		OBSDataAutoRelease otherData;
+		const Read found = ReadList(other, otherData, otherText);
+		if (found == Read::Whole || found == Read::Mended) {
 			blog(LOG_WARNING, "[source]:Media play-list '%s' taken from '%s'",
 			     path.c_str(), other.c_str());
-			return data;
+			obs_data_addref(otherData);
+			return otherData.Get();
 		}
 	}
 	return obs_data_create();
 }
 
-bool SaveMediaPlayList(obs_data_t *data, const std::string &path, bool keepBackup, QString *error)
+bool SaveMediaPlayList(obs_data_t *data, const std::string &path, bool keepBackup)
 {
 	if (!data || path.empty())
 		return false;
-	const QString file = QString::fromStdString(path);
-	const QString folder = QFileInfo(file).path();
-	QDir().mkpath(folder);
+	QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
 	const char *json = obs_data_get_json(data);
-	const QByteArray bytes(json ? json : "{}");
-
-	if (keepBackup && os_file_exists(path.c_str()))
-		KeepBackup(path);
-	QSaveFile out(file);
-	bool written =
-	    out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-	if (written) {
-		// An older version's temporary file would be read in place of a missing file.
-		QFile::remove(file + ".tmp");
-		return true;
+	// The bytes go to a temporary file whose every write, flush and close are checked;
+	// only a complete file replaces the old one. A failure is logged and told to the host
+	// once, until a save works again.
+	WriteOptions options;
+	if (keepBackup)
+		options.backupSuffix = ".bak";
+	if (!WriteFileSafely(path, json ? json : "{}", options)) {
+		blog(LOG_ERROR, "[source]:Could not save media data to %s", path.c_str());
+		return false;
 	}
-	QString reason = out.errorString();
-	QStorageInfo volume(folder);
-	if (volume.isValid() && volume.bytesAvailable() < bytes.size() + 4096)
-		reason = QTStr("Basic.MsgBox.DiskFull");
-	blog(LOG_ERROR, "[source]:Could not save media data to %s: %s", path.c_str(),
-	     out.errorString().toUtf8().constData());
-	if (error)
-		*error = reason;
-	return false;
+	return true;
 }

@@ -7,6 +7,7 @@
 #include "WidgetHelpers.h"
 
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "enginekit/LiveCoreEngine.h"
 
@@ -204,7 +205,7 @@ void SourceControlWidget::RemoveExtraScenes()
 		obs_source_remove(scene);
 }
 
-void SourceControlWidget::SaveProject()
+OBSDataArray SourceControlWidget::SceneOrder() const
 {
 	OBSDataArrayAutoRelease order = obs_data_array_create();
 	for (int i = 0; i < sceneList->count(); ++i) {
@@ -215,13 +216,27 @@ void SourceControlWidget::SaveProject()
 		obs_data_set_string(entry, "name", obs_source_get_name(source));
 		obs_data_array_push_back(order, entry);
 	}
-	std::vector<std::string> skipIds;
+	return order.Get();
+}
+
+std::vector<std::string> SourceControlWidget::UnsavedSourceIds()
+{
 	if (RoomClient::LiveScene() == LiveScenePpt)
-		skipIds = {EngineSourceIds::Media, EngineSourceIds::MonitorCapture,
-			   EngineSourceIds::WindowCapture};
-	else
-		skipIds = {EngineSourceIds::MonitorCapture};
-	LiveCoreEngine::GetEngine()->SaveAllSources(GetCurrentScene(), order, skipIds);
+		return {EngineSourceIds::Media, EngineSourceIds::MonitorCapture,
+			EngineSourceIds::WindowCapture};
+	return {EngineSourceIds::MonitorCapture};
+}
+
+bool SourceControlWidget::SaveProject(bool lastSave)
+{
+	return LiveCoreEngine::GetEngine()->SaveAllSources(GetCurrentScene(), SceneOrder(),
+							   UnsavedSourceIds(), lastSave);
+}
+
+void SourceControlWidget::SaveProjectInBackground()
+{
+	LiveCoreEngine::GetEngine()->SaveAllSourcesInBackground(GetCurrentScene(), SceneOrder(),
+								UnsavedSourceIds());
 }
 
 int SourceControlWidget::SceneCount() const
@@ -237,6 +252,8 @@ int SourceControlWidget::SourceCount() const
 void SourceControlWidget::ClearLists()
 {
 	orderWatch.Watch(nullptr);
+	editWatch.Stop();
+	editSaveTimer->stop();
 	QSignalBlocker blockSources(sourceList);
 	QSignalBlocker blockScenes(sceneList);
 	// At shutdown, before the engine closes: every reference goes now, not later.

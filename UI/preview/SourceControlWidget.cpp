@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "enginekit/LiveCoreEngine.h"
@@ -59,7 +60,8 @@ SourceItemWidget *RowWidget(QListWidget *list, QListWidgetItem *row)
 } // namespace
 
 SourceControlWidget::SourceControlWidget(QWidget *parent)
-    : QWidget(parent), orderWatch(this, [this] { FollowSceneOrder(); })
+    : QWidget(parent), orderWatch(this, [this] { FollowSceneOrder(); }),
+      editWatch(this, [this] { RequestEditSave(); })
 {
 	setObjectName("sourceControlWidget");
 	setAttribute(Qt::WA_StyledBackground);
@@ -72,6 +74,10 @@ SourceControlWidget::SourceControlWidget(QWidget *parent)
 	addSources = sourceControl->findChild<QPushButton *>("addSources");
 	BuildLists();
 	RegisterEvents();
+	editSaveTimer = new QTimer(this);
+	editSaveTimer->setSingleShot(true);
+	editSaveTimer->setInterval(editSaveDelayMs);
+	connect(editSaveTimer, &QTimer::timeout, this, &SourceControlWidget::FlushSaveRequest);
 	QMetaObject::connectSlotsByName(this);
 }
 
@@ -81,6 +87,7 @@ SourceControlWidget::~SourceControlWidget()
 	// when it is destroyed; at shutdown the hub may already be gone, and asking for it here
 	// would make a new one.
 	orderWatch.Watch(nullptr);
+	editWatch.Stop();
 }
 
 void SourceControlWidget::BuildHeader(QWidget *header, const char *labelName, const char *textKey,
@@ -199,9 +206,19 @@ void SourceControlWidget::RequestSave()
 	CallLater(this, [this] { FlushSaveRequest(); });
 }
 
+void SourceControlWidget::RequestEditSave()
+{
+	editWatch.CallStarted();
+	// Not put off by the edits that follow: a drag is saved as it goes.
+	if (!editSaveTimer->isActive())
+		editSaveTimer->start();
+}
+
 void SourceControlWidget::FlushSaveRequest()
 {
 	saveQueued = false;
+	// This save holds the edits made so far.
+	editSaveTimer->stop();
 	if (SourcePanelHost *host = GetSourcePanelHost())
 		host->OnSaveProject();
 }
@@ -330,6 +347,7 @@ void SourceControlWidget::OnAddSource(OBSSource source)
 	if (!scene)
 		return;
 	const bool stored = LiveCoreEngine::GetEngine()->AnnouncingStoredScenes();
+	editWatch.AddScene(source);
 	if (!FindSceneRow(sceneList, source)) {
 		// The stored scenes come in a burst that ends with the current one, to which the
 		// list then scrolls: the rows get their widgets once it has.
@@ -360,6 +378,7 @@ void SourceControlWidget::OnRemoveSource(OBSSource source)
 {
 	if (!source)
 		return;
+	editWatch.RemoveScene(source);
 	if (QListWidgetItem *row = FindSceneRow(sceneList, source)) {
 		if (row == sceneList->currentItem()) {
 			ClearSourceRows();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineMetaTypes.h"
+#include "SceneEditWatch.h"
 #include "SceneOrderWatch.h"
 
 #include <QWidget>
@@ -8,17 +9,22 @@
 #include <obs.hpp>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class SourceListWidget;
 
 // The panel beside the preview: the scenes of the engine and, below them, the items of
 // the current scene. It keeps no scene data of its own: rows come and go with the engine's
 // events (through the event hub), and user actions go straight to libobs or the engine.
 // The current row of the scene list is the current scene; the selection of rows and of
-// scene items is kept in step both ways; the collection is saved with the scene order.
+// scene items is kept in step both ways; the collection is saved with the scene order,
+// through the main window's "OnSaveProject": at once when scenes or items come or go, and
+// within editSaveDelayMs of an edit of a scene (edits in between go into the same save).
 // The main window reaches it through the finders and operations below. GUI thread.
 class SourceControlWidget : public QWidget
 {
@@ -45,7 +51,14 @@ public:
 	void SoloSceneItem(OBSSceneItem item, bool visible);
 	void ShowSceneItem(OBSSceneItem item);
 	void RemoveExtraScenes();
-	void SaveProject();
+	// Stores the collection with the scene order and returns once it is written: false
+	// when it could not be (the file saved before is kept). lastSave: the save that ends
+	// the session, whose failure is told to the host even when an earlier one was.
+	bool SaveProject(bool lastSave = false);
+	// The same, written on the engine's saving thread: a slow disk holds up nothing.
+	void SaveProjectInBackground();
+	// The longest an edit of a scene waits for its save.
+	static constexpr int editSaveDelayMs = 300;
 	int SceneCount() const;
 	int SourceCount() const;
 	// Empties both lists at once (shutdown, after SaveProject).
@@ -90,6 +103,11 @@ private:
 	void HoldSceneRowWidgets();
 	// The main window's "OnSaveProject", once per event-loop turn however often asked.
 	void RequestSave();
+	// The same within editSaveDelayMs, for an edit: the edits until then share the save.
+	void RequestEditSave();
+	// The collection as the engine saves it: the scene order and the ids not stored.
+	OBSDataArray SceneOrder() const;
+	static std::vector<std::string> UnsavedSourceIds();
 	// Moves the item up and brings its row along.
 	void MoveItemToTop(obs_sceneitem_t *item);
 	QListWidgetItem *SceneRowNamed(const char *name) const;
@@ -112,4 +130,6 @@ private:
 	// What the main window was last told by "OnSceneIsEmpty"; nothing at first.
 	int emptyTold = -1;
 	SceneOrderWatch orderWatch;
+	SceneEditWatch editWatch;
+	QTimer *editSaveTimer = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "BasicTips.h"
 #include "ConnectModeDialog.h"
 #include "DocManagerDialog.h"
+#include "FileNoticeBox.h"
 #include "ModeWindowParts.h"
 #include "EngineEventObserve.h"
 #include "EngineStart.h"
@@ -433,9 +434,13 @@ void BasicMainWindow::ClearPreview()
 	}
 	renderer.DestroyBackdrop();
 
-	if (!closing && engineStarted)
-		SourceControl()->SaveProject();
+	// The last save: one that fails is told before the window goes, as the host's work
+	// since the last save that worked is lost with the window (nothing saves while the
+	// host reads it).
+	const bool saved = closing || !engineStarted || SourceControl()->SaveProject(true);
 	closing = true;
+	if (!saved)
+		FileNoticeBox::ShowWaitingNow();
 
 	frame->ClearAudioControls();
 	SourceControl()->ClearLists();

@@ -234,6 +234,9 @@ private:
 	void SubscribeEvents();
 	// Hears the play state of the scene item's media source (one at a time).
 	void WatchMediaPlay(obs_sceneitem_t *item);
+	// The play-lists, made on first use (also without being shown: the player bar's mode
+	// and the end of a file need them), on the current scene's list; null while closing.
+	MediaManagerDialog *PlayLists();
 	// On the thread that emits "play_changed".
 	static void MediaPlayChanged(void *data, calldata_t *params);
 

@@ -88,14 +88,23 @@ void BasicMainWindow::OnAddWindowCaptrue(QString windowName, QString windowId)
 	sources->AddWindowCapture(windowName, windowId);
 }
 
-void BasicMainWindow::OnOpenMediaManager()
+MediaManagerDialog *BasicMainWindow::PlayLists()
 {
+	if (closing)
+		return nullptr;
 	if (!mediaManagerDialog)
 		mediaManagerDialog = new MediaManagerDialog(this, RoomClient::Login().account);
 	// A media item loaded with the scenes plays before any was added here.
 	WatchMediaPlay(SourceControl()->FindSceneItemByKind(EngineSourceIds::Media, false));
-	mediaManagerDialog->LoadSceneMedia();
-	mediaManagerDialog->exec();
+	if (!mediaManagerDialog->isVisible())
+		mediaManagerDialog->LoadSceneMedia();
+	return mediaManagerDialog;
+}
+
+void BasicMainWindow::OnOpenMediaManager()
+{
+	if (MediaManagerDialog *dialog = PlayLists())
+		dialog->exec();
 }
 
 void BasicMainWindow::OnMediaPlayStatus(bool playing)
@@ -162,28 +171,32 @@ void BasicMainWindow::SetPreviewInteractive(bool interactive)
 		preview->SetInteractive(interactive);
 }
 
+// The scene's mode and list as the play-list file holds them, whether or not the dialog
+// has been opened since the start.
 int BasicMainWindow::GetMediaPlayMode()
 {
-	return mediaManagerDialog ? mediaManagerDialog->GetPlayMode() : int(PlayModeSingle);
+	MediaManagerDialog *dialog = PlayLists();
+	return dialog ? dialog->GetPlayMode() : int(PlayModeSingle);
 }
 
 void BasicMainWindow::SetMediaPlayMode(int mode)
 {
-	if (mediaManagerDialog)
-		mediaManagerDialog->SetPlayMode(mode);
+	if (MediaManagerDialog *dialog = PlayLists())
+		dialog->SetPlayMode(mode);
 }
 
 void BasicMainWindow::PlayNextMedia()
 {
-	if (mediaManagerDialog)
-		mediaManagerDialog->PlayNext();
+	if (MediaManagerDialog *dialog = PlayLists())
+		dialog->PlayNext();
 }
 
 void BasicMainWindow::OnSaveProject()
 {
 	// After a failed start the engine holds no scenes: saving would empty the stored ones.
+	// Written off the window's thread: a slow disk holds up nothing.
 	if (!closing && engineStarted)
-		SourceControl()->SaveProject();
+		SourceControl()->SaveProjectInBackground();
 }
 
 void BasicMainWindow::OnVideoToCenterView() {}

@@ -11,6 +11,7 @@
 #include "PointerDrag.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <safefile/FileNotices.h>
 #include <util/platform.h>
+
+#include <random>
 
 namespace
 {
@@ -132,6 +136,86 @@ TEST_F(MediaManagerDialogTest, AnUnreadableFileGivesAnEmptyListAndIsReplacedWhol
 	OBSDataAutoRelease again = obs_data_create_from_json_file(path.c_str());
 	ASSERT_TRUE(again);
 	EXPECT_EQ(obs_data_get_int(again, "probe"), 7);
+}
+
+// A play-list file that cannot be read is kept aside as it was, where the next save cannot
+// reach it, and the host is told; opening and closing the dialog then writes a whole list.
+// A value that cannot be read costs only itself: the rest of the list stays, and the file
+// as it was is kept aside too.
+TEST_F(MediaManagerDialogTest, ADamagedOrUnreadablePlayListIsKeptAsideAndTheHostIsTold)
+{
+	const QString kept = Clip("kept.mp4");
+	std::mt19937 random(68);
+	QByteArray noise(4096, '\0');
+	for (char &byte : noise)
+		byte = char(random());
+	const QByteArray deep(5 * 1000 * 1000, '[');
+	const QByteArray sceneName = obs_source_get_name(window->GetCurrentSceneSource());
+	const QByteArray scene = "{\"" + sceneName + "\": {\"play_mode\": ";
+	const QByteArray rows = ", \"lists\": [{\"path\": \"" + kept.toUtf8() + "\"}]}}";
+	struct Case {
+		const char *form;
+		QByteArray bytes;
+		bool folder;
+		QStringList rowsAfter;
+	} cases[] = {
+	    {"cut short", scene + "2" + rows.left(rows.size() / 2), false, {}},
+	    {"empty", QByteArray(), false, {}},
+	    {"random bytes", noise, false, {}},
+	    {"nested five million deep", deep, false, {}},
+	    {"a number beyond 64 bits", scene + "184467440737095516160" + rows, false, {kept}},
+	    {"a folder", QByteArray(), true, {}},
+	};
+	int account = 200000;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.form);
+		struct Told {
+			Told()
+			{
+				SetFileNoticeHandler(
+				    [this](const FileNotice &notice) { notices.push_back(notice); });
+			}
+			~Told() { SetFileNoticeHandler({}); }
+			std::vector<FileNotice> notices;
+		} host;
+		const std::string name = std::to_string(++account);
+		const QString path = QString::fromStdString(MediaPlayListPath(name));
+		ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+		if (c.folder) {
+			ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+		} else {
+			QFile file(path);
+			ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+			ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+		}
+
+		CloseWindow();
+		OpenWindow(name);
+		MediaManagerDialog *dialog = Open();
+		// An empty list shows its placeholder row.
+		EXPECT_EQ(Rows(dialog), c.rowsAfter.isEmpty() ? QStringList{QString()} : c.rowsAfter);
+		EXPECT_EQ(dialog->GetPlayMode(), 0);
+		dialog->hide();
+
+		// Kept aside as it was, and told once.
+		const QString aside = path + ".bad";
+		if (c.folder) {
+			EXPECT_TRUE(QFileInfo(aside + "/inside").isDir());
+		} else {
+			QFile file(aside);
+			ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+			EXPECT_TRUE(file.readAll() == c.bytes) << "the file kept aside is not the file";
+		}
+		ASSERT_EQ(host.notices.size(), 1u);
+		EXPECT_EQ(host.notices[0].kind, FileNotice::Kind::SetAside);
+		EXPECT_EQ(host.notices[0].aside, aside.toStdString());
+		// The file now holds a whole list: what could be read, or none.
+		OBSDataAutoRelease written = obs_data_create_from_json_file(path.toUtf8().constData());
+		ASSERT_TRUE(written);
+		OBSDataAutoRelease lists = obs_data_get_obj(written, sceneName.constData());
+		OBSDataArrayAutoRelease entries = lists ? obs_data_get_array(lists, "lists") : nullptr;
+		EXPECT_EQ(int(obs_data_array_count(entries)), c.rowsAfter.size());
+	}
 }
 
 TEST_F(MediaManagerDialogTest, FilesAtTheLimitsAreAddedAtOnceAndOneStepBeyondAsksFirst)

@@ -4,6 +4,9 @@
 #include "MediaPlayListFile.h"
 #include "MediaPlayListModel.h"
 #include "QStringPrinter.h"
+#include "SmallDisk.h"
+
+#include <safefile/FileNotices.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +17,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
 namespace
 {
+
+// What the host would be told of the files, while it lives.
+struct ToldFiles {
+	ToldFiles()
+	{
+		SetFileNoticeHandler([this](const FileNotice &notice) { told.push_back(notice); });
+	}
+	~ToldFiles() { SetFileNoticeHandler({}); }
+	std::vector<FileNotice> told;
+};
+
+QByteArray Bytes(const std::string &path)
+{
+	QFile file(QString::fromStdString(path));
+	return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
 
 class MediaPlayListTest : public ::testing::Test
 {
@@ -251,6 +271,50 @@ TEST_F(MediaPlayListTest, ADamagedFileGivesWayToTheListSavedBefore)
 	ASSERT_TRUE(again.Save());
 	EXPECT_EQ(RowsIn(ListPath() + ".bak"), QStringList({a}));
 	EXPECT_EQ(RowsIn(ListPath()), QStringList({a}));
+}
+
+// On a full disk the play-list keeps what it held, its backup stays the list before it,
+// and the host hears of it once while the disk stays full.
+TEST_F(MediaPlayListTest, AFullDiskKeepsTheListAndItsBackupAndTellsTheHostOnce)
+{
+	const QString folder = dir.filePath("medias");
+	ASSERT_TRUE(QDir().mkpath(folder));
+	SmallDisk disk(folder);
+	if (!disk.Mounted())
+		GTEST_SKIP() << disk.Problem().toStdString();
+	ToldFiles host;
+	const std::vector<FileNotice> &told = host.told;
+
+	MediaPlayList list;
+	list.Load(ListPath());
+	list.SelectScene("Scene");
+	for (int i = 0; i < 8; ++i)
+		list.Append(File(QString("lesson %1.mp4").arg(i)));
+	list.StoreScene();
+	ASSERT_TRUE(list.Save());
+	list.Append(File("lesson 8.mp4"));
+	list.StoreScene();
+	ASSERT_TRUE(list.Save());
+	const QByteArray saved = Bytes(ListPath()), backup = Bytes(ListPath() + ".bak");
+	ASSERT_EQ(RowsIn(ListPath()).size(), 9);
+	ASSERT_EQ(RowsIn(ListPath() + ".bak").size(), 8);
+
+	ASSERT_TRUE(disk.Fill());
+	for (int save = 0; save < 3; ++save) {
+		list.Append(File(QString("added on a full disk %1.mp4").arg(save)));
+		list.StoreScene();
+		EXPECT_FALSE(list.Save());
+	}
+	EXPECT_EQ(Bytes(ListPath()), saved);
+	EXPECT_EQ(Bytes(ListPath() + ".bak"), backup);
+	ASSERT_EQ(told.size(), 1u);
+	EXPECT_EQ(told[0].kind, FileNotice::Kind::SaveFailed);
+	EXPECT_EQ(told[0].file, ListPath());
+	EXPECT_EQ(told[0].code, ENOSPC);
+
+	disk.Free();
+	ASSERT_TRUE(list.Save());
+	EXPECT_EQ(RowsIn(ListPath()).size(), 12);
 }
 
 TEST_F(MediaPlayListTest, TheModelTellsTheViewsOfEachRowAndDragsRowsUnderItsOwnType)

@@ -7,6 +7,7 @@
 #include "OBSApp.h"
 #include "OutputControlWidget.h"
 #include "OutputSelectDialog.h"
+#include "SourceControlWidget.h"
 #include "TitleBar.h"
 
 #include <QAbstractButton>
@@ -129,8 +130,49 @@ bool ShutdownScenario::SpeechFilterReady() const
 	return ready;
 }
 
+void ShutdownScenario::EditStep()
+{
+	SourceControlWidget *panel = window->SourceControl();
+	switch (step) {
+	case 0:
+		++step;
+		window->AddSourceById(EngineSourceIds::Text);
+		Report("scenario text added");
+		break;
+	case 1:
+		// The text as the host picked it: the list's only item.
+		if (panel->SourceCount() != 1)
+			break;
+		++step;
+		window->AddSourceById(EngineSourceIds::Text);
+		break;
+	case 2: {
+		if (panel->SourceCount() != 2)
+			break;
+		++step;
+		// The first text, now under the second: moved, cropped, hidden, and put on top.
+		OBSSceneItem first = panel->FindSceneItemById(EngineSourceIds::Text);
+		vec2 position;
+		vec2_set(&position, 123.0f, 45.0f);
+		obs_sceneitem_set_pos(first, &position);
+		obs_sceneitem_crop crop = {7, 0, 0, 0};
+		obs_sceneitem_set_crop(first, &crop);
+		obs_sceneitem_set_visible(first, false);
+		obs_sceneitem_set_order(first, OBS_ORDER_MOVE_TOP);
+		Report(QString("scenario edited %1").arg(obs_source_get_name(obs_sceneitem_get_source(first))));
+		break;
+	}
+	default:
+		break;
+	}
+}
+
 void ShutdownScenario::Step()
 {
+	if (kind == "edit") {
+		EditStep();
+		return;
+	}
 	if (kind == "dialog") {
 		if (step++ == 0)
 			QTimer::singleShot(0, window, [this] { window->OnOpenMediaManager(); });

@@ -17,6 +17,10 @@ class QWidget;
 //              it), then closes;
 //   captions   waits until the microphone's speech filter has loaded its model and
 //              hears the microphone's sound, then closes.
+//   edit       adds a text, then edits it as a host does in the preview and the source
+//              list (moves it to 123,45, crops 7 pixels off its left, hides it, puts a
+//              second text under it) and reports "scenario edited"; then waits (the test
+//              kills the program).
 // Each step is reported as "road: scenario <what>". GUI thread.
 class ShutdownScenario : public QObject
 {
@@ -33,6 +37,7 @@ private:
 	void Step();
 	void Report(const QString &line) const;
 	bool IsLive() const;
+	void EditStep();
 	bool SawReconnecting() const;
 	bool SpeechFilterReady() const;
 

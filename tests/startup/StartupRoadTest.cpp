@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +38,89 @@ protected:
 	LocalService service;
 };
 
+// The scene collections the user's runs saved.
+QStringList Collections(const RoadUser &user)
+{
+	QStringList found;
+	const QDir sources(user.ConfigFile("sources"));
+	for (const QString &name : sources.entryList({"*.json"}, QDir::Files))
+		found << sources.filePath(name);
+	return found;
+}
+
+// The item of that source name in the collection's scenes, and its scene's items from the
+// top; an empty object when there is none.
+QJsonObject StoredItem(const RoadUser &user, const QString &sourceName, QStringList *order = nullptr)
+{
+	for (const QString &path : Collections(user)) {
+		QFile file(path);
+		if (!file.open(QIODevice::ReadOnly))
+			continue;
+		const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+		for (const QJsonValue source : root.value("sources").toArray()) {
+			const QJsonArray items =
+			    source.toObject().value("settings").toObject().value("items").toArray();
+			for (const QJsonValue item : items) {
+				if (item.toObject().value("name").toString() != sourceName)
+					continue;
+				if (order) {
+					order->clear();
+					for (const QJsonValue each : items)
+						order->prepend(each.toObject().value("name").toString());
+				}
+				return item.toObject();
+			}
+		}
+	}
+	return QJsonObject();
+}
+
+bool HoldsTheEdits(const QJsonObject &item)
+{
+	const QJsonObject pos = item.value("pos").toObject();
+	return !item.isEmpty() && pos.value("x").toDouble() == 123 && pos.value("y").toDouble() == 45 &&
+	       item.value("crop_left").toInt() == 7 && !item.value("visible").toBool(true);
+}
+
 } // namespace
+
+// A host's edits reach the disk soon after they are made, without a source being added or
+// the program closing: killed hard after them, the program loses none of them, and the
+// next start reads them back.
+TEST_F(StartupRoadTest, EditsOutliveAKillSoonAfterThem)
+{
+	RoadUser user;
+	user.WriteGlobalIni(currentVersionIni);
+	QString edited;
+	QJsonObject stored;
+	QStringList order;
+	{
+		RoadRun run(user, {"korvolive://100001&alone-t"}, "main=edit");
+		edited = run.WaitFor("scenario edited");
+		ASSERT_FALSE(edited.isEmpty()) << run.Output().toStdString();
+		edited = edited.mid(QString("scenario edited ").size());
+		QElapsedTimer clock;
+		clock.start();
+		// Saved on its own: nothing closes or adds now.
+		ASSERT_TRUE(QTest::qWaitFor(
+		    [&] { return HoldsTheEdits(StoredItem(user, edited)); }, 10000))
+		    << run.Output().toStdString();
+		std::printf("the edits were on the disk %lld ms after they were reported\n",
+			    static_cast<long long>(clock.elapsed()));
+		run.KillHard();
+		stored = StoredItem(user, edited, &order);
+	}
+	EXPECT_TRUE(HoldsTheEdits(stored));
+	ASSERT_EQ(order.size(), 2);
+	EXPECT_EQ(order.first(), edited) << "the item put on top was not kept there";
+
+	// The next start reads them back, and its own save at the close keeps them.
+	RoadRun again(user, {"korvolive://100001&alone-t"}, "main=close");
+	EXPECT_FALSE(again.WaitFor("main window").isEmpty()) << again.Output().toStdString();
+	EXPECT_EQ(again.Finish(), 0);
+	EXPECT_TRUE(HoldsTheEdits(StoredItem(user, edited, &order)));
+	EXPECT_EQ(order.first(), edited);
+}
 
 // Every form of launch URL, through the whole road: the window it ends in, what the log
 // shows of it and the credentials the run uses.

@@ -106,13 +106,19 @@ TEST_F(MainWindowTest, TheScenePanelReachesTheWindowByName)
 	host->SetPreviewInteractive(false);
 	EXPECT_FALSE(preview->IsEditingDisabled());
 
-	// Saved when the panel asks: the collection holds the text source.
+	// Saved when the panel asks, off the window's thread: the collection holds the text
+	// source.
 	EngineProbe::ClearCalls();
+	QFile::remove(CollectionPath());
 	EXPECT_TRUE(QMetaObject::invokeMethod(window, "OnSaveProject"));
-	EXPECT_TRUE(EngineProbe::WasCalled("SaveAllSources"));
-	QFile collection(CollectionPath());
-	ASSERT_TRUE(collection.open(QIODevice::ReadOnly));
-	EXPECT_TRUE(collection.readAll().contains(KindName("text_gdiplus").toUtf8()));
+	EXPECT_TRUE(EngineProbe::WasCalled("SaveAllSourcesInBackground"));
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] {
+		    QFile collection(CollectionPath());
+		    return collection.open(QIODevice::ReadOnly) &&
+			   collection.readAll().contains(KindName("text_gdiplus").toUtf8());
+	    },
+	    5000));
 }
 
 TEST_F(MainWindowTest, TheLeftColumnKeepsOneWidthAndShowsItsTextsWhole)

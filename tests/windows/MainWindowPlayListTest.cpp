@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -101,6 +102,23 @@ protected:
 			rows << table->model()->index(row, 0).data(Qt::UserRole).toString();
 		return rows;
 	}
+	// The mode of the scene's list as the play-list file holds it now; -1 for none.
+	static long long StoredMode(const std::string &file, const char *scene)
+	{
+		OBSDataAutoRelease stored = obs_data_create_from_json_file(file.c_str());
+		OBSDataAutoRelease lists = stored ? obs_data_get_obj(stored, scene) : nullptr;
+		return lists ? obs_data_get_int(lists, "play_mode") : -1;
+	}
+	// The media item's panel in the property band, once the item is selected.
+	MediaProperties *MediaBand()
+	{
+		QMetaObject::invokeMethod(shown, "OnSelectSceneItem", Q_ARG(OBSSceneItem, MediaItem()),
+					  Q_ARG(bool, true));
+		auto *band = shown->findChild<QFrame *>("propertyFrame");
+		QList<MediaProperties *> panels =
+		    band ? band->findChildren<MediaProperties *>() : QList<MediaProperties *>();
+		return panels.size() == 1 ? panels.first() : nullptr;
+	}
 	static QToolButton *PlayButton(MediaManagerDialog *dialog, int row)
 	{
 		auto *action = qobject_cast<ActionItemWidget *>(
@@ -175,6 +193,50 @@ TEST_F(MainWindowPlayListTest, TheMediaButtonOpensOneDialogWithTheScenesListAndP
 	EXPECT_TRUE(ProcessEventsUntil([&] { return shown; }, 5000));
 	delete watch;
 	EXPECT_EQ(window->findChildren<MediaManagerDialog *>().size(), 1);
+}
+
+// A mode chosen in the media band is kept at once, with the play-list never opened again;
+// after a restart the band shows it, and the end of a file plays the next row by it, the
+// play-list still unopened.
+TEST_F(MainWindowPlayListTest, AModeChosenInTheMediaBandIsKeptAtOnceAndAfterARestart)
+{
+	OpenWindow();
+	const QString first = Clip("band first.mp4", 2.0), next = Clip("band next.mp4", 2.0);
+	std::string file;
+	WithPlayList([&](MediaManagerDialog *dialog) {
+		AddFile(dialog, first);
+		AddFile(dialog, next);
+		file = dialog->FilePath();
+		PlayButton(dialog, 0)->click();
+	});
+	ASSERT_TRUE(ProcessEventsUntil([&] { return MediaFile() == first; }, 5000));
+	const std::string scene = obs_source_get_name(shown->GetCurrentSceneSource());
+	ASSERT_EQ(StoredMode(file, scene.c_str()), 0);
+
+	// Single to repeat to order, in the band.
+	MediaProperties *band = MediaBand();
+	ASSERT_TRUE(band);
+	auto *mode = band->findChild<QPushButton *>("playModeBtn");
+	ASSERT_TRUE(mode);
+	mode->click();
+	mode->click();
+	ASSERT_EQ(mode->property("mode").toInt(), 2);
+	EXPECT_EQ(StoredMode(file, scene.c_str()), 2) << "the mode was not kept when chosen";
+
+	// A restart: the media item comes back with the scene, the band shows the mode kept,
+	// and the end of the first file plays the next row.
+	CloseWindow();
+	SignIn();
+	OpenWindow();
+	ASSERT_TRUE(ProcessEventsUntil([&] { return MediaItem() != nullptr; }, 5000));
+	band = MediaBand();
+	ASSERT_TRUE(band);
+	EXPECT_EQ(band->findChild<QPushButton *>("playModeBtn")->property("mode").toInt(), 2);
+	EXPECT_TRUE(window->findChildren<MediaManagerDialog *>().isEmpty() ||
+		    !window->findChildren<MediaManagerDialog *>().first()->isVisible());
+	shown->PlayMedia(first, true);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return MediaFile() == next; }, 15000))
+	    << "now playing: " << MediaFile().toStdString();
 }
 
 TEST_F(MainWindowPlayListTest, AMediaItemInTheCloudClassShowsThePlayerBarUntilItGoes)

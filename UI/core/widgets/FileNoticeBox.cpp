@@ -9,11 +9,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace
 {
 
 QPointer<FileNoticeBox> installed;
+
+// Notices from the saving and reading threads, until the GUI thread takes them.
+std::mutex arrivingMutex;
+std::vector<FileNotice> arriving;
+bool takeQueued = false;
 
 QString Text(const char *key)
 {
@@ -37,15 +44,39 @@ void FileNoticeBox::Install()
 	QPointer<FileNoticeBox> box = installed;
 	// The saving or reading thread.
 	SetFileNoticeHandler([box](const FileNotice &notice) {
-		FileNotice copy = notice;
+		{
+			std::lock_guard<std::mutex> lock(arrivingMutex);
+			arriving.push_back(notice);
+			if (takeQueued)
+				return;
+			takeQueued = true;
+		}
 		QMetaObject::invokeMethod(
 		    qApp,
-		    [box, copy] {
+		    [box] {
 			    if (box)
-				    box->Add(TextOf(copy));
+				    box->TakeArrived();
 		    },
 		    Qt::QueuedConnection);
 	});
+}
+
+void FileNoticeBox::Uninstall()
+{
+	delete installed.data();
+	std::lock_guard<std::mutex> lock(arrivingMutex);
+	arriving.clear();
+	takeQueued = false;
+}
+
+void FileNoticeBox::ShowWaitingNow()
+{
+	if (!installed)
+		return;
+	installed->TakeArrived();
+	// A box on screen shows what came meanwhile once it is answered.
+	if (!installed->showing)
+		installed->ShowPending();
 }
 
 QString FileNoticeBox::TextOf(const FileNotice &notice)
@@ -60,19 +91,36 @@ QString FileNoticeBox::TextOf(const FileNotice &notice)
 	return Text("Basic.MsgBox.SaveFailed").arg(file, reason);
 }
 
+void FileNoticeBox::TakeArrived()
+{
+	std::vector<FileNotice> taken;
+	{
+		std::lock_guard<std::mutex> lock(arrivingMutex);
+		taken.swap(arriving);
+		takeQueued = false;
+	}
+	for (const FileNotice &notice : taken)
+		Add(TextOf(notice));
+}
+
 void FileNoticeBox::Add(const QString &text)
 {
 	if (!pending.contains(text))
 		pending << text;
-	if (showing)
+	if (showing || queued)
 		return;
-	showing = true;
+	queued = true;
 	// After the call that saved has returned to the event loop.
-	QTimer::singleShot(0, this, &FileNoticeBox::ShowPending);
+	QTimer::singleShot(0, this, [this] {
+		queued = false;
+		if (!showing)
+			ShowPending();
+	});
 }
 
 void FileNoticeBox::ShowPending()
 {
+	showing = true;
 	while (!pending.isEmpty()) {
 		const QString text = pending.join("\n\n");
 		pending.clear();

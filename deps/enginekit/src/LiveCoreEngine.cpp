@@ -1,5 +1,6 @@
 #include "enginekit/LiveCoreEngine.h"
 #include "enginekit/EnginePaths.h"
+#include "CollectionWriter.h"
 #include "enginekit/ItemGeometry.h"
 #include "EngineCallLog.h"
 #include "EngineEventRelay.h"
@@ -236,6 +237,9 @@ void LiveCoreEngine::Shutdown()
 	}
 	loadedOrder = nullptr;
 	storedScenesWhole = false;
+	// A collection still being written lands before the engine is gone.
+	if (collectionWriter)
+		collectionWriter->Wait();
 	profileFile->Close();
 	profile = nullptr;
 }

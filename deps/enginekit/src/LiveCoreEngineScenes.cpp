@@ -1,5 +1,6 @@
 #include "enginekit/LiveCoreEngine.h"
 #include "enginekit/EngineSourceIds.h"
+#include "CollectionWriter.h"
 #include "EngineEventRelay.h"
 #include "SceneCollection.h"
 #include "SceneDrawLayer.h"
@@ -142,12 +143,42 @@ void LiveCoreEngine::LoadSceneSources(SceneOrderCallback callback, void *param)
 }
 
 bool LiveCoreEngine::SaveAllSources(obs_scene_t *current, obs_data_array_t *order,
-				    const std::vector<std::string> &skipIds)
+				    const std::vector<std::string> &skipIds, bool lastSave)
 {
 	Record("SaveAllSources");
 	if (NotStarted(started, "SaveAllSources"))
 		return false;
-	return SceneCollection(collectionPath).Save(current, order, skipIds);
+	SceneCollection collection(collectionPath);
+	if (!collection.PrepareFolder())
+		return false;
+	std::string text = SceneCollection::Text(current, order, skipIds);
+	if (text.empty())
+		return false;
+	// Through the saving thread, so it lands after the saves asked for before.
+	if (!collectionWriter)
+		collectionWriter = std::make_unique<CollectionWriter>();
+	WriteOptions options;
+	options.tellAgain = lastSave;
+	collectionWriter->Write(collectionPath, std::move(text), options);
+	collectionWriter->Wait();
+	return collectionWriter->LastWriteSucceeded();
+}
+
+void LiveCoreEngine::SaveAllSourcesInBackground(obs_scene_t *current, obs_data_array_t *order,
+						const std::vector<std::string> &skipIds)
+{
+	Record("SaveAllSourcesInBackground");
+	if (NotStarted(started, "SaveAllSourcesInBackground"))
+		return;
+	SceneCollection collection(collectionPath);
+	if (!collection.PrepareFolder())
+		return;
+	std::string text = SceneCollection::Text(current, order, skipIds);
+	if (text.empty())
+		return;
+	if (!collectionWriter)
+		collectionWriter = std::make_unique<CollectionWriter>();
+	collectionWriter->Write(collectionPath, std::move(text));
 }
 
 bool LiveCoreEngine::IsExistSources(obs_scene_t *scene, const char *id)

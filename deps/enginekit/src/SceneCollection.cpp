@@ -270,11 +270,9 @@ SceneCollection::Content SceneCollection::Load() const
 	return content;
 }
 
-bool SceneCollection::Save(obs_scene_t *current, obs_data_array_t *order,
-			   const std::vector<std::string> &skipIds) const
+std::string SceneCollection::Text(obs_scene_t *current, obs_data_array_t *order,
+				  const std::vector<std::string> &skipIds)
 {
-	if (path.empty())
-		return false;
 	OBSDataAutoRelease root = obs_data_create();
 	obs_data_set_string(root, "current_scene",
 			    current ? obs_source_get_name(obs_scene_get_source(current)) : "");
@@ -302,13 +300,28 @@ bool SceneCollection::Save(obs_scene_t *current, obs_data_array_t *order,
 		obs_data_set_int(canvas, "height", video.base_height);
 		obs_data_set_obj(root, "canvas", canvas);
 	}
+	const char *json = obs_data_get_json(root);
+	return json ? json : std::string();
+}
 
+bool SceneCollection::PrepareFolder() const
+{
+	if (path.empty())
+		return false;
 	std::string folder = path.substr(0, path.find_last_of('/'));
 	os_mkdirs(folder.c_str());
+	return true;
+}
+
+bool SceneCollection::Save(obs_scene_t *current, obs_data_array_t *order,
+			   const std::vector<std::string> &skipIds) const
+{
+	if (!PrepareFolder())
+		return false;
 	// Replaces the collection only with a complete file; a failure keeps the old one and
 	// tells the host.
-	const char *json = obs_data_get_json(root);
-	if (!json || !WriteFileSafely(path, json)) {
+	const std::string json = Text(current, order, skipIds);
+	if (json.empty() || !WriteFileSafely(path, json)) {
 		blog(LOG_ERROR, "[engine]: the scene collection '%s' could not be saved",
 		     path.c_str());
 		return false;

@@ -47,6 +47,14 @@ public:
 	bool Save(obs_scene_t *current, obs_data_array_t *order,
 		  const std::vector<std::string> &skipIds) const;
 
+	// What Save writes: the collection as JSON, taken from libobs now; empty when it could
+	// not be made.
+	static std::string Text(obs_scene_t *current, obs_data_array_t *order,
+				const std::vector<std::string> &skipIds);
+	// Makes the file's folder; false without a path.
+	bool PrepareFolder() const;
+	const std::string &Path() const { return path; }
+
 private:
 	std::string path;
 };

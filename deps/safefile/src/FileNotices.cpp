@@ -34,11 +34,11 @@ void SetFileNoticeHandler(std::function<void(const FileNotice &)> handler)
 	noticeHandler = std::move(handler);
 }
 
-void NoteSaveFailed(const std::string &key, const FileNotice &notice)
+void NoteSaveFailed(const std::string &key, const FileNotice &notice, bool always)
 {
 	{
 		std::lock_guard<std::mutex> lock(noticeMutex);
-		if (!failing.insert(key).second)
+		if (!failing.insert(key).second && !always)
 			return;
 	}
 	Tell(notice);

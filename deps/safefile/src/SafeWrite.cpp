@@ -159,7 +159,7 @@ bool WriteFileSafely(const std::string &path, const std::string &bytes,
 	     notice.file.c_str(), why.step.c_str(), DescribeSaveError(why.code).c_str());
 	notice.kind = FileNotice::Kind::SaveFailed;
 	notice.code = why.code;
-	NoteSaveFailed(path, notice);
+	NoteSaveFailed(path, notice, options.tellAgain);
 	if (failure)
 		*failure = why;
 	return false;

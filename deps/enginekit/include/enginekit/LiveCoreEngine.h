@@ -19,6 +19,7 @@ class EngineHandlerGate;
 class EngineEventRelay;
 class EngineStreamOutput;
 class SafeConfig;
+class CollectionWriter;
 
 enum OutputMode {
 	OutputModeCDN = 0,
@@ -135,9 +136,18 @@ public:
 	bool AnnouncingStoredScenes() const { return announcingStored; }
 	// Stores the scene collection: the scenes with their items, the sources except those of
 	// the skipped ids, the audio channels, the order and the current scene. The previous
-	// file stays whole until the new one has been written.
+	// file stays whole until the new one has been written; false when it could not be
+	// (the host is told once while that lasts; with lastSave, the save that ends a
+	// session, in any case). Returns once the file is written, after the saves asked for
+	// before it.
 	bool SaveAllSources(obs_scene_t *current, obs_data_array_t *order,
-			    const std::vector<std::string> &skipIds);
+			    const std::vector<std::string> &skipIds, bool lastSave = false);
+	// The same without waiting for the disk: the collection is taken now, on the calling
+	// thread, and written on the engine's saving thread after the saves asked for before
+	// it; of the saves that wait there only the newest is written. A failure is logged and
+	// told to the host once while it lasts.
+	void SaveAllSourcesInBackground(obs_scene_t *current, obs_data_array_t *order,
+					const std::vector<std::string> &skipIds);
 	// The scene holds a source of that id.
 	bool IsExistSources(obs_scene_t *scene, const char *id);
 	// The source type's list property offers at least one entry.
@@ -241,6 +251,8 @@ private:
 	EngineInitParams startParams;
 	// The collection file, and the scene order it held at the start.
 	std::string collectionPath;
+	// Writes the collection off the calling thread; made with the first save.
+	std::unique_ptr<CollectionWriter> collectionWriter;
 	OBSDataArray loadedOrder;
 	// The scenes came from a collection file read whole; set while they are reported.
 	bool storedScenesWhole = false;

@@ -25,8 +25,8 @@ void SetFileNoticeHandler(std::function<void(const FileNotice &)> handler);
 
 // A failed save of `key` is told only when the save before it of the same file succeeded
 // (or there was none): a disk that stays full is told of once, not at every change. A
-// save that succeeds again makes the next failure news.
-void NoteSaveFailed(const std::string &key, const FileNotice &notice);
+// save that succeeds again makes the next failure news. With always it is told in any case.
+void NoteSaveFailed(const std::string &key, const FileNotice &notice, bool always = false);
 void NoteSaveSucceeded(const std::string &key);
 
 // Each file set aside is told of once.

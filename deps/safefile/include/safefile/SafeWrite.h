@@ -19,6 +19,9 @@ struct WriteOptions {
 	std::string backupSuffix;
 	// The name the host is told of; the path when empty.
 	std::string shownName;
+	// A failure is told even when the host was told that the save before failed too: the
+	// last save before the program ends, whose loss the host cannot make good later.
+	bool tellAgain = false;
 };
 
 // Saves bytes as the file at path: they go to "<path>.tmp" beside it, every write, the

@@ -51,7 +51,8 @@ void PageThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 		auto found = pictures.find(path);
 		if (found == pictures.end())
 			found = pictures.insert(path, PagePicture(path));
-		const QPixmap &shown = found->At(rect.size(), ratio);
+		const QPixmap &shown =
+		    found->At(rect.size(), ratio, const_cast<QWidget *>(option.widget));
 		if (!shown.isNull())
 			painter->drawPixmap(rect, shown);
 	}

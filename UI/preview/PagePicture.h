@@ -5,29 +5,28 @@
 #include <QSize>
 #include <QString>
 
-// The picture of one page thumbnail: the file decoded at the size it is drawn and kept. It
-// is read again only when that size changes, or when the file could not be read and has
-// come or changed since (a page still downloading shows once it is there; a broken one is
-// not decoded on every paint). GUI thread.
+#include <memory>
+
+class QWidget;
+
+// The picture of one page thumbnail: the file decoded at the size it is drawn and kept.
+// It is read off the GUI thread (PictureLoader), at that size, and read again only when
+// the size changes, or when the file could not be read and has come or changed since (a
+// page still downloading shows once it is there; a broken one is not decoded on every
+// paint). A picture larger than the largest texture is not read at all. Copies share one
+// picture. GUI thread.
 class PagePicture
 {
 public:
 	explicit PagePicture(QString path = QString());
 
-	const QString &Path() const { return path; }
-	// The picture for a rectangle of size (logical pixels) at the device pixel ratio; a null
-	// pixmap while the file cannot be read.
-	const QPixmap &At(const QSize &size, qreal ratio);
+	const QString &Path() const;
+	// The picture for a rectangle of size (logical pixels) at the device pixel ratio: null
+	// until it has been read (shownIn is repainted then; until then an earlier size may
+	// stand in) and while the file cannot be read.
+	const QPixmap &At(const QSize &size, qreal ratio, QWidget *shownIn);
 
 private:
-	// Whether the file that could not be read has come or changed since.
-	bool FileChangedSinceTried() const;
-
-	QString path;
-	QPixmap picture;
-	QSize pictureSize;
-	bool missing = false;
-	// The file's time and size (-1: no file) when it could not be read.
-	QDateTime triedModified;
-	qint64 triedSize = -1;
+	struct State;
+	std::shared_ptr<State> state;
 };

@@ -48,7 +48,8 @@ void PreviewItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 				++pagesMade;
 			}
 			shown = picture->At(PictureRect(option.rect).size(),
-					    painter->device()->devicePixelRatioF());
+					    painter->device()->devicePixelRatioF(),
+					    const_cast<QWidget *>(option.widget));
 		}
 		PaintPicture(painter, option.rect, path.isEmpty(), shown);
 		PaintNumber(painter, option, number.toInt());

@@ -38,7 +38,7 @@ void previewItemWidget::paintEvent(QPaintEvent *)
 		painter.fillRect(rect, QColor(255, 255, 255, 255));
 		return;
 	}
-	const QPixmap &shown = picture.At(rect.size(), devicePixelRatioF());
+	const QPixmap &shown = picture.At(rect.size(), devicePixelRatioF(), this);
 	if (!shown.isNull())
 		painter.drawPixmap(rect, shown);
 }

@@ -3,6 +3,7 @@
 #include "DownloadedFiles.h"
 #include "HttpTask.h"
 #include "OBSApp.h"
+#include "PictureLoader.h"
 #include "PlatformCalls.h"
 #include "WidgetHelpers.h"
 
@@ -262,21 +263,30 @@ void ShareTipWidget::LoadQrCode()
 						       encoded, path, fetchGeneration);
 }
 
+// The picture is read off the window's thread at the size the label shows it; one larger
+// than the largest picture is not read at all.
 void ShareTipWidget::ShowQrCode(const QString &path)
 {
-	QPixmap picture(path);
-	if (picture.isNull()) {
-		blog(LOG_WARNING, "%sthe QR code picture cannot be read: %s", logTag,
-		     path.toUtf8().constData());
-		// Not kept: the next show fetches it again.
-		os_unlink(path.toUtf8().constData());
-		qrFailed = true;
-		ShowQrCodeFailure(QStringLiteral("not a picture"));
-		return;
-	}
-	qrcodeLabel->setToolTip(QString());
-	qrcodeLabel->setProperty("failed", false);
-	qrcodeLabel->setPixmap(picture);
+	const qreal ratio = devicePixelRatioF();
+	PictureLoader::Load(
+	    path, qrcodeLabel->size() * ratio, this,
+	    [this, path, ratio](const PictureLoader::Result &read) {
+		    if (read.image.isNull()) {
+			    blog(LOG_WARNING, "%sthe QR code picture cannot be read: %s (%s)", logTag,
+				 path.toUtf8().constData(), read.problem.toUtf8().constData());
+			    // Not kept: the next show fetches it again.
+			    os_unlink(path.toUtf8().constData());
+			    qrFailed = true;
+			    ShowQrCodeFailure(QStringLiteral("not a picture"));
+			    return;
+		    }
+		    QPixmap picture = QPixmap::fromImage(read.image);
+		    picture.setDevicePixelRatio(ratio);
+		    qrcodeLabel->setToolTip(QString());
+		    qrcodeLabel->setProperty("failed", false);
+		    qrcodeLabel->setPixmap(picture);
+	    },
+	    Qt::KeepAspectRatio);
 }
 
 void ShareTipWidget::ShowQrCodeFailure(const QString &reason)

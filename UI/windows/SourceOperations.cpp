@@ -1,6 +1,9 @@
 #include "SourceOperations.h"
+#include "BasicMainWindow.h"
 #include "BasicTips.h"
 #include "MediaSourceCalls.h"
+#include "OBSApp.h"
+#include "PictureLoader.h"
 #include "PreviewHost.h"
 #include "RoomClient.h"
 #include "SourceControlWidget.h"
@@ -163,10 +166,26 @@ void SourceOperations::AddWindowCapture(const QString &windowName, const QString
 
 void SourceOperations::AddImage(const QString &path)
 {
-	OBSDataAutoRelease settings = obs_data_create();
-	obs_data_set_string(settings, "file", path.toUtf8().constData());
 	// Two pictures of one file name are two sources, each with a name of its own.
 	const QString fileName = path.mid(path.lastIndexOf('/') + 1);
+	// One larger than the engine's largest texture would show nothing: it is refused, as
+	// the engine refuses it, by the size its header states (nothing of it is decoded).
+	const QSize size = PictureLoader::StatedSize(path);
+	if (size.isValid() && !PictureLoader::FitsLargestPicture(size)) {
+		blog(LOG_WARNING, "[source]:The picture '%s' is %dx%d pixels; not added",
+		     path.toUtf8().constData(), size.width(), size.height());
+		if (auto *window = qobject_cast<BasicMainWindow *>(parent()))
+			BasicTips::ShowTips(window->MainWidget(),
+					    QTStr("PictureTooLarge")
+						.arg(fileName)
+						.arg(size.width())
+						.arg(size.height())
+						.arg(PictureLoader::maxPictureSide),
+					    TipWarning);
+		return;
+	}
+	OBSDataAutoRelease settings = obs_data_create();
+	obs_data_set_string(settings, "file", path.toUtf8().constData());
 	OBSSource image =
 	    AddToCurrentScene(EngineSourceIds::Image, UniqueSourceName(fileName), settings);
 	if (!image)

@@ -1,5 +1,8 @@
+#include "EventLoopWait.h"
+#include "LargePicture.h"
 #include "PageListModel.h"
 #include "PageListView.h"
+#include "PictureLoader.h"
 #include "PreviewItemDelegate.h"
 #include "previewItemWidget.h"
 
@@ -34,9 +37,18 @@ QString WritePage(const QTemporaryDir &folder, const QString &name, const QColor
 	return path;
 }
 
+// Until the pictures asked for are read (off the GUI thread) and handed over.
+bool PicturesRead()
+{
+	return ProcessEventsUntil([] { return PictureLoader::Pending() == 0; }, 10000);
+}
+
+// The page as drawn once the pictures it asked for are in.
 QImage Paint(previewItemWidget &page)
 {
 	page.resize(128, 72);
+	page.grab();
+	EXPECT_TRUE(PicturesRead());
 	return page.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -77,6 +89,8 @@ TEST(PageThumbnail, APictureIsDecodedOnceAndKeptAtItsCellSize)
 
 	// A new cell size decodes the file again, at that size.
 	page.resize(200, 112);
+	page.grab();
+	ASSERT_TRUE(PicturesRead());
 	const QImage larger = page.grab().toImage();
 	EXPECT_TRUE(NearColour(larger.pixel(100, 56), QColor(40, 40, 200)));
 }
@@ -181,6 +195,8 @@ TEST(PageModelList, RowsArePaintedFromTheirPicturesWithTheirNumbers)
 	list.Pages()->SetPages(1000, folder.path(), "doc");
 	list.show();
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+	list.viewport()->grab();
+	ASSERT_TRUE(PicturesRead());
 	const QImage shot = list.viewport()->grab().toImage();
 	for (int i = 0; i < 3; ++i) {
 		const QRect cell = list.visualRect(list.model()->index(i, 0));
@@ -191,6 +207,44 @@ TEST(PageModelList, RowsArePaintedFromTheirPicturesWithTheirNumbers)
 	const QRect fourth = list.visualRect(list.model()->index(3, 0));
 	EXPECT_FALSE(NearColour(shot.pixel(fourth.left() + 20, fourth.center().y()), colours[2]));
 	EXPECT_LE(delegate->PagesMade(), 600 / 131 + 2);
+}
+
+// Page pictures larger than the largest texture are not decoded: the list paints without
+// holding up the window, its memory stays bounded, and those pages show no picture.
+TEST(PageModelList, PagesLargerThanTheLargestTextureAreNotReadAndHoldNothingUp)
+{
+	QTemporaryDir folder;
+	for (int i = 0; i < 3; ++i)
+		ASSERT_TRUE(WriteLargePicture(
+		    folder.filePath(QString("big_%1_s.jpeg").arg(i, 4, 10, QChar('0'))), 16000, 12000,
+		    0x90));
+	WritePage(folder, "big_0003_s.jpeg", QColor(40, 180, 40));
+	const long long peakBefore = PeakResidentBytes();
+	PageListView list(nullptr);
+	list.setItemDelegate(new PreviewItemDelegate(&list));
+	list.setFlow(QListView::LeftToRight);
+	list.setSpacing(3);
+	list.resize(600, 100);
+	list.Pages()->SetPages(4, folder.path(), "big");
+	int steps = 0;
+	const double stall = LongestStallWhile(
+	    [&] {
+		    if (steps++ == 0)
+			    list.show();
+		    list.viewport()->repaint();
+		    return steps < 5 || PictureLoader::Pending() > 0;
+	    },
+	    20);
+	EXPECT_LT(stall, 100.0);
+	EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);
+	const QImage shot = list.viewport()->grab().toImage();
+	for (int i = 0; i < 3; ++i) {
+		const QRect cell = list.visualRect(list.model()->index(i, 0));
+		EXPECT_FALSE(NearColour(shot.pixel(cell.left() + 20, cell.center().y()), QColor(0x90, 0x90, 0x90)))
+		    << "page " << i + 1 << " was decoded";
+	}
+	const QRect fourth = list.visualRect(list.model()->index(3, 0));
+	EXPECT_TRUE(NearColour(shot.pixel(fourth.left() + 20, fourth.center().y()), QColor(40, 180, 40)));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "EngineEventObserve.h"
 #include "EventLoopWait.h"
 #include "FileNoticeBox.h"
+#include "LargePicture.h"
 #include "MainWindowGeometry.h"
 #include "MonitorLiveDialog.h"
 #include "InputVolumeControl.h"
@@ -584,6 +585,51 @@ TEST_F(MainWindowTest, AFailedSaveAtTheCloseIsToldBeforeTheWindowGoes)
 	EXPECT_EQ(told[1], expected);
 	EXPECT_TRUE(windowUp) << "told after the window went";
 	EXPECT_EQ(read(), saved);
+}
+
+// A picture larger than the engine's largest texture is refused by its header's size, with
+// its reason, before anything of it is decoded: the window does not stall on it and the
+// memory stays bounded, whether the host adds it or a source is made of it.
+TEST_F(MainWindowTest, APictureLargerThanTheLargestTextureIsRefusedAtOnce)
+{
+	OpenWindow();
+	const QString huge = files.filePath("scan 16000x12000.png");
+	ASSERT_TRUE(WriteLargePicture(huge, 16000, 12000));
+	const int before = SourceCount();
+	const long long peakBefore = PeakResidentBytes();
+	int steps = 0;
+	const double stall = LongestStallWhile(
+	    [&] {
+		    if (steps++ == 0)
+			    window->Sources()->AddImage(huge);
+		    return steps < 10;
+	    },
+	    20);
+	EXPECT_LT(stall, 100.0);
+	EXPECT_EQ(SourceCount(), before);
+	EXPECT_TRUE(WaitForToast(QTStr("PictureTooLarge")
+				     .arg("scan 16000x12000.png")
+				     .arg(16000)
+				     .arg(12000)
+				     .arg(8192)));
+
+	// The engine's picture source refuses it too: nothing to show, nothing decoded.
+	OBSSourceAutoRelease source;
+	steps = 0;
+	const double engineStall = LongestStallWhile(
+	    [&] {
+		    if (steps++ == 0) {
+			    OBSDataAutoRelease settings = obs_data_create();
+			    obs_data_set_string(settings, "file", huge.toUtf8().constData());
+			    source = obs_source_create("image_source", "huge", settings, nullptr);
+		    }
+		    return steps < 10;
+	    },
+	    20);
+	EXPECT_LT(engineStall, 100.0);
+	ASSERT_TRUE(source);
+	EXPECT_EQ(obs_source_get_width(source), 0u);
+	EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);
 }
 
 TEST_F(MainWindowTest, ScenesAndItemsTravelByNameAndAGoneSceneReadsBackNull)

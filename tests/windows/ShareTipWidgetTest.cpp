@@ -1,10 +1,13 @@
 // The share tip against the local service's share pictures, in fresh XDG folders: the QR
 // cache, its downloads and their faults, and the link it copies.
 
+#include "EventLoopWait.h"
 #include "HttpTask.h"
+#include "LargePicture.h"
 #include "LocalService.h"
 #include "LogCapture.h"
 #include "OBSApp.h"
+#include "PictureLoader.h"
 #include "ScopedXdgRoots.h"
 #include "ShareTipWidget.h"
 
@@ -114,15 +117,39 @@ TEST_F(ShareTipWidgetTest, DownloadsOnceIntoTheCacheAndThenShowsTheCachedPicture
 	ASSERT_EQ(stat(cached.toUtf8().constData(), &status), 0);
 	EXPECT_EQ(status.st_mode & 0777, 0600u);
 
-	// The next pop-up finds the picture in the cache: shown at once, no request.
+	// The next pop-up finds the picture in the cache: shown as soon as it is read, no
+	// request.
 	tip = std::make_unique<ShareTipWidget>(nullptr);
 	tip->SetQrCodeUrl(QrUrl("c100001.png"));
-	EXPECT_TRUE(ShowsPicture());
+	EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 5000));
 	EXPECT_FALSE(tip->HasDownloadThread());
 	// A request would go from a thread of its own after no event of ours: only a window of
 	// time shows that none went.
 	QTest::qWait(100);
 	EXPECT_EQ(QrRequests("c100001.png"), 1);
+}
+
+// A QR picture of 16000 x 12000 pixels in the cache is refused by its header's size, at
+// every start: the window never stalls on it, the memory stays bounded, and the tip says
+// the picture could not be shown.
+TEST_F(ShareTipWidgetTest, APictureLargerThanTheLargestPictureIsNotDecoded)
+{
+	ASSERT_TRUE(QDir().mkpath(cacheDir));
+	ASSERT_TRUE(WriteLargePicture(CacheFile(QrUrl("c-huge.png")), 16000, 12000));
+	const long long peakBefore = PeakResidentBytes();
+	int steps = 0;
+	const double stall = LongestStallWhile(
+	    [&] {
+		    if (steps++ == 0)
+			    tip->SetQrCodeUrl(QrUrl("c-huge.png"));
+		    return steps < 5 || PictureLoader::Pending() > 0;
+	    },
+	    20);
+	EXPECT_LT(stall, 100.0);
+	EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);
+	EXPECT_TRUE(ShowsFailure());
+	EXPECT_FALSE(ShowsPicture());
+	EXPECT_EQ(QrRequests("c-huge.png"), 0);
 }
 
 // The link changed: the pop-up shows the new address's picture, fetched; the same address

@@ -1,9 +1,8 @@
 #include "InteractListDialog.h"
 #include "InteractionsManager.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -11,9 +10,9 @@
 #include "CustomTitle.h"
 #include "InteractModuleGrid.h"
 #include "OBSApp.h"
+#include "PictureLoader.h"
 #include "ToolButton.h"
 
-#include <utility>
 
 namespace
 {
@@ -23,13 +22,13 @@ const int titleHeight = 50;
 // Share of the screen's height the grid may take before it scrolls.
 const double maxScreenShare = 0.8;
 
-// A local icon file the button can show: there, and a picture.
-bool IsUsableIcon(const std::string &path)
+const QSize iconSize(48, 48);
+
+QIcon IconOf(const QImage &image, qreal ratio)
 {
-	if (path.empty())
-		return false;
-	const QString file = QString::fromStdString(path);
-	return QFileInfo(file).isFile() && QImageReader(file).canRead();
+	QPixmap pixmap = QPixmap::fromImage(image);
+	pixmap.setDevicePixelRatio(ratio);
+	return QIcon(pixmap);
 }
 
 QString ModuleName(const InteractionModule &module)
@@ -84,15 +83,36 @@ InteractListDialog::InteractListDialog(InteractionsManager *modules, QWidget *pa
 }
 
 // The normal and the hover icon of a module: its own files, the normal one standing in for
-// a missing active one, or the default icon for both.
-std::pair<QIcon, QIcon> InteractListDialog::ModuleIcons(const InteractionModule &module) const
+// a missing active one, or the default icon for both. The files are read off the window's
+// thread at the button's icon size; the default icon shows until they are there.
+void InteractListDialog::LoadIcons(ToolButton *button, const InteractionModule &module)
 {
-	if (!IsUsableIcon(module.normalIconPath))
-		return {defaultIcon, defaultIcon};
-	const QIcon normal(QString::fromStdString(module.normalIconPath));
-	if (!IsUsableIcon(module.activeIconPath))
-		return {normal, normal};
-	return {normal, QIcon(QString::fromStdString(module.activeIconPath))};
+	button->SetIcons(defaultIcon, defaultIcon);
+	const QString normal = QString::fromStdString(module.normalIconPath);
+	if (normal.isEmpty())
+		return;
+	const QString active = QString::fromStdString(module.activeIconPath);
+	const qreal ratio = devicePixelRatioF();
+	const QSize pixels = iconSize * ratio;
+	QPointer<ToolButton> target = button;
+	PictureLoader::Load(
+	    normal, pixels, button,
+	    [target, active, pixels, ratio](const PictureLoader::Result &read) {
+		    if (!target || read.image.isNull())
+			    return;
+		    const QIcon normalIcon = IconOf(read.image, ratio);
+		    target->SetIcons(normalIcon, normalIcon);
+		    if (active.isEmpty())
+			    return;
+		    PictureLoader::Load(
+			active, pixels, target,
+			[target, normalIcon, ratio](const PictureLoader::Result &hover) {
+				if (target && !hover.image.isNull())
+					target->SetIcons(normalIcon, IconOf(hover.image, ratio));
+			},
+			Qt::KeepAspectRatio);
+	    },
+	    Qt::KeepAspectRatio);
 }
 
 ToolButton *InteractListDialog::MakeButton(const InteractionModule &module)
@@ -105,8 +125,7 @@ ToolButton *InteractListDialog::MakeButton(const InteractionModule &module)
 	button->setFixedSize(InteractModuleGrid::kButtonSize, InteractModuleGrid::kButtonSize);
 	button->setIconSize(QSize(48, 48));
 	button->setProperty("moduleId", module.moduleId);
-	const auto icons = ModuleIcons(module);
-	button->SetIcons(icons.first, icons.second);
+	LoadIcons(button, module);
 	connect(button, &ToolButton::clicked, this, &InteractListDialog::OnSelected);
 	return button;
 }
@@ -160,6 +179,5 @@ void InteractListDialog::OnIconsChanged(int moduleId)
 	ToolButton *button = module ? FindButton(moduleId) : nullptr;
 	if (!button)
 		return;
-	const auto icons = ModuleIcons(*module);
-	button->SetIcons(icons.first, icons.second);
+	LoadIcons(button, *module);
 }

@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 class CustomTitle;
@@ -44,7 +43,7 @@ private slots:
 
 private:
 	ToolButton *MakeButton(const InteractionModule &module);
-	std::pair<QIcon, QIcon> ModuleIcons(const InteractionModule &module) const;
+	void LoadIcons(ToolButton *button, const InteractionModule &module);
 	void FitToContents();
 
 	QPointer<InteractionsManager> modules;

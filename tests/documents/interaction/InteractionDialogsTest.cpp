@@ -4,8 +4,11 @@
 #include "FloatingPageHost.h"
 #include "InteractListDialog.h"
 #include "InteractModuleGrid.h"
+#include "EventLoopWait.h"
 #include "InteractionsManager.h"
+#include "LargePicture.h"
 #include "OBSApp.h"
+#include "PictureLoader.h"
 #include "RoomFixture.h"
 #include "ToolButton.h"
 #include "WebInteractManager.h"
@@ -215,10 +218,13 @@ TEST_F(InteractionDialogsTest, TheGridShowsEveryModuleFourARowWithItsIconAndName
 		QCoreApplication::sendEvent(button, &leave);
 		return colour;
 	};
+	// The files are read off the window's thread once they are there.
 	for (int moduleId : {0, 1, 2, 3}) {
-		const QColor colour = hoverColour(moduleId);
-		EXPECT_GT(colour.blue(), 200) << moduleId << " " << colour.name().toStdString();
-		EXPECT_LT(colour.red(), 100) << moduleId;
+		QColor colour;
+		EXPECT_TRUE(WaitUntil([&] {
+			colour = hoverColour(moduleId);
+			return colour.blue() > 200 && colour.red() < 100;
+		})) << moduleId << " " << colour.name().toStdString();
 	}
 	const QColor plain = hoverColour(4);
 	EXPECT_LT(plain.blue(), 100) << plain.name().toStdString();
@@ -324,6 +330,46 @@ TEST_F(InteractionDialogsTest, AChannelWithoutModulesGetsAWarningInsteadOfTheGri
 	manager->ShowInteractList();
 	EXPECT_EQ(manager->GetListDialog(), nullptr);
 	EXPECT_NE(Toast("InteractionWarning"), nullptr);
+}
+
+// A module icon of 16000 x 12000 pixels (a small file, under the icons' size cap) is
+// refused by its header's size: the grid never stalls on it, the memory stays bounded,
+// and the module keeps the default icon.
+TEST_F(InteractionDialogsTest, AnIconLargerThanTheLargestPictureIsNotDecoded)
+{
+	QJsonObject huge = Module("huge", "notice", "picture.png");
+	huge["activeIconUrl"] = "{origin}/standin/interaction/icons/picture.png?w=12000&h=16000";
+	QJsonArray modules{huge, Module("notice", "notice", "notice.svg")};
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 2));
+	InteractionsManager *list = room->GetInteractionsManager();
+	ASSERT_TRUE(WaitUntil(
+	    [&] {
+		    for (const auto &module : list->Modules())
+			    if (module->normalIconPath.empty() || module->activeIconPath.empty())
+				    return false;
+		    return true;
+	    },
+	    30000));
+	const long long peakBefore = PeakResidentBytes();
+	int steps = 0;
+	const double stall = LongestStallWhile(
+	    [&] {
+		    if (steps++ == 0)
+			    manager->ShowInteractList();
+		    return steps < 5 || PictureLoader::Pending() > 0;
+	    },
+	    20);
+	EXPECT_LT(stall, 100.0);
+	EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);
+	QPointer<InteractListDialog> dialog = manager->GetListDialog();
+	ASSERT_TRUE(dialog);
+	auto picture = [](const QIcon &icon) {
+		return icon.pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
+	};
+	const QImage defaultIcon = picture(QIcon(":res/images/web/icon_default.svg"));
+	EXPECT_EQ(picture(dialog->FindButton(0)->icon()), defaultIcon);
+	// The other module's icon is read.
+	EXPECT_TRUE(WaitUntil([&] { return picture(dialog->FindButton(1)->icon()) != defaultIcon; }));
 }
 
 TEST_F(InteractionDialogsTest, ANullEntryKeepsTheIdsAndTheChoiceOpensItsOwnPage)

@@ -1,4 +1,5 @@
 #include "PageLoader.h"
+#include "common/PictureFile.h"
 
 #include "PagePictures.h"
 
@@ -145,11 +146,11 @@ bool PageLoader::Load(const std::string &wantedFolder, const std::string &wanted
 					    "' has no picture (yet); showing the white board");
 		return false;
 	}
-	gs_image_file_init(&image, path.c_str());
-	if (!image.loaded) {
-		log.Report(LOG_WARNING,
-			   "cannot read the page picture '" + path + "'; showing the white board");
-		FreeImage(image);
+	std::string why;
+	if (!LoadPictureFile(path, image, why)) {
+		log.Report(LOG_WARNING, "the page picture '" + path + "' is not shown (" + why +
+					    "); showing the white board");
+		image = {};
 		return false;
 	}
 	log.Reset();

@@ -1,4 +1,5 @@
 #include "SourceKinds.h"
+#include "common/PictureFile.h"
 #include "common/SourceLog.h"
 
 #include <graphics/image-file.h>
@@ -40,9 +41,11 @@ void ImageUpdate(void *data, obs_data_t *settings)
 	image->file = file;
 	if (file.empty())
 		return;
-	gs_image_file_init(&image->image, file.c_str());
-	if (!image->image.loaded) {
-		SourceLog(LOG_WARNING, "image_source", "cannot read the image '%s'", file.c_str());
+	std::string why;
+	if (!LoadPictureFile(file, image->image, why)) {
+		SourceLog(LOG_WARNING, "image_source", "the image '%s' is not shown: %s",
+			  file.c_str(), why.c_str());
+		image->image = {};
 		return;
 	}
 	obs_enter_graphics();

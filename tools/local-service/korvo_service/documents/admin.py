@@ -27,13 +27,25 @@ def setup(service, library, storage):
 
     @routes.post("/admin/documents")
     async def add_document(request):
+        """One document, or with "count": n, n of them: fileId and name get " <i>"."""
         body = await _body(request)
-        if library.find(body.get("fileId")):
-            raise web.HTTPConflict(text="the document exists")
-        document = library.add(body.get("channelId", ""), body.get("fileId", ""),
-                               body.get("name", "document.pdf"), body.get("type", "common"),
-                               body.get("status", "normal"), int(body.get("pages", 3)))
-        return web.json_response(document.describe(base))
+        count = int(body.get("count", 1))
+        file_id = body.get("fileId", "")
+        name = body.get("name", "document.pdf")
+        stem, dot, extension = name.rpartition(".")
+        added = []
+        for index in range(count):
+            this_id = file_id if count == 1 else "%s-%d" % (file_id, index)
+            this_name = name if count == 1 else (
+                "%s %d.%s" % (stem, index, extension) if dot else "%s %d" % (name, index))
+            if library.find(this_id):
+                raise web.HTTPConflict(text="the document exists")
+            added.append(library.add(body.get("channelId", ""), this_id, this_name,
+                                     body.get("type", "common"), body.get("status", "normal"),
+                                     int(body.get("pages", 3))))
+        if count == 1:
+            return web.json_response(added[0].describe(base))
+        return web.json_response({"added": len(added)})
 
     @routes.delete("/admin/documents/{file}")
     async def remove_document(request):

@@ -4,24 +4,28 @@
       on the web API's listener, which is both the live web and the watch host
   GET /standin/interaction/icons/<name>          icons: questionnaire.png, notice.svg, ...
       and "-active" of each; faults: not-a-picture.png (HTML), huge.png (?mb=50, with
-      ?length=0 sent without a Content-Length), plain (an SVG without an extension)
+      ?length=0 sent without a Content-Length), plain (an SVG without an extension),
+      picture.png (?w=&h=, a grey PNG of that size, 16000x12000 by default)
   GET /standin/interaction/pages/<page>          the module pages (PAGES below); every page
       takes ?w=&h= (declared size), ?nosize=1 (none) and ?delay_ms= (answered late)
   GET /standin/interaction/files/handout.txt     the handout, as an attachment
 
   GET    /admin/interactions                     {"modules": the list as set}
   POST   /admin/interactions {"modules": [...]}  another list ("{origin}" allowed; any JSON,
-                                                 nulls and broken entries included)
+                                                 nulls and broken entries included);
+         {"modules": [...], "repeat": n}         the list n times over (codes get "-<i>"),
+                                                 sent as it is made
   A reset restores the default list.
 """
 
 import asyncio
 import html
+import json
 import os
 
 from aiohttp import web
 
-from .. import interactions
+from .. import bigpicture, interactions
 from ..interactions.icons import IconCache
 
 PAGES_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "pages",
@@ -71,11 +75,12 @@ async def _delay(request):
 
 
 def setup(service):
-    state = {"modules": interactions.default_modules()}
+    state = {"modules": interactions.default_modules(), "repeat": 1}
     icons = IconCache()
 
     def reset():
         state["modules"] = interactions.default_modules()
+        state["repeat"] = 1
     service.on_reset(reset)
 
     routes = web.RouteTableDef()
@@ -86,6 +91,8 @@ def setup(service):
             return web.json_response({"status": "fail", "message": "channelId is missing"})
         origin = "%s://%s" % (request.scheme, request.host)
         modules = interactions.fill_origin(state["modules"], origin)
+        if state["repeat"] > 1:
+            return await _repeated_list(request, modules, state["repeat"])
         return web.json_response({"status": "success", "data": {"modules": modules}})
 
     @routes.get("/standin/interaction/icons/{name}")
@@ -96,6 +103,11 @@ def setup(service):
                                 content_type="text/html")
         if name == "huge.png":
             return await _huge_icon(request)
+        if name == "picture.png":
+            width, height = bigpicture.size_of(request.query)
+            picture = await asyncio.get_running_loop().run_in_executor(
+                None, bigpicture.grey_png, width, height)
+            return web.Response(body=picture, content_type="image/png")
         if name == "plain":
             name = "checkin.svg"
         data = icons.get(name)
@@ -134,11 +146,46 @@ def setup(service):
             raise web.HTTPBadRequest(text="body is not JSON")
         if not isinstance(settings, dict) or "modules" not in settings:
             raise web.HTTPBadRequest(text='give {"modules": [...]}')
+        try:
+            repeat = max(1, int(settings.get("repeat", 1)))
+        except (TypeError, ValueError):
+            raise web.HTTPBadRequest(text="repeat is a count")
         state["modules"] = settings["modules"]
+        state["repeat"] = repeat
         return web.json_response({"ok": True})
 
     service.admin.router.add_get("/admin/interactions", show)
     service.admin.router.add_post("/admin/interactions", change)
+
+
+async def _repeated_list(request, modules, repeat):
+    """The modules repeat times over, each copy's codes ending in "-<copy>", written in
+    pieces as they are made, with no Content-Length."""
+    response = web.StreamResponse()
+    response.content_type = "application/json"
+    response.enable_chunked_encoding()
+    await response.prepare(request)
+    await response.write(b'{"status": "success", "data": {"modules": [')
+    piece = []
+    for copy in range(repeat):
+        for index, module in enumerate(modules):
+            entry = dict(module) if isinstance(module, dict) else module
+            if isinstance(entry, dict) and isinstance(entry.get("code"), str):
+                entry["code"] = "%s-%d" % (entry["code"], copy)
+            first = copy == 0 and index == 0
+            piece.append(("" if first else ",") + json.dumps(entry))
+        if len(piece) >= 1000:
+            try:
+                await response.write("".join(piece).encode())
+            except ConnectionError:
+                return response
+            piece = []
+    try:
+        await response.write(("".join(piece) + "]}}").encode())
+        await response.write_eof()
+    except ConnectionError:
+        pass
+    return response
 
 
 async def _huge_icon(request):

@@ -134,7 +134,8 @@ bool HttpTask::Perform(std::string &out)
 		ok = PerformOnce();
 		if (ok)
 			break;
-		if (++failedTries >= attempts)
+		// A reply too large stays so: asking again would only fetch as much again.
+		if (++failedTries >= attempts || tooLarge)
 			break;
 		if (!WaitBeforeRetry())
 			break;

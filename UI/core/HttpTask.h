@@ -69,7 +69,7 @@ public:
 	int32_t timeoutSeconds = 30;
 	int32_t attempts = 1;
 	// A reply (a download's file, or the text Perform hands back) that grows beyond this
-	// many bytes fails; 0 takes any size.
+	// many bytes fails, and is not asked for again; 0 takes any size.
 	int64_t maxDownloadBytes = 0;
 	// Only https:// is fetched, redirects included; any other address fails.
 	bool httpsOnly = false;

@@ -4,6 +4,7 @@
 #include "BasicTips.h"
 #include "ConversionWatch.h"
 #include "DocRowRecord.h"
+#include "DocTableModel.h"
 #include "DocumentStore.h"
 #include "DocumentUploadRules.h"
 #include "EngineEventObserve.h"
@@ -22,7 +23,9 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 
@@ -39,6 +42,9 @@ const QString kImageFilter = QStringLiteral("(*.png *.bmp *.webp *.tiff *.tif *.
 const QString kPlainType = QStringLiteral("common");
 const QString kAnimatedType = QStringLiteral("animate");
 const int kRefreshGuardMs = 5000;
+const int kRowWidgetDelayMs = 40;
+// Rows out of view on either side that keep their widgets.
+const int kRowsKeptAround = 10;
 const int kOperationColumnWidth = 106;
 
 } // namespace
@@ -54,7 +60,29 @@ DocManagerDialog::DocManagerDialog(QWidget *parent)
 	setAcceptDrops(true);
 	ui->addButton->installEventFilter(this);
 	ui->moreButton->SetStatusText(QTStr("More"), QTStr("Collect"));
+	model = new DocTableModel(this);
+	ui->docTable->setModel(model);
 	DocRowRecord::SetUpTable(ui->docTable, kOperationColumnWidth - 10);
+	// Rows that come into view get their widgets, and rows far out of view give theirs
+	// up: as the table scrolls, and soon after rows come and go (a burst of documents
+	// makes the widgets of the rows in view once, not for every row that passes through).
+	rowWidgetTimer = new QTimer(this);
+	rowWidgetTimer->setSingleShot(true);
+	rowWidgetTimer->setInterval(kRowWidgetDelayMs);
+	connect(rowWidgetTimer, &QTimer::timeout, this, &DocManagerDialog::MakeVisibleRowWidgets);
+	connect(ui->docTable->verticalScrollBar(), &QScrollBar::valueChanged, this,
+		&DocManagerDialog::MakeVisibleRowWidgets);
+	auto soon = [this] {
+		if (!rowWidgetTimer->isActive())
+			rowWidgetTimer->start();
+	};
+	connect(model, &QAbstractItemModel::rowsInserted, this, soon);
+	connect(model, &QAbstractItemModel::rowsRemoved, this, soon);
+	connect(model, &QAbstractItemModel::modelReset, this, soon);
+	// The placeholder row's span goes with it.
+	connect(model, &QAbstractItemModel::modelAboutToBeReset, ui->docTable,
+		&QTableView::clearSpans);
+	ui->docTable->viewport()->installEventFilter(this);
 
 	ui->docTips->setTextFormat(Qt::RichText);
 	ui->docTips->setWordWrap(false);
@@ -76,16 +104,16 @@ DocManagerDialog::DocManagerDialog(QWidget *parent)
 	connect(conversions, &ConversionWatch::TimedOut, this,
 		&DocManagerDialog::OnConversionTimedOut);
 
-	ClearTable(true);
+	// The channel's documents as the room client holds them: the newest first, the first
+	// few hundred before the table shows and the others over the next turns of the event
+	// loop, so a channel of any size opens at once.
 	if (room) {
 		room->ForEachDocument([this](const std::string &fileId, const std::string &fileName,
 					     const std::string &docType, bool waitConvert) {
-			AddDocumentRow(QString::fromStdString(fileId),
-				       QString::fromStdString(fileName),
-				       QString::fromStdString(docType),
-				       waitConvert ? Convert : Succeed, false);
+			listedRows.push_back({fileId, fileName, docType, waitConvert});
 		});
 	}
+	AddListedRows();
 	if (EngineEventObserve *hub = EngineEventObserve::Instance()) {
 		for (const char *event : kManagerEvents)
 			hub->Subscribe(event, this);
@@ -101,11 +129,11 @@ DocManagerDialog::DocManagerDialog(QWidget *parent)
 // The hub forgets a receiver that is destroyed.
 DocManagerDialog::~DocManagerDialog()
 {
-	ClearTable(false);
+	ClearTable();
 	delete ui;
 }
 
-QTableWidget *DocManagerDialog::Table() const
+QTableView *DocManagerDialog::Table() const
 {
 	return ui->docTable;
 }
@@ -185,85 +213,171 @@ void DocManagerDialog::OnFileRead(const QString &path, const QString &type, cons
 
 bool DocManagerDialog::HasRow(const QString &fileId) const
 {
-	QTableWidget *table = ui->docTable;
-	for (int row = 0; row < table->rowCount(); row++) {
-		QTableWidgetItem *item = table->item(row, NameColumn);
-		if (item && item->data(FileIdRole).toString() == fileId)
-			return true;
-	}
-	return false;
+	return rows.contains(fileId);
 }
 
-void DocManagerDialog::AddDocumentRow(const QString &fileId, const QString &path,
-				      const QString &type, int state, bool warn)
+std::unique_ptr<DocRowRecord> DocManagerDialog::MakeRecord(const QString &fileId,
+							     const QString &path,
+							     const QString &type, int state)
+{
+	auto record = std::make_unique<DocRowRecord>();
+	record->fileId = fileId;
+	record->path = path;
+	record->conversionType = type;
+	// A file being uploaded shows its file name; a document of the service shows its name
+	// as the service gives it, "/" and all.
+	record->name = state == Upload ? QFileInfo(path).fileName() : path;
+	record->Show(state, QString());
+	rows.insert(fileId, record.get());
+	WatchConversion(record.get(), state == Convert);
+	return record;
+}
+
+DocRowRecord *DocManagerDialog::AddDocumentRow(const QString &fileId, const QString &path,
+					       const QString &type, int state, bool warn)
 {
 	if (HasRow(fileId)) {
 		if (warn)
 			ShowTip("ExistDocument", TipWarning);
+		return nullptr;
+	}
+	waitingRows.push_back(MakeRecord(fileId, path, type, state));
+	// A burst of documents (the channel's list) joins the table in one step.
+	if (!addQueued) {
+		addQueued = true;
+		QTimer::singleShot(0, this, &DocManagerDialog::AddWaitingRows);
+	}
+	return waitingRows.back().get();
+}
+
+void DocManagerDialog::AddListedRows()
+{
+	std::vector<std::unique_ptr<DocRowRecord>> older;
+	while (!listedRows.empty() && older.size() < rowsPerTurn) {
+		const ListedRow listed = std::move(listedRows.back());
+		listedRows.pop_back();
+		const QString fileId = QString::fromStdString(listed.fileId);
+		// Announced meanwhile: in the table already.
+		if (HasRow(fileId))
+			continue;
+		older.push_back(MakeRecord(fileId, QString::fromStdString(listed.fileName),
+					   QString::fromStdString(listed.docType),
+					   listed.waitConvert ? Convert : Succeed));
+	}
+	model->AddAtBottom(std::move(older));
+	if (!listedRows.empty())
+		QTimer::singleShot(0, this, &DocManagerDialog::AddListedRows);
+}
+
+void DocManagerDialog::AddWaitingRows()
+{
+	addQueued = false;
+	if (waitingRows.empty())
+		return;
+	const DocRowRecord *newest = waitingRows.back().get();
+	model->AddAtTop(std::move(waitingRows));
+	waitingRows.clear();
+	// The newest document shows, as each one added did.
+	ScrollToRecord(newest);
+}
+
+void DocManagerDialog::ScrollToRecord(const DocRowRecord *record)
+{
+	const int row = model->RowOf(record);
+	if (row >= 0)
+		ui->docTable->scrollTo(model->index(row, NameColumn));
+}
+
+void DocManagerDialog::MakeVisibleRowWidgets()
+{
+	rowWidgetTimer->stop();
+	QTableView *table = ui->docTable;
+	const int count = model->rowCount();
+	if (count == 0)
+		return;
+	const int height = table->viewport()->height();
+	int first = table->rowAt(0);
+	int last = table->rowAt(std::max(0, height - 1));
+	if (first < 0)
+		first = 0;
+	// A view not laid out yet counts as high as the dialog may get.
+	if (last < 0)
+		last = std::min(count - 1, first + std::max(height, maximumHeight()) /
+						    DocRowRecord::RowHeight);
+	// The widgets of rows far out of view go: the view keeps none for rows never seen.
+	for (auto it = rowsWithWidgets.begin(); it != rowsWithWidgets.end();) {
+		const QPersistentModelIndex &shown = *it;
+		const bool keep = shown.isValid() && shown.row() >= first - kRowsKeptAround &&
+				  shown.row() <= last + kRowsKeptAround;
+		if (keep) {
+			++it;
+			continue;
+		}
+		if (shown.isValid()) {
+			for (int column = NameColumn; column <= OperationColumn; ++column)
+				table->setIndexWidget(model->index(shown.row(), column), nullptr);
+		}
+		it = rowsWithWidgets.erase(it);
+	}
+	for (int row = first; row <= last && row < count; ++row)
+		MakeRowWidgets(row);
+}
+
+void DocManagerDialog::MakeRowWidgets(int row)
+{
+	QTableView *table = ui->docTable;
+	const QModelIndex name = model->index(row, NameColumn);
+	if (table->indexWidget(name))
+		return;
+	DocRowRecord *record = model->At(row);
+	if (!record) {
+		// The placeholder row: one label across the three columns.
+		auto *empty = new QLabel(QTStr("NoMoreContent"));
+		empty->setObjectName(QStringLiteral("emptyLabel"));
+		empty->setAlignment(Qt::AlignCenter);
+		empty->setMinimumWidth(width() - 32);
+		table->setSpan(row, NameColumn, 1, 3);
+		table->setIndexWidget(name, empty);
 		return;
 	}
-	QTableWidget *table = ui->docTable;
-	QTableWidgetItem *first = table->rowCount() > 0 ? table->item(0, NameColumn) : nullptr;
-	if (table->rowCount() == 0 || (first && first->data(FilePathRole).toString().isEmpty()))
-		ClearTable(false);
+	rowsWithWidgets.push_back(QPersistentModelIndex(name));
+	table->setIndexWidget(name, DocRowRecord::MakeNameCell(record->name,
+								record->conversionType == kAnimatedType));
+	table->setIndexWidget(model->index(row, StatusColumn), record->MakeStatusCell());
+	table->setIndexWidget(model->index(row, OperationColumn), record->MakeOperationCell());
 
-	table->insertRow(0);
-	auto *record = new DocRowRecord();
-	delete rows.value(fileId, nullptr);
-	rows.insert(fileId, record);
-	record->path = path;
-	record->conversionType = type;
-	record->nameItem = new QTableWidgetItem();
-	record->nameItem->setData(FileIdRole, fileId);
-	record->nameItem->setData(FilePathRole, path);
-	record->nameItem->setData(DocTypeRole, type);
-	table->setItem(0, NameColumn, record->nameItem);
-	// A file being uploaded shows its file name; a document of the service shows its name
-	// as the service gives it, "/" and all.
-	const QString shownName = state == Upload ? QFileInfo(path).fileName() : path;
-	table->setCellWidget(0, NameColumn,
-			     DocRowRecord::MakeNameCell(shownName, type == kAnimatedType));
-	table->setCellWidget(0, StatusColumn, record->MakeStatusCell());
-	table->setCellWidget(0, OperationColumn, record->MakeOperationCell());
-	record->Show(state, QString());
-	WatchConversion(record, state == Convert);
-
+	const QString fileId = record->fileId;
 	connect(record->deleteButton, &QPushButton::clicked, this, [this, fileId] {
-		if (DocRowRecord *row = Find(fileId)) {
-			row->operationStack->setCurrentWidget(row->operationPage1);
-			ui->docTable->scrollToItem(row->nameItem);
+		if (DocRowRecord *found = Find(fileId)) {
+			found->SetConfirming(true);
+			ScrollToRecord(found);
 		}
 	});
 	connect(record->cancelButton, &QPushButton::clicked, this, [this, fileId] {
-		if (DocRowRecord *row = Find(fileId))
-			row->operationStack->setCurrentWidget(row->operationPage0);
+		if (DocRowRecord *found = Find(fileId))
+			found->SetConfirming(false);
 	});
 	connect(record->confirmButton, &QPushButton::clicked, this,
 		[this, fileId] { OnDeleteConfirmed(fileId); });
 	connect(record->retryButton, &QPushButton::clicked, this, [this, fileId] { OnRetry(fileId); });
 	connect(record->applyButton, &QPushButton::clicked, this, [this, fileId] { OnApply(fileId); });
-	table->scrollToItem(record->nameItem);
 }
 
-void DocManagerDialog::ClearTable(bool showEmpty)
+void DocManagerDialog::ClearTable()
 {
-	QTableWidget *table = ui->docTable;
-	qDeleteAll(rows);
 	rows.clear();
+	waitingRows.clear();
+	listedRows.clear();
+	rowsWithWidgets.clear();
 	conversions->Clear();
-	table->clearSpans();
-	table->setRowCount(0);
-	if (!showEmpty)
-		return;
-	table->insertRow(0);
-	for (int column = NameColumn; column <= OperationColumn; column++)
-		table->setItem(0, column, new QTableWidgetItem());
-	auto *empty = new QLabel(QTStr("NoMoreContent"));
-	empty->setObjectName(QStringLiteral("emptyLabel"));
-	empty->setAlignment(Qt::AlignCenter);
-	empty->setMinimumWidth(width() - 32);
-	table->setCellWidget(0, NameColumn, empty);
-	table->setSpan(0, NameColumn, 1, 3);
+	ui->docTable->clearSpans();
+	model->Clear();
+}
+
+void DocManagerDialog::showEvent(QShowEvent *event)
+{
+	QDialog::showEvent(event);
+	MakeVisibleRowWidgets();
 }
 
 void DocManagerDialog::OnApply(const QString &fileId)
@@ -281,11 +395,11 @@ void DocManagerDialog::StartApply(const QString &fileId)
 	if (DocRowRecord *previous = appliedFileId.isEmpty() ? nullptr : Find(appliedFileId)) {
 		room->StopPageDownload(appliedFileId.toStdString());
 		previous->Show(Succeed, QString());
-		previous->applyButton->setEnabled(true);
+		previous->SetApplyEnabled(true);
 	}
 	appliedFileId = fileId;
 	if (DocRowRecord *record = Find(fileId))
-		record->applyButton->setEnabled(false);
+		record->SetApplyEnabled(false);
 	room->OpenLocalDocument(fileId.toStdString());
 }
 
@@ -298,7 +412,7 @@ void DocManagerDialog::FinishApply(const QString &fileId)
 	if (fileId != appliedFileId)
 		return;
 	if (record)
-		record->applyButton->setEnabled(true);
+		record->SetApplyEnabled(true);
 	appliedFileId.clear();
 	hide();
 }
@@ -330,8 +444,8 @@ void DocManagerDialog::OnDeleteConfirmed(const QString &fileId)
 	if (!record || !room)
 		return;
 	record->deleting = true;
-	record->operationStack->setCurrentWidget(record->operationPage0);
-	record->deleteButton->setEnabled(false);
+	record->SetConfirming(false);
+	record->SetDeleteEnabled(false);
 	room->RequestDeleteDoc(fileId.toStdString());
 }
 
@@ -373,14 +487,17 @@ void DocManagerDialog::OnUpdateListComplete(int code, QString)
 			if (!record->deleting)
 				continue;
 			record->deleting = false;
-			record->deleteButton->setEnabled(true);
+			record->SetDeleteEnabled(true);
 		}
 		ShowTip("DocDeleteFailed", TipWarning);
 		return;
 	}
 	refreshTimer->stop();
-	ShowTip(code == 0 ? "DocRefreshSuccess" : "DocRefreshFailed",
-		code == 0 ? TipSuccess : TipWarning);
+	if (code == DocumentStore::ListTooLarge)
+		ShowTip("DocListTooLarge", TipWarning);
+	else
+		ShowTip(code == 0 ? "DocRefreshSuccess" : "DocRefreshFailed",
+			code == 0 ? TipSuccess : TipWarning);
 }
 
 void DocManagerDialog::OnAddDocument(QString fileName, QString fileId, QString docType,
@@ -391,20 +508,19 @@ void DocManagerDialog::OnAddDocument(QString fileName, QString fileId, QString d
 
 void DocManagerDialog::OnRemoveDocument(QString fileId)
 {
-	QTableWidget *table = ui->docTable;
-	for (int row = 0; row < table->rowCount(); row++) {
-		QTableWidgetItem *item = table->item(row, NameColumn);
-		if (!item || item->data(FileIdRole).toString() != fileId)
-			continue;
-		table->removeRow(row);
-		delete rows.take(fileId);
-		conversions->Watch(fileId, false);
-		break;
-	}
+	DocRowRecord *record = rows.take(fileId);
+	if (!record)
+		return;
+	conversions->Watch(fileId, false);
 	if (fileId == appliedFileId)
 		appliedFileId.clear();
-	if (table->rowCount() == 0)
-		ClearTable(true);
+	for (auto it = waitingRows.begin(); it != waitingRows.end(); ++it) {
+		if (it->get() == record) {
+			waitingRows.erase(it);
+			return;
+		}
+	}
+	model->Remove(record);
 }
 
 void DocManagerDialog::OnUploadProcess(QString fileId, qlonglong byte, qlonglong totalByte)
@@ -464,7 +580,7 @@ void DocManagerDialog::OnLoadDocument(QString content)
 
 void DocManagerDialog::WatchConversion(DocRowRecord *record, bool waiting)
 {
-	conversions->Watch(record->nameItem->data(FileIdRole).toString(), waiting);
+	conversions->Watch(record->fileId, waiting);
 }
 
 // A conversion that has not ended in time is shown as failed, with Retry.
@@ -476,6 +592,8 @@ void DocManagerDialog::OnConversionTimedOut(const QString &fileId)
 
 bool DocManagerDialog::eventFilter(QObject *watched, QEvent *event)
 {
+	if (watched == ui->docTable->viewport() && event->type() == QEvent::Resize)
+		MakeVisibleRowWidgets();
 	if (watched == ui->addButton && ui->animationBtn->isChecked()) {
 		if (event->type() == QEvent::Enter) {
 			if (!animationTip) {

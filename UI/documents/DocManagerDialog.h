@@ -1,15 +1,21 @@
 #pragma once
 
 #include "BasicTips.h"
+#include "DocTableModel.h"
 
 #include <QDialog>
-#include <QMap>
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 class ConversionWatch;
 struct DocRowRecord;
 class FileMd5Worker;
-class QTableWidget;
+class QTableView;
 class QTimer;
 class ToolTipWidget;
 
@@ -23,7 +29,10 @@ class DocManagerDialog;
 // documents after a confirmation in place, refreshes the list and applies a document,
 // which fetches its pages for the live and hides the dialog. The dialog does no network
 // work itself: it calls the room client and follows the hub's document events. A file's
-// MD5, which names it at the service, is read off the GUI thread. GUI thread.
+// MD5, which names it at the service, is read off the GUI thread. The table is a view of
+// the documents (DocTableModel) whose rows get their widgets as they come into view, and
+// documents announced in a burst join it together, so a channel of thousands of documents
+// opens at once. GUI thread.
 class DocManagerDialog : public QDialog
 {
 	Q_OBJECT
@@ -36,7 +45,9 @@ public:
 	// unreadable, or already in the table.
 	void AddDocumentFile(const QString &path);
 
-	QTableWidget *Table() const;
+	QTableView *Table() const;
+	DocTableModel *Model() const { return model; }
+	// The document's record; its widgets exist while its row has come into view.
 	const DocRowRecord *Row(const QString &fileId) const;
 	const QString &AppliedFileId() const { return appliedFileId; }
 	// A file's MD5 is being read (the add button says so).
@@ -45,9 +56,9 @@ public:
 	// changed).
 	static void SetConversionTimeoutMs(int ms);
 
-	static constexpr int FileIdRole = Qt::UserRole + 1;
-	static constexpr int FilePathRole = Qt::UserRole + 2;
-	static constexpr int DocTypeRole = Qt::UserRole + 3;
+	static constexpr int FileIdRole = DocTableModel::FileIdRole;
+	static constexpr int FilePathRole = DocTableModel::FilePathRole;
+	static constexpr int DocTypeRole = DocTableModel::DocTypeRole;
 
 public slots:
 	void on_addButton_clicked();
@@ -63,16 +74,29 @@ public slots:
 	void OnLoadDocument(QString content);
 
 protected:
+	void showEvent(QShowEvent *event) override;
 	bool eventFilter(QObject *watched, QEvent *event) override;
 	void dragEnterEvent(QDragEnterEvent *event) override;
 	void dropEvent(QDropEvent *event) override;
 
 private:
-	void AddDocumentRow(const QString &fileId, const QString &path, const QString &type,
-			    int state, bool warn);
+	// A record of the document, known by its id from now on.
+	std::unique_ptr<DocRowRecord> MakeRecord(const QString &fileId, const QString &path,
+						 const QString &type, int state);
+	// A new record, at the top of the table once the event loop turns (with the others
+	// added until then).
+	DocRowRecord *AddDocumentRow(const QString &fileId, const QString &path,
+				     const QString &type, int state, bool warn);
+	void AddWaitingRows();
+	// The next rowsPerTurn documents the dialog found at its opening, at the bottom.
+	void AddListedRows();
 	bool HasRow(const QString &fileId) const;
 	DocRowRecord *Find(const QString &fileId) const;
-	void ClearTable(bool showEmpty);
+	void ClearTable();
+	// The rows in view get the widgets of their cells (the placeholder row its label).
+	void MakeVisibleRowWidgets();
+	void MakeRowWidgets(int row);
+	void ScrollToRecord(const DocRowRecord *record);
 	void ShowTip(const char *key, TipLevel level);
 	void OnFileRead(const QString &path, const QString &type, const QString &md5);
 	void UpdateBusy();
@@ -88,7 +112,24 @@ private:
 	ToolTipWidget *animationTip = nullptr;
 	QTimer *refreshTimer = nullptr;
 	QString appliedFileId;
-	QMap<QString, DocRowRecord *> rows;
+	DocTableModel *model = nullptr;
+	// Every document listed, by id; those not in the table yet wait in order of coming.
+	QHash<QString, DocRowRecord *> rows;
+	std::vector<std::unique_ptr<DocRowRecord>> waitingRows;
+	bool addQueued = false;
+	// The documents the room client held at the opening, the oldest first, not in the
+	// table yet.
+	struct ListedRow {
+		std::string fileId;
+		std::string fileName;
+		std::string docType;
+		bool waitConvert;
+	};
+	std::vector<ListedRow> listedRows;
+	// The rows whose cells have widgets now, and the wait before rows that came get theirs.
+	std::vector<QPersistentModelIndex> rowsWithWidgets;
+	QTimer *rowWidgetTimer = nullptr;
+	static const size_t rowsPerTurn = 100;
 	FileMd5Worker *md5Worker = nullptr;
 	ConversionWatch *conversions = nullptr;
 };

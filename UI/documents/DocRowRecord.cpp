@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace
 {
@@ -46,14 +46,12 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const char *textKey)
 
 } // namespace
 
-void DocRowRecord::SetUpTable(QTableWidget *table, int operationColumnWidth)
+// The header's texts and their alignment come from the model.
+void DocRowRecord::SetUpTable(QTableView *table, int operationColumnWidth)
 {
 	table->setColumnWidth(NameColumn, NameColumnWidth);
 	table->setColumnWidth(StatusColumn, StatusColumnWidth);
 	table->setColumnWidth(OperationColumn, operationColumnWidth);
-	table->horizontalHeaderItem(NameColumn)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-	table->horizontalHeaderItem(StatusColumn)->setTextAlignment(Qt::AlignCenter);
-	table->horizontalHeaderItem(OperationColumn)->setTextAlignment(Qt::AlignCenter);
 	QHeaderView *header = table->horizontalHeader();
 	header->setFixedHeight(RowHeight);
 	header->setSectionResizeMode(QHeaderView::Fixed);
@@ -115,6 +113,7 @@ QWidget *DocRowRecord::MakeStatusCell()
 	layout->addWidget(statusIcon);
 	layout->addWidget(statusText);
 	layout->addStretch();
+	ShowStatus();
 	return panel;
 }
 
@@ -150,23 +149,40 @@ QStackedWidget *DocRowRecord::MakeOperationCell()
 
 	operationStack->addWidget(operationPage0);
 	operationStack->addWidget(operationPage1);
+	ShowOperations();
 	return operationStack;
 }
 
 void DocRowRecord::SetRowState(int state, const QString &text)
 {
-	const bool changed = state != statusState;
 	statusState = state;
-	const bool known = state >= Succeed && state <= Failed;
-	statusText->setText(!text.isEmpty() ? text : known ? QTStr(kStateKeys[state]) : QString());
-	if (!changed)
+	statusGiven = text;
+	ShowStatus();
+}
+
+QString DocRowRecord::StatusText() const
+{
+	if (!statusGiven.isEmpty())
+		return statusGiven;
+	const bool known = statusState >= Succeed && statusState <= Failed;
+	return known ? QTStr(kStateKeys[statusState]) : QString();
+}
+
+void DocRowRecord::ShowStatus()
+{
+	if (!statusText || !statusIcon)
 		return;
-	const QString style = state == Succeed ? QStringLiteral("Succeed")
-			      : state == Failed ? QStringLiteral("FAILED")
-						: QString();
+	statusText->setText(StatusText());
+	const QString style = statusState == Succeed ? QStringLiteral("Succeed")
+			      : statusState == Failed ? QStringLiteral("FAILED")
+						      : QString();
+	const bool restyle = statusText->property("style").toString() != style ||
+			     !statusText->property("style").isValid();
+	statusIcon->setVisible(statusState == Succeed || statusState == Failed);
+	if (!restyle)
+		return;
 	statusText->setProperty("style", style);
 	statusIcon->setProperty("style", style);
-	statusIcon->setVisible(state == Succeed || state == Failed);
 	Repolish(statusText);
 	Repolish(statusIcon);
 	statusText->adjustSize();
@@ -218,9 +234,38 @@ void DocRowRecord::SetOperationState(int state)
 	if (state == operationState)
 		return;
 	operationState = state;
+	applyEnabled = state == Succeed;
+	deleteEnabled = state != Upload && !deleting;
+	ShowOperations();
+}
+
+void DocRowRecord::SetApplyEnabled(bool enabled)
+{
+	applyEnabled = enabled;
+	ShowOperations();
+}
+
+void DocRowRecord::SetDeleteEnabled(bool enabled)
+{
+	deleteEnabled = enabled;
+	ShowOperations();
+}
+
+void DocRowRecord::SetConfirming(bool confirm)
+{
+	confirming = confirm;
+	ShowOperations();
+}
+
+void DocRowRecord::ShowOperations()
+{
+	if (!operationStack || !applyButton || !retryButton || !deleteButton)
+		return;
+	const int state = operationState;
 	applyButton->setVisible(state == Succeed || state == Upload || state == Download);
-	applyButton->setEnabled(state == Succeed);
+	applyButton->setEnabled(applyEnabled);
 	deleteButton->setVisible(true);
-	deleteButton->setEnabled(state != Upload && !deleting);
+	deleteButton->setEnabled(deleteEnabled);
 	retryButton->setVisible(state == Failed);
+	operationStack->setCurrentWidget(confirming ? operationPage1 : operationPage0);
 }

@@ -17,3 +17,8 @@ CoreEngineEvent::~CoreEngineEvent() = default;
 #define KORVO_DEFINE_POST(raise, name, n, ...) KORVO_POST_DEFINITION_##raise(name, n, __VA_ARGS__)
 
 KORVO_ENGINE_EVENTS(KORVO_DEFINE_POST)
+
+void CoreEngineEvent::PostUpdateListReply(int code, const QString &content)
+{
+	Raise(KORVO_EVENT_NAME(UpdateListComplete), Q_ARG(int, code), Q_ARG(QString, content));
+}

@@ -27,6 +27,9 @@ class CoreEngineEvent : public QObject, public IEngineEventHandler
 public:
 	// PostLoginResult, PostRoomStart, ...: one for each event the catalogue marks POST.
 	KORVO_ENGINE_EVENTS(KORVO_DECLARE_POST)
+	// "OnUpdateListComplete" with the document list's reply as Qt holds it already: a long
+	// one is handed on as it is.
+	void PostUpdateListReply(int code, const QString &content);
 
 protected:
 	CoreEngineEvent();

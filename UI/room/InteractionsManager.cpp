@@ -105,6 +105,16 @@ InteractionsManager::~InteractionsManager()
 
 bool InteractionsManager::LoadModuleList(const std::string &reply)
 {
+	ModuleList parsed;
+	if (!ParseModuleList(reply, parsed))
+		return false;
+	TakeModules(std::move(parsed));
+	return true;
+}
+
+bool InteractionsManager::ParseModuleList(const std::string &reply, ModuleList &parsed)
+{
+	parsed.clear();
 	JsonRef root = JsonRef::Load(reply);
 	if (!root) {
 		blog(LOG_INFO, "[Interaction]:interactions module list failed-reply is not JSON");
@@ -122,13 +132,18 @@ bool InteractionsManager::LoadModuleList(const std::string &reply)
 		return false;
 	}
 
-	StopIcons();
-	modules.clear();
 	std::set<std::string> codes;
 	size_t index = 0;
 	json_t *entry = nullptr;
 	json_array_foreach(list, index, entry)
 	{
+		if (parsed.size() == maxModules) {
+			blog(LOG_WARNING,
+			     "[Interaction]:the module list holds %zu entries; the first %zu modules "
+			     "are taken",
+			     json_array_size(list), maxModules);
+			break;
+		}
 		// A left-out entry keeps its index: the ids of the others stay as the service
 		// gave them.
 		const char *problem = nullptr;
@@ -157,9 +172,21 @@ bool InteractionsManager::LoadModuleList(const std::string &reply)
 		module->code = code;
 		module->queryEnabled = strcmp(JsonGetString(entry, "queryEnabled"), "Y") == 0;
 		module->moduleId = static_cast<int>(index);
-		modules.push_back(std::move(module));
+		parsed.push_back(std::move(module));
 	}
 	return true;
+}
+
+void InteractionsManager::TakeModules(ModuleList parsed)
+{
+	StopIcons();
+	modules = std::move(parsed);
+	listTooLarge = false;
+}
+
+void InteractionsManager::RefuseModuleList(bool tooLarge)
+{
+	listTooLarge = tooLarge && modules.empty();
 }
 
 void InteractionsManager::StartIconDownload(const std::string &folder)

@@ -11,6 +11,10 @@
 #include <vector>
 
 class HttpTask;
+struct InteractionModule;
+
+// The modules of one list, in the service's order.
+using InteractionModuleList = std::vector<std::shared_ptr<InteractionModule>>;
 
 // One interaction module of the channel: a web page for in-class interaction, with its
 // names and icons.
@@ -38,15 +42,25 @@ class InteractionsManager : public QObject
 	Q_OBJECT
 
 public:
-	using ModuleList = std::vector<std::shared_ptr<InteractionModule>>;
+	using ModuleList = InteractionModuleList;
 
 	InteractionsManager();
 	~InteractionsManager() override;
 
 	// Takes the modules of a module-list reply, in reply order; an entry that is not a
-	// usable module is logged and left out, and its index stays unused. False (and the
-	// list unchanged) when the reply is not a successful list.
+	// usable module is logged and left out, and its index stays unused; beyond maxModules
+	// the rest is left out with a log line. False (and the list unchanged) when the reply
+	// is not a successful list. GUI thread: ParseModuleList and TakeModules in one.
 	bool LoadModuleList(const std::string &reply);
+	// The parsing of LoadModuleList, for any thread: a long reply holds up no window.
+	static bool ParseModuleList(const std::string &reply, ModuleList &parsed);
+	// The modules of a parsed reply, in place of the ones before.
+	void TakeModules(ModuleList parsed);
+	// The service's reply could not be taken; tooLarge: because it was larger than
+	// maxListBytes. Only while no modules are listed does the host hear why.
+	void RefuseModuleList(bool tooLarge);
+	// The list the service gave was too large to take, and none is listed.
+	bool ListTooLarge() const { return listTooLarge; }
 	// Creates the folder and starts fetching the icons there; an earlier fetch is called off.
 	void StartIconDownload(const std::string &folder);
 
@@ -69,6 +83,10 @@ public:
 					const std::string &code, const std::string &suffix);
 	// Largest icon file taken, in bytes.
 	static constexpr int64_t maxIconBytes = 2 * 1024 * 1024;
+	// Largest module-list reply taken, in bytes, and the most modules taken of it: far
+	// beyond what a channel offers, and what the grid shows at once.
+	static constexpr int64_t maxListBytes = 1024 * 1024;
+	static constexpr size_t maxModules = 1000;
 
 signals:
 	// A module's icon paths changed (GUI thread).
@@ -91,6 +109,7 @@ private:
 	void StopIcons();
 
 	ModuleList modules;
+	bool listTooLarge = false;
 	uint32_t listTaskId = 0;
 	std::string iconDir;
 	std::atomic<bool> iconStop{true};

@@ -1,4 +1,5 @@
 #include "RoomHttpCompletions.h"
+#include "InteractionsManager.h"
 #include "RoomManager.h"
 #include "ThreadCalls.h"
 
@@ -78,7 +79,16 @@ void SocketTokenCompletion(bool ok, std::string text, void *user)
 
 void ModuleListCompletion(bool ok, std::string text, void *user)
 {
-	QueueResult(user, &RoomManager::OnRequestInteractionsModuleListComplete, ok, text);
+	// Parsed here: a long list holds up no window. A reply that is no usable list was
+	// logged by the parser and changes nothing.
+	auto modules = std::make_shared<InteractionModuleList>();
+	if (ok && !InteractionsManager::ParseModuleList(text, *modules))
+		return;
+	auto *room = static_cast<RoomManager *>(user);
+	const QString problem = ok ? QString() : QString::fromStdString(text);
+	CallLater(room, [room, ok, modules, problem] {
+		room->OnRequestInteractionsModuleListComplete(ok, modules, problem);
+	});
 }
 
 void LiveStatusEndCompletion(bool ok, std::string text, void *user)

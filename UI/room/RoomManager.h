@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InteractionsManager.h"
 #include "RoomClient.h"
 #include "RoomRequest.h"
 
@@ -170,7 +171,10 @@ public slots:
 	void OnRequestListComplete(bool success, const QString &result, int autoId, int pageId,
 				   int stepId);
 	void OnUpdateUsersStatus();
-	void OnRequestInteractionsModuleListComplete(bool success, const QString &result);
+	// The module list as the request's worker parsed it, or the request's failure.
+	void OnRequestInteractionsModuleListComplete(bool success,
+						     std::shared_ptr<InteractionModuleList> modules,
+						     const QString &problem);
 	void OnSocketTokenComlete(bool success, const QString &result);
 	void OnClientLogin();
 	void OnClientFailed();

@@ -35,18 +35,25 @@ void RoomManager::RequestModuleList()
 	auto *request =
 	    new HttpTask(MakeModuleListUrl(GetLoginData().channelId), HttpMethod::Get);
 	request->attempts = 3;
+	request->maxDownloadBytes = InteractionsManager::maxListBytes;
 	task = http->AddTask(request, ModuleListCompletion, this);
 }
 
-void RoomManager::OnRequestInteractionsModuleListComplete(bool success, const QString &result)
+void RoomManager::OnRequestInteractionsModuleListComplete(bool success,
+							   std::shared_ptr<InteractionModuleList> modules,
+							   const QString &problem)
 {
+	if (!interactionsManager)
+		return;
 	if (!success) {
 		blog(LOG_INFO, "[Interaction]:interactions module list failed-%s",
-		     result.toUtf8().constData());
+		     problem.toUtf8().constData());
+		interactionsManager->RefuseModuleList(problem.contains(QStringLiteral("larger than")));
 		return;
 	}
-	if (!interactionsManager || !interactionsManager->LoadModuleList(result.toStdString()))
+	if (!modules)
 		return;
+	interactionsManager->TakeModules(std::move(*modules));
 	char folder[512];
 	if (GetConfigPath(folder, sizeof(folder), "korvolive-studio/interaction") <= 0) {
 		blog(LOG_WARNING, "[InteractionModule]: no configuration folder for the icons");

@@ -2,6 +2,8 @@
 #include "DocManagerDialog.h"
 #include "DocRowRecord.h"
 #include "DocumentFile.h"
+#include "EngineEventObserve.h"
+#include "EventLoopWait.h"
 #include "FileDialogPick.h"
 #include "PointerDrag.h"
 #include "QStringPrinter.h"
@@ -15,6 +17,7 @@
 #include <QStyleOptionButton>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +28,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +42,22 @@
 
 namespace
 {
+
+// Counts the document lists taken, and nothing more.
+class ListsTaken : public QObject
+{
+	Q_OBJECT
+
+public:
+	int taken = 0;
+
+public slots:
+	void OnUpdateListComplete(int code, QString)
+	{
+		if (code == 0)
+			++taken;
+	}
+};
 
 // The document manager on the room client of the demo room "c100002" (its teacher, signed
 // in; the room started, so its document store follows the local service).
@@ -108,14 +129,21 @@ protected:
 	}
 
 	const DocRowRecord *Row(const QString &fileId) const { return dialog->Row(fileId); }
+	// The document's row is in the table, with its widgets.
+	bool Shown(const QString &fileId) const
+	{
+		const DocRowRecord *row = Row(fileId);
+		return row && row->HasWidgets();
+	}
 	QString Status(const QString &fileId) const
 	{
 		const DocRowRecord *row = Row(fileId);
-		return row ? row->statusText->text() : QStringLiteral("<no row>");
+		return row ? row->StatusText() : QStringLiteral("<no row>");
 	}
 	bool WaitStatus(const QString &fileId, const QString &text, int timeoutMs = 20000)
 	{
-		return WaitFor([&] { return Status(fileId) == text; }, timeoutMs);
+		// With the row in the table, its widgets showing it.
+		return WaitFor([&] { return Status(fileId) == text && Shown(fileId); }, timeoutMs);
 	}
 	// The buttons the row offers now: "apply", "retry", "delete", "-" for a disabled one.
 	QString Offered(const QString &fileId) const
@@ -123,8 +151,11 @@ protected:
 		const DocRowRecord *row = Row(fileId);
 		if (!row)
 			return "<no row>";
+		if (!row->HasWidgets())
+			return "<not in view>";
 		QStringList offered;
-		for (QPushButton *button : {row->applyButton, row->retryButton, row->deleteButton}) {
+		for (QPushButton *button :
+		     {row->applyButton.data(), row->retryButton.data(), row->deleteButton.data()}) {
 			if (!button->isHidden())
 				offered << (button->isEnabled() ? "" : "-") +
 						   button->objectName().remove("Button");
@@ -155,10 +186,10 @@ TEST_F(DocManagerDialogTest, TheTableShowsTheChannelsDocumentsAndRefreshesAtMost
 	ASSERT_NO_FATAL_FAILURE(StartRoom());
 	ASSERT_NO_FATAL_FAILURE(OpenDialog());
 	EXPECT_EQ(dialog->windowTitle(), "Documents");
-	QTableWidget *table = dialog->Table();
-	EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "File name");
-	EXPECT_EQ(table->horizontalHeaderItem(2)->text(), "Actions");
-	ASSERT_EQ(table->rowCount(), 1);
+	QTableView *table = dialog->Table();
+	EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), "File name");
+	EXPECT_EQ(table->model()->headerData(2, Qt::Horizontal).toString(), "Actions");
+	ASSERT_EQ(table->model()->rowCount(), 1);
 	EXPECT_EQ(Status("demo-topclass-lesson"), "Ready");
 	EXPECT_EQ(Offered("demo-topclass-lesson"), "apply delete");
 	EXPECT_FALSE(dialog->findChild<QCheckBox *>("animationBtn")->isVisible());
@@ -181,12 +212,12 @@ TEST_F(DocManagerDialogTest, TheTableShowsTheChannelsDocumentsAndRefreshesAtMost
 		      QJsonObject{{"channelId", "c100002"}, {"fileId", "later"}, {"name", longName},
 				  {"status", "waitConvert"}});
 	room->RequestDocumentList(-1, -1, -1);
-	ASSERT_TRUE(WaitFor([&] { return Row("later") != nullptr; }));
+	ASSERT_TRUE(WaitFor([&] { return Shown("later"); }));
 	EXPECT_EQ(Status("later"), "Converting");
 	EXPECT_EQ(Offered("later"), "delete");
-	EXPECT_EQ(table->rowCount(), 2);
+	EXPECT_EQ(table->model()->rowCount(), 2);
 	// A long name is shortened in the middle, and whole in its tooltip.
-	auto *name = table->cellWidget(0, 0)->findChild<QLabel *>("docLabel");
+	auto *name = table->indexWidget(table->model()->index(0, 0))->findChild<QLabel *>("docLabel");
 	ASSERT_NE(name, nullptr);
 	EXPECT_LT(name->text().size(), 300);
 	EXPECT_TRUE(name->text().endsWith(".pdf"));
@@ -196,7 +227,86 @@ TEST_F(DocManagerDialogTest, TheTableShowsTheChannelsDocumentsAndRefreshesAtMost
 	service.Admin("DELETE", "/admin/documents/demo-topclass-lesson");
 	room->RequestDocumentList(-1, -1, -1);
 	EXPECT_TRUE(WaitFor([&] { return Row("demo-topclass-lesson") == nullptr; }));
-	EXPECT_EQ(table->rowCount(), 1);
+	EXPECT_EQ(table->model()->rowCount(), 1);
+}
+
+// A channel of ten thousand documents: the list is taken, the manager opens, and ten
+// thousand more arrive while it shows, all without holding up the window; the table makes
+// widgets only for the rows in view, and every document is there to scroll to.
+TEST_F(DocManagerDialogTest, TenThousandDocumentsHoldUpNothing)
+{
+	ASSERT_NO_FATAL_FAILURE(StartRoom());
+	// The test's recorder of every event would hear each document and the whole reply:
+	// what it costs is the test's, not the window's. A counter of lists stands in.
+	for (const char *event : {"OnAddDocument", "OnUpdateListComplete"})
+		EngineEventObserve::Instance()->Unsubscribe(event, recorder.get());
+	ListsTaken lists;
+	EngineEventObserve::Instance()->Subscribe("OnUpdateListComplete", &lists);
+	auto addAtService = [&](const char *fileId, const char *name) {
+		service.Admin("POST", "/admin/documents",
+			      QJsonObject{{"channelId", "c100002"}, {"fileId", fileId}, {"name", name},
+					  {"pages", 3}, {"count", 10000}});
+	};
+	// Until the step's work is done, or a minute has gone.
+	auto stallUntil = [&](const std::function<void()> &start, const std::function<bool()> &done) {
+		QElapsedTimer clock;
+		clock.start();
+		int steps = 0;
+		return LongestStallWhile(
+		    [&] {
+			    if (steps++ == 0)
+				    start();
+			    return !done() && clock.elapsed() < 60000;
+		    },
+		    20);
+	};
+
+	addAtService("first", "Lesson.pdf");
+	const int before = lists.taken;
+	const double listStall = stallUntil([&] { room->RequestDocumentList(-1, -1, -1); },
+					    [&] { return lists.taken > before; });
+	EXPECT_LT(listStall, 100.0) << "taking the list";
+
+	// What the first dialog of the program costs once (its theme's rules, icons and fonts)
+	// is paid before: the open measured is the one with ten thousand documents.
+	{
+		DocManagerDialog first(nullptr);
+		first.show();
+		ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+	}
+	// Shown with its first rows at once, and all of them soon after.
+	auto topRowShown = [&] {
+		const QModelIndex top = dialog->Table()->model()->index(0, 0);
+		const DocRowRecord *row = Row(top.data(DocManagerDialog::FileIdRole).toString());
+		return dialog->isVisible() && row && row->HasWidgets();
+	};
+	const double openStall = stallUntil(
+	    [&] {
+		    dialog = std::make_unique<DocManagerDialog>(nullptr);
+		    dialog->show();
+	    },
+	    [&] { return topRowShown() && dialog->Table()->model()->rowCount() == 10001; });
+	EXPECT_LT(openStall, 100.0) << "opening the manager";
+	QTableView *table = dialog->Table();
+	EXPECT_EQ(table->model()->rowCount(), 10001);
+	EXPECT_EQ(table->model()->index(0, 0).data(DocManagerDialog::FileIdRole).toString(),
+		  "first-9999");
+	// Only the rows in view have widgets.
+	EXPECT_LT(dialog->findChildren<QStackedWidget *>("operationStack").size(), 30);
+
+	addAtService("more", "Handout.pdf");
+	const double floodStall = stallUntil([&] { room->RequestDocumentList(-1, -1, -1); },
+					     [&] { return table->model()->rowCount() == 20001; });
+	EXPECT_LT(floodStall, 100.0) << "ten thousand documents arriving";
+	EXPECT_EQ(table->model()->rowCount(), 20001);
+
+	// The oldest row at the bottom gets its widgets once it is scrolled to.
+	ASSERT_TRUE(WaitFor([&] { return Row("demo-topclass-lesson") != nullptr; }));
+	EXPECT_FALSE(Row("demo-topclass-lesson")->HasWidgets());
+	table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+	ASSERT_TRUE(WaitFor([&] { return Row("demo-topclass-lesson")->HasWidgets(); }));
+	EXPECT_EQ(Offered("demo-topclass-lesson"), "apply delete");
+	EXPECT_EQ(Status("demo-topclass-lesson"), "Ready");
 }
 
 // A document's name is the service's text, not a path: "/" and "<" are part of it.
@@ -213,9 +323,11 @@ TEST_F(DocManagerDialogTest, NamesShowAsTheServiceGivesThem)
 	room->RequestDocumentList(-1, -1, -1);
 	for (int i = 0; i < names.size(); i++) {
 		const QString fileId = QString("named-%1").arg(i);
-		ASSERT_TRUE(WaitFor([&] { return Row(fileId) != nullptr; })) << fileId.toStdString();
-		QTableWidget *table = dialog->Table();
-		QWidget *cell = table->cellWidget(Row(fileId)->nameItem->row(), 0);
+		ASSERT_TRUE(WaitFor([&] { return Row(fileId) && Row(fileId)->HasWidgets(); }))
+		    << fileId.toStdString();
+		QTableView *table = dialog->Table();
+		QWidget *cell = table->indexWidget(
+		    table->model()->index(dialog->Model()->RowOf(Row(fileId)), NameColumn));
 		ASSERT_NE(cell, nullptr);
 		auto *label = cell->findChild<QLabel *>("docLabel");
 		ASSERT_NE(label, nullptr);
@@ -231,9 +343,9 @@ TEST_F(DocManagerDialogTest, ADroppedFileIsUploadedConvertedAndAppliedThenTheDia
 	const QString fileId = FileId(path);
 	Drop({path});
 	EXPECT_TRUE(dialog->IsReadingFiles());
-	ASSERT_TRUE(WaitFor([&] { return Row(fileId) != nullptr; }));
-	EXPECT_EQ(dialog->Table()->rowCount(), 2);
-	EXPECT_EQ(dialog->Table()->item(0, 0)->data(DocManagerDialog::FilePathRole).toString(), path);
+	ASSERT_TRUE(WaitFor([&] { return Shown(fileId); }));
+	EXPECT_EQ(dialog->Table()->model()->rowCount(), 2);
+	EXPECT_EQ(dialog->Table()->model()->index(0, 0).data(DocManagerDialog::FilePathRole).toString(), path);
 	ASSERT_TRUE(WaitStatus(fileId, "Ready"));
 	EXPECT_EQ(Offered(fileId), "apply delete");
 
@@ -308,15 +420,15 @@ TEST_F(DocManagerDialogTest, OnlyDocumentsArePickedAndEachFileOnce)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name.toStdString());
 		const QString path = WriteFile(c.name, c.content);
-		const int rows = dialog->Table()->rowCount();
+		const int rows = dialog->Table()->model()->rowCount();
 		Drop({path});
 		if (c.toast) {
 			EXPECT_TRUE(WaitForToast(c.toast));
 			EXPECT_FALSE(dialog->IsReadingFiles());
-			EXPECT_EQ(dialog->Table()->rowCount(), rows);
+			EXPECT_EQ(dialog->Table()->model()->rowCount(), rows);
 			continue;
 		}
-		ASSERT_TRUE(WaitFor([&] { return Row(FileId(path)) != nullptr; }));
+		ASSERT_TRUE(WaitFor([&] { return Shown(FileId(path)); }));
 		EXPECT_TRUE(WaitStatus(FileId(path), "Ready"));
 	}
 
@@ -336,8 +448,8 @@ TEST_F(DocManagerDialogTest, OnlyDocumentsArePickedAndEachFileOnce)
 	EXPECT_EQ(tip->findChild<QLabel *>()->text(),
 		  "Slides keep their animations; the conversion takes longer.");
 	Drop({slides});
-	ASSERT_TRUE(WaitFor([&] { return Row(FileId(slides, "animate")) != nullptr; }));
-	auto *badge = dialog->Table()->cellWidget(0, 0)->findChild<QLabel *>("docType");
+	ASSERT_TRUE(WaitFor([&] { return Shown(FileId(slides, "animate")); }));
+	auto *badge = dialog->Table()->indexWidget(dialog->Table()->model()->index(0, 0))->findChild<QLabel *>("docType");
 	ASSERT_NE(badge, nullptr);
 	EXPECT_EQ(badge->text(), "Animated");
 	EXPECT_TRUE(WaitFor([&] {
@@ -378,7 +490,7 @@ TEST_F(DocManagerDialogTest, TheAddButtonPicksDocumentsAndPicturesWithAFileDialo
 		++named;
 	}
 	EXPECT_GE(named, 10) << tip.toStdString();
-	EXPECT_TRUE(WaitFor([&] { return Row(FileId(picked)) != nullptr; }));
+	EXPECT_TRUE(WaitFor([&] { return Shown(FileId(picked)); }));
 }
 
 TEST_F(DocManagerDialogTest, AFileIsReadOffTheWindowsThread)
@@ -404,7 +516,7 @@ TEST_F(DocManagerDialogTest, AFileIsReadOffTheWindowsThread)
 	EXPECT_TRUE(dialog->IsReadingFiles());
 	EXPECT_FALSE(add->isEnabled());
 	EXPECT_EQ(add->text(), "Reading file…");
-	ASSERT_TRUE(WaitFor([&] { return Row(fileId) != nullptr; }, 60000));
+	ASSERT_TRUE(WaitFor([&] { return Shown(fileId); }, 60000));
 	// The window went on with its work while the file was read.
 	EXPECT_GT(ticks, 3);
 	EXPECT_TRUE(add->isEnabled());
@@ -534,10 +646,13 @@ TEST_F(DocManagerDialogTest, DeletingAsksInPlaceAndTheRowGoesWhenTheServiceAgree
 	row->deleteButton->click();
 	row->confirmButton->click();
 	ASSERT_TRUE(WaitFor([&] { return Row(fileId) == nullptr; }));
-	QTableWidget *table = dialog->Table();
-	ASSERT_EQ(table->rowCount(), 1);
-	auto *empty = qobject_cast<QLabel *>(table->cellWidget(0, 0));
-	ASSERT_NE(empty, nullptr);
+	QTableView *table = dialog->Table();
+	ASSERT_EQ(table->model()->rowCount(), 1);
+	QLabel *empty = nullptr;
+	ASSERT_TRUE(WaitFor([&] {
+		empty = qobject_cast<QLabel *>(table->indexWidget(table->model()->index(0, 0)));
+		return empty != nullptr;
+	}));
 	EXPECT_EQ(empty->text(), "No files yet");
 	EXPECT_EQ(table->columnSpan(0, 0), 3);
 }
@@ -567,7 +682,7 @@ TEST_F(DocManagerDialogTest, ApplyingASecondDocumentStopsTheFirst)
 			 {"action", "pass"},
 			 {"delay_ms", 3000}});
 	ASSERT_NO_FATAL_FAILURE(OpenDialog());
-	ASSERT_TRUE(WaitFor([&] { return Row("second") != nullptr; }));
+	ASSERT_TRUE(WaitFor([&] { return Shown("second"); }));
 	Row("demo-topclass-lesson")->applyButton->click();
 	EXPECT_FALSE(Row("demo-topclass-lesson")->applyButton->isEnabled());
 	std::shared_ptr<DocumentFile> first;
@@ -596,7 +711,7 @@ TEST_F(DocManagerDialogTest, ProgressOfUnknownFilesAndOddNumbersChangesNothing)
 	EXPECT_EQ(Status(id), "Ready");
 	dialog->OnUploadProcess("unknown", 1, 2);
 	dialog->OnTranfromComplete("unknown", 8, "");
-	EXPECT_EQ(dialog->Table()->rowCount(), 1);
+	EXPECT_EQ(dialog->Table()->model()->rowCount(), 1);
 
 	dialog->OnUploadProcess(id, 100, 100);
 	EXPECT_EQ(Status(id), "Uploading 100%");
@@ -613,3 +728,5 @@ TEST_F(DocManagerDialogTest, ProgressOfUnknownFilesAndOddNumbersChangesNothing)
 }
 
 } // namespace
+
+#include "DocManagerDialogTest.moc"

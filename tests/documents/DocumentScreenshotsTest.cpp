@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace
@@ -125,10 +125,10 @@ TEST_F(DocumentScreenshotsTest, TheManagerWithARowInEachState)
 	ASSERT_FALSE(image.isNull());
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(image));
 	EXPECT_TRUE(ScreenshotFolder::IsDark(image, QPoint(dialog.width() / 2, 70)));
-	EXPECT_EQ(dialog.Table()->rowCount(), 5);
+	EXPECT_EQ(dialog.Table()->model()->rowCount(), 5);
 	QStringList shown;
 	for (const char *id : {"sheet", "slides", "handout", "scan", "demo-topclass-lesson"})
-		shown << dialog.Row(id)->statusText->text();
+		shown << (dialog.Row(id)->HasWidgets() ? dialog.Row(id)->statusText->text() : QString());
 	EXPECT_EQ(shown, QStringList({"Uploading 41%", "Converting", "Loading pages 40%",
 				      "Conversion failed", "Ready"}));
 }

@@ -56,7 +56,7 @@ TEST_F(MainWindowDocumentsTest, ADroppedDocumentIsUploadedAndAppliedIntoThePrevi
 		const bool ready = ProcessEventsUntil(
 		    [&] {
 			    const DocRowRecord *row = dialog->Row(fileId);
-			    return row && row->statusText->text() == "Ready";
+			    return row && row->StatusText() == "Ready";
 		    },
 		    20000);
 		if (!ready) {
@@ -67,7 +67,7 @@ TEST_F(MainWindowDocumentsTest, ADroppedDocumentIsUploadedAndAppliedIntoThePrevi
 		dialog->Row(fileId)->applyButton->click();
 		// The dialog hides once the pages are there, which ends its modal run.
 		ProcessEventsUntil([&] { return !dialog->isVisible(); }, 20000);
-		status = dialog->Row(fileId)->statusText->text();
+		status = dialog->Row(fileId)->StatusText();
 		if (dialog->isVisible())
 			dialog->close();
 	});

@@ -1,6 +1,7 @@
 #include "DocumentListing.h"
 
 #include "JsonAccessors.h"
+#include "JsonRef.h"
 
 #include <safefile/DocumentFolder.h>
 
@@ -46,4 +47,25 @@ std::vector<DocumentListing> ParseDocumentList(json_t *reply)
 		listed.push_back(std::move(document));
 	}
 	return listed;
+}
+
+DocumentListReply ReadDocumentListReply(const std::string &text)
+{
+	DocumentListReply reply;
+	JsonRef root = JsonRef::Load(text);
+	if (!root) {
+		reply.problem = "the reply is not JSON";
+		return reply;
+	}
+	const std::string status = JsonGetString(root.get(), "status");
+	if (status != "success") {
+		reply.problem = status;
+		return reply;
+	}
+	reply.documents = ParseDocumentList(root.get());
+	reply.ids.reserve(reply.documents.size());
+	for (const DocumentListing &document : reply.documents)
+		reply.ids.insert(document.fileId);
+	reply.usable = true;
+	return reply;
 }

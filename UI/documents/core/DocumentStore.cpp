@@ -17,7 +17,7 @@
 #include <obs.h>
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 namespace
 {
@@ -41,10 +41,14 @@ void ListCompletion(bool ok, std::string text, void *user)
 {
 	std::unique_ptr<ListRequest> request(static_cast<ListRequest *>(user));
 	DocumentStore *store = request->receiver;
+	// Read here: a long list holds up no window.
+	auto reply = std::make_shared<DocumentListReply>();
+	if (ok)
+		*reply = ReadDocumentListReply(text);
 	const QString result = QString::fromStdString(text);
 	const int autoId = request->autoId, pageId = request->pageId, stepId = request->stepId;
-	CallLater(store, [store, ok, result, autoId, pageId, stepId] {
-		store->OnRequestListComplete(ok, result, autoId, pageId, stepId);
+	CallLater(store, [store, ok, reply, result, autoId, pageId, stepId] {
+		store->TakeDocumentList(ok, reply, result, autoId, pageId, stepId);
 	});
 }
 
@@ -79,111 +83,198 @@ void DocumentStore::UploadDocument(const std::string &localPath, const std::stri
 				   const char *docType)
 {
 	const std::string url = MakeUploadTokenUrl(localPath, roomId, fileId, docType);
+	if (taking)
+		taking->waiting.erase(fileId);
 	std::shared_ptr<DocumentFile> document = FindDocument(fileId);
 	if (!document) {
 		document = std::make_shared<DocumentFile>();
 		documents.insert(documents.begin(), document);
+		knownIds.insert(fileId);
 	}
 	document->StartUpload(fileId, url, localPath, docType);
 }
 
 void DocumentStore::RequestDocumentList(int autoId, int pageId, int stepId)
 {
+	// One list at a time: its reply is read on its worker, which the window would wait
+	// for if it were called off. A request meanwhile goes out once that one is taken;
+	// the document to open is kept.
+	if (listInFlight) {
+		const bool opens = autoId != -1 || !nextList;
+		nextList = opens ? ListWanted{autoId, pageId, stepId} : *nextList;
+		return;
+	}
 	HttpManager *http = HttpManager::Instance();
 	http->RemoveTask(listTaskId, true);
+	listInFlight = true;
 	auto *request = new ListRequest{this, autoId, pageId, stepId};
 	auto *task = new HttpTask(MakeDocumentListUrl(roomId), HttpMethod::Get);
 	task->attempts = 1;
+	task->maxDownloadBytes = maxListBytes;
 	listTaskId = http->AddTask(task, ListCompletion, request);
 }
 
 void DocumentStore::OnRequestListComplete(bool success, const QString &result, int autoId,
 					  int pageId, int stepId)
 {
-	if (IsNullParameter(eventHub, "OnRequestListComplete"))
+	auto reply = std::make_shared<DocumentListReply>();
+	if (success)
+		*reply = ReadDocumentListReply(result.toStdString());
+	TakeDocumentList(success, reply, result, autoId, pageId, stepId);
+}
+
+void DocumentStore::TakeDocumentList(bool success,
+				     const std::shared_ptr<const DocumentListReply> &reply,
+				     const QString &result, int autoId, int pageId, int stepId)
+{
+	listInFlight = false;
+	if (IsNullParameter(eventHub, "OnRequestListComplete") || !reply)
 		return;
-	const std::string text = result.toStdString();
+	// Asked for while this one was on its way.
+	struct AskAgain {
+		DocumentStore *store;
+		~AskAgain()
+		{
+			if (!store->nextList)
+				return;
+			const ListWanted next = *store->nextList;
+			store->nextList.reset();
+			store->RequestDocumentList(next.autoId, next.pageId, next.stepId);
+		}
+	} askAgain{this};
+	// A list that failed changes nothing and tells nothing, but one too large to take: the
+	// host hears why the documents do not come.
 	if (!success) {
+		const std::string text = result.toStdString();
 		blog(LOG_INFO, "[document]:request document list failed-%s", text.c_str());
+		if (text.find("(larger than ") != std::string::npos)
+			eventHub->PostUpdateListReply(ListTooLarge, result);
 		return;
 	}
-	JsonRef root = JsonRef::Load(text);
-	if (!root)
-		return;
-	const std::string status = JsonGetString(root.get(), "status");
-	if (status != "success") {
-		blog(LOG_INFO, "[document]:request document list failed-%s", status.c_str());
+	if (!reply->usable) {
+		blog(LOG_INFO, "[document]:request document list failed-%s", reply->problem.c_str());
 		return;
 	}
-	const std::vector<DocumentListing> remote = ParseDocumentList(root.get());
-	MarkConverted(remote);
-	AddNew(remote);
-	RemoveVanished(remote);
-	eventHub->PostUpdateListComplete(0, text);
-	if (autoId != -1)
-		OpenFromList(autoId, pageId, stepId);
+	MarkConverted(reply->documents);
+	RemoveVanished(*reply);
+	// The new documents join a few hundred a turn of the event loop, so a list of any
+	// length holds up no window; a list still being taken gives way to this newer one.
+	taking = std::make_unique<ListTaking>();
+	taking->reply = reply;
+	taking->added = NewListings(*reply);
+	for (const DocumentListing *listed : taking->added)
+		taking->waiting.insert(listed->fileId);
+	taking->result = result;
+	taking->autoId = autoId;
+	taking->pageId = pageId;
+	taking->stepId = stepId;
+	TakeSomeDocuments();
+}
+
+void DocumentStore::TakeSomeDocuments()
+{
+	if (!taking)
+		return;
+	ListTaking &list = *taking;
+	const size_t end = std::min(list.next + documentsPerTurn, list.added.size());
+	for (; list.next < end; ++list.next) {
+		const DocumentListing *listed = list.added[list.next];
+		// Uploaded here meanwhile: the upload's record is the document's.
+		if (!list.waiting.erase(listed->fileId))
+			continue;
+		auto document = std::make_shared<DocumentFile>();
+		document->SetListing(*listed);
+		documents.push_back(document);
+		knownIds.insert(listed->fileId);
+		eventHub->PostAddDocument(listed->fileName, listed->fileId, listed->docType,
+					  listed->waitConvert);
+	}
+	if (list.next < list.added.size()) {
+		CallLater(this, [this] { TakeSomeDocuments(); });
+		return;
+	}
+	const std::unique_ptr<ListTaking> done = std::move(taking);
+	SortDocuments();
+	eventHub->PostUpdateListReply(0, done->result);
+	if (done->autoId != -1)
+		OpenFromList(done->autoId, done->pageId, done->stepId);
 }
 
 // A document this client first listed while it was converting takes its pages from the
 // list once converted, so opening it shows them; it is reported converted once.
 void DocumentStore::MarkConverted(const std::vector<DocumentListing> &remote)
 {
+	// The documents that wait for their conversion, found by autoId: a long list is not
+	// walked once for each of its documents.
+	std::multimap<int, DocumentFile *> waiting;
+	for (const auto &document : documents) {
+		if (document->WaitConvert() && !document->IsUploadRunning())
+			waiting.emplace(document->AutoId(), document.get());
+	}
+	if (waiting.empty())
+		return;
 	for (const DocumentListing &listed : remote) {
 		if (listed.waitConvert)
 			continue;
-		for (const auto &document : documents) {
-			if (document->AutoId() != listed.autoId || !document->WaitConvert() ||
-			    document->IsUploadRunning())
+		auto range = waiting.equal_range(listed.autoId);
+		for (auto it = range.first; it != range.second; ++it) {
+			if (!it->second->WaitConvert())
 				continue;
-			document->SetConverted(listed);
+			it->second->SetConverted(listed);
 			eventHub->PostTranfromComplete(listed.fileId, DocumentFile::Converted, "");
 		}
 	}
 }
 
-void DocumentStore::AddNew(const std::vector<DocumentListing> &remote)
+std::vector<const DocumentListing *> DocumentStore::NewListings(const DocumentListReply &reply) const
 {
-	std::set<std::string> known;
-	for (const auto &document : documents)
-		known.insert(document->FileId());
+	// A document listed twice is taken once.
+	const bool repeats = reply.ids.size() < reply.documents.size();
+	std::unordered_set<std::string> taken;
 	std::vector<const DocumentListing *> added;
-	for (const DocumentListing &listed : remote) {
-		if (!known.count(listed.fileId))
-			added.push_back(&listed);
+	for (const DocumentListing &listed : reply.documents) {
+		if (knownIds.count(listed.fileId) || (repeats && !taken.insert(listed.fileId).second))
+			continue;
+		added.push_back(&listed);
 	}
 	std::stable_sort(added.begin(), added.end(),
 			 [](const DocumentListing *a, const DocumentListing *b) {
 				 return a->fileId < b->fileId;
 			 });
-	auto byFileId = [](const std::shared_ptr<DocumentFile> &a,
-			   const std::shared_ptr<DocumentFile> &b) { return a->FileId() < b->FileId(); };
-	std::stable_sort(documents.begin(), documents.end(), byFileId);
-	for (const DocumentListing *listed : added) {
-		auto document = std::make_shared<DocumentFile>();
-		document->SetListing(*listed);
-		documents.push_back(document);
-		known.insert(listed->fileId);
-		eventHub->PostAddDocument(listed->fileName, listed->fileId, listed->docType,
-					  listed->waitConvert);
-	}
-	std::stable_sort(documents.begin(), documents.end(), byFileId);
+	return added;
+}
+
+// The records in file-id order, each id read once: a long list is sorted by its keys, not
+// by a lock and a copy per comparison.
+void DocumentStore::SortDocuments()
+{
+	std::vector<std::pair<std::string, std::shared_ptr<DocumentFile>>> ordered;
+	ordered.reserve(documents.size());
+	for (auto &document : documents)
+		ordered.emplace_back(document->FileId(), std::move(document));
+	std::stable_sort(ordered.begin(), ordered.end(),
+			 [](const auto &a, const auto &b) { return a.first < b.first; });
+	documents.clear();
+	for (auto &entry : ordered)
+		documents.push_back(std::move(entry.second));
 }
 
 // A document that left the list goes, unless one of its workers still runs.
-void DocumentStore::RemoveVanished(const std::vector<DocumentListing> &remote)
+void DocumentStore::RemoveVanished(const DocumentListReply &reply)
 {
-	std::set<std::string> listed;
-	for (const DocumentListing &document : remote)
-		listed.insert(document.fileId);
-	for (auto it = documents.begin(); it != documents.end();) {
-		const std::string id = (*it)->FileId();
-		if (listed.count(id) || (*it)->IsUploadRunning() || (*it)->IsPageDownloadRunning()) {
-			++it;
+	std::vector<std::shared_ptr<DocumentFile>> kept;
+	kept.reserve(documents.size());
+	for (auto &document : documents) {
+		const std::string id = document->FileId();
+		if (reply.ids.count(id) || document->IsUploadRunning() ||
+		    document->IsPageDownloadRunning()) {
+			kept.push_back(std::move(document));
 			continue;
 		}
+		knownIds.erase(id);
 		eventHub->PostRemoveDocument(id);
-		it = documents.erase(it);
 	}
+	documents.swap(kept);
 }
 
 void DocumentStore::OpenFromList(int autoId, int pageId, int stepId)
@@ -234,6 +325,7 @@ void DocumentStore::RemoveRecord(const std::string &fileId)
 		std::shared_ptr<DocumentFile> document = *it;
 		document->StopPageDownload();
 		documents.erase(it);
+		knownIds.erase(fileId);
 		if (eventHub)
 			eventHub->PostRemoveDocument(fileId);
 		return;
@@ -307,5 +399,9 @@ void DocumentStore::ClearDocuments()
 	for (const auto &task : deleteTasks)
 		http->RemoveTask(task.second, true);
 	deleteTasks.clear();
+	listInFlight = false;
+	nextList.reset();
+	taking.reset();
 	documents.clear();
+	knownIds.clear();
 }

@@ -54,6 +54,11 @@ BasicWebInteract *WebInteractManager::GetWebDialog() const
 void WebInteractManager::ShowInteractList()
 {
 	InteractionsManager *modules = ChannelModules();
+	if (modules && modules->Modules().empty() && modules->ListTooLarge()) {
+		if (tipsParent)
+			BasicTips::ShowTips(tipsParent, QTStr("InteractionListTooLarge"), TipWarning);
+		return;
+	}
 	if (!modules || modules->Modules().empty()) {
 		Warn();
 		return;

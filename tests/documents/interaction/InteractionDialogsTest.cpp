@@ -332,6 +332,52 @@ TEST_F(InteractionDialogsTest, AChannelWithoutModulesGetsAWarningInsteadOfTheGri
 	EXPECT_NE(Toast("InteractionWarning"), nullptr);
 }
 
+// A module list far beyond what a channel offers (a million modules, some 200 MB) is cut
+// off at its cap: the window never stalls on it, the memory stays bounded, and the host is
+// told why there is no grid. A long list within the cap keeps its first thousand modules.
+TEST_F(InteractionDialogsTest, AMillionModulesAreRefusedWithoutHoldingUpTheWindow)
+{
+	QJsonArray none;
+	ASSERT_NO_FATAL_FAILURE(StartRoom(&none, 0));
+	InteractionsManager *list = room->GetInteractionsManager();
+	service.Admin("POST", "/admin/interactions",
+		      QJsonObject{{"modules", QJsonArray{Module("m", "notice")}}, {"repeat", 1000000}});
+	const long long peakBefore = PeakResidentBytes();
+	QElapsedTimer clock;
+	clock.start();
+	int steps = 0;
+	const double stall = LongestStallWhile(
+	    [&] {
+		    if (steps++ == 0)
+			    room->RequestModuleList();
+		    return !list->ListTooLarge() && clock.elapsed() < 60000;
+	    },
+	    20);
+	ASSERT_TRUE(list->ListTooLarge());
+	EXPECT_LT(stall, 100.0);
+	EXPECT_TRUE(list->Modules().empty());
+	EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);
+	manager->ShowInteractList();
+	EXPECT_EQ(manager->GetListDialog(), nullptr);
+	EXPECT_NE(Toast("InteractionListTooLarge"), nullptr);
+
+	// 1,500 modules: within the reply's cap, beyond what is taken.
+	service.Admin("POST", "/admin/interactions",
+		      QJsonObject{{"modules", QJsonArray{Module("m", "notice")}}, {"repeat", 1500}});
+	steps = 0;
+	clock.restart();
+	const double longStall = LongestStallWhile(
+	    [&] {
+		    if (steps++ == 0)
+			    room->RequestModuleList();
+		    return list->Modules().empty() && clock.elapsed() < 30000;
+	    },
+	    20);
+	EXPECT_LT(longStall, 100.0);
+	EXPECT_EQ(list->Modules().size(), InteractionsManager::maxModules);
+	EXPECT_FALSE(list->ListTooLarge());
+}
+
 // A module icon of 16000 x 12000 pixels (a small file, under the icons' size cap) is
 // refused by its header's size: the grid never stalls on it, the memory stays bounded,
 // and the module keeps the default icon.

@@ -53,8 +53,8 @@
 #include <util/config-file.h>
 
 #include <algorithm>
-#include <memory>
 #include <functional>
+#include <memory>
 
 namespace
 {

@@ -252,7 +252,7 @@ TEST_F(DocManagerDialogTest, TenThousandDocumentsHoldUpNothing)
 		QElapsedTimer clock;
 		clock.start();
 		int steps = 0;
-		return LongestStallWhile(
+		return LongestHoldUpWhile(
 		    [&] {
 			    if (steps++ == 0)
 				    start();
@@ -263,9 +263,9 @@ TEST_F(DocManagerDialogTest, TenThousandDocumentsHoldUpNothing)
 
 	addAtService("first", "Lesson.pdf");
 	const int before = lists.taken;
-	const double listStall = stallUntil([&] { room->RequestDocumentList(-1, -1, -1); },
+	const HoldUp listStall = stallUntil([&] { room->RequestDocumentList(-1, -1, -1); },
 					    [&] { return lists.taken > before; });
-	EXPECT_LT(listStall, 100.0) << "taking the list";
+	EXPECT_TRUE(listStall.Small()) << listStall.Text() << ", taking the list";
 
 	// What the first dialog of the program costs once (its theme's rules, icons and fonts)
 	// is paid before: the open measured is the one with ten thousand documents.
@@ -280,13 +280,13 @@ TEST_F(DocManagerDialogTest, TenThousandDocumentsHoldUpNothing)
 		const DocRowRecord *row = Row(top.data(DocManagerDialog::FileIdRole).toString());
 		return dialog->isVisible() && row && row->HasWidgets();
 	};
-	const double openStall = stallUntil(
+	const HoldUp openStall = stallUntil(
 	    [&] {
 		    dialog = std::make_unique<DocManagerDialog>(nullptr);
 		    dialog->show();
 	    },
 	    [&] { return topRowShown() && dialog->Table()->model()->rowCount() == 10001; });
-	EXPECT_LT(openStall, 100.0) << "opening the manager";
+	EXPECT_TRUE(openStall.Small()) << openStall.Text() << ", opening the manager";
 	QTableView *table = dialog->Table();
 	EXPECT_EQ(table->model()->rowCount(), 10001);
 	EXPECT_EQ(table->model()->index(0, 0).data(DocManagerDialog::FileIdRole).toString(),
@@ -295,9 +295,9 @@ TEST_F(DocManagerDialogTest, TenThousandDocumentsHoldUpNothing)
 	EXPECT_LT(dialog->findChildren<QStackedWidget *>("operationStack").size(), 30);
 
 	addAtService("more", "Handout.pdf");
-	const double floodStall = stallUntil([&] { room->RequestDocumentList(-1, -1, -1); },
+	const HoldUp floodStall = stallUntil([&] { room->RequestDocumentList(-1, -1, -1); },
 					     [&] { return table->model()->rowCount() == 20001; });
-	EXPECT_LT(floodStall, 100.0) << "ten thousand documents arriving";
+	EXPECT_TRUE(floodStall.Small()) << floodStall.Text() << ", ten thousand documents arriving";
 	EXPECT_EQ(table->model()->rowCount(), 20001);
 
 	// The oldest row at the bottom gets its widgets once it is scrolled to.

@@ -227,7 +227,7 @@ TEST(PageModelList, PagesLargerThanTheLargestTextureAreNotReadAndHoldNothingUp)
 	list.resize(600, 100);
 	list.Pages()->SetPages(4, folder.path(), "big");
 	int steps = 0;
-	const double stall = LongestStallWhile(
+	const HoldUp stall = LongestHoldUpWhile(
 	    [&] {
 		    if (steps++ == 0)
 			    list.show();
@@ -235,7 +235,7 @@ TEST(PageModelList, PagesLargerThanTheLargestTextureAreNotReadAndHoldNothingUp)
 		    return steps < 5 || PictureLoader::Pending() > 0;
 	    },
 	    20);
-	EXPECT_LT(stall, 100.0);
+	EXPECT_TRUE(stall.Small()) << stall.Text();
 	EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);
 	const QImage shot = list.viewport()->grab().toImage();
 	for (int i = 0; i < 3; ++i) {

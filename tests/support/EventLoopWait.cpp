@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 
 bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -68,18 +69,34 @@ bool HandlePostedEvents(int hops, int timeoutMs)
 	return true;
 }
 
-double LongestStallWhile(const std::function<bool()> &step, int intervalMs)
+namespace
+{
+
+double ThreadWorkMs()
+{
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+HoldUp LongestHoldUpWhile(const std::function<bool()> &step, int intervalMs)
 {
 	QElapsedTimer clock;
 	clock.start();
 	qint64 last = clock.elapsed();
-	qint64 longest = 0;
+	double lastWork = ThreadWorkMs();
+	HoldUp longest;
 	QEventLoop loop;
 	QTimer tick;
 	QObject::connect(&tick, &QTimer::timeout, [&] {
 		const qint64 now = clock.elapsed();
-		longest = std::max(longest, now - last);
+		const double work = ThreadWorkMs();
+		longest.wallMs = std::max(longest.wallMs, double(now - last));
+		longest.workMs = std::max(longest.workMs, work - lastWork);
 		last = now;
+		lastWork = work;
 	});
 	QTimer stepper;
 	QObject::connect(&stepper, &QTimer::timeout, [&] {
@@ -89,5 +106,16 @@ double LongestStallWhile(const std::function<bool()> &step, int intervalMs)
 	tick.start(0);
 	stepper.start(intervalMs);
 	loop.exec();
-	return double(longest);
+	return longest;
+}
+
+std::string HoldUp::Text() const
+{
+	return "held up " + std::to_string(int(wallMs)) + " ms on the clock, " +
+	       std::to_string(int(workMs)) + " ms of the thread's own work in one turn";
+}
+
+double LongestStallWhile(const std::function<bool()> &step, int intervalMs)
+{
+	return LongestHoldUpWhile(step, intervalMs).wallMs;
 }

@@ -598,14 +598,14 @@ TEST_F(MainWindowTest, APictureLargerThanTheLargestTextureIsRefusedAtOnce)
 	const int before = SourceCount();
 	const long long peakBefore = PeakResidentBytes();
 	int steps = 0;
-	const double stall = LongestStallWhile(
+	const HoldUp stall = LongestHoldUpWhile(
 	    [&] {
 		    if (steps++ == 0)
 			    window->Sources()->AddImage(huge);
 		    return steps < 10;
 	    },
 	    20);
-	EXPECT_LT(stall, 100.0);
+	EXPECT_TRUE(stall.Small()) << stall.Text();
 	EXPECT_EQ(SourceCount(), before);
 	EXPECT_TRUE(WaitForToast(QTStr("PictureTooLarge")
 				     .arg("scan 16000x12000.png")
@@ -616,7 +616,7 @@ TEST_F(MainWindowTest, APictureLargerThanTheLargestTextureIsRefusedAtOnce)
 	// The engine's picture source refuses it too: nothing to show, nothing decoded.
 	OBSSourceAutoRelease source;
 	steps = 0;
-	const double engineStall = LongestStallWhile(
+	const HoldUp engineStall = LongestHoldUpWhile(
 	    [&] {
 		    if (steps++ == 0) {
 			    OBSDataAutoRelease settings = obs_data_create();
@@ -626,7 +626,7 @@ TEST_F(MainWindowTest, APictureLargerThanTheLargestTextureIsRefusedAtOnce)
 		    return steps < 10;
 	    },
 	    20);
-	EXPECT_LT(engineStall, 100.0);
+	EXPECT_TRUE(engineStall.Small()) << engineStall.Text();
 	ASSERT_TRUE(source);
 	EXPECT_EQ(obs_source_get_width(source), 0u);
 	EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);

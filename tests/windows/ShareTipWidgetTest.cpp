@@ -138,14 +138,14 @@ TEST_F(ShareTipWidgetTest, APictureLargerThanTheLargestPictureIsNotDecoded)
 	ASSERT_TRUE(WriteLargePicture(CacheFile(QrUrl("c-huge.png")), 16000, 12000));
 	const long long peakBefore = PeakResidentBytes();
 	int steps = 0;
-	const double stall = LongestStallWhile(
+	const HoldUp stall = LongestHoldUpWhile(
 	    [&] {
 		    if (steps++ == 0)
 			    tip->SetQrCodeUrl(QrUrl("c-huge.png"));
 		    return steps < 5 || PictureLoader::Pending() > 0;
 	    },
 	    20);
-	EXPECT_LT(stall, 100.0);
+	EXPECT_TRUE(stall.Small()) << stall.Text();
 	EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);
 	EXPECT_TRUE(ShowsFailure());
 	EXPECT_FALSE(ShowsPicture());
@@ -187,8 +187,9 @@ TEST_F(ShareTipWidgetTest, TwoAddressesWithTheSameFileNameAreTwoPictures)
 	// Each comes from the cache afterwards.
 	tip = std::make_unique<ShareTipWidget>(nullptr);
 	tip->SetQrCodeUrl(one);
-	EXPECT_EQ(Picture(), first);
 	EXPECT_FALSE(tip->HasDownloadThread());
+	ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsPicture(); }, 5000));
+	EXPECT_EQ(Picture(), first);
 }
 
 // What comes back is kept only when it is a picture of at most qrMaxBytes: a reply without

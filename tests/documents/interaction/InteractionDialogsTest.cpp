@@ -346,7 +346,7 @@ TEST_F(InteractionDialogsTest, AMillionModulesAreRefusedWithoutHoldingUpTheWindo
 	QElapsedTimer clock;
 	clock.start();
 	int steps = 0;
-	const double stall = LongestStallWhile(
+	const HoldUp stall = LongestHoldUpWhile(
 	    [&] {
 		    if (steps++ == 0)
 			    room->RequestModuleList();
@@ -354,7 +354,7 @@ TEST_F(InteractionDialogsTest, AMillionModulesAreRefusedWithoutHoldingUpTheWindo
 	    },
 	    20);
 	ASSERT_TRUE(list->ListTooLarge());
-	EXPECT_LT(stall, 100.0);
+	EXPECT_TRUE(stall.Small()) << stall.Text();
 	EXPECT_TRUE(list->Modules().empty());
 	EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);
 	manager->ShowInteractList();
@@ -366,14 +366,14 @@ TEST_F(InteractionDialogsTest, AMillionModulesAreRefusedWithoutHoldingUpTheWindo
 		      QJsonObject{{"modules", QJsonArray{Module("m", "notice")}}, {"repeat", 1500}});
 	steps = 0;
 	clock.restart();
-	const double longStall = LongestStallWhile(
+	const HoldUp longStall = LongestHoldUpWhile(
 	    [&] {
 		    if (steps++ == 0)
 			    room->RequestModuleList();
 		    return list->Modules().empty() && clock.elapsed() < 30000;
 	    },
 	    20);
-	EXPECT_LT(longStall, 100.0);
+	EXPECT_TRUE(longStall.Small()) << longStall.Text();
 	EXPECT_EQ(list->Modules().size(), InteractionsManager::maxModules);
 	EXPECT_FALSE(list->ListTooLarge());
 }
@@ -398,14 +398,14 @@ TEST_F(InteractionDialogsTest, AnIconLargerThanTheLargestPictureIsNotDecoded)
 	    30000));
 	const long long peakBefore = PeakResidentBytes();
 	int steps = 0;
-	const double stall = LongestStallWhile(
+	const HoldUp stall = LongestHoldUpWhile(
 	    [&] {
 		    if (steps++ == 0)
 			    manager->ShowInteractList();
 		    return steps < 5 || PictureLoader::Pending() > 0;
 	    },
 	    20);
-	EXPECT_LT(stall, 100.0);
+	EXPECT_TRUE(stall.Small()) << stall.Text();
 	EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);
 	QPointer<InteractListDialog> dialog = manager->GetListDialog();
 	ASSERT_TRUE(dialog);

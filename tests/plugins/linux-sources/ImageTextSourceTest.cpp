@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "LargePicture.h"
 #include "LogCapture.h"
 #include "ObsTestRuntime.h"
 #include "SourceTestSupport.h"
@@ -84,7 +85,10 @@ TEST_F(ImageTextSourceTest, AnImageShowsItsPixelsAtItsSize)
 	EXPECT_TRUE(Near(AverageColour(frame, 100, 95, 80, 20), 0x000000, 4));
 }
 
-TEST_F(ImageTextSourceTest, AMissingOrUnreadableImageShowsNothingAndLogsOneLine)
+// A picture that cannot be shown leaves the source empty with one line saying why: one
+// missing, one that is no picture, and one larger than the largest texture, which is
+// judged by its header's size and never decoded.
+TEST_F(ImageTextSourceTest, AnImageThatCannotBeShownShowsNothingAndLogsOneLineWhy)
 {
 	QTemporaryDir dir;
 	QString broken = dir.filePath("broken.png");
@@ -92,19 +96,32 @@ TEST_F(ImageTextSourceTest, AMissingOrUnreadableImageShowsNothingAndLogsOneLine)
 	ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 	file.write("not a picture");
 	file.close();
-	for (QString path : {dir.filePath("missing.png"), broken}) {
+	const QString huge = dir.filePath("huge.png");
+	ASSERT_TRUE(WriteLargePicture(huge, 16000, 12000));
+	const struct {
+		QString path;
+		const char *why;
+	} cases[] = {
+	    {dir.filePath("missing.png"), "it cannot be read"},
+	    {broken, "it cannot be read"},
+	    {huge, "it is 16000x12000 pixels, larger than the largest picture (8192 pixels a side)"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.path.toStdString());
 		LogCapture log;
 		TestScene scene;
+		const long long peakBefore = PeakResidentBytes();
 		obs_data_t *settings = obs_data_create();
-		obs_data_set_string(settings, "file", path.toUtf8().constData());
+		obs_data_set_string(settings, "file", c.path.toUtf8().constData());
 		obs_source_t *image = scene.Add("image_source", settings);
 		obs_data_release(settings);
 		EXPECT_EQ(obs_source_get_width(image), 0u);
 		EXPECT_FALSE(CaptureCanvas().Empty());
+		EXPECT_LT(PeakResidentBytes() - peakBefore, 256ll << 20);
 		int lines = 0;
 		for (const std::string &line : log.Lines())
-			lines += line.find("cannot read the image") != std::string::npos;
-		EXPECT_EQ(lines, 1) << path.toStdString();
+			lines += line.find("is not shown: " + std::string(c.why)) != std::string::npos;
+		EXPECT_EQ(lines, 1);
 	}
 }
 

@@ -292,7 +292,9 @@ TEST_F(ZovodaRidudWindowTest, TheCameraMenuAndANewCameraInTheCorner)
 		       std::fabs(scale.y * float(obs_source_get_height(source)) - 180.0f) < 0.01f;
 	};
 	ASSERT_TRUE(ProcessEventsUntil(placed, 15000)) << "the new camera was not placed";
-	EXPECT_GE(clock.elapsed(), 2900) << "placed before its size was known";
+	// The window places it by a coarse three-second timer, which may fire up to 5 % early;
+	// placed at once, it would have been placed before its size was known.
+	EXPECT_GE(clock.elapsed(), 2500) << "placed before its size was known";
 	vec2 topLeft, bottomRight;
 	GetItemBox(camera, topLeft, bottomRight);
 	EXPECT_FLOAT_EQ(bottomRight.y - topLeft.y, 180.0f);

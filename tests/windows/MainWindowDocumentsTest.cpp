@@ -55,8 +55,9 @@ TEST_F(MainWindowDocumentsTest, ADroppedDocumentIsUploadedAndAppliedIntoThePrevi
 		DropLocalFiles(dialog, {path}, QPoint(dialog->width() / 2, 200));
 		const bool ready = ProcessEventsUntil(
 		    [&] {
+			    // Ready, and its row in view with its buttons.
 			    const DocRowRecord *row = dialog->Row(fileId);
-			    return row && row->StatusText() == "Ready";
+			    return row && row->HasWidgets() && row->StatusText() == "Ready";
 		    },
 		    20000);
 		if (!ready) {
@@ -122,7 +123,7 @@ TEST_F(MainWindowDocumentsTest, AnAppliedDocumentShowsAndADeletedOneLeavesThePic
 			applied = ProcessEventsUntil(
 			    [&] {
 				    const DocRowRecord *row = dialog->Row(fileId);
-				    return row && row->applyButton->isVisible() &&
+				    return row && row->HasWidgets() && row->applyButton->isVisible() &&
 					   row->applyButton->isEnabled();
 			    },
 			    20000);
@@ -155,8 +156,11 @@ TEST_F(MainWindowDocumentsTest, AnAppliedDocumentShowsAndADeletedOneLeavesThePic
 	// Deleted in the manager while the item shows it.
 	bool removed = false;
 	WhenShown<DocManagerDialog>([&](DocManagerDialog *dialog) {
+		// The row in view with its buttons.
+		ProcessEventsUntil(
+		    [&] { return dialog->Row(fileId) && dialog->Row(fileId)->HasWidgets(); }, 20000);
 		const DocRowRecord *row = dialog->Row(fileId);
-		if (row) {
+		if (row && row->HasWidgets()) {
 			row->deleteButton->click();
 			row->confirmButton->click();
 			removed = ProcessEventsUntil([&] { return !dialog->Row(fileId); }, 20000);

@@ -514,10 +514,14 @@ TEST_F(DocumentViewTest, InTheFullScreenThePageKeysTurnTheDocumentsPagesAtTheThu
 	QWidget *keyboard = full->focusWidget();
 	ASSERT_TRUE(keyboard && keyboard->window() == full.get());
 
+	// The pace is the program's, so a key of the test before may still hold the first one
+	// back: keys are sent until one turns the page.
+	ASSERT_TRUE(WaitFor([&] {
+		QTest::keyClick(keyboard, Qt::Key_Right);
+		return Pages()->currentRow() == 1;
+	})) << "the page keys turn nothing in the full screen";
 	QElapsedTimer pace;
 	pace.start();
-	QTest::keyClick(keyboard, Qt::Key_Right);
-	EXPECT_EQ(Pages()->currentRow(), 1);
 	ASSERT_TRUE(WaitPageReceived({"\"changeSlide\"", "\"index\": 1,", "\"toSend\": true"}));
 	// A second key at once is taken, but turns nothing; held down, the pages turn at the
 	// thumbnails' pace.

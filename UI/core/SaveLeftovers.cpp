@@ -17,9 +17,10 @@ namespace
 
 struct LeftoverFolder {
 	const char *relative;
-	// Play-lists: a "<list>.json.tmp" of a missing list is its only copy; the play-list
-	// writer's own temporary files are "<list>.json.XXXXXX", and "<list>.json.bak.new" is
-	// the second name it gives the old list on its way to being the backup.
+	// Play-lists: a "<list>.json.tmp" of a missing list is its only copy. The checked
+	// writer stages the old list as "<list>.json.bak.tmp" on its way to being the backup;
+	// "<list>.json.XXXXXX" and "<list>.json.bak.new" are what the earlier play-list writer
+	// left the same way.
 	bool playLists;
 };
 
@@ -68,13 +69,14 @@ bool IsLeftover(const std::string &folder, const std::string &name, bool playLis
 	const bool writerTemporary = EndsWith(name, ".ini.tmp") || EndsWith(name, ".json.tmp");
 	if (!playLists)
 		return writerTemporary;
-	// Either one is a copy of the list only while the list itself is there.
-	const char *const backupStage = ".bak.new";
+	// Each one is a copy of the list only while the list itself is there.
 	std::string list;
-	if (writerTemporary)
-		list = name.substr(0, name.size() - std::strlen(".tmp"));
+	if (EndsWith(name, ".json.bak.tmp"))
+		list = name.substr(0, name.size() - std::strlen(".bak.tmp"));
 	else if (EndsWith(name, ".json.bak.new"))
-		list = name.substr(0, name.size() - std::strlen(backupStage));
+		list = name.substr(0, name.size() - std::strlen(".bak.new"));
+	else if (writerTemporary)
+		list = name.substr(0, name.size() - std::strlen(".tmp"));
 	return !list.empty() && IsRegularFile(folder + "/" + list);
 }
 

@@ -5,8 +5,9 @@
 
 // What saves cut short by a killed run leave in the configuration folder: the checked
 // writer's temporary files ("global.ini.tmp", "InitialConfig.ini.tmp", "<profile>.ini.tmp",
-// "<collection>.json.tmp") and the play-lists' temporary files ("<account>.json.XXXXXX",
-// and "<account>.json.bak.new" beside a list that is there).
+// "<collection>.json.tmp") and, beside a play-list that is there, its backup on the way
+// ("<account>.json.bak.tmp"), as well as what the earlier play-list writer left
+// ("<account>.json.XXXXXX", "<account>.json.bak.new").
 // None of them is ever read again, so they would stay for good.
 //
 // Removes them from "korvolive-studio" and its folders "profiles", "sources" and

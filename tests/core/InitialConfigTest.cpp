@@ -205,6 +205,7 @@ TEST_F(InitialConfigTest, LeftoversOfCutSavesAreRemoved)
 	    "medias/100001.json.tmp",
 	    "medias/100001.json.Ab3x9Z",
 	    "medias/100001.json.bak.new",
+	    "medias/100001.json.bak.tmp",
 	};
 	const QStringList kept = {
 	    "global.ini",
@@ -216,6 +217,7 @@ TEST_F(InitialConfigTest, LeftoversOfCutSavesAreRemoved)
 	    // The only copy of a play-list whose file is missing.
 	    "medias/100002.json.tmp",
 	    "medias/100002.json.bak.new",
+	    "medias/100002.json.bak.tmp",
 	    "medias/100001.json.old",
 	};
 	for (const QString &name : leftovers + kept) {

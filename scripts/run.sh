@@ -3,7 +3,7 @@
 # runs the client against it, signed in to a demo channel through a launch URL. The
 # service stops when the client ends.
 #
-#   scripts/run.sh [--channel NUMBER] [--login] [--update] [program arguments...]
+#   scripts/run.sh [--channel NUMBER] [--login] [--update] [--speech FILE] [program arguments...]
 #
 #   --channel NUMBER  the demo channel to sign in to (default 100001, live scene "alone";
 #                     100002 goes live in RTC mode through TRTC, 100003 through UCloud,
@@ -13,7 +13,9 @@
 #   --speech FILE     the microphone hears FILE (a WAVE file, or 16 kHz mono 16-bit raw
 #                     sound as pocketsphinx's recordings are), played again and again: a
 #                     PulseAudio server of this run's own plays it into a null sink whose
-#                     monitor is the default input. Channel 100004 shows speech captions.
+#                     monitor is the default input. Channel 100004 shows speech captions
+#                     at the bottom of the picture once "Speech to text" is On in the
+#                     settings' General page.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -29,6 +31,7 @@ while [[ $# -gt 0 ]]; do
 	--login) login=1; shift ;;
 	--update) update=1; shift ;;
 	--speech) speech="$(realpath "$2")"; shift 2 ;;
+	-h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
 	*) args+=("$1"); shift ;;
 	esac
 done
@@ -64,7 +67,7 @@ if [[ -n "$speech" ]]; then
 	(while paplay "${format[@]}" --device=speech_sink "$speech"; do sleep 1; done) &
 	speech_pids+=($!)
 	echo "The microphone hears $speech (PulseAudio server $PULSE_SERVER);" \
-		"switch captions on in the system settings' other page"
+		"switch captions on in the settings' General page (Speech to text: On)"
 fi
 if [[ -s "$state/rtmp/port" ]]; then
 	echo "CDN streams go to its RTMP server; watch one with:" \
@@ -76,7 +79,6 @@ echo "RTC rooms (channels 100002 to 100004, room c<number>): make a simulated gu
 	"curl -d '{\"roomId\":\"c$channel\",\"uid\":\"9001\",\"action\":\"join\"}' $admin/admin/rtc/user" \
 	"(tools/local-service/README.md lists the RTC room's admin routes)"
 
-admin="http://127.0.0.1:$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["admin_port"])' "$state/service.json")"
 # The demo channels and the teacher's password of each, from the service itself.
 channels="$(curl -sf "$admin/admin/signin/channels")"
 echo "Demo channels (number, live scene, teacher password, guest password):"

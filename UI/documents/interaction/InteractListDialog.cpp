@@ -31,11 +31,10 @@ QIcon IconOf(const QImage &image, qreal ratio)
 	return QIcon(pixmap);
 }
 
-QString ModuleName(const InteractionModule &module)
+bool ChineseNames()
 {
 	OBSApp *app = App();
-	const bool chinese = app && app->GetLocale() == "zh-CN";
-	return QString::fromStdString(chinese ? module.nameCN : module.nameEN);
+	return app && app->GetLocale() == "zh-CN";
 }
 
 } // namespace
@@ -65,8 +64,10 @@ InteractListDialog::InteractListDialog(InteractionsManager *modules, QWidget *pa
 	scroll->setWidget(interactWidget);
 	if (modules) {
 		listed.assign(modules->Modules().begin(), modules->Modules().end());
+		const bool chinese = ChineseNames();
 		for (const auto &module : listed)
-			interactWidget->AddModule(ModuleName(*module));
+			interactWidget->AddModule(
+			    QString::fromStdString(chinese ? module->nameCN : module->nameEN));
 		connect(modules, &InteractionsManager::IconsChanged, this,
 			&InteractListDialog::OnIconsChanged);
 	}
@@ -132,11 +133,13 @@ ToolButton *InteractListDialog::MakeButton(const InteractionModule &module)
 
 void InteractListDialog::FitToContents()
 {
-	const QSize body = interactWidget->sizeHint();
 	int maxHeight = 0;
 	if (QScreen *screen = parentWidget() ? parentWidget()->screen()
 					     : QGuiApplication::primaryScreen())
 		maxHeight = int(screen->availableGeometry().height() * maxScreenShare);
+	// The rows the dialog can show, placed; a longer list scrolls to the others.
+	interactWidget->PlaceRows(maxHeight > 0 ? maxHeight - titleHeight : 1 << 20);
+	const QSize body = interactWidget->sizeHint();
 	int height = titleHeight + body.height();
 	if (maxHeight > 0 && height > maxHeight)
 		height = maxHeight;

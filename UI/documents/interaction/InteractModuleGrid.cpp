@@ -47,26 +47,60 @@ InteractModuleGrid::InteractModuleGrid(QWidget *parent, ButtonMaker makeButton)
 
 void InteractModuleGrid::AddModule(const QString &name)
 {
-	// The theme's font decides what fits.
+	if (modules.empty()) {
+		// The theme's font decides what fits.
+		ensurePolished();
+		lineHeight = fontMetrics()
+				 .boundingRect(QRect(0, 0, kNameWidth, 1 << 16), nameFlags,
+					       QStringLiteral("M"))
+				 .height();
+	}
+	modules.push_back(Module{name});
+	if (modules.size() % kColumns == 1)
+		updateGeometry();
+}
+
+size_t InteractModuleGrid::Placed() const
+{
+	return std::min(modules.size(), rowTops.size() * kColumns);
+}
+
+int InteractModuleGrid::RowCount() const
+{
+	return int((modules.size() + kColumns - 1) / kColumns);
+}
+
+int InteractModuleGrid::UnplacedRowHeight() const
+{
+	return kButtonSize + nameGap + lineHeight;
+}
+
+void InteractModuleGrid::PlaceRows(int bottom)
+{
+	const int rows = RowCount();
+	if (int(rowTops.size()) >= rows ||
+	    (!rowTops.empty() && rowTops.back() + rowHeights.back() >= bottom))
+		return;
 	ensurePolished();
 	const QFontMetrics metrics = fontMetrics();
-	Module module{name, FittedName(name, metrics, kNameWidth), 0, nullptr};
-	// Wrapped as the name is drawn.
-	module.nameHeight =
-	    metrics.boundingRect(QRect(0, 0, kNameWidth, 1 << 16), nameFlags, module.shown)
-		.height();
-
-	const int place = int(modules.size());
-	const int height = kButtonSize + nameGap + module.nameHeight;
-	if (place % kColumns == 0) {
-		rowTops.push_back(rowTops.empty()
-				      ? margins.top()
-				      : rowTops.back() + rowHeights.back() + rowSpacing);
+	while (int(rowTops.size()) < rows &&
+	       (rowTops.empty() || rowTops.back() + rowHeights.back() < bottom)) {
+		const size_t row = rowTops.size();
+		int height = 0;
+		const size_t end = std::min(modules.size(), (row + 1) * kColumns);
+		for (size_t place = row * kColumns; place < end; ++place) {
+			Module &module = modules[place];
+			module.shown = FittedName(module.name, metrics, kNameWidth);
+			// Wrapped as the name is drawn.
+			module.nameHeight = metrics.boundingRect(QRect(0, 0, kNameWidth, 1 << 16),
+								 nameFlags, module.shown)
+						.height();
+			height = std::max(height, kButtonSize + nameGap + module.nameHeight);
+		}
+		rowTops.push_back(rowTops.empty() ? margins.top()
+						  : rowTops.back() + rowHeights.back() + rowSpacing);
 		rowHeights.push_back(height);
-	} else if (height > rowHeights.back()) {
-		rowHeights.back() = height;
 	}
-	modules.push_back(std::move(module));
 	updateGeometry();
 }
 
@@ -74,7 +108,13 @@ QSize InteractModuleGrid::sizeHint() const
 {
 	const int width = margins.left() + kColumns * kNameWidth + (kColumns - 1) * columnSpacing +
 			  margins.right();
-	const int rows = rowTops.empty() ? 0 : rowTops.back() + rowHeights.back() - margins.top();
+	// The rows placed, then the others at a line of name each.
+	const int placed = int(rowTops.size());
+	const int unplaced = RowCount() - placed;
+	int rows = placed ? rowTops.back() + rowHeights.back() - margins.top() : 0;
+	if (unplaced > 0)
+		rows += (placed ? rowSpacing : 0) + unplaced * UnplacedRowHeight() +
+			(unplaced - 1) * rowSpacing;
 	return QSize(width, margins.top() + rows + margins.bottom());
 }
 
@@ -105,6 +145,7 @@ QRect InteractModuleGrid::NameRect(int place) const
 
 void InteractModuleGrid::MakeRows(int top, int bottom)
 {
+	PlaceRows(bottom);
 	const int rows = int(rowTops.size());
 	for (int row = 0; row < rows && rowTops[size_t(row)] < bottom; ++row) {
 		if (rowTops[size_t(row)] + rowHeights[size_t(row)] <= top)
@@ -180,7 +221,7 @@ bool InteractModuleGrid::event(QEvent *event)
 		return QWidget::event(event);
 	// Over a name cut short, its whole text.
 	auto *help = static_cast<QHelpEvent *>(event);
-	for (size_t place = 0; place < modules.size(); ++place) {
+	for (size_t place = 0; place < Placed(); ++place) {
 		const Module &module = modules[place];
 		const QRect rect = NameRect(int(place));
 		if (module.shown != module.name && rect.contains(help->pos())) {
@@ -202,7 +243,7 @@ void InteractModuleGrid::paintEvent(QPaintEvent *event)
 	option.initFrom(this);
 	style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 	painter.setFont(font());
-	for (size_t place = 0; place < modules.size(); ++place) {
+	for (size_t place = 0; place < Placed(); ++place) {
 		const QRect rect = NameRect(int(place));
 		if (rect.intersects(event->rect()))
 			style()->drawItemText(&painter, rect, nameFlags, palette(), isEnabled(),

@@ -9,9 +9,10 @@
 class ToolButton;
 
 // The body of the interaction modules' grid: the modules four a row, each a button with its
-// name painted under it in the theme's font and colour of this widget. A row's buttons are
-// made when the row first comes into view, so a channel's long list opens at once; the
-// grid's size counts every row from the start. GUI thread.
+// name painted under it in the theme's font and colour of this widget. A channel's long list
+// opens at once: the names are fitted to their width and the rows placed only as far down
+// as the list has been seen (the rows below count one line of name each in the grid's size
+// until then), and a row's buttons are made when the row first comes into view. GUI thread.
 class InteractModuleGrid : public QWidget
 {
 	Q_OBJECT
@@ -33,6 +34,9 @@ public:
 	// than the name's width is cut short with an ellipsis, and the whole name becomes the
 	// button's tip.
 	void AddModule(const QString &name);
+	// Fits the names and places the rows from the top down until they reach bottom (this
+	// widget's coordinates) or end.
+	void PlaceRows(int bottom);
 	// Makes the buttons of the rows that reach into [top, bottom) (this widget's
 	// coordinates) that are not made yet.
 	void MakeRows(int top, int bottom);
@@ -57,12 +61,18 @@ protected:
 private:
 	struct Module {
 		QString name;
+		// Empty until the module's row is placed.
 		QString shown;
-		int nameHeight;
-		ToolButton *button;
+		int nameHeight = 0;
+		ToolButton *button = nullptr;
 	};
 
 	int Find(const ToolButton *button) const;
+	int RowCount() const;
+	// The modules of the rows placed: the first ones.
+	size_t Placed() const;
+	// The height of a row not placed yet: its button and one line of name.
+	int UnplacedRowHeight() const;
 	QRect ButtonRect(int place) const;
 	QRect NameRect(int place) const;
 	void PlaceButtons();
@@ -71,7 +81,10 @@ private:
 
 	ButtonMaker makeButton;
 	std::vector<Module> modules;
-	// Each row's top, and the height of its button and tallest name.
+	// Each placed row's top, and the height of its button and tallest name; the rows are
+	// placed in order from the first.
 	std::vector<int> rowTops;
 	std::vector<int> rowHeights;
+	// The height of one line of name.
+	int lineHeight = 0;
 };

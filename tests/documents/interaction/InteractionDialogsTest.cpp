@@ -289,9 +289,14 @@ TEST_F(InteractionDialogsTest, TheServicesModuleNamesShowWhole)
 
 TEST_F(InteractionDialogsTest, ALongListScrollsAndMakesItsRowsAsTheyComeIntoView)
 {
+	// Every fifth name wraps into several lines, so the rows differ in height.
 	QJsonArray modules;
-	for (int n = 0; n < 120; ++n)
-		modules.append(Module(QString("m%1").arg(n), "notice"));
+	for (int n = 0; n < 120; ++n) {
+		QJsonObject module = Module(QString("m%1").arg(n), "notice");
+		if (n % 5 == 2)
+			module["nameEN"] = QString("m%1 quiz of the day for everyone in class").arg(n);
+		modules.append(module);
+	}
 	ASSERT_NO_FATAL_FAILURE(StartRoom(&modules, 120));
 	manager->ShowInteractList();
 	QPointer<InteractListDialog> dialog = manager->GetListDialog();
@@ -301,12 +306,17 @@ TEST_F(InteractionDialogsTest, ALongListScrollsAndMakesItsRowsAsTheyComeIntoView
 	EXPECT_LE(dialog->height(), dialog->screen()->availableGeometry().height());
 	auto *scroll = dialog->findChild<QScrollArea *>("interactScroll");
 	ASSERT_NE(scroll, nullptr);
-	EXPECT_TRUE(WaitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+	QScrollBar *bar = scroll->verticalScrollBar();
+	EXPECT_TRUE(WaitUntil([&] { return bar->maximum() > 0; }));
 	EXPECT_NE(dialog->FindButton(0), nullptr);
 	EXPECT_EQ(dialog->FindButton(119), nullptr);
 
-	// At the end of the list the last row is there, under the others, with its name.
-	scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+	// Down the list a page at a time to its end: the last row is there, under the others,
+	// with its name, and every row is under the names of the row before it.
+	for (int page = 0; page < 100 && !dialog->FindButton(119); ++page) {
+		bar->setValue(bar->value() + bar->pageStep());
+		QCoreApplication::processEvents();
+	}
 	ASSERT_TRUE(WaitUntil([&] { return dialog->FindButton(119) != nullptr; }));
 	ToolButton *last = dialog->FindButton(119);
 	EXPECT_EQ(last->objectName(), "m119");
@@ -315,7 +325,24 @@ TEST_F(InteractionDialogsTest, ALongListScrollsAndMakesItsRowsAsTheyComeIntoView
 	EXPECT_GT(last->y(), dialog->FindButton(0)->y());
 	EXPECT_EQ(dialog->ShownName(119), "m119 en");
 	const QRect inView(scroll->viewport()->mapTo(dialog, QPoint(0, 0)), scroll->viewport()->size());
-	EXPECT_TRUE(inView.contains(dialog->NameRect(119)));
+	// The grid's size counts every row's names once all are placed.
+	EXPECT_TRUE(WaitUntil([&] {
+		bar->setValue(bar->maximum());
+		return inView.contains(dialog->NameRect(119));
+	})) << bar->value() << " of " << bar->maximum();
+	const QFontMetrics metrics = dialog->findChild<QWidget *>("interactWidget")->fontMetrics();
+	for (int n = 0; n < 120; ++n) {
+		SCOPED_TRACE(n);
+		ToolButton *button = dialog->FindButton(n);
+		ASSERT_NE(button, nullptr);
+		if (n % 5 == 2)
+			EXPECT_GT(dialog->NameRect(n).height(), metrics.height());
+		if (n < 4)
+			continue;
+		for (int above = n / 4 * 4 - 4; above < n / 4 * 4; ++above)
+			EXPECT_GT(button->mapTo(dialog, QPoint(0, 0)).y(),
+				  dialog->NameRect(above).bottom());
+	}
 
 	last->click();
 	EXPECT_TRUE(WaitUntil([&] {

@@ -1,9 +1,10 @@
 // One goal of the interaction modules' grid: reading a 500-module list reply and laying out
 // its grid (the buttons, icons and names of the rows the dialog shows first, polished in
-// the Dark theme; the other rows' buttons are made as they scroll into view), against the
-// same reply read with jansson alone and as many bare tool buttons as the dialog made,
-// each with its module's name, laid out in a grid of four columns in a dialog's scroll
-// area and polished the same way. Both sides make and destroy everything in each call.
+// the Dark theme; the other rows' names are fitted and their buttons made as they scroll
+// into view), against the same reply read with jansson alone and as many bare tool buttons
+// as the dialog made, each with its module's name, laid out in a grid of four columns in a
+// dialog's scroll area and polished the same way: both sides do the work of the rows in
+// view. Both sides make and destroy everything in each call.
 // Run under an X display: bin/bench_interactions (prints one ratio line).
 #include "BenchApplication.h"
 #include "BenchRatio.h"

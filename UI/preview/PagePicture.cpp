@@ -34,6 +34,17 @@ struct PagePicture::State {
 		triedModified = file.lastModified();
 		triedSize = file.exists() ? file.size() : -1;
 	}
+	// The picture read at pixels.
+	void Take(const QImage &image, const QSize &pixels, qreal ratio)
+	{
+		readingSize = QSize();
+		pictureSize = pixels;
+		picture = QPixmap::fromImage(image);
+		picture.setDevicePixelRatio(ratio);
+		missing = picture.isNull();
+		if (missing)
+			NoteMissing();
+	}
 };
 
 PagePicture::PagePicture(QString file) : state(std::make_shared<State>())
@@ -61,6 +72,12 @@ const QPixmap &PagePicture::At(const QSize &size, qreal ratio, QWidget *shownIn)
 		now.NoteMissing();
 		return now.picture;
 	}
+	// A thumbnail's few pixels are decoded at once, in the paint that asks for them.
+	PictureLoader::Result small;
+	if (PictureLoader::ReadSmall(now.path, pixels, small)) {
+		now.Take(small.image, pixels, ratio);
+		return now.picture;
+	}
 	now.readingSize = pixels;
 	std::weak_ptr<State> weak = state;
 	QPointer<QWidget> repaint = shownIn;
@@ -70,13 +87,7 @@ const QPixmap &PagePicture::At(const QSize &size, qreal ratio, QWidget *shownIn)
 				    // Dropped, or asked for at another size since.
 				    if (!read || read->readingSize != pixels)
 					    return;
-				    read->readingSize = QSize();
-				    read->pictureSize = pixels;
-				    read->picture = QPixmap::fromImage(result.image);
-				    read->picture.setDevicePixelRatio(ratio);
-				    read->missing = read->picture.isNull();
-				    if (read->missing)
-					    read->NoteMissing();
+				    read->Take(result.image, pixels, ratio);
 				    // A list's pages are drawn in its viewport.
 				    if (auto *area = qobject_cast<QAbstractScrollArea *>(repaint.data()))
 					    area->viewport()->update();

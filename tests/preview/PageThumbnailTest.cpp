@@ -28,9 +28,10 @@ QRgb At(const QImage &image, int x, int y)
 }
 
 // A page picture of one colour, as the page download leaves it.
-QString WritePage(const QTemporaryDir &folder, const QString &name, const QColor &colour)
+QString WritePage(const QTemporaryDir &folder, const QString &name, const QColor &colour,
+		  const QSize &size = QSize(320, 180))
 {
-	QImage page(320, 180, QImage::Format_RGB32);
+	QImage page(size, QImage::Format_RGB32);
 	page.fill(colour);
 	const QString path = folder.filePath(name);
 	EXPECT_TRUE(page.save(path, "JPEG", 95));
@@ -93,6 +94,28 @@ TEST(PageThumbnail, APictureIsDecodedOnceAndKeptAtItsCellSize)
 	ASSERT_TRUE(PicturesRead());
 	const QImage larger = page.grab().toImage();
 	EXPECT_TRUE(NearColour(larger.pixel(100, 56), QColor(40, 40, 200)));
+}
+
+// A thumbnail as the service makes them is in the first paint; a larger picture is read off
+// the GUI thread and shows in a later one.
+TEST(PageThumbnail, ASmallPictureShowsInTheFirstPaintALargerOneOnceRead)
+{
+	QTemporaryDir folder;
+	const struct {
+		QSize size;
+		bool inFirstPaint;
+	} cases[] = {{QSize(192, 108), true}, {QSize(256, 256), true}, {QSize(320, 180), false}};
+	for (const auto &test : cases) {
+		SCOPED_TRACE(test.size.width());
+		const QString path = WritePage(folder, QString("doc_%1_s.jpeg").arg(test.size.width()),
+					       QColor(200, 40, 40), test.size);
+		previewItemWidget page(path);
+		page.resize(128, 72);
+		const QImage first = page.grab().toImage();
+		EXPECT_EQ(NearColour(first.pixel(64, 36), QColor(200, 40, 40)), test.inFirstPaint);
+		EXPECT_EQ(PictureLoader::Pending() == 0, test.inFirstPaint);
+		EXPECT_TRUE(NearColour(Paint(page).pixel(64, 36), QColor(200, 40, 40)));
+	}
 }
 
 TEST(PageThumbnail, APageStillDownloadingShowsOnceItsFileIsThere)

@@ -29,6 +29,42 @@ QSize PictureLoader::StatedSize(const QString &path)
 	return QImageReader(path).size();
 }
 
+namespace
+{
+
+bool IsDrawing(QImageReader &reader)
+{
+	return reader.format().startsWith("svg");
+}
+
+// The size a picture of the stated size is read at for pixels.
+QSize ReadSize(const QSize &stated, const QSize &pixels, Qt::AspectRatioMode mode, bool drawing)
+{
+	if (!pixels.isValid() || pixels.isEmpty())
+		return stated;
+	QSize size = stated.scaled(pixels, mode);
+	// A drawing scales up; a bitmap is not made larger than it is.
+	if (mode == Qt::KeepAspectRatio && !drawing &&
+	    (size.width() > stated.width() || size.height() > stated.height()))
+		size = stated;
+	return size.expandedTo(QSize(1, 1));
+}
+
+// The picture decoded from the reader at pixels, its header having stated its size.
+PictureLoader::Result Decode(QImageReader &reader, const QSize &stated, const QSize &pixels,
+			     Qt::AspectRatioMode mode)
+{
+	PictureLoader::Result result;
+	// JPEG decodes straight to the smaller size, PNG row by row into it, SVG draws at it.
+	reader.setScaledSize(ReadSize(stated, pixels, mode, IsDrawing(reader)));
+	result.image = reader.read();
+	if (result.image.isNull())
+		result.problem = reader.errorString();
+	return result;
+}
+
+} // namespace
+
 PictureLoader::Result PictureLoader::Read(const QString &path, const QSize &pixels,
 					  Qt::AspectRatioMode mode)
 {
@@ -53,22 +89,33 @@ PictureLoader::Result PictureLoader::Read(const QString &path, const QSize &pixe
 		     result.problem.toUtf8().constData());
 		return result;
 	}
-	QSize size = stated;
-	if (pixels.isValid() && !pixels.isEmpty()) {
-		size = stated.scaled(pixels, mode);
-		// A drawing scales up; a bitmap is not made larger than it is.
-		const bool drawing = reader.format().startsWith("svg");
-		if (mode == Qt::KeepAspectRatio && !drawing &&
-		    (size.width() > stated.width() || size.height() > stated.height()))
-			size = stated;
-		size = size.expandedTo(QSize(1, 1));
+	return Decode(reader, stated, pixels, mode);
+}
+
+bool PictureLoader::ReadSmall(const QString &path, const QSize &pixels, Result &result,
+			      Qt::AspectRatioMode mode)
+{
+	QImageReader reader(path);
+	reader.setAutoTransform(true);
+	const QSize stated = reader.size();
+	if (!stated.isValid() || stated.isEmpty() || stated.width() > smallPictureSide ||
+	    stated.height() > smallPictureSide)
+		return false;
+	if (IsDrawing(reader)) {
+		result = Decode(reader, stated, pixels, mode);
+		return true;
 	}
-	// JPEG decodes straight to the smaller size, PNG row by row into it, SVG draws at it.
-	reader.setScaledSize(size);
+	// Whole, then scaled: a decoder's own scaling is slower at these few pixels.
 	result.image = reader.read();
-	if (result.image.isNull())
+	if (result.image.isNull()) {
 		result.problem = reader.errorString();
-	return result;
+		return true;
+	}
+	const QSize size = ReadSize(stated, pixels, mode, false);
+	if (size != stated)
+		result.image = result.image.scaled(size, Qt::IgnoreAspectRatio,
+						   Qt::SmoothTransformation);
+	return true;
 }
 
 void PictureLoader::Load(const QString &path, const QSize &pixels, QObject *context,

@@ -44,6 +44,14 @@ public:
 	static Result Read(const QString &path, const QSize &pixels,
 			   Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
 
+	// Any thread, at once, for a picture whose header states at most smallPictureSide
+	// pixels a side (a page's thumbnail from the service decodes in less time than handing
+	// it to a worker and back takes): as Read, true. False, with nothing decoded, for a
+	// larger picture or a file that is none.
+	static constexpr int smallPictureSide = 256;
+	static bool ReadSmall(const QString &path, const QSize &pixels, Result &result,
+			      Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
+
 	// GUI thread: reads the picture on a worker thread and hands the result to done on
 	// the GUI thread, unless context is gone by then.
 	static void Load(const QString &path, const QSize &pixels, QObject *context,

@@ -5,6 +5,8 @@
 
 #include "DocumentPageFiles.h"
 #include "DocumentPageList.h"
+#include "PageThumbnailDelegate.h"
+#include "PictureLoader.h"
 #include "DocumentViewWidget.h"
 #include "LocalService.h"
 #include "OBSApp.h"
@@ -23,8 +25,10 @@
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QStyledItemDelegate>
+#include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -57,13 +61,21 @@ QStringList WriteThumbnails()
 	return paths;
 }
 
-// Milliseconds to build the strip of 50 thumbnails and draw it as it shows.
+// Milliseconds to build the strip of 50 thumbnails and show it with its pictures: the
+// rows in view are painted, which reads their pictures (a larger picture off the window's
+// thread, the rows painted again once it is in).
 double BuildThumbnails(DocumentPageList &list, const QStringList &paths)
 {
 	QElapsedTimer clock;
 	clock.start();
 	list.SetPages(paths);
-	list.grab();
+	if (!HandlePostedEvents() || list.Thumbnails()->PicturesRead() == 0)
+		return -1;
+	// Pictures read off the window's thread are drawn once they are in.
+	if (PictureLoader::Pending() > 0 &&
+	    (!WaitInEventLoop([] { return PictureLoader::Pending() == 0; }) ||
+	     !HandlePostedEvents()))
+		return -1;
 	return clock.nsecsElapsed() / 1e6;
 }
 
@@ -84,7 +96,7 @@ public:
 };
 
 // The same strip as a plain list of the same rows, each row's picture decoded as it is
-// painted: only the rows in view decode, as ours.
+// painted: only the rows in view decode, as ours; shown once painted.
 double DecodeThumbnails(QListWidget &plain, const QStringList &paths)
 {
 	auto *delegate = static_cast<DecodingDelegate *>(plain.itemDelegate());
@@ -96,9 +108,21 @@ double DecodeThumbnails(QListWidget &plain, const QStringList &paths)
 		item->setSizeHint(QSize(96, 72));
 		item->setData(Qt::UserRole, path);
 	}
-	plain.grab();
+	if (!HandlePostedEvents())
+		return -1;
 	const double ms = clock.nsecsElapsed() / 1e6;
 	return delegate->failed ? -1 : ms;
+}
+
+// Whether the strip shows the first page's picture (the service's dark slide) in its row.
+bool ShowsFirstPicture(DocumentPageList &list)
+{
+	const QImage shot = list.grab().toImage();
+	const QRect row = list.visualItemRect(list.item(0));
+	const QPoint inside = list.viewport()->mapTo(&list, row.topLeft() + QPoint(10, 10));
+	const QColor colour = shot.pixelColor(inside);
+	return std::abs(colour.red() - 31) < 24 && std::abs(colour.green() - 36) < 24 &&
+	       std::abs(colour.blue() - 48) < 24;
 }
 
 bool ThumbnailRatio(double &ratio)
@@ -108,6 +132,7 @@ bool ThumbnailRatio(double &ratio)
 	DocumentPageList list;
 	list.resize(1120, 90);
 	list.show();
+	// Apart from each other on the screen.
 	QListWidget plain;
 	plain.setFixedHeight(90);
 	plain.setFlow(QListView::LeftToRight);
@@ -116,16 +141,29 @@ bool ThumbnailRatio(double &ratio)
 	plain.setSpacing(3);
 	plain.setItemDelegate(new DecodingDelegate(&plain));
 	plain.resize(1120, 90);
+	plain.move(0, 200);
 	plain.show();
+	if (!QTest::qWaitForWindowExposed(&list) || !QTest::qWaitForWindowExposed(&plain))
+		return false;
 	std::vector<double> ours, decoding;
+	// Each run starts both from nothing: the strip forgets its pictures with its pages,
+	// and the other side reads its files again. Which goes first alternates.
 	for (int run = 0; run < kThumbnailRuns; run++) {
-		ours.push_back(BuildThumbnails(list, paths));
-		decoding.push_back(DecodeThumbnails(plain, paths));
-		if (decoding.back() < 0)
+		for (int side = 0; side < 2; side++) {
+			if ((side == 0) == (run % 2 == 0))
+				ours.push_back(BuildThumbnails(list, paths));
+			else
+				decoding.push_back(DecodeThumbnails(plain, paths));
+		}
+		if (decoding.back() < 0 || ours.back() < 0)
 			return false;
 	}
-	std::printf("strip of 50 thumbnails built and drawn: median %.3f ms; a plain list of the "
-		    "50 decoding the rows it paints: median %.3f ms\n",
+	if (!ShowsFirstPicture(list)) {
+		std::fprintf(stderr, "the strip did not show its pictures\n");
+		return false;
+	}
+	std::printf("strip of 50 thumbnails built and shown with the pictures in view: median "
+		    "%.3f ms; a plain list of the 50 decoding the rows it paints: median %.3f ms\n",
 		    Median(ours), Median(decoding));
 	ratio = Median(ours) / Median(decoding);
 	return true;

@@ -3,11 +3,13 @@
 // "monitor_capture" cropped to the region as the share dialog crops it, on a 1920x1080
 // canvas at 15 fps, encoded by our output ("ffmpeg_av_output", H.264 veryfast at the
 // share's 1000 kbps, AAC) into FLV. The goal is what the share adds to the program's own
-// path: this process's CPU over a steady 10 s once the output runs, against the same engine
-// publishing an empty canvas with the same output, in rounds that alternate which goes
-// first (the median of the rounds' ratios). For the record, ffmpeg's x11grab of the same
-// region encoded with the same settings into FLV: the CPU its threads use over 10 s of its
-// run, once its start-up is over. Run without xvfb-run (it starts its own X server),
+// path: this process's CPU (every thread of it: libobs's, the encoders' and software GL's)
+// per canvas frame over a steady 4 s once the output runs, against the same engine
+// publishing an empty canvas with the same output, in 9 rounds that alternate which goes
+// first (the median of the rounds' ratios). Per frame, as a busy machine makes either side
+// draw fewer frames in its seconds. For the record, ffmpeg's x11grab of the same region
+// encoded with the same settings into FLV: the CPU its threads use over 10 s of its run,
+// once its start-up is over. Run without xvfb-run (it starts its own X server),
 // pinned: taskset -c 0,1 bin/bench_screen_share.
 #include <QGuiApplication>
 
@@ -36,7 +38,7 @@ namespace
 
 const int kScreenWidth = 2560, kScreenHeight = 1440;
 const int kLeft = 100, kTop = 100, kWidth = 1920, kHeight = 1080;
-const int kFps = 15, kKbps = 1000, kSeconds = 10, kRounds = 3;
+const int kFps = 15, kKbps = 1000, kSeconds = 4, kRounds = 9, kFfmpegSeconds = 10;
 const char kPreset[] = "veryfast";
 
 double CpuSeconds()
@@ -47,10 +49,16 @@ double CpuSeconds()
 	       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+struct Cost {
+	double cpu = -1;
+	uint64_t frames = 0;
+	double PerFrame() const { return frames ? cpu / double(frames) : -1; }
+};
+
 // Our share: the capture cropped to the region, recorded; CPU over kSeconds once running.
 // Without the capture, the same output of an empty canvas: what the engine costs before
 // anything is captured (its canvas drawn and converted to NV12 in GL, read back, encoded).
-double OursOver(const std::string &folder, bool withCapture = true)
+Cost OursOver(const std::string &folder, bool withCapture = true)
 {
 	TestScene scene;
 	if (withCapture) {
@@ -75,9 +83,9 @@ double OursOver(const std::string &folder, bool withCapture = true)
 	if (!output || !obs_output_start(output)) {
 		std::fprintf(stderr, "our output did not start\n");
 		obs_output_release(output);
-		return -1;
+		return Cost();
 	}
-	std::this_thread::sleep_for(std::chrono::seconds(2));
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 	const uint64_t frames0 = obs_get_total_frames();
 	const double before = CpuSeconds();
 	std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
@@ -88,7 +96,7 @@ double OursOver(const std::string &folder, bool withCapture = true)
 	std::printf("%s: %.3f s CPU over %d s, %llu canvas frames\n",
 		    withCapture ? "ours" : "the engine with an empty canvas", cpu, kSeconds,
 		    (unsigned long long)frames);
-	return frames > 0 ? cpu : -1;
+	return Cost{cpu, frames};
 }
 
 // ffmpeg's CPU over kSeconds of grabbing and publishing, read off its threads once its
@@ -98,7 +106,7 @@ double FfmpegOver(const std::string &display, const std::string &folder)
 	const std::string input =
 	    display + "+" + std::to_string(kLeft) + "," + std::to_string(kTop);
 	const std::string kbps = std::to_string(kKbps) + "k";
-	const double from = 2, to = from + kSeconds;
+	const double from = 2, to = from + kFfmpegSeconds;
 	const std::vector<std::string> command{
 	    "ffmpeg",      "-nostdin",
 	    "-hide_banner", "-loglevel",
@@ -124,7 +132,7 @@ double FfmpegOver(const std::string &display, const std::string &folder)
 	    "-f",          "flv",
 	    folder + "/ffmpeg.flv"};
 	const double cpu = ChildCpuSecondsBetween(command, from, to);
-	std::printf("ffmpeg: %.3f s CPU over %d s once started\n", cpu, kSeconds);
+	std::printf("ffmpeg: %.3f s CPU over %d s once started\n", cpu, kFfmpegSeconds);
 	return cpu;
 }
 
@@ -165,7 +173,7 @@ int main(int argc, char **argv)
 	{
 		WindowAnimation playing(video, kFps);
 		for (int round = 0; round < kRounds; ++round) {
-			double share = -1, empty = -1;
+			Cost share, empty;
 			// Odd rounds start with the empty canvas.
 			for (int side = 0; side < 2; ++side) {
 				if ((side == 0) == (round % 2 == 0))
@@ -173,26 +181,32 @@ int main(int argc, char **argv)
 				else
 					empty = OursOver(folder, false);
 			}
-			if (share <= 0 || empty <= 0) {
+			if (share.PerFrame() <= 0 || empty.PerFrame() <= 0) {
 				std::fprintf(stderr, "a side of the comparison published nothing\n");
 				std::system(("rm -rf '" + folder + "'").c_str());
 				return 1;
 			}
-			shares.push_back(share);
-			emptyCanvases.push_back(empty);
-			ratios.push_back(share / empty);
+			shares.push_back(share.cpu * kFfmpegSeconds / kSeconds);
+			emptyCanvases.push_back(empty.cpu * kFfmpegSeconds / kSeconds);
+			ratios.push_back(share.PerFrame() / empty.PerFrame());
 		}
 		ffmpeg = FfmpegOver(x.Display(), folder);
 	}
 	std::system(("rm -rf '" + folder + "'").c_str());
 	const double share = Median(shares), empty = Median(emptyCanvases);
 	if (ffmpeg > 0)
-		std::printf("for the record, against ffmpeg x11grab + libx264 (start-up left out): "
-			    "the share %.3f, the engine with an empty canvas %.3f\n",
+		std::printf("for the record, against ffmpeg x11grab + libx264 (start-up left out, "
+			    "CPU over the same seconds): the share %.3f, the engine with an empty "
+			    "canvas %.3f\n",
 			    share / ffmpeg, empty / ffmpeg);
-	std::printf("ratio screen share CPU (capture, canvas, H.264 publish) vs the engine "
-		    "publishing an empty canvas with the same output (median of %d rounds): %.3f "
-		    "(goal <= 1.5)\n",
+	std::printf("the rounds' ratios, from least to most:");
+	std::sort(ratios.begin(), ratios.end());
+	for (double ratio : ratios)
+		std::printf(" %.3f", ratio);
+	std::printf("\n");
+	std::printf("ratio screen share CPU per frame (capture, canvas, H.264 publish) vs the "
+		    "engine publishing an empty canvas with the same output (median of %d rounds): "
+		    "%.3f (goal <= 1.5)\n",
 		    kRounds, Median(ratios));
 	return 0;
 }

@@ -1,59 +1,100 @@
 #include "SpeechAudioQueue.h"
 
-#include <algorithm>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
 
-int16_t ToSample(float value)
+// The ring's size: room past `capacity` for what the audio thread may be writing while the
+// recogniser reads (it publishes after each piece, and a piece may be under way on top of
+// one published), rounded up to a power of two.
+size_t RingSize(size_t samples)
 {
-	return int16_t(std::clamp(value * 32767.0f, -32768.0f, 32767.0f));
+	size_t size = 1;
+	while (size < samples)
+		size *= 2;
+	return size;
 }
 
+} // namespace
+
+SpeechAudioQueue::SpeechAudioQueue(size_t capacity, size_t channels)
+	: ring(RingSize(std::max<size_t>(capacity, 1) + 2 * kPiece)), channels(channels),
+	  keep(std::max<size_t>(capacity, 1))
+{
+	// The vector's samples are written once here, so the audio thread never meets a page
+	// the system has not given yet.
+	samples = ring.data();
+	mask = ring.size() - 1;
+}
+
+void SpeechAudioQueue::PushAny(const float *const *planes, size_t frames)
+{
+	uint64_t at = written.load(std::memory_order_relaxed);
+	for (size_t done = 0; done < frames;) {
+		const size_t index = size_t(at) & mask;
+		const size_t count = std::min({frames - done, mask + 1 - index, kPiece});
+		size_t mixed = 0;
 #if defined(__SSE2__)
-// Eight samples at a time: scaled, kept in range, converted and packed.
-size_t MixVectors(const float *first, const float *second, float scale, size_t count, int16_t *out)
-{
-	const __m128 factor = _mm_set1_ps(scale);
-	const __m128 low = _mm_set1_ps(-32768.0f);
-	const __m128 high = _mm_set1_ps(32767.0f);
-	size_t i = 0;
-	for (; i + 8 <= count; i += 8) {
-		__m128 a = _mm_loadu_ps(first + i);
-		__m128 b = _mm_loadu_ps(first + i + 4);
-		if (second) {
-			a = _mm_add_ps(a, _mm_loadu_ps(second + i));
-			b = _mm_add_ps(b, _mm_loadu_ps(second + i + 4));
+		if (channels == 2 && planes[0] && planes[1]) {
+			mixed = count / 8 * 8;
+			MixStereo(planes[0] + done, planes[1] + done, mixed, samples + index);
 		}
-		a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(a, factor), low), high);
-		b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(b, factor), low), high);
-		const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
-		_mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), packed);
-	}
-	return i;
-}
-#else
-size_t MixVectors(const float *, const float *, float, size_t, int16_t *)
-{
-	return 0;
-}
 #endif
+		Mix(planes, channels, done + mixed, count - mixed, samples + index + mixed);
+		done += count;
+		at += count;
+		written.store(at, std::memory_order_release);
+	}
+}
 
-// The planes' mean into `out`, as 16-bit samples.
-void Mix(const float *const *planes, size_t channels, size_t at, size_t count, int16_t *out)
+size_t SpeechAudioQueue::Pop(std::vector<int16_t> &out, size_t maxSamples)
 {
-	const float *first = planes[0] ? planes[0] + at : nullptr;
-	const float *second = channels > 1 && planes[1] ? planes[1] + at : nullptr;
-	if (first && (channels == 1 || (channels == 2 && second))) {
-		const float share = channels == 1 ? 1.0f : 0.5f;
-		const size_t done = MixVectors(first, second, share * 32767.0f, count, out);
-		for (size_t i = done; i < count; ++i)
-			out[i] = ToSample((first[i] + (second ? second[i] : 0.0f)) * share);
+	const uint64_t end = written.load(std::memory_order_acquire);
+	uint64_t from = heard;
+	if (end - from > keep) {
+		dropped += end - keep - from;
+		from = end - keep;
+	}
+	size_t count = size_t(std::min<uint64_t>(end - from, maxSamples));
+	out.resize(count);
+	const size_t index = size_t(from & mask);
+	const size_t head = std::min(count, mask + 1 - index);
+	memcpy(out.data(), ring.data() + index, head * sizeof(int16_t));
+	memcpy(out.data() + head, ring.data(), (count - head) * sizeof(int16_t));
+
+	// Samples the audio thread may have written over while they were copied are dropped too:
+	// it writes at most two pieces past what it has published.
+	std::atomic_thread_fence(std::memory_order_acquire);
+	const uint64_t now = written.load(std::memory_order_relaxed);
+	const uint64_t intact = now + 2 * kPiece > mask + 1 ? now + 2 * kPiece - (mask + 1) : 0;
+	if (from < intact) {
+		const size_t lost = size_t(std::min<uint64_t>(intact - from, count));
+		out.erase(out.begin(), out.begin() + std::ptrdiff_t(lost));
+		dropped += lost;
+		from += lost;
+		count -= lost;
+	}
+	heard = from + count;
+	return count;
+}
+
+void SpeechAudioQueue::Clear()
+{
+	heard = written.load(std::memory_order_acquire);
+}
+
+uint64_t SpeechAudioQueue::TakeDropped()
+{
+	const uint64_t count = dropped;
+	dropped = 0;
+	return count;
+}
+
+void SpeechAudioQueue::Mix(const float *const *planes, size_t channels, size_t at, size_t count, int16_t *out)
+{
+	if (channels == 0) {
+		std::fill(out, out + count, int16_t(0));
 		return;
 	}
 	const float share = 1.0f / float(channels);
@@ -61,111 +102,6 @@ void Mix(const float *const *planes, size_t channels, size_t at, size_t count, i
 		float sum = 0.0f;
 		for (size_t c = 0; c < channels; ++c)
 			sum += planes[c] ? planes[c][at + i] : 0.0f;
-		out[i] = ToSample(sum * share);
+		out[i] = int16_t(std::clamp(sum * share * 32767.0f, -32768.0f, 32767.0f));
 	}
-}
-
-} // namespace
-
-SpeechAudioQueue::SpeechAudioQueue(size_t capacity)
-{
-	const size_t count = std::max<size_t>(capacity / kBlockSamples, 2) + 1;
-	blocks.resize(count);
-	freeBlocks.reserve(count);
-	for (size_t i = count; i-- > 0;)
-		freeBlocks.push_back(i);
-	filled.assign(count, 0);
-	taken.reserve(count);
-}
-
-size_t SpeechAudioQueue::TakeOldest()
-{
-	const size_t index = filled[filledHead];
-	filledHead = (filledHead + 1) % filled.size();
-	if (--filledCount == 0)
-		tailOpen = false;
-	return index;
-}
-
-void SpeechAudioQueue::Push(const float *const *planes, size_t channels, size_t frames)
-{
-	if (channels == 0)
-		return;
-	std::lock_guard<std::mutex> lock(mutex);
-	received += frames;
-	for (size_t at = 0; at < frames;) {
-		size_t index;
-		if (tailOpen) {
-			index = filled[(filledHead + filledCount - 1) % filled.size()];
-		} else {
-			if (!freeBlocks.empty()) {
-				index = freeBlocks.back();
-				freeBlocks.pop_back();
-			} else if (filledCount > 0) {
-				index = TakeOldest();
-				dropped += blocks[index].count;
-			} else {
-				// Every block is with the recogniser.
-				dropped += frames - at;
-				return;
-			}
-			blocks[index].count = 0;
-			filled[(filledHead + filledCount) % filled.size()] = index;
-			++filledCount;
-			tailOpen = true;
-		}
-		Block &block = blocks[index];
-		const size_t count = std::min(frames - at, kBlockSamples - block.count);
-		Mix(planes, channels, at, count, block.samples + block.count);
-		block.count += count;
-		at += count;
-		if (block.count == kBlockSamples)
-			tailOpen = false;
-	}
-}
-
-size_t SpeechAudioQueue::Pop(std::vector<int16_t> &out, size_t maxSamples)
-{
-	size_t count = 0;
-	{
-		std::lock_guard<std::mutex> lock(mutex);
-		taken.clear();
-		while (filledCount > 0 && count < maxSamples) {
-			const size_t index = TakeOldest();
-			taken.push_back(index);
-			count += blocks[index].count;
-		}
-	}
-	// The blocks taken out are the recogniser's alone until given back.
-	out.resize(count);
-	int16_t *to = out.data();
-	for (size_t index : taken) {
-		memcpy(to, blocks[index].samples, blocks[index].count * sizeof(int16_t));
-		to += blocks[index].count;
-	}
-	std::lock_guard<std::mutex> lock(mutex);
-	for (size_t index : taken)
-		freeBlocks.push_back(index);
-	return count;
-}
-
-void SpeechAudioQueue::Clear()
-{
-	std::lock_guard<std::mutex> lock(mutex);
-	while (filledCount > 0)
-		freeBlocks.push_back(TakeOldest());
-}
-
-uint64_t SpeechAudioQueue::TakeDropped()
-{
-	std::lock_guard<std::mutex> lock(mutex);
-	const uint64_t count = dropped;
-	dropped = 0;
-	return count;
-}
-
-uint64_t SpeechAudioQueue::Received() const
-{
-	std::lock_guard<std::mutex> lock(mutex);
-	return received;
 }

@@ -19,9 +19,11 @@ const uint32_t kQueueSeconds = 10;
 // starts afresh. Its procedure "get_state" tells whether the model is loaded ("ready"),
 // could not be ("failed"), and how many frames it received and has decoded.
 struct SpeechFilter {
+	SpeechFilter(size_t capacity, size_t channels) : queue(capacity, channels) {}
+
+	// First: what the audio thread reads lies at the start of the filter's memory.
+	SpeechAudioQueue queue;
 	obs_source_t *source = nullptr;
-	size_t channels = 0;
-	std::shared_ptr<SpeechAudioQueue> queue;
 	std::unique_ptr<SpeechRecognizer> recognizer;
 };
 
@@ -53,7 +55,7 @@ void GetState(void *data, calldata_t *cd)
 	auto *filter = static_cast<SpeechFilter *>(data);
 	calldata_set_bool(cd, "ready", filter->recognizer->Ready());
 	calldata_set_bool(cd, "failed", filter->recognizer->Failed());
-	calldata_set_int(cd, "received", int64_t(filter->queue->Received()));
+	calldata_set_int(cd, "received", int64_t(filter->queue.Received()));
 	calldata_set_int(cd, "heard", int64_t(filter->recognizer->Heard()));
 }
 
@@ -65,10 +67,8 @@ void *SpeechFilterCreate(obs_data_t *settings, obs_source_t *source)
 		blog(LOG_ERROR, "[speech]: no audio: speech is not recognised");
 		return nullptr;
 	}
-	auto *filter = new SpeechFilter;
+	auto *filter = new SpeechFilter(size_t(info->samples_per_sec) * kQueueSeconds, audio_output_get_channels(audio));
 	filter->source = source;
-	filter->channels = audio_output_get_channels(audio);
-	filter->queue = std::make_shared<SpeechAudioQueue>(size_t(info->samples_per_sec) * kQueueSeconds);
 	signal_handler_t *signals = obs_source_get_signal_handler(source);
 	signal_handler_add(signals, "void speech_result(ptr source, string result, bool final)");
 	proc_handler_add(obs_source_get_proc_handler(source),
@@ -98,7 +98,7 @@ obs_audio_data *SpeechFilterAudio(void *data, obs_audio_data *audio)
 	const float *planes[MAX_AV_PLANES];
 	for (size_t c = 0; c < MAX_AV_PLANES; ++c)
 		planes[c] = reinterpret_cast<const float *>(audio->data[c]);
-	filter->queue->Push(planes, filter->channels, audio->frames);
+	filter->queue.Push(planes, audio->frames);
 	return audio;
 }
 

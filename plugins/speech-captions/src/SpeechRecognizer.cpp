@@ -83,9 +83,9 @@ void SpeechRecognizer::LogThroughObs(bool on)
 	}
 }
 
-SpeechRecognizer::SpeechRecognizer(std::shared_ptr<SpeechAudioQueue> queue, uint32_t sampleRate,
+SpeechRecognizer::SpeechRecognizer(SpeechAudioQueue &queue, uint32_t sampleRate,
 				   SpeechModel model, Deliver deliver)
-	: queue(std::move(queue)), sampleRate(sampleRate), model(std::move(model)), deliver(std::move(deliver))
+	: queue(queue), sampleRate(sampleRate), model(std::move(model)), deliver(std::move(deliver))
 {
 	thread = std::thread([this] { Run(); });
 }
@@ -166,10 +166,10 @@ void SpeechRecognizer::Run()
 	std::vector<int16_t> samples;
 	while (!stopping) {
 		if (restart.exchange(false)) {
-			queue->Clear();
+			queue.Clear();
 			EndUtterance(false);
 		}
-		const size_t count = queue->Pop(samples, chunk);
+		const size_t count = queue.Pop(samples, chunk);
 		ReportDrops();
 		if (count == 0) {
 			std::unique_lock<std::mutex> lock(mutex);
@@ -188,7 +188,7 @@ void SpeechRecognizer::Run()
 // The recogniser's thread.
 void SpeechRecognizer::ReportDrops()
 {
-	const uint64_t dropped = queue->TakeDropped();
+	const uint64_t dropped = queue.TakeDropped();
 	if (dropped == 0)
 		return;
 	if (decoder->droppedSamples == 0)

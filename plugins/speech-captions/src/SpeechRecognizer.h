@@ -34,7 +34,8 @@ public:
 	using Deliver = std::function<void(const std::string &text, bool final)>;
 
 	// sampleRate: the queue's samples per second.
-	SpeechRecognizer(std::shared_ptr<SpeechAudioQueue> queue, uint32_t sampleRate, SpeechModel model,
+	// The queue outlives the recogniser.
+	SpeechRecognizer(SpeechAudioQueue &queue, uint32_t sampleRate, SpeechModel model,
 			 Deliver deliver);
 	// Stops the thread, waits for it and frees the decoder.
 	~SpeechRecognizer();
@@ -62,7 +63,7 @@ private:
 	void EndUtterance(bool say);
 	void ReportDrops();
 
-	std::shared_ptr<SpeechAudioQueue> queue;
+	SpeechAudioQueue &queue;
 	uint32_t sampleRate;
 	SpeechModel model;
 	Deliver deliver;

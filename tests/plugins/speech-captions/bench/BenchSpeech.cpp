@@ -17,7 +17,10 @@
 //   the same sound in real time, a block every 10 ms, one with each filter, timed one after
 //   the other as the feeding thread's own CPU time; the lines trade filters every second so
 //   neither line's own lot sides with a filter. A recogniser decodes the sound on both
-//   sides alike. A round's figure is the middle of its blocks' ratios.
+//   sides alike. The block is read before it is timed, as the thread that made it would
+//   have it at hand. The line timed first in a block pays for what the second finds in
+//   the caches, so the two go first in turn, and a round's figure is the middle of the
+//   ratios of pairs of blocks, each pair holding both orders.
 //
 // Both goals take the middle of their rounds.
 #include "ChildTiming.h"
@@ -53,6 +56,8 @@ const char kModel[] = "/usr/share/pocketsphinx/model/en-us";
 const uint32_t kRate = 48000;
 const uint32_t kBlock = 480;
 const int kRounds = 3;
+// The audio thread's rounds are short (ten seconds) and swing more.
+const int kBlockRounds = 5;
 
 std::vector<int16_t> ReadSamples(const std::string &path, size_t skipBytes)
 {
@@ -134,6 +139,17 @@ double ThreadCpuNs()
 	timespec now = {};
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
 	return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+// Reads the frames at `at` of the planes, as the thread that made them would have them.
+void Touch(const std::vector<std::vector<float>> &planes, size_t at, uint32_t frames)
+{
+	float sum = 0;
+	for (const std::vector<float> &plane : planes)
+		for (size_t i = at; i < at + frames; ++i)
+			sum += plane[i];
+	volatile float kept = sum;
+	(void)kept;
 }
 
 // A microphone-like source of libobs ("audio_line") with a filter on it, on an output
@@ -305,8 +321,8 @@ void WriteFile(const std::string &path, const void *data, size_t size)
 
 // The feeding thread's CPU per block on two lines fed the same ten seconds of sound in
 // real time, one with the speech filter and one with a pass-through filter, which goes
-// first taking turns. Returns the middle of the blocks' ratios; ours and bare get the
-// middle times per block.
+// first taking turns. Returns the middle of the ratios of pairs of blocks (each side first
+// in one of the two); ours and bare get the middle times per block.
 double AudioThreadRatio(const std::vector<std::vector<float>> &planes, double *ours, double *bare)
 {
 	FilteredLine first("speech_recognition_filter", 2, false);
@@ -314,7 +330,7 @@ double AudioThreadRatio(const std::vector<std::vector<float>> &planes, double *o
 	// The recogniser's model loads on its own thread first.
 	if (!WaitUntil([&] { return first.State("ready") != 0; }, 60000))
 		return -1;
-	const size_t blocks = std::min<size_t>(1000, planes[0].size() / kBlock);
+	const size_t blocks = std::min<size_t>(1000, planes[0].size() / kBlock) / 2 * 2;
 	std::vector<double> ratios, speechTimes, bareTimes;
 	auto timeBlock = [&](FilteredLine &line, size_t block) {
 		const double before = ThreadCpuNs();
@@ -322,11 +338,13 @@ double AudioThreadRatio(const std::vector<std::vector<float>> &planes, double *o
 		return ThreadCpuNs() - before;
 	};
 	auto next = std::chrono::steady_clock::now();
+	double pairSpeech = 0, pairBare = 0;
 	for (size_t block = 0; block < blocks; ++block) {
 		if (block > 0 && block % 100 == 0)
 			first.TradeFilters(second);
 		FilteredLine &speech = first.Speech() ? first : second;
 		FilteredLine &passThrough = first.Speech() ? second : first;
+		Touch(planes, block * kBlock, kBlock);
 		double withSpeech, withBare;
 		if (block % 2 == 0) {
 			withSpeech = timeBlock(speech, block);
@@ -335,9 +353,14 @@ double AudioThreadRatio(const std::vector<std::vector<float>> &planes, double *o
 			withBare = timeBlock(passThrough, block);
 			withSpeech = timeBlock(speech, block);
 		}
-		ratios.push_back(withSpeech / withBare);
 		speechTimes.push_back(withSpeech);
 		bareTimes.push_back(withBare);
+		pairSpeech += withSpeech;
+		pairBare += withBare;
+		if (block % 2 == 1) {
+			ratios.push_back(pairSpeech / pairBare);
+			pairSpeech = pairBare = 0;
+		}
 		next += std::chrono::milliseconds(10);
 		std::this_thread::sleep_until(next);
 	}
@@ -408,7 +431,7 @@ int main()
 	}
 
 	std::vector<double> perBlock;
-	for (int round = 0; round < kRounds; ++round) {
+	for (int round = 0; round < kBlockRounds; ++round) {
 		double ours = 0, bare = 0;
 		const double ratio = AudioThreadRatio(planes, &ours, &bare);
 		if (ratio <= 0) {

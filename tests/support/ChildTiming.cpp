@@ -93,7 +93,8 @@ double ProcessRunSeconds(pid_t pid)
 }
 
 double ChildCpuSecondsBetween(const std::vector<std::string> &command, double fromSeconds,
-			      double toSeconds, pid_t server)
+			      double toSeconds, pid_t server, double *serverSeconds, pid_t other,
+			      double *otherSeconds)
 {
 	using Clock = std::chrono::steady_clock;
 	const pid_t pid = SpawnQuiet(command);
@@ -107,9 +108,11 @@ double ChildCpuSecondsBetween(const std::vector<std::string> &command, double fr
 	std::this_thread::sleep_until(at(fromSeconds));
 	const long long before = RunNanoseconds(pid);
 	const long long serverBefore = server > 0 ? RunNanoseconds(server) : 0;
+	const long long otherBefore = other > 0 ? RunNanoseconds(other) : 0;
 	std::this_thread::sleep_until(at(toSeconds));
 	const long long after = RunNanoseconds(pid);
 	const long long serverAfter = server > 0 ? RunNanoseconds(server) : 0;
+	const long long otherAfter = other > 0 ? RunNanoseconds(other) : 0;
 	int status = 0;
 	// Still running then: not yet waited for, so its threads were still there to read.
 	const bool running = waitpid(pid, &status, WNOHANG) == 0;
@@ -117,6 +120,10 @@ double ChildCpuSecondsBetween(const std::vector<std::string> &command, double fr
 		return -1;
 	if (!EndedWell(pid) || before <= 0 || after < before)
 		return -1;
+	if (serverSeconds)
+		*serverSeconds = double(serverAfter - serverBefore) / 1e9;
+	if (otherSeconds)
+		*otherSeconds = double(otherAfter - otherBefore) / 1e9;
 	return double(after - before + serverAfter - serverBefore) / 1e9;
 }
 

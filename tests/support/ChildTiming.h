@@ -26,10 +26,13 @@ double ChildCpuSeconds(const std::vector<std::string> &command);
 // CPU seconds the command's threads spent on a CPU between fromSeconds and toSeconds after
 // its start (its start-up left out), read from the kernel's per-thread run times; the command
 // must still run at toSeconds. A server that works for the command (an X server), when
-// given, counts over the same time. The output is dropped; -1 when the command could not
-// run, ended early or ended with an error.
+// given, counts over the same time; its share goes to serverSeconds too when that is given,
+// and another process's CPU over the same time to otherSeconds when other is given. The
+// output is dropped; -1 when the command could not run, ended early or ended with an error.
 double ChildCpuSecondsBetween(const std::vector<std::string> &command, double fromSeconds,
-			      double toSeconds, pid_t server = -1);
+			      double toSeconds, pid_t server = -1,
+			      double *serverSeconds = nullptr, pid_t other = -1,
+			      double *otherSeconds = nullptr);
 
 // CPU seconds the live threads of the process have run so far; 0 when it is not there.
 double ProcessRunSeconds(pid_t pid);

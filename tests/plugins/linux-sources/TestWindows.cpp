@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-TestWindows::TestWindows()
+TestWindows::TestWindows(const std::string &display)
 {
-	connection = xcb_connect(nullptr, nullptr);
+	connection = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
 	if (!xcb_connection_has_error(connection))
 		screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
 }
@@ -80,10 +80,11 @@ void TestWindows::Sync()
 	free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-WindowAnimation::WindowAnimation(xcb_window_t window, int framesPerSecond)
+WindowAnimation::WindowAnimation(xcb_window_t window, int framesPerSecond,
+				 const std::string &display)
 {
-	thread = std::thread([this, window, framesPerSecond] {
-		TestWindows painter;
+	thread = std::thread([this, window, framesPerSecond, display] {
+		TestWindows painter(display);
 		for (uint32_t frame = 0; !stop.load(); ++frame) {
 			painter.Repaint(window, 0x102030 + (frame % 200) * 0x010101);
 			std::this_thread::sleep_for(std::chrono::milliseconds(1000 / framesPerSecond));

@@ -13,7 +13,8 @@
 class TestWindows
 {
 public:
-	TestWindows();
+	// On the display named, or on $DISPLAY's when none is.
+	explicit TestWindows(const std::string &display = std::string());
 	~TestWindows();
 	bool Ok() const { return connection && !xcb_connection_has_error(connection); }
 
@@ -34,11 +35,12 @@ private:
 };
 
 // A window that plays: repainted in another colour every frame, on a thread and X
-// connection of its own, until this goes.
+// connection of its own (to the display named, or $DISPLAY's), until this goes.
 class WindowAnimation
 {
 public:
-	WindowAnimation(xcb_window_t window, int framesPerSecond);
+	WindowAnimation(xcb_window_t window, int framesPerSecond,
+			const std::string &display = std::string());
 	~WindowAnimation();
 	WindowAnimation(const WindowAnimation &) = delete;
 	WindowAnimation &operator=(const WindowAnimation &) = delete;

@@ -1,10 +1,17 @@
 // The whole path of our "monitor_capture" to a picture libobs can show, against ffmpeg's
-// x11grab, both capturing a 1920x1080 screen at 30 fps for 10 s while a 800x450 window on
-// it changes colour every frame (a playing video on a still desktop). Our side counts the
-// capture thread (looking for changes and grabbing them) and the upload into the texture
-// the canvas draws, on the graphics thread; ffmpeg's side is the CPU its threads use over
-// 10 s of its run, once its start-up is over. What each side makes the X server do (its CPU
-// over the same 10 s beyond what it spends with nobody grabbing) counts on that side. Then the same with the desktop behind the
+// x11grab, both capturing a 1920x1080 screen at 30 fps while a 800x450 window on it changes
+// colour every frame (a playing video on a still desktop). Each side grabs an X server of its
+// own, started here with the same windows and the same animation: ffmpeg the first, ours the
+// second (the one libobs and this program run on). A side's cost is its client's CPU and its
+// X server's CPU, both read over the same seconds: ours, the capture thread (looking for
+// changes and grabbing them) and the upload into the texture the canvas draws, on the
+// graphics thread, once the capture shows its first picture; ffmpeg's, its threads once its
+// start-up is over. The X server's CPU counts whole: no figure taken at another time is
+// subtracted, so the drawing of the animation (the same on both servers) and what libobs and
+// this program ask of theirs count too, which brings the ratio nearer to 1 than the
+// captures' own work alone would. The sides take turns over many short rounds, each going
+// first in every other round; the goal is the median of the rounds' ratios, set close enough
+// to it that a capture doing its work twice fails. Then the same with the desktop behind the
 // windows changing every frame (the whole screen grabbed), for the record. Also the text
 // source's renders while its text stays the same. Prints one "ratio" line per goal.
 #include <QGuiApplication>
@@ -17,7 +24,6 @@
 
 #include <obs.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -27,90 +33,139 @@
 namespace
 {
 
-const int kWidth = 1920, kHeight = 1080, kFps = 30, kSeconds = 10;
+const int kWidth = 1920, kHeight = 1080, kFps = 30;
+// One side's turn, after its start-up.
+const double kSeconds = 4;
 
-struct CaptureCost {
-	double grabSeconds = 0;
-	double uploadSeconds = 0;
-	double serverSeconds = 0;
-	long long frames = 0;
-	double Client() const { return grabSeconds + uploadSeconds; }
-	double Total() const { return Client() + serverSeconds; }
+// A side's CPU over one turn: its client's and its X server's.
+struct SideCost {
+	double client = 0;
+	double server = 0;
+	// The other side's X server over the same time, nobody grabbing it.
+	double otherServer = 0;
+	double Total() const { return client + server; }
 };
 
-// Our capture's CPU over kSeconds, once its first picture is there, and the X server's.
-CaptureCost OursOver(obs_source_t *capture, pid_t server)
+// The same desktop on each server: three windows, one of them the video.
+struct Desktop {
+	explicit Desktop(const PrivateXServer &x) : windows(x.Display()), display(x.Display())
+	{
+		desk = windows.Create(0, 0, kWidth, kHeight, 0x303640);
+		windows.AddChild(desk, 100, 100, 800, 600, 0x4A90D9);
+		windows.AddChild(desk, 1000, 200, 700, 700, 0xE05030);
+		video = windows.AddChild(desk, 560, 540, 800, 450, 0x102030);
+		windows.Sync();
+	}
+	TestWindows windows;
+	std::string display;
+	xcb_window_t desk = 0;
+	xcb_window_t video = 0;
+};
+
+// Our capture in a scene of its own, its CPU over one turn once its first picture is there,
+// with the X server's (the one libobs runs on) over the same time. frames: its looks.
+bool OursTurn(pid_t server, pid_t other, SideCost &cost, double &uploadSeconds,
+	      long long &frames)
 {
-	std::this_thread::sleep_for(std::chrono::seconds(1));
+	TestScene scene;
+	obs_source_t *capture = scene.Add("monitor_capture", nullptr);
+	if (!WaitUntil([&] { return obs_source_get_width(capture) > 0; }))
+		return false;
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	const long long frames0 = ProcInt(capture, "get_capture_stats", "frames");
 	const long long grab0 = ProcInt(capture, "get_capture_stats", "cpu_ns");
 	const long long upload0 = ProcInt(capture, "get_capture_stats", "upload_ns");
 	const double server0 = ProcessRunSeconds(server);
-	std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-	CaptureCost cost;
-	cost.serverSeconds = ProcessRunSeconds(server) - server0;
-	cost.frames = ProcInt(capture, "get_capture_stats", "frames") - frames0;
-	cost.grabSeconds = double(ProcInt(capture, "get_capture_stats", "cpu_ns") - grab0) / 1e9;
-	cost.uploadSeconds =
+	const double other0 = ProcessRunSeconds(other);
+	std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+	cost.server = ProcessRunSeconds(server) - server0;
+	cost.otherServer = ProcessRunSeconds(other) - other0;
+	frames = ProcInt(capture, "get_capture_stats", "frames") - frames0;
+	const double grab = double(ProcInt(capture, "get_capture_stats", "cpu_ns") - grab0) / 1e9;
+	uploadSeconds =
 	    double(ProcInt(capture, "get_capture_stats", "upload_ns") - upload0) / 1e9;
-	return cost;
+	cost.client = grab + uploadSeconds;
+	return frames > 0 && cost.client > 0;
 }
 
-// ffmpeg's CPU over kSeconds of grabbing, read off its threads once its start-up is over
-// (as ours is read once the capture shows its first picture); with the X server's over the
-// same time when withServer.
-double FfmpegOver(const PrivateXServer &x, bool withServer)
+// ffmpeg grabbing the other server, its CPU read off its threads over one turn once its
+// start-up is over, with that server's over the same time.
+bool FfmpegTurn(const PrivateXServer &x, pid_t other, SideCost &cost)
 {
 	const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
 	const double from = 1.5, to = from + kSeconds;
 	const std::vector<std::string> command{
-		"ffmpeg", "-nostdin", "-f", "x11grab", "-framerate", std::to_string(kFps),
-		"-video_size", size, "-i", x.Display(), "-t", std::to_string(int(to) + 2),
-		"-f", "null", "-"};
-	return ChildCpuSecondsBetween(command, from, to, withServer ? x.Pid() : -1);
+	    "ffmpeg", "-nostdin", "-f", "x11grab", "-framerate", std::to_string(kFps),
+	    "-video_size", size, "-i", x.Display(), "-t", std::to_string(int(to) + 1),
+	    "-f", "null", "-"};
+	const double both = ChildCpuSecondsBetween(command, from, to, x.Pid(), &cost.server,
+						   other, &cost.otherServer);
+	cost.client = both - cost.server;
+	return both > 0 && cost.client > 0;
 }
 
-// The X server's CPU over kSeconds with nobody grabbing: drawing the animation.
-double ServerAlone(const PrivateXServer &x)
+double MedianOf(const std::vector<SideCost> &costs, double (*part)(const SideCost &))
 {
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-	const double before = ProcessRunSeconds(x.Pid());
-	std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-	return ProcessRunSeconds(x.Pid()) - before;
+	std::vector<double> values;
+	for (const SideCost &cost : costs)
+		values.push_back(part(cost));
+	return Median(values);
 }
 
-// One scenario on the screen as it is (animated by the caller): the X server alone, ffmpeg,
-// then our capture in a scene of its own. What each side makes the X server do counts on
-// its side (ffmpeg has it copy the whole screen every frame, ours the part that changed):
-// the X server's CPU over the same time less what it spends with nobody grabbing.
-bool Compare(const PrivateXServer &x, const char *what, bool goal)
+// One scenario, the screens animated by the caller: rounds of both sides in turn.
+bool Compare(const PrivateXServer &theirs, const PrivateXServer &ours, const char *what,
+	     int rounds, bool goal)
 {
-	const double alone = ServerAlone(x);
-	const double ffmpegWithServer = FfmpegOver(x, true) - alone;
-	const double ffmpeg = FfmpegOver(x, false);
-	CaptureCost ours;
-	{
-		TestScene scene;
-		obs_source_t *capture = scene.Add("monitor_capture", nullptr);
-		WaitUntil([&] { return obs_source_get_width(capture) > 0; });
-		ours = OursOver(capture, x.Pid());
-		ours.serverSeconds -= alone;
+	std::vector<SideCost> ffmpeg, capture;
+	std::vector<double> ratios, uploads;
+	long long looks = 0;
+	for (int round = 0; round < rounds; ++round) {
+		SideCost f, c;
+		double upload = 0;
+		long long frames = 0;
+		bool ok = true;
+		if (round % 2 == 0) {
+			ok = FfmpegTurn(theirs, ours.Pid(), f) &&
+			     OursTurn(ours.Pid(), theirs.Pid(), c, upload, frames);
+		} else {
+			ok = OursTurn(ours.Pid(), theirs.Pid(), c, upload, frames) &&
+			     FfmpegTurn(theirs, ours.Pid(), f);
+		}
+		if (!ok) {
+			std::fprintf(stderr, "a side of the comparison captured nothing\n");
+			return false;
+		}
+		ffmpeg.push_back(f);
+		capture.push_back(c);
+		uploads.push_back(upload);
+		looks += frames;
+		ratios.push_back(c.Total() / f.Total());
 	}
-	if (ffmpeg <= 0 || ffmpegWithServer <= 0 || ours.frames <= 0 || alone <= 0) {
-		std::fprintf(stderr, "a side of the comparison captured nothing\n");
-		return false;
-	}
-	std::printf("%s: monitor_capture %.3f s CPU over %d s (%lld looks; grabs %.3f s, uploads "
-		    "%.3f s; the X server %+.3f s), ffmpeg x11grab %.3f s (with the X server %.3f s); "
-		    "the X server alone %.3f s\n",
-		    what, ours.Client(), kSeconds, ours.frames, ours.grabSeconds, ours.uploadSeconds,
-		    ours.serverSeconds, ffmpeg, ffmpegWithServer, alone);
-	std::printf("%s capture CPU to the texture, the X server's included, vs ffmpeg x11grab, %s: "
+	auto client = [](const SideCost &c) { return c.client; };
+	auto server = [](const SideCost &c) { return c.server; };
+	auto other = [](const SideCost &c) { return c.otherServer; };
+	std::printf("%s, medians of %d rounds of %.0f s: monitor_capture %.3f s CPU (uploads "
+		    "%.3f s; %lld looks in all) with its X server %.3f s, ffmpeg x11grab %.3f s with "
+		    "its X server %.3f s; the same X servers while the other side grabbed %.3f s and "
+		    "%.3f s\n",
+		    what, rounds, kSeconds, MedianOf(capture, client), Median(uploads), looks,
+		    MedianOf(capture, server), MedianOf(ffmpeg, client), MedianOf(ffmpeg, server),
+		    MedianOf(ffmpeg, other), MedianOf(capture, other));
+	std::printf("rounds' totals: monitor_capture");
+	for (const SideCost &c : capture)
+		std::printf(" %.3f", c.Total());
+	std::printf(", ffmpeg");
+	for (const SideCost &f : ffmpeg)
+		std::printf(" %.3f", f.Total());
+	std::printf("\n");
+	std::printf("%s capture CPU to the texture, its X server's included, vs ffmpeg x11grab, %s: "
 		    "%.3f%s\n",
-		    goal ? "ratio" : "for the record,", what, ours.Total() / ffmpegWithServer,
-		    goal ? " (goal <= 1.0)" : "");
-	std::printf("for the record, the clients alone (monitor_capture vs ffmpeg), %s: %.3f\n",
-		    what, ours.Client() / ffmpeg);
+		    goal ? "ratio" : "for the record,", what, Median(ratios),
+		    goal ? " (goal <= 0.95)" : "");
+	std::printf("for the record, the clients alone (monitor_capture vs ffmpeg), %s: %.3f; "
+		    "the X servers alone: %.3f\n",
+		    what, MedianOf(capture, client) / MedianOf(ffmpeg, client),
+		    MedianOf(capture, server) / MedianOf(ffmpeg, server));
 	return true;
 }
 
@@ -118,16 +173,16 @@ bool Compare(const PrivateXServer &x, const char *what, bool goal)
 
 int main(int argc, char **argv)
 {
-	PrivateXServer x(kWidth, kHeight);
-	if (!x.Started()) {
-		fprintf(stderr, "Xvfb did not start: %s\n", x.Error().c_str());
+	// ffmpeg's server first: the second one's display becomes $DISPLAY, where Qt and
+	// libobs (and so our capture) run.
+	PrivateXServer theirs(kWidth, kHeight);
+	PrivateXServer ours(kWidth, kHeight);
+	if (!theirs.Started() || !ours.Started()) {
+		fprintf(stderr, "Xvfb did not start: %s\n",
+			(theirs.Started() ? ours : theirs).Error().c_str());
 		return 1;
 	}
-	TestWindows windows;
-	xcb_window_t desk = windows.Create(0, 0, kWidth, kHeight, 0x303640);
-	windows.AddChild(desk, 100, 100, 800, 600, 0x4A90D9);
-	windows.AddChild(desk, 1000, 200, 700, 700, 0xE05030);
-	xcb_window_t video = windows.AddChild(desk, 560, 540, 800, 450, 0x102030);
+	Desktop theirDesktop(theirs), ourDesktop(ours);
 
 	setenv("QT_QPA_PLATFORM", "xcb", 1);
 	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
@@ -145,12 +200,14 @@ int main(int argc, char **argv)
 	bool ok = true;
 	double rendersPerFrame = 1;
 	{
-		WindowAnimation playing(video, kFps);
-		ok = Compare(x, "a 800x450 video on a still desktop", true);
+		WindowAnimation playingTheirs(theirDesktop.video, kFps, theirs.Display());
+		WindowAnimation playingOurs(ourDesktop.video, kFps, ours.Display());
+		ok = Compare(theirs, ours, "a 800x450 video on a still desktop", 11, true);
 	}
 	if (ok) {
-		WindowAnimation everything(desk, kFps);
-		ok = Compare(x, "a change across the whole screen every frame", false);
+		WindowAnimation everythingTheirs(theirDesktop.desk, kFps, theirs.Display());
+		WindowAnimation everythingOurs(ourDesktop.desk, kFps, ours.Display());
+		ok = Compare(theirs, ours, "a change across the whole screen every frame", 3, false);
 	}
 	{
 		TestScene scene;

@@ -11,11 +11,13 @@
 
 #include <enginekit/LiveCoreEngine.h>
 #include <graphics/graphics.h>
+#include <graphics/vec4.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 BenchApplication::BenchApplication(int &argc, char **argv, const char *benchName)
 {
@@ -81,6 +83,69 @@ double ThreadSeconds()
 	timespec now;
 	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
 	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+DrawBatches::DrawBatches(uint32_t width, uint32_t height, int drawsPerBatch, bool clear)
+    : width(width), height(height), draws(drawsPerBatch), clear(clear)
+{
+	obs_enter_graphics();
+	target = gs_texrender_create(GS_RGBA, GS_ZS_NONE);
+	stage = gs_stagesurface_create(width, height, GS_RGBA);
+	obs_leave_graphics();
+}
+
+DrawBatches::~DrawBatches()
+{
+	obs_enter_graphics();
+	gs_stagesurface_destroy(stage);
+	gs_texrender_destroy(target);
+	obs_leave_graphics();
+}
+
+double DrawBatches::Run(const std::function<void(uint32_t, uint32_t)> &draw)
+{
+	obs_enter_graphics();
+	const double start = ThreadSeconds();
+	for (int i = 0; i < draws; ++i) {
+		gs_texrender_reset(target);
+		if (!gs_texrender_begin(target, width, height))
+			break;
+		if (clear) {
+			vec4 black;
+			vec4_zero(&black);
+			gs_clear(GS_CLEAR_COLOR, &black, 0.0f, 0);
+		}
+		gs_ortho(0.0f, float(width), 0.0f, float(height), -100.0f, 100.0f);
+		gs_set_viewport(0, 0, int(width), int(height));
+		draw(width, height);
+		gs_texrender_end(target);
+	}
+	ReadBackFrame(stage, target);
+	const double seconds = ThreadSeconds() - start;
+	obs_leave_graphics();
+	return seconds;
+}
+
+AlternatedRounds MeasureAlternated(const std::function<double()> &subject,
+				   const std::function<double()> &baseline, int rounds)
+{
+	baseline();
+	subject();
+	std::vector<double> subjects, baselines, ratios;
+	for (int round = 0; round < rounds; ++round) {
+		const double baseline1 = baseline();
+		const double subject1 = subject();
+		const double subject2 = subject();
+		const double baseline2 = baseline();
+		subjects.push_back((subject1 + subject2) / 2);
+		baselines.push_back((baseline1 + baseline2) / 2);
+		ratios.push_back((subject1 + subject2) / (baseline1 + baseline2));
+	}
+	AlternatedRounds result;
+	result.subject = Median(subjects);
+	result.baseline = Median(baselines);
+	result.ratio = Median(ratios);
+	return result;
 }
 
 void DrainEvents()

@@ -16,17 +16,12 @@
 #include <QElapsedTimer>
 
 #include <graphics/graphics.h>
-#include <graphics/vec4.h>
 
 #include "enginekit/LiveCoreEngine.h"
 
-#include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -35,30 +30,6 @@ const uint32_t displayWidth = 298;
 const uint32_t displayHeight = 168;
 const int drawsPerBatch = 150;
 const int rounds = 21;
-
-// CPU seconds of this thread for one batch of draws into the target, read back at the end.
-double Batch(gs_texrender_t *target, gs_stagesurf_t *stage,
-	     const std::function<void(uint32_t, uint32_t)> &draw)
-{
-	obs_enter_graphics();
-	const double start = ThreadSeconds();
-	for (int i = 0; i < drawsPerBatch; ++i) {
-		gs_texrender_reset(target);
-		if (!gs_texrender_begin(target, displayWidth, displayHeight))
-			break;
-		vec4 black;
-		vec4_zero(&black);
-		gs_clear(GS_CLEAR_COLOR, &black, 0.0f, 0);
-		gs_ortho(0.0f, float(displayWidth), 0.0f, float(displayHeight), -100.0f, 100.0f);
-		gs_set_viewport(0, 0, int(displayWidth), int(displayHeight));
-		draw(displayWidth, displayHeight);
-		gs_texrender_end(target);
-	}
-	ReadBackFrame(stage, target);
-	const double seconds = ThreadSeconds() - start;
-	obs_leave_graphics();
-	return seconds;
-}
 
 } // namespace
 
@@ -100,38 +71,19 @@ int main(int argc, char **argv)
 				 float(obs_source_get_height(source)), -100.0f, 100.0f);
 			obs_source_video_render(source);
 		};
-		obs_enter_graphics();
-		gs_texrender_t *target = gs_texrender_create(GS_RGBA, GS_ZS_NONE);
-		gs_stagesurf_t *stage =
-		    gs_stagesurface_create(displayWidth, displayHeight, GS_RGBA);
-		obs_leave_graphics();
-
-		// One of each first, so both start warm.
-		Batch(target, stage, drawBare);
-		Batch(target, stage, drawPage);
-		std::vector<double> bare, paged, ratios;
-		for (int round = 0; round < rounds; ++round) {
-			const double bare1 = Batch(target, stage, drawBare);
-			const double page1 = Batch(target, stage, drawPage);
-			const double page2 = Batch(target, stage, drawPage);
-			const double bare2 = Batch(target, stage, drawBare);
-			bare.push_back((bare1 + bare2) / 2);
-			paged.push_back((page1 + page2) / 2);
-			ratios.push_back((page1 + page2) / (bare1 + bare2));
-		}
-		obs_enter_graphics();
-		gs_stagesurface_destroy(stage);
-		gs_texrender_destroy(target);
-		obs_leave_graphics();
+		DrawBatches batches(displayWidth, displayHeight, drawsPerBatch, true);
+		const AlternatedRounds measured =
+		    MeasureAlternated([&] { return batches.Run(drawPage); },
+				      [&] { return batches.Run(drawBare); }, rounds);
 
 		std::printf(
 		    "%d draws of the Test Camera at %ux%u: camera page %.2f ms, bare render "
 		    "%.2f ms\n",
-		    drawsPerBatch, displayWidth, displayHeight, Median(paged) * 1000,
-		    Median(bare) * 1000);
+		    drawsPerBatch, displayWidth, displayHeight, measured.subject * 1000,
+		    measured.baseline * 1000);
 		std::printf(
 		    "ratio camera page draw callback (page / bare render): %.3f (goal <= 1.1)\n",
-		    Median(ratios));
+		    measured.ratio);
 	}
 	engine->CloseEngine();
 	runtime.reset();

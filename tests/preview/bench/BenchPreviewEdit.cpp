@@ -120,26 +120,6 @@ const uint32_t displayHeight = 540;
 const int drawsPerBatch = 100;
 const int overlayRounds = 21;
 
-// CPU seconds of this thread for one batch of draws into the target, read back at the end.
-// The target is not cleared: only what is drawn is rasterised.
-double Batch(gs_texrender_t *target, gs_stagesurf_t *stage, const std::function<void()> &draw)
-{
-	obs_enter_graphics();
-	const double start = ThreadSeconds();
-	for (int i = 0; i < drawsPerBatch; ++i) {
-		gs_texrender_reset(target);
-		if (!gs_texrender_begin(target, displayWidth, displayHeight))
-			break;
-		gs_ortho(0.0f, float(displayWidth), 0.0f, float(displayHeight), -100.0f, 100.0f);
-		draw();
-		gs_texrender_end(target);
-	}
-	ReadBackFrame(stage, target);
-	const double seconds = ThreadSeconds() - start;
-	obs_leave_graphics();
-	return seconds;
-}
-
 // The overlay's outlines and handles of the scene's selected items as a developer would draw
 // them at the least: their triangles in display pixels, worked out once, copied into a
 // vertex buffer per colour and drawn with the solid effect each frame.
@@ -258,30 +238,13 @@ void OverlayGoal(PreviewWindowStandIn &window)
 
 	BareOverlay bare(scene, 0.5f);
 	BasicPreview *preview = window.Preview();
-	auto drawOverlay = [preview] { preview->DrawEditOverlay(); };
-	auto drawBare = [&bare] { bare.Draw(); };
-	obs_enter_graphics();
-	gs_texrender_t *target = gs_texrender_create(GS_RGBA, GS_ZS_NONE);
-	gs_stagesurf_t *stage = gs_stagesurface_create(displayWidth, displayHeight, GS_RGBA);
-	obs_leave_graphics();
-
-	// One of each first, so both start warm.
-	Batch(target, stage, drawBare);
-	Batch(target, stage, drawOverlay);
-	std::vector<double> bareSeconds, overlaySeconds, ratios;
-	for (int round = 0; round < overlayRounds; ++round) {
-		const double bare1 = Batch(target, stage, drawBare);
-		const double overlay1 = Batch(target, stage, drawOverlay);
-		const double overlay2 = Batch(target, stage, drawOverlay);
-		const double bare2 = Batch(target, stage, drawBare);
-		bareSeconds.push_back((bare1 + bare2) / 2);
-		overlaySeconds.push_back((overlay1 + overlay2) / 2);
-		ratios.push_back((overlay1 + overlay2) / (bare1 + bare2));
-	}
-	obs_enter_graphics();
-	gs_stagesurface_destroy(stage);
-	gs_texrender_destroy(target);
-	obs_leave_graphics();
+	auto drawOverlay = [preview](uint32_t, uint32_t) { preview->DrawEditOverlay(); };
+	auto drawBare = [&bare](uint32_t, uint32_t) { bare.Draw(); };
+	// Not cleared: only what is drawn is rasterised.
+	DrawBatches batches(displayWidth, displayHeight, drawsPerBatch, false);
+	const AlternatedRounds measured =
+	    MeasureAlternated([&] { return batches.Run(drawOverlay); },
+			      [&] { return batches.Run(drawBare); }, overlayRounds);
 
 	// For the record: what the overlay adds to the whole frame of the preview.
 	PreviewFrame frame(obs_scene_get_source(scene), preview);
@@ -303,11 +266,11 @@ void OverlayGoal(PreviewWindowStandIn &window)
 		    "preview's %.2f ms, bare %.2f ms; for the record, one whole preview frame %.2f "
 		    "ms without the overlay, %.2f ms with it\n",
 		    drawsPerBatch, bare.Quads(), displayWidth, displayHeight,
-		    Median(overlaySeconds) * 1000, Median(bareSeconds) * 1000,
+		    measured.subject * 1000, measured.baseline * 1000,
 		    Median(without) * 1000, Median(withOverlay) * 1000);
 	std::printf("ratio editing overlay of 50 selected items against a bare draw of the same "
 		    "outlines and handles: %.2f (goal <= 1.3)\n",
-		    Median(ratios));
+		    measured.ratio);
 	obs_set_output_source(0, nullptr);
 }
 

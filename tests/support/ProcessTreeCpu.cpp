@@ -79,26 +79,31 @@ double ProcessTreeCpuSeconds(pid_t root)
 	return double(ticks) / double(sysconf(_SC_CLK_TCK));
 }
 
+double ProcessMemoryMiB(pid_t pid)
+{
+	char path[64];
+	std::snprintf(path, sizeof(path), "/proc/%d/status", int(pid));
+	unsigned long long resident = 0;
+	if (FILE *file = std::fopen(path, "r")) {
+		char line[256];
+		while (std::fgets(line, sizeof(line), file))
+			if (std::sscanf(line, "VmRSS: %llu kB", &resident) == 1)
+				break;
+		std::fclose(file);
+	}
+	return double(resident) / 1024.0;
+}
+
 double ProcessTreeMemoryMiB(pid_t root)
 {
 	const std::map<pid_t, ProcessTimes> all = AllProcesses();
-	unsigned long long kib = 0;
+	double mib = 0;
 	std::vector<pid_t> tree{root};
 	for (size_t i = 0; i < tree.size(); ++i) {
-		char path[64];
-		std::snprintf(path, sizeof(path), "/proc/%d/status", int(tree[i]));
-		if (FILE *file = std::fopen(path, "r")) {
-			char line[256];
-			unsigned long long resident = 0;
-			while (std::fgets(line, sizeof(line), file))
-				if (std::sscanf(line, "VmRSS: %llu kB", &resident) == 1)
-					break;
-			std::fclose(file);
-			kib += resident;
-		}
+		mib += ProcessMemoryMiB(tree[i]);
 		for (const auto &process : all)
 			if (process.second.parent == tree[i])
 				tree.push_back(process.first);
 	}
-	return double(kib) / 1024.0;
+	return mib;
 }

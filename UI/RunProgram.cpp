@@ -113,6 +113,10 @@ int run_program(std::fstream &logStream, int argc, char *argv[])
 			} else {
 				profile_end(runProgramInit);
 				initProfiled = false;
+				// Only the start-up is profiled: libobs times every frame of the
+				// engine's threads, and its tables of those times would grow for as
+				// long as the program runs.
+				profiler_stop();
 				result = app->exec();
 			}
 		} catch (const char *error) {

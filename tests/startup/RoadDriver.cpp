@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <util/config-file.h>
+#include <util/profiler.h>
 
 #include <cstdio>
 
@@ -32,6 +33,23 @@ void PressOk(QWidget *window)
 {
 	if (auto *box = window->findChild<QDialogButtonBox *>("buttonBox"))
 		box->button(QDialogButtonBox::Ok)->click();
+}
+
+// The calls libobs's profiler holds, over all its roots.
+unsigned long long ProfiledCalls()
+{
+	profiler_snapshot_t *snapshot = profile_snapshot_create();
+	unsigned long long calls = 0;
+	profiler_snapshot_enumerate_roots(
+	    snapshot,
+	    [](void *context, profiler_snapshot_entry_t *entry) {
+		    *static_cast<unsigned long long *>(context) +=
+			profiler_snapshot_entry_overall_count(entry);
+		    return true;
+	    },
+	    &calls);
+	profile_snapshot_free(snapshot);
+	return calls;
 }
 
 } // namespace
@@ -120,11 +138,21 @@ void RoadDriver::Answer(QWidget *window)
 			   .arg(QString::fromStdString(RoomClient::Login().account))
 			   .arg(appId ? appId : ""));
 		const QString main = Action("main", "close");
-		if (main == "close")
+		if (main == "close") {
 			QTimer::singleShot(100, window, &QWidget::close);
-		else if (main != "hold")
+		} else if (main == "profile") {
+			// What the profiler holds now and two seconds (some 60 frames) later.
+			const unsigned long long before = ProfiledCalls();
+			QTimer::singleShot(2000, window, [this, window, before] {
+				Report(QString("profiled calls %1 then %2")
+					   .arg(before)
+					   .arg(ProfiledCalls()));
+				window->close();
+			});
+		} else if (main != "hold") {
 			scenario = new ShutdownScenario(qobject_cast<BasicLiveHelper *>(window), main,
 							this);
+		}
 	} else if (scenario) {
 		scenario->Answer(window);
 	}

@@ -19,10 +19,11 @@ class ShutdownScenario;
 //   agreement = agree | decline            [agree]
 //   update    = later | now | giveup       [later]
 //   login     = cancel | pending           [cancel]
-//   main      = close | hold | live | dialog | reconnect   [close]
+//   main      = close | hold | profile | live | dialog | reconnect   [close]
 // A message box is always reported and confirmed. "pending" signs in to 100001 in the
-// dialog and closes it while the sign-in is still on its way; live, dialog and reconnect
-// play a ShutdownScenario in the main window.
+// dialog and closes it while the sign-in is still on its way; "profile" reports the calls
+// libobs's profiler holds once the main window shows and two seconds later, then closes it;
+// live, dialog and reconnect play a ShutdownScenario in the main window.
 class RoadDriver : public QObject
 {
 	Q_OBJECT

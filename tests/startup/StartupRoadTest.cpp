@@ -177,6 +177,21 @@ TEST_F(StartupRoadTest, LaunchUrlForms)
 	}
 }
 
+// libobs's profiler times the program's start-up only: what the engine does after it, frame
+// after frame for as long as the program runs, is not kept (its tables would grow all along).
+TEST_F(StartupRoadTest, NothingIsProfiledOnceTheMainWindowShows)
+{
+	RoadUser user;
+	user.WriteGlobalIni(currentVersionIni);
+	RoadRun run(user, {"korvolive://100001&alone-t"}, "main=profile");
+	const QStringList calls =
+	    run.WaitFor("profiled calls").split(' ', Qt::SkipEmptyParts);
+	ASSERT_EQ(calls.size(), 5) << run.Output().toStdString();
+	EXPECT_EQ(calls[2].toULongLong(), calls[4].toULongLong())
+	    << "the profiler keeps what the engine does";
+	EXPECT_EQ(run.Finish(), 0) << run.Output().toStdString();
+}
+
 // A second start while one runs waits for the lock, shows "ProgramIsRuning" and ends
 // with 0; after a kill -9 of the first, its lock file is left and the next start takes
 // it over.

@@ -43,15 +43,6 @@ protected:
 	{
 		return PublishedGrid::WaitFor(service, room, test, 20000);
 	}
-	// The page the room's slice messages show, counted from 0; -1 before any.
-	int RoomPage() const
-	{
-		const QJsonObject slides = service.Admin("GET", "/admin/room/slides").toObject();
-		for (const QJsonValue &slide : slides)
-			return slide.toObject()["pageId"].toInt(-1);
-		return -1;
-	}
-
 	// The users of the last mix the room made the class's CDN stream of.
 	QStringList MixUsers() const
 	{
@@ -79,26 +70,6 @@ protected:
 		const QFileInfoList files = logs.entryInfoList(QDir::Files, QDir::Time);
 		QFile file(files.isEmpty() ? QString() : files.first().filePath());
 		return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-	}
-
-	// Clicks a button of the share toolbar, once the pointer on its top row has brought it
-	// down from the sliver it slides up to.
-	bool ClickOnToolbar(const QString &name)
-	{
-		ShownWidget toolbar;
-		if (!shown.WaitFor("QWidget", "toolBarWindow", &toolbar))
-			return false;
-		OnTop();
-		screen.MoveTo(QPoint(toolbar.rect.center().x(), toolbar.rect.top() + 1));
-		// Down: the frame's top at the window's.
-		if (!shown.WaitFor(
-			[&](const ShownWidget &w) {
-				return w.name == "toolBarFrame" && w.rect.top() == toolbar.rect.top() &&
-				       w.rect.height() == 60;
-			},
-			nullptr, 5000))
-			return false;
-		return Click("QWidget", name);
 	}
 
 	// The steps.
@@ -140,7 +111,7 @@ protected:
 	// switch makes it the large picture, with the screen in the corner.
 	void ShowTheCameraOverTheShare()
 	{
-		ASSERT_TRUE(ClickOnToolbar("openCamBtn"));
+		ASSERT_TRUE(ClickOnShareToolbar("openCamBtn"));
 		const PublishedGrid corner = WaitForGrid([&](const PublishedGrid &grid) {
 			return grid.MeanDifference(wholeScreen, 0, 10, 3, 8) < 12 &&
 			       grid.MeanDifference(wholeScreen, 12, 14, 1, 1) > 25;
@@ -168,7 +139,7 @@ protected:
 	// The share stops: the class window comes back.
 	void StopSharing()
 	{
-		ASSERT_TRUE(ClickOnToolbar("closeButton"));
+		ASSERT_TRUE(ClickOnShareToolbar("closeButton"));
 		ASSERT_TRUE(shown.WaitFor(window, "streamButton", nullptr)) << "the window stays away";
 		screen.HidePicture();
 		Shoot(window, "after-share");
@@ -248,25 +219,8 @@ protected:
 		EXPECT_TRUE(Ended());
 	}
 
-	// Waits up to timeoutMs for the condition, reading it every 200 ms.
-	static bool WaitUntil(const std::function<bool()> &condition,
-					  int timeoutMs = 10000);
-
 	PublishedGrid wholeScreen;
 };
-
-bool ClassSessionTest::WaitUntil(const std::function<bool()> &condition,
-					     int timeoutMs)
-{
-	QElapsedTimer clock;
-	clock.start();
-	while (!condition()) {
-		if (clock.elapsed() > timeoutMs)
-			return false;
-		QThread::msleep(200);
-	}
-	return true;
-}
 
 } // namespace
 

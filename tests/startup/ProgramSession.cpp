@@ -227,6 +227,44 @@ double ProgramSession::WaitForShare(const std::function<QRect()> &area, QRgb col
 	}
 }
 
+bool ProgramSession::ClickOnShareToolbar(const QString &name)
+{
+	ShownWidget toolbar;
+	if (!shown.WaitFor("QWidget", "toolBarWindow", &toolbar))
+		return false;
+	OnTop();
+	screen.MoveTo(QPoint(toolbar.rect.center().x(), toolbar.rect.top() + 1));
+	// Down: the frame's top at the window's.
+	if (!shown.WaitFor(
+		[&](const ShownWidget &w) {
+			return w.name == "toolBarFrame" && w.rect.top() == toolbar.rect.top() &&
+			       w.rect.height() == 60;
+		},
+		nullptr, 5000))
+		return false;
+	return Click("QWidget", name);
+}
+
+int ProgramSession::RoomPage() const
+{
+	const QJsonObject slides = service.Admin("GET", "/admin/room/slides").toObject();
+	for (const QJsonValue &slide : slides)
+		return slide.toObject()["pageId"].toInt(-1);
+	return -1;
+}
+
+bool ProgramSession::WaitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+	QElapsedTimer clock;
+	clock.start();
+	while (!condition()) {
+		if (clock.elapsed() > timeoutMs)
+			return false;
+		QThread::msleep(200);
+	}
+	return true;
+}
+
 void ProgramSession::Guest(const QString &room, const QString &uid, const char *action) const
 {
 	service.Admin("POST", "/admin/rtc/user",

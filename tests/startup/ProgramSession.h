@@ -79,6 +79,14 @@ protected:
 	double WaitForShare(const std::function<QRect()> &area, QRgb colour, double least,
 			    int timeoutMs = 10000);
 
+	// Clicks a button of the screen share's toolbar, once the pointer on its top row has
+	// brought it down from the sliver it slides up to.
+	bool ClickOnShareToolbar(const QString &name);
+	// The page the room's slice messages show, counted from 0; -1 before any.
+	int RoomPage() const;
+	// Waits up to timeoutMs for the condition, reading it every 200 ms.
+	static bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 10000);
+
 	// A simulated user of the local RTC room ("join", "publish", "leave"...).
 	void Guest(const QString &room, const QString &uid, const char *action) const;
 

@@ -48,19 +48,6 @@ class SessionMemory : public ProgramSession
 protected:
 	explicit SessionMemory(const QString &name) : ProgramSession(name) {}
 
-	// Waits up to timeoutMs for the condition, reading it every 200 ms.
-	static bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
-	{
-		QElapsedTimer clock;
-		clock.start();
-		while (!condition()) {
-			if (clock.elapsed() > timeoutMs)
-				return false;
-			QThread::msleep(200);
-		}
-		return true;
-	}
-
 	// Lets the session settle for the warm-up, then reads the memory of the program's
 	// processes every few seconds for the measured minutes, and prints the figures and the
 	// goal's line. The program must still be running at the end.
@@ -211,33 +198,6 @@ protected:
 		SessionMemory::TearDown();
 	}
 
-	// The page the room's slice messages show, counted from 0; -1 before any.
-	int RoomPage() const
-	{
-		const QJsonObject slides = service.Admin("GET", "/admin/room/slides").toObject();
-		for (const QJsonValue &slide : slides)
-			return slide.toObject()["pageId"].toInt(-1);
-		return -1;
-	}
-
-	// Clicks a button of the share toolbar, once the pointer on its top row has brought it
-	// down from the sliver it slides up to.
-	bool ClickOnToolbar(const QString &name)
-	{
-		ShownWidget toolbar;
-		if (!shown.WaitFor("QWidget", "toolBarWindow", &toolbar))
-			return false;
-		OnTop();
-		screen.MoveTo(QPoint(toolbar.rect.center().x(), toolbar.rect.top() + 1));
-		return shown.WaitFor(
-			   [&](const ShownWidget &w) {
-				   return w.name == "toolBarFrame" &&
-					  w.rect.top() == toolbar.rect.top() && w.rect.height() == 60;
-			   },
-			   nullptr, 5000) &&
-		       Click("QWidget", name);
-	}
-
 	// The key turns the class's page from the one shown to `to`: pressed again while the
 	// page stays (the program paces its page keys).
 	bool TurnTo(const char *key, int to)
@@ -277,11 +237,11 @@ TEST_F(ClassMemory, TheCloudClassAfterAShareAFullScreenAndTenPageTurns)
 	    service, room, [](const PublishedGrid &grid) { return grid.ShowsWholeGradient(); },
 	    20000);
 	ASSERT_TRUE(shared.ShowsWholeGradient()) << "the class does not see the screen";
-	ASSERT_TRUE(ClickOnToolbar("openCamBtn"));
+	ASSERT_TRUE(ClickOnShareToolbar("openCamBtn"));
 	ASSERT_TRUE(shown.WaitFor("MonitorViewContain", "switchButton", nullptr))
 	    << "no camera over the share";
 	QThread::sleep(10);
-	ASSERT_TRUE(ClickOnToolbar("closeButton"));
+	ASSERT_TRUE(ClickOnShareToolbar("closeButton"));
 	ASSERT_TRUE(shown.WaitFor(window, "streamButton", nullptr)) << "the window stays away";
 	screen.HidePicture();
 

@@ -4,10 +4,12 @@
 //     drawing without a GPU, over 90 frames; both sides at the same frame rate (checked
 //     each round), in rounds that alternate which side goes first; the result is the
 //     median of the rounds' ratios;
-// (2) saving and loading a scene collection of 200 sources, both sides in each round (which
-//     goes first alternates), the median of the rounds' ratios; both sides save as a
-//     careful program must, to a temporary file that is flushed to the disk and renamed
-//     over the old one.
+// (2) saving and loading a scene collection of 200 sources, both sides in each of 61 rounds
+//     (which goes first alternates); the saves and the loads run in rounds of their own, so
+//     each gets the median of its rounds' ratios, and the two are weighed by the bare
+//     side's median times for them (a ratio per round once joined a save and a load of
+//     different moments). Both sides save as a careful program must, to a temporary file
+//     that is flushed to the disk and renamed over the old one.
 // Run under an X display: bin/bench_engine (prints one ratio line per goal).
 #include "enginekit/LiveCoreEngine.h"
 #include "EngineTestSupport.h"
@@ -37,7 +39,7 @@ namespace
 
 const int frameSamples = 90;
 const int rounds = 12;
-const int collectionRounds = 31;
+const int collectionRounds = 61;
 const int collectionSources = 200;
 const uint32_t framesPerSecond = 30;
 
@@ -241,12 +243,28 @@ double Seconds(const std::function<void()> &work)
 }
 
 struct CollectionTimes {
-	std::vector<double> engine;
-	std::vector<double> bare;
+	std::vector<double> engineSave;
+	std::vector<double> bareSave;
 	std::vector<double> engineLoad;
 	std::vector<double> bareLoad;
-	// Engine / bare of each round: a neighbour's burst moves one round, not the figure.
-	std::vector<double> ratios;
+
+	// Engine / bare of the saves and of the loads, each the median of its rounds' ratios
+	// (the two sides of a round run one after the other, on the same machine).
+	static double MedianRatio(const std::vector<double> &engine, const std::vector<double> &bare)
+	{
+		std::vector<double> ratios;
+		for (size_t i = 0; i < engine.size() && i < bare.size(); ++i)
+			ratios.push_back(engine[i] / bare[i]);
+		return Median(ratios);
+	}
+	double SaveRatio() const { return MedianRatio(engineSave, bareSave); }
+	double LoadRatio() const { return MedianRatio(engineLoad, bareLoad); }
+	// Save and load together: each ratio weighed by the bare side's time for it.
+	double Ratio() const
+	{
+		const double save = Median(bareSave), load = Median(bareLoad);
+		return (SaveRatio() * save + LoadRatio() * load) / (save + load);
+	}
 };
 
 CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string &folder)
@@ -265,15 +283,15 @@ CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string 
 	const std::string bareFile = folder + "/bare.json";
 
 	// Each round runs both sides, the engine first in even rounds and last in odd ones.
-	CollectionTimes saves;
+	CollectionTimes times;
 	for (int round = 0; round < collectionRounds; ++round) {
 		for (int side = 0; side < 2; ++side) {
 			if ((side == 0) == (round % 2 == 0)) {
-				saves.engine.push_back(
+				times.engineSave.push_back(
 				    Seconds([&] { engine->SaveAllSources(scene, order, {}); }));
 				continue;
 			}
-			saves.bare.push_back(Seconds([&] {
+			times.bareSave.push_back(Seconds([&] {
 				OBSDataArrayAutoRelease sources = obs_save_sources();
 				OBSDataAutoRelease root = obs_data_create();
 				obs_data_set_array(root, "sources", sources);
@@ -284,13 +302,16 @@ CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string 
 	current = nullptr;
 	engine->CloseEngine();
 
-	CollectionTimes times;
 	// What the engine let go when it closed; nothing of it is held.
 	WaitForReleased(0, 5);
 	const size_t alive = LiveSources();
 	for (int round = 0; round < collectionRounds; ++round) {
 		double engineLoad = 0, bareLoad = 0;
 		for (int side = 0; side < 2; ++side) {
+			// Each side starts once what the other loaded is gone: libobs destroys it
+			// on a thread of its own, which would slow the side after it.
+			if (side == 1)
+				WaitForReleased(alive);
 			if ((side == 0) == (round % 2 == 0)) {
 				SceneCollection::Content content;
 				engineLoad =
@@ -313,11 +334,8 @@ CollectionTimes CollectionSaveAndLoad(LiveCoreEngine *engine, const std::string 
 			});
 		}
 		WaitForReleased(alive);
-		times.engine.push_back(saves.engine[round] + engineLoad);
-		times.bare.push_back(saves.bare[round] + bareLoad);
 		times.engineLoad.push_back(engineLoad);
 		times.bareLoad.push_back(bareLoad);
-		times.ratios.push_back(times.engine.back() / times.bare.back());
 	}
 	return times;
 }
@@ -376,12 +394,16 @@ int main()
 		    Median(ratios));
 
 	CollectionTimes times = CollectionSaveAndLoad(engine, roots.configRoot().toStdString());
-	std::printf("collection of %d sources, save and load: engine %.2f ms, bare %.2f ms "
-		    "(loads %.2f ms and %.2f ms)\n",
-		    collectionSources, Median(times.engine) * 1000, Median(times.bare) * 1000,
-		    Median(times.engineLoad) * 1000, Median(times.bareLoad) * 1000);
+	std::printf("collection of %d sources, medians of %d rounds: saves %.2f ms and %.2f ms, "
+		    "loads %.2f ms and %.2f ms (engine and bare)\n",
+		    collectionSources, collectionRounds, Median(times.engineSave) * 1000,
+		    Median(times.bareSave) * 1000, Median(times.engineLoad) * 1000,
+		    Median(times.bareLoad) * 1000);
+	std::printf("saves %.3f, loads %.3f (engine / bare, medians of the rounds' ratios)\n",
+		    times.SaveRatio(), times.LoadRatio());
 	std::printf("ratio collection save and load of %d sources (engine / bare obs_data saved "
-		    "durably, median of %d rounds): %.3f (goal <= 1.2)\n",
-		    collectionSources, collectionRounds, Median(times.ratios));
+		    "durably, the saves' and the loads' ratios over %d rounds weighed by the bare "
+		    "times): %.3f (goal <= 1.2)\n",
+		    collectionSources, collectionRounds, times.Ratio());
 	return 0;
 }

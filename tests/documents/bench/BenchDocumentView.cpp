@@ -132,7 +132,6 @@ bool ThumbnailRatio(double &ratio)
 	DocumentPageList list;
 	list.resize(1120, 90);
 	list.show();
-	// Apart from each other on the screen.
 	QListWidget plain;
 	plain.setFixedHeight(90);
 	plain.setFlow(QListView::LeftToRight);
@@ -141,6 +140,7 @@ bool ThumbnailRatio(double &ratio)
 	plain.setSpacing(3);
 	plain.setItemDelegate(new DecodingDelegate(&plain));
 	plain.resize(1120, 90);
+	// Apart from the strip on the screen.
 	plain.move(0, 200);
 	plain.show();
 	if (!QTest::qWaitForWindowExposed(&list) || !QTest::qWaitForWindowExposed(&plain))

@@ -12,8 +12,9 @@
 //   both sides.
 // - The audio thread's time per block (10 ms of sound handed to libobs with
 //   obs_source_output_audio, which runs the source's filters) with the speech filter
-//   against a filter that passes the sound on untouched: the recogniser never runs on the
-//   audio thread, which only mixes each block into the recogniser's queue. Two lines take
+//   against a filter that passes the sound on untouched, in a module of its own as the
+//   speech filter is: the recogniser never runs on the audio thread, which only mixes
+//   each block into the recogniser's queue. Two lines take
 //   the same sound in real time, a block every 10 ms, one with each filter, timed one after
 //   the other as the feeding thread's own CPU time; the lines trade filters every second so
 //   neither line's own lot sides with a filter. A recogniser decodes the sound on both
@@ -369,18 +370,13 @@ double AudioThreadRatio(const std::vector<std::vector<float>> &planes, double *o
 	return Median(ratios);
 }
 
-// Hands libobs's sound on as it came.
-void RegisterPassThrough()
+// Opens the module of the filter that hands libobs's sound on as it came.
+bool LoadPassThrough()
 {
-	obs_source_info info = {};
-	info.id = "bench_pass_through_filter";
-	info.type = OBS_SOURCE_TYPE_FILTER;
-	info.output_flags = OBS_SOURCE_AUDIO;
-	info.get_name = [](void *) { return "Pass-through"; };
-	info.create = [](obs_data_t *, obs_source_t *) -> void * { return new int(0); };
-	info.destroy = [](void *data) { delete static_cast<int *>(data); };
-	info.filter_audio = [](void *, obs_audio_data *audio) { return audio; };
-	obs_register_source(&info);
+	obs_module_t *module = nullptr;
+	if (obs_open_module(&module, KORVO_BENCH_PASS_THROUGH_MODULE, "") != MODULE_SUCCESS)
+		return false;
+	return obs_init_module(module) && obs_source_get_display_name("bench_pass_through_filter");
 }
 
 } // namespace
@@ -397,7 +393,10 @@ int main()
 		fprintf(stderr, "no speech module in %s\n", ObsTestRuntime::ModuleBinaryDir().c_str());
 		return 1;
 	}
-	RegisterPassThrough();
+	if (!LoadPassThrough()) {
+		fprintf(stderr, "could not load %s\n", KORVO_BENCH_PASS_THROUGH_MODULE);
+		return 1;
+	}
 
 	const std::vector<int16_t> speech = Recordings();
 	if (speech.size() < 16000 * 20) {

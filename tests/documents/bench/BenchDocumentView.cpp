@@ -39,7 +39,7 @@ namespace
 {
 
 const int kPages = 50;
-const int kThumbnailRuns = 41;
+const int kThumbnailRuns = 101;
 const int kPageChanges = 300;
 const QString kFileId = QStringLiteral("bench-thumbnails");
 
@@ -165,7 +165,11 @@ bool ThumbnailRatio(double &ratio)
 	std::printf("strip of 50 thumbnails built and shown with the pictures in view: median "
 		    "%.3f ms; a plain list of the 50 decoding the rows it paints: median %.3f ms\n",
 		    Median(ours), Median(decoding));
-	ratio = Median(ours) / Median(decoding);
+	// Each run's two sides ran one after the other, on the same machine.
+	std::vector<double> ratios;
+	for (size_t run = 0; run < ours.size(); run++)
+		ratios.push_back(ours[run] / decoding[run]);
+	ratio = Median(ratios);
 	return true;
 }
 
@@ -331,9 +335,9 @@ int DocumentViewBenchmarksMain(int argc, char *argv[])
 		std::fprintf(stderr, "a document view run failed\n");
 		return 1;
 	}
-	std::printf("ratio 50 page thumbnails to a plain list decoding the rows it paints: %.3f "
-		    "(goal <= 1.5)\n",
-		    thumbnails);
+	std::printf("ratio 50 page thumbnails to a plain list decoding the rows it paints (median "
+		    "of %d runs' ratios): %.3f (goal <= 1.5)\n",
+		    kThumbnailRuns, thumbnails);
 	std::printf("ratio page change to the same change through a bare bridge: %.3f (goal <= 2)\n",
 		    pageChange);
 	return 0;

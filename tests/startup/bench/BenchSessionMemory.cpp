@@ -41,8 +41,6 @@ const int sampleSeconds = 5;
 // The growth a host may see over an hour of it, against the memory after the warm-up.
 const double hourGoal = 1.05;
 
-const QRgb purple = qRgb(0x80, 0x00, 0xff);
-
 class SessionMemory : public ProgramSession
 {
 protected:
@@ -137,14 +135,16 @@ protected:
 			return;
 		picture = files.filePath("orange.png");
 		media = files.filePath("purple.mp4");
-		// The media file plays on a loop all the live long.
 		ASSERT_EQ(QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi",
 						       "-i", "color=c=0xff8000:s=320x180", "-frames:v",
 						       "1", picture}),
 			  0);
+		// The media file plays all the live long: the warm-up, the measured minutes and
+		// two minutes to spare.
+		const QString seconds = QString::number(warmUpSeconds + (measuredMinutes + 2) * 60);
 		ASSERT_EQ(QProcess::execute("ffmpeg",
 					    {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-					     "color=c=0x8000ff:s=320x180:r=10", "-t", "20", "-c:v",
+					     "color=c=0x8000ff:s=320x180:r=10", "-t", seconds, "-c:v",
 					     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
 					     media}),
 			  0);

@@ -142,15 +142,33 @@ TEST_F(HttpManagerTest, ForcedRemovalEndsATransferPromptlyAfterItsCompletion)
 
 TEST_F(HttpManagerTest, ForcedRemovalCutsThePauseBetweenTries)
 {
-	service.AddRule({{"path", "/down"}, {"status", 502}});
-	uint32_t id = Add("/down", 3);
-	service.WaitForRequest("/down", 10000);
-	auto start = Clock::now();
-	EXPECT_TRUE(HttpManager::Instance()->RemoveTask(id, true));
-	EXPECT_LT(SecondsSince(start), 2.9);
-	EXPECT_EQ(completion.calls, 1);
-	EXPECT_EQ(completion.text, "[HTTP]:3100000-response:502()");
-	EXPECT_EQ(service.Requests("/down").size(), 1);
+	// The service has the request before the client has read the reply, so the removal
+	// may still cut the first try's transfer; the task is made again until the removal
+	// comes in the pause after that try, which is what this is about.
+	bool inPause = false;
+	for (int round = 0; round < 20 && !inPause; ++round) {
+		SCOPED_TRACE(round);
+		const std::string path = "/down" + std::to_string(round);
+		service.AddRule({{"path", QString::fromStdString(path)}, {"status", 502}});
+		{
+			std::lock_guard<std::mutex> lock(completion.mutex);
+			completion.calls = 0;
+			completion.text.clear();
+		}
+		uint32_t id = Add(path, 3);
+		service.WaitForRequest(QString::fromStdString(path), 10000);
+		auto start = Clock::now();
+		EXPECT_TRUE(HttpManager::Instance()->RemoveTask(id, true));
+		EXPECT_LT(SecondsSince(start), 2.9);
+		EXPECT_EQ(Calls(), 1);
+		EXPECT_EQ(service.Requests(QString::fromStdString(path)).size(), 1);
+		std::lock_guard<std::mutex> lock(completion.mutex);
+		inPause = completion.text == "[HTTP]:3100000-response:502()";
+		if (!inPause)
+			EXPECT_EQ(completion.text.rfind("[HTTP]:3100042-response:", 0), 0u)
+				<< completion.text;
+	}
+	EXPECT_TRUE(inPause) << "no removal came in the pause between tries";
 }
 
 // A task still transferring when the process ends is cancelled and joined; the process

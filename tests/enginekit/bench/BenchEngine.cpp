@@ -119,26 +119,31 @@ struct FrameCost {
 		return total;
 	}
 
-	void WaitForTicks(int count) const
+	// False when libobs has not ticked that often within a minute.
+	bool WaitForTicks(int count) const
 	{
-		while (ticks.load() < count)
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+		while (ticks.load() < count) {
+			if (std::chrono::steady_clock::now() > deadline)
+				return false;
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return true;
 	}
 
 	static double Measure()
 	{
 		FrameCost cost;
-		// Let a changed scene settle first.
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		obs_add_tick_callback(Tick, &cost);
-		cost.WaitForTicks(1);
+		// Let a changed scene settle first: ten frames.
+		bool ticked = cost.WaitForTicks(10);
 		const int first = cost.ticks.load();
 		const long long before = cost.DrawingRunNs();
-		cost.WaitForTicks(first + frameSamples);
+		ticked = ticked && cost.WaitForTicks(first + frameSamples);
 		const long long after = cost.DrawingRunNs();
 		const int frames = cost.ticks.load() - first;
 		obs_remove_tick_callback(Tick, &cost);
-		return double(after - before) / frames;
+		return ticked ? double(after - before) / frames : -1;
 	}
 };
 
@@ -375,6 +380,11 @@ int main()
 			const size_t alive = LiveSources();
 			const double cost = engineSide ? EngineFrameCost(engine) : BareFrameCost();
 			WaitForReleased(alive);
+			if (cost <= 0) {
+				std::fprintf(stderr, "bench_engine: libobs stopped ticking on the %s side\n",
+					     engineSide ? "engine" : "bare");
+				return 1;
+			}
 			if (CanvasFps() != framesPerSecond) {
 				std::fprintf(stderr,
 					     "bench_engine: the %s side ran at %u fps, not %u\n",

@@ -85,24 +85,17 @@ def setup(service, room):
     async def set_listed(request):
         """{"roomId", "add": n, "prefix": "crowd-", "userType": "student"} lists n more
         participants ("<prefix><number>", nick "<Prefix> <number>") after the connected
-        ones; {"roomId", "remove": [userId, ...]} takes some out. Answers the room's."""
+        ones; {"roomId", "remove": [userId, ...]} takes some out. With "at_page": p the
+        change waits until page p of the room's users list is asked for, and is made just
+        before that page is answered (people who come and go while a listing is on its
+        way). Answers the room's listed participants as they are now."""
         body = await _body(request)
         room_id = str(body.get("roomId", ""))
-        crowd = state.listed_only.setdefault(room_id, {})
-        prefix = str(body.get("prefix", "crowd-"))
-        added, number = 0, 0
-        while added < int(body.get("add", 0)):
-            number += 1
-            user_id = "%s%d" % (prefix, number)
-            if user_id in crowd:
-                continue
-            added += 1
-            crowd[user_id] = {"userId": user_id, "nick": "%s %d" % (prefix.strip("-"), number),
-                              "userType": str(body.get("userType", "student")),
-                              "uid": user_id, "pic": "", "actor": "", "roomId": room_id,
-                              "classStatus": {"banned": 0}}
-        for user_id in body.get("remove", []):
-            crowd.pop(str(user_id), None)
+        if "at_page" in body:
+            state.listed_later.append((room_id, int(body["at_page"]), body))
+            crowd = state.listed_only.get(room_id, {})
+        else:
+            crowd = state.change_listed(room_id, body)
         return web.json_response(list(crowd.values()))
 
     @routes.post("/admin/room/tokens/expire")

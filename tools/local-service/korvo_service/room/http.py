@@ -2,6 +2,7 @@
 the user search and the reset of rights. (The chat token comes from the sign-in module;
 the reset's sign is checked by the service, signs.SIGNED_REQUESTS.)"""
 
+import itertools
 import json
 
 from aiohttp import web
@@ -25,10 +26,13 @@ def setup(service, room):
     async def list_users(request):
         """One page: "page" (from 1) of "len" users, all of them when len is missing or
         not a positive number; "count" is the whole room's."""
-        users = users_of(request.query.get("roomId", ""))
+        room_id = request.query.get("roomId", "")
         page, length = _number(request.query.get("page"), 1), _number(request.query.get("len"), 0)
-        shown = users[(page - 1) * length:page * length] if length > 0 else users
-        return web.json_response({"count": len(users), "userlist": shown})
+        room.state.change_listed_for_page(room_id, page)
+        count, users = room.state.room_users(room_id)
+        if length > 0:
+            users = itertools.islice(users, (page - 1) * length, page * length)
+        return web.json_response({"count": count, "userlist": list(users)})
 
     @routes.get("/front/getInteractStatus")
     async def interact_status(request):

@@ -76,11 +76,15 @@ class RoomState:
         # room id -> userId -> a participant listed without a connection of its own
         # (admin: a crowd too large to connect one by one)
         self.listed_only = {}
+        # changes of the listed participants held back until a page of the users list is
+        # asked for: (roomId, page, change), applied once, oldest first
+        self.listed_later = []
 
     def reset(self):
         self.stages.clear()
         self.slides.clear()
         self.listed_only.clear()
+        self.listed_later.clear()
         self.received.clear()
         self.connections.clear()
         self.policies = []
@@ -127,6 +131,44 @@ class RoomState:
                  "data": data, "args": list(args), "parsed": parsed, "ack": ack_mode}
         self.received.append(entry)
         return entry
+
+    def change_listed(self, room_id, change):
+        """Lists change["add"] more participants ("<prefix><number>", nick "<Prefix>
+        <number>", numbers not yet used) after the others, then takes out those of
+        change["remove"]; answers the room's listed participants."""
+        crowd = self.listed_only.setdefault(room_id, {})
+        prefix = str(change.get("prefix", "crowd-"))
+        added, number = 0, 0
+        while added < int(change.get("add", 0)):
+            number += 1
+            user_id = "%s%d" % (prefix, number)
+            if user_id in crowd:
+                continue
+            added += 1
+            crowd[user_id] = {"userId": user_id, "nick": "%s %d" % (prefix.strip("-"), number),
+                              "userType": str(change.get("userType", "student")),
+                              "uid": user_id, "pic": "", "actor": "", "roomId": room_id,
+                              "classStatus": {"banned": 0}}
+        for user_id in change.get("remove", []):
+            crowd.pop(str(user_id), None)
+        return crowd
+
+    def change_listed_for_page(self, room_id, page):
+        """Applies the held-back changes of that room that wait for that page."""
+        due = [entry for entry in self.listed_later if entry[:2] == (room_id, page)]
+        self.listed_later = [entry for entry in self.listed_later if entry[:2] != (room_id, page)]
+        for _, _, change in due:
+            self.change_listed(room_id, change)
+
+    def room_users(self, room_id):
+        """(count, iterator) of the users of that room as logged_in_users lists them,
+        without copying a crowd: a page of a large room costs what the page holds."""
+        connected = [c.login for c in self.clients.values()
+                     if c.login is not None and c.login.get("roomId") in ("", room_id)]
+        # A crowd's participants carry the room id it is kept under.
+        crowds = [crowd for key, crowd in self.listed_only.items() if key in ("", room_id)]
+        count = len(connected) + sum(len(crowd) for crowd in crowds)
+        return count, itertools.chain(connected, *(crowd.values() for crowd in crowds))
 
     def logged_in_users(self):
         """The connected clients that logged in, in the order they connected, then the

@@ -38,6 +38,7 @@ SharedUserPtr RoomParticipants::ParseUser(const std::string &id, json_t *user)
 	bool banned = JsonGetInt(classStatus, "banned") == 1;
 	// In the room again.
 	leftOnStage.erase(id);
+	unlistedBefore.erase(id);
 
 	auto known = roomUsers.find(id);
 	if (known != roomUsers.end() && known->second) {
@@ -95,6 +96,7 @@ void RoomParticipants::RemoveUser(const std::string &uniqueId)
 		s.eventHandler->PostRemoveLiveUser(record);
 	roomUsers.erase(uniqueId);
 	arrivals.erase(uniqueId);
+	unlistedBefore.erase(uniqueId);
 	blog(LOG_DEBUG, "remove  user success -%s-%lu", uniqueId.c_str(),
 	     (unsigned long)roomUsers.size());
 }
@@ -299,7 +301,13 @@ void RoomParticipants::OnUsersPage(uint64_t round, int page, bool success, const
 	ContinueUsersList(entries);
 }
 
-// A complete listing removes whom it did not name; one cut short removes nobody.
+// A complete listing removes whom it did not name; one cut short removes nobody. One page
+// is the room at one moment, so whom it does not name has gone. Pages asked for one after
+// another are not: when people before a page boundary leave between two pages, those
+// behind them move onto a page already read and no page names them, even when as many
+// arrive and every page gives the same count. Such a listing passes over people only
+// where the room changed while it ran, so a listing of several pages removes only those
+// whom the complete listing before it did not name either.
 void RoomParticipants::EndUsersList(bool complete)
 {
 	listing.open = false;
@@ -309,10 +317,24 @@ void RoomParticipants::EndUsersList(bool complete)
 		     listing.page);
 	size_t left = 0;
 	if (complete) {
+		const bool onePage = listing.page == 1;
+		std::unordered_set<std::string> kept;
 		for (const std::string &id : listing.unlisted) {
-			RemoveUser(id);
-			left += roomUsers.count(id) ? 0 : 1;
+			if (onePage || unlistedBefore.count(id)) {
+				RemoveUser(id);
+				if (!roomUsers.count(id)) {
+					++left;
+					continue;
+				}
+			}
+			kept.insert(id);
 		}
+		unlistedBefore = std::move(kept);
+		if (!onePage && !unlistedBefore.empty())
+			blog(LOG_DEBUG,
+			     "[Socket.io]:users list of %d pages did not name %zu known people: "
+			     "they stay until a second listing does not name them either",
+			     listing.page, unlistedBefore.size());
 	}
 	listing.unlisted.clear();
 

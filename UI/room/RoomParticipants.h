@@ -45,7 +45,9 @@ public:
 	// login ask for page 1 (calling BeginUsersList as they do) and hand its reply to
 	// OnUsersListComplete; the later pages, as many as the reply's count needs, are asked
 	// for from here on usersListTask, so the timer starts no new list meanwhile. Only a
-	// complete listing removes the users it did not name.
+	// complete listing removes the users it did not name: a listing of one page at once,
+	// one of several pages only those whom the complete listing before it did not name
+	// either (see EndUsersList).
 	static constexpr int usersPageLength = 200;
 	void BeginUsersList(bool subRooms);
 	void OnUsersListComplete(bool success, const QString &result);
@@ -112,5 +114,8 @@ private:
 	// who arrived after that (by a "LOGIN", say) is not in its pages and stays.
 	std::unordered_map<std::string, int64_t> arrivals;
 	int64_t listingAskedAt = INT64_MAX;
+	// Known users whom the last complete listing did not name but could not remove; any
+	// sign of them (a page, a "LOGIN", a search) takes them out again.
+	std::unordered_set<std::string> unlistedBefore;
 	bool nextSubRooms = false;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 namespace
 {
@@ -32,23 +33,27 @@ protected:
 		return pages;
 	}
 	// Runs the status timer to its next users list and waits until the list has come,
-	// with as many pages as it needs; returns the pages asked for.
+	// with as many pages as it needs; returns the pages asked for. The service's record
+	// of requests starts afresh, and is looked at only between pages: a large room's
+	// rounds would make it long.
 	std::vector<int> StatusRound(int pages)
 	{
-		const int before = service.Requests("/front/listUsers").size();
+		service.Admin("DELETE", "/admin/requests");
 		do
 			room->OnUpdateUsersStatus();
 		while (RoomUpdateTick() % 20 != 0);
 		EXPECT_TRUE(WaitFor(
 		    [&] {
+			    if (!StatusRequestsIdle())
+				    return false;
 			    QJsonArray asked = service.Requests("/front/listUsers");
-			    return asked.size() >= before + pages &&
+			    return asked.size() >= pages &&
 				   asked.last().toObject().value("outcome") != "pending" &&
 				   StatusRequestsIdle();
 		    },
 		    20000));
 		Drain();
-		return UsersPagesSince(before);
+		return UsersPagesSince(0);
 	}
 };
 
@@ -365,7 +370,8 @@ TEST_F(RoomConnectionTest, ServiceRestartFetchesANewTokenAndLogsInOnce)
 
 // A room of 1,000 and more: the users list comes in pages of 200 and every page is asked
 // for, at the login and at each status round; nobody is lost over several rounds, not
-// those who arrived by a "LOGIN" either. Only someone missing from a complete listing goes.
+// those who arrived by a "LOGIN" either. Only someone missing from two complete listings
+// in a row goes.
 TEST_F(RoomConnectionTest, AThousandPeopleOverSeveralStatusRoundsNoneLost)
 {
 	service.Admin("POST", "/admin/room/listed", QJsonObject{{"roomId", "c100002"}, {"add", 1000}});
@@ -395,19 +401,25 @@ TEST_F(RoomConnectionTest, AThousandPeopleOverSeveralStatusRoundsNoneLost)
 		EXPECT_EQ(room->GetRoomStatus(), 1003);
 	}
 
-	// Two leave without a word: the next complete listing takes out exactly them.
+	// Two leave without a word: the next complete listing keeps them, the one after it
+	// takes out exactly them.
 	service.Admin("POST", "/admin/room/listed",
 		      QJsonObject{{"roomId", "c100002"}, {"remove", QJsonArray{"crowd-7", "crowd-999"}}});
+	EXPECT_EQ(StatusRound(6), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+	EXPECT_EQ(Count("OnRemoveLiveUser"), 0);
+	EXPECT_EQ(room->GetRoomStatus(), 1001);
 	EXPECT_EQ(StatusRound(6), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 	EXPECT_EQ(Participants().RoomUsers().size(), 1001u);
 	EXPECT_EQ(Count("OnRemoveLiveUser"), 2);
 	EXPECT_FALSE(room->FindUser("crowd-7"));
 	EXPECT_FALSE(room->FindUser("crowd-999"));
 
-	// A page that fails leaves the listing incomplete: nobody is removed by it. (1,000
-	// people now: five pages.)
+	// A page that fails leaves the listing incomplete: it removes nobody, and someone a
+	// complete listing did not name goes at the next complete one. (1,000 people now:
+	// five pages.)
 	service.Admin("POST", "/admin/room/listed",
 		      QJsonObject{{"roomId", "c100002"}, {"remove", QJsonArray{"crowd-500"}}});
+	EXPECT_EQ(StatusRound(5), (std::vector<int>{1, 2, 3, 4, 5}));
 	service.AddRule(QJsonObject{{"path", "/front/listUsers"},
 				    {"query", QJsonObject{{"page", "4"}}},
 				    {"status", 500},
@@ -419,7 +431,8 @@ TEST_F(RoomConnectionTest, AThousandPeopleOverSeveralStatusRoundsNoneLost)
 	EXPECT_EQ(Count("OnRemoveLiveUser"), 3);
 
 	// Someone whose "LOGIN" comes while a listing is on its way cannot be in its pages:
-	// that listing keeps them, the next one, complete without them, does not.
+	// that listing keeps them, and so does the next, the first complete one without them;
+	// the one after it does not.
 	service.AddRule(QJsonObject{{"path", "/front/listUsers"},
 				    {"query", QJsonObject{{"page", "1"}}},
 				    {"action", "pass"},
@@ -437,8 +450,87 @@ TEST_F(RoomConnectionTest, AThousandPeopleOverSeveralStatusRoundsNoneLost)
 	EXPECT_TRUE(room->FindUser("passing-1"));
 	EXPECT_EQ(Count("OnRemoveLiveUser"), 3);
 	EXPECT_EQ(StatusRound(5), (std::vector<int>{1, 2, 3, 4, 5}));
+	EXPECT_TRUE(room->FindUser("passing-1"));
+	EXPECT_EQ(StatusRound(5), (std::vector<int>{1, 2, 3, 4, 5}));
 	EXPECT_FALSE(room->FindUser("passing-1"));
 	EXPECT_EQ(Count("OnRemoveLiveUser"), 4);
+}
+
+// A room of 20,000 where people come and go while a listing is on its way, as many each
+// way, so that every page gives the same count. Those who leave from page 1 after it came
+// move everyone behind them forward: the pages after the change begin five people later,
+// and five who are there, at the start of page 3 as pages 1 and 2 knew it, are on no page.
+// Nobody present is removed, by that listing or any after it, not when the room changes
+// so during the next listing too; those who left go once two complete listings in a row
+// have not named them.
+TEST_F(RoomConnectionTest, TwentyThousandPeopleComingAndGoingMidListingNobodyPresentRemoved)
+{
+	const QString roomId = "c100002";
+	service.Admin("POST", "/admin/room/listed", QJsonObject{{"roomId", roomId}, {"add", 20000}});
+	room->RequestSocketToken();
+	ASSERT_TRUE(WaitLoggedIn());
+	// The local user is listed first: 20,001 people, 101 pages.
+	ASSERT_TRUE(WaitFor([&] { return Participants().RoomUsers().size() == 20001; }, 60000))
+	    << Participants().RoomUsers().size() << " people";
+	ASSERT_TRUE(WaitFor([&] { return StatusRequestsIdle(); }));
+	std::vector<int> allPages(101);
+	std::iota(allPages.begin(), allPages.end(), 1);
+	auto crowd = [](int first, int count) {
+		QStringList ids;
+		for (int n = first; n < first + count; ++n)
+			ids << QString("crowd-%1").arg(n);
+		return ids;
+	};
+	auto expectPresent = [&](const QStringList &ids, bool present) {
+		for (const QString &id : ids)
+			EXPECT_EQ(room->FindUser(id.toStdString()) != nullptr, present)
+			    << id.toStdString();
+	};
+	// Five of the crowd, from firstLeaving on, leave and five more "new-" arrive just
+	// before page 3 is answered: the listing passes over five who are there, and with
+	// those who left and are still known it does not name unnamed known people.
+	auto comeAndGoMidListing = [&](int firstLeaving, int unnamed) {
+		service.Admin("POST", "/admin/room/listed",
+			      QJsonObject{{"roomId", roomId},
+					  {"at_page", 3},
+					  {"remove", QJsonArray::fromStringList(crowd(firstLeaving, 5))},
+					  {"add", 5},
+					  {"prefix", "new-"}});
+		log->Clear();
+		EXPECT_EQ(StatusRound(101), allPages);
+		// The count does not move; the client's log says whom it kept.
+		EXPECT_EQ(room->GetRoomStatus(), 20001);
+		EXPECT_TRUE(log->Contains("users list of 101 pages did not name " +
+					  std::to_string(unnamed) + " known people"));
+		EXPECT_EQ(Count("OnRemoveLiveUser"), 0);
+	};
+	recorder->clear();
+
+	// Round 1: crowd-10..14 leave. Pages 1 and 2 named the local user and crowd-1..399;
+	// page 3 begins with crowd-405, so crowd-400..404 are on no page.
+	comeAndGoMidListing(10, 5);
+	expectPresent(crowd(400, 5), true);
+	expectPresent(crowd(10, 5), true);
+	EXPECT_TRUE(room->FindUser("new-5"));
+
+	// Round 2: it changes so again, now crowd-15..19 leaving: the listing passes over
+	// crowd-405..409 and does not name crowd-10..14.
+	comeAndGoMidListing(15, 10);
+	expectPresent(crowd(400, 10), true);
+	EXPECT_TRUE(room->FindUser("new-10"));
+
+	// Round 3, a quiet one: not named twice running, crowd-10..14 go, and nobody else.
+	EXPECT_EQ(StatusRound(101), allPages);
+	EXPECT_EQ(Count("OnRemoveLiveUser"), 5);
+	expectPresent(crowd(10, 5), false);
+	expectPresent(crowd(15, 5), true);
+	expectPresent(crowd(400, 10), true);
+
+	// Round 4: crowd-15..19 go too; the list is the room.
+	EXPECT_EQ(StatusRound(101), allPages);
+	EXPECT_EQ(Count("OnRemoveLiveUser"), 10);
+	EXPECT_EQ(Participants().RoomUsers().size(), 20001u);
+	expectPresent(crowd(15, 5), false);
 }
 
 // A connection that cannot be made (no chat host) fails and says so through the hub.

@@ -95,13 +95,15 @@ void RoomConnection::EmitNow(const std::string &name, const std::string &data)
 }
 
 bool RoomConnection::EmitWithAck(const std::string &name, const std::string &data,
-				 std::function<void(const std::string &)> onAck)
+				 std::function<void(const std::string &)> onAck, LinkMark *mark)
 {
 	std::lock_guard<std::mutex> lock(clientMutex);
 	if (!socketClient || !connected.load())
 		return false;
 	std::shared_ptr<std::atomic<uint64_t>> epochs = connectionEpoch;
 	const uint64_t epoch = epochs->load();
+	if (mark)
+		*mark = LinkMark{epochs, epoch};
 	socketClient->socket("")->emit(
 	    name, sio::message::list(data),
 	    [epochs, epoch, onAck = std::move(onAck)](const sio::message::list &ack) {
@@ -115,6 +117,13 @@ bool RoomConnection::EmitWithAck(const std::string &name, const std::string &dat
 		    onAck(AckText(ack));
 	    });
 	return true;
+}
+
+bool RoomConnection::IsStillConnected(const LinkMark &mark)
+{
+	std::lock_guard<std::mutex> lock(clientMutex);
+	return connected.load() && mark.epochs && mark.epochs == connectionEpoch &&
+	       mark.epochs->load() == mark.epoch;
 }
 
 void RoomConnection::SocketClientDeleter::operator()(sio::client *client) const

@@ -48,13 +48,21 @@ public:
 
 	// Beside the queue: goes out on the current connection or not at all.
 	void EmitNow(const std::string &name, const std::string &data);
+	// The connection an emission went out on: its client's count of opens and drops then.
+	struct LinkMark {
+		std::shared_ptr<std::atomic<uint64_t>> epochs;
+		uint64_t epoch = 0;
+	};
 	// The sender thread. Emits on the logged-in connection; false when there is none.
 	// onAck runs on the network thread with the acknowledgement's text, and not at all
-	// when the emission crossed a reconnect.
+	// when the emission crossed a reconnect. mark, when given, receives the connection.
 	bool EmitWithAck(const std::string &name, const std::string &data,
-			 std::function<void(const std::string &)> onAck);
+			 std::function<void(const std::string &)> onAck, LinkMark *mark = nullptr);
 
 	bool IsConnected() const { return connected.load(); }
+	// Any thread. True while the connection of mark is logged in and has neither dropped
+	// nor been replaced since, even when another has opened and logged in meanwhile.
+	bool IsStillConnected(const LinkMark &mark);
 	void SetConnected(bool on) { connected = on; }
 	bool HasClient() const { return bool(socketClient); }
 	// The socket's back-off (and the chat token's retries) from the next connect on; 0

@@ -59,10 +59,13 @@ void RoomRequestQueue::SendNextRequest()
 	std::unique_lock<std::mutex> ackLock(ackMutex);
 	std::weak_ptr<request> weak = req;
 	bool unanswered = false;
-	if (req && connection.EmitWithAck(req->name, req->data,
-					  [this, weak, emission](const std::string &text) {
-						  OnRequestAck(weak.lock(), emission, text);
-					  })) {
+	RoomConnection::LinkMark link;
+	if (req && connection.EmitWithAck(
+		       req->name, req->data,
+		       [this, weak, emission](const std::string &text) {
+			       OnRequestAck(weak.lock(), emission, text);
+		       },
+		       &link)) {
 		unanswered = !ackSignal.wait_for(ackLock, ackWait, [&] {
 			return ackedEmission >= emission || !sending.load();
 		});
@@ -72,7 +75,7 @@ void RoomRequestQueue::SendNextRequest()
 
 	std::shared_ptr<request> dropped;
 	if (unanswered)
-		dropped = CountUnacknowledged(req, emission);
+		dropped = CountUnacknowledged(req, emission, link);
 	{
 		// An acknowledgement of this emission that comes later completes nothing: by
 		// then the request may be on its way again.
@@ -86,12 +89,14 @@ void RoomRequestQueue::SendNextRequest()
 		dropped->unconfirmed();
 }
 
-// The wait ended without the acknowledgement. Only a wait on a connection still logged in
-// at its end counts: one that crossed a drop says nothing of the room.
+// The wait ended without the acknowledgement. Only a wait on a connection that stayed
+// logged in all through it counts: one that crossed a drop says nothing of the room, even
+// when a new connection has logged in before its end.
 std::shared_ptr<RoomRequestQueue::request>
-RoomRequestQueue::CountUnacknowledged(const std::shared_ptr<request> &req, uint64_t emission)
+RoomRequestQueue::CountUnacknowledged(const std::shared_ptr<request> &req, uint64_t emission,
+				      const RoomConnection::LinkMark &link)
 {
-	if (!sending.load() || !connection.IsConnected())
+	if (!sending.load() || !connection.IsStillConnected(link))
 		return nullptr;
 	std::lock_guard<std::mutex> lock(queueMutex);
 	// Acknowledged after all, or no longer the front (the queue was emptied).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RoomConnection.h"
 #include "RoomManager.h"
 
 #include <atomic>
@@ -13,22 +14,20 @@
 #include <utility>
 #include <vector>
 
-class RoomConnection;
-
 // The outgoing room messages: one queue that a sender thread empties one request at a
 // time, in push order, each emitted again until it is acknowledged, but at most
-// maxUnacknowledged times on a logged-in connection: a request the room lets pass that
-// often (about ten seconds) is dropped with one log line and its unconfirmed function, and
-// the rest go on in order. The sender takes the queue lock before the acknowledgement-wait
-// lock; an acknowledgement takes the wait lock alone first and the queue lock after
-// releasing it.
+// maxUnacknowledged times on a connection that stayed logged in all through the wait: a
+// request the room lets pass that often (about ten seconds) is dropped with one log line
+// and its unconfirmed function, and the rest go on in order. The sender takes the queue
+// lock before the acknowledgement-wait lock; an acknowledgement takes the wait lock alone
+// first and the queue lock after releasing it.
 class RoomRequestQueue
 {
 public:
 	using request = RoomManager::request;
 
-	// Emissions without an acknowledgement, each waited for 2.5 s on a connection still
-	// logged in at its end, after which a request is given up.
+	// Emissions without an acknowledgement, each waited for 2.5 s on a connection that
+	// neither dropped nor was replaced meanwhile, after which a request is given up.
 	static constexpr int maxUnacknowledged = 4;
 
 	explicit RoomRequestQueue(RoomConnection &connection);
@@ -53,10 +52,11 @@ public:
 private:
 	void SendLoop();
 	void SendNextRequest();
-	// After a wait without the acknowledgement: counts the emission and, at the bound,
-	// takes the request off the queue; returns it then.
+	// After a wait without the acknowledgement on the connection of link: counts the
+	// emission and, at the bound, takes the request off the queue; returns it then.
 	std::shared_ptr<request> CountUnacknowledged(const std::shared_ptr<request> &req,
-						     uint64_t emission);
+						     uint64_t emission,
+						     const RoomConnection::LinkMark &link);
 	void OnRequestAck(const std::shared_ptr<request> &req, uint64_t emission,
 			  const std::string &text);
 

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -195,6 +196,50 @@ TEST_F(RoomQueueTest, EmissionHeldAcrossAReconnectGoesOutAgainAfterTheLogin)
 	});
 	ASSERT_NE(lastLogin, texts.rend());
 	EXPECT_NE(lastLogin, texts.rbegin());
+	EXPECT_EQ(Helpers(*room).queue.Length(), 0u);
+}
+
+// The link drops four times while the host's room-wide mute waits for the room's
+// acknowledgement, in each of the ways it can, and every time a new connection has logged
+// in before the wait for that emission ends. No wait that crossed a drop counts toward
+// giving the mute up: it goes out again on each new connection and completes when the
+// room answers the fifth emission.
+TEST_F(RoomQueueTest, WaitsThatCrossADropDoNotGiveTheRequestUp)
+{
+	SetReconnectDelays(20, 100);
+	Connect();
+	const char *drops[] = {"cut", "close", "namespace", "cut"};
+	ASSERT_EQ(int(std::size(drops)), RoomRequestQueue::maxUnacknowledged);
+	SetAckPolicy(QJsonObject{{"mode", "none"},
+				 {"data_contains", "MUTE_USER_MEDIA"},
+				 {"times", int(std::size(drops))}});
+	auto emissions = [&] {
+		std::vector<std::string> sent = Sent();
+		return std::count_if(sent.begin(), sent.end(), [](const std::string &text) {
+			return text.find("MUTE_USER_MEDIA") != std::string::npos;
+		});
+	};
+	recorder->clear();
+	log->Clear();
+
+	room->MuteRoomVideoAudio(2, true);
+	int logins = 0;
+	for (size_t i = 0; i < std::size(drops); ++i) {
+		SCOPED_TRACE(std::string(drops[i]) + " after emission " + std::to_string(i + 1));
+		ASSERT_TRUE(WaitFor([&] { return emissions() == long(i + 1); }, 10000));
+		QElapsedTimer sinceEmission;
+		sinceEmission.start();
+		Drop(drops[i]);
+		ASSERT_TRUE(WaitLoggedIn(++logins, 10000));
+		// Otherwise the wait would end on no connection, which counts in no case.
+		EXPECT_LT(sinceEmission.elapsed(), 2300)
+		    << "the new connection logged in after the wait for the emission had ended";
+	}
+	ASSERT_TRUE(WaitFor([&] { return Count("OnAVConnectMode") == 1; }, 10000))
+	    << "the mute was given up after " << emissions() << " emissions";
+	EXPECT_EQ(emissions(), long(std::size(drops)) + 1);
+	EXPECT_EQ(Count("OnRoomRequestUnconfirmed"), 0);
+	EXPECT_FALSE(log->Contains("not acknowledged after"));
 	EXPECT_EQ(Helpers(*room).queue.Length(), 0u);
 }
 

@@ -93,11 +93,29 @@ bool ConfirmNewVersion(config_t *config)
 	return true;
 }
 
+// A launch URL comes from any web page: one that cannot be used is logged (masked) and
+// dropped, so that the run goes on as one without it. False for such a URL.
+bool AcceptLaunchUrl()
+{
+	const std::string refusal = LaunchUrlRefusal(LaunchUrl);
+	if (refusal.empty()) {
+		ApplyLaunchUrlCredentials(App()->GetGlobalConfig(), LaunchUrl);
+		blog(LOG_INFO, "[login]:%s", MaskLaunchUrl(LaunchUrl).c_str());
+		return true;
+	}
+	blog(LOG_WARNING, "[login]:the launch link is not used, %s", refusal.c_str());
+	LaunchUrl.clear();
+	return false;
+}
+
 // Signs in automatically with the launch URL's channel and password, or through the
-// sign-in dialog (also when the automatic sign-in fails). False when nobody signed in.
-bool SignIn()
+// sign-in dialog (also when the automatic sign-in fails, and told so when the launch URL
+// was refused). False when nobody signed in.
+bool SignIn(bool launchUrlRefused)
 {
 	QPointer<BasicLogin> login = new BasicLogin();
+	if (launchUrlRefused)
+		login->ShowLaunchUrlRefused();
 	if (!LaunchUrl.empty()) {
 		LaunchSignIn launch = ParseLaunchSignIn(LaunchUrl);
 		LaunchUrl = launch.url;
@@ -133,10 +151,7 @@ bool OBSApp::OBSInit()
 	// The hub, the engine and the room client, until the last window is gone (run_program).
 	ProcessServices::Start();
 
-	if (!LaunchUrl.empty()) {
-		ApplyLaunchUrlCredentials(globalConfig, LaunchUrl);
-		blog(LOG_INFO, "[login]:%s", MaskLaunchUrl(LaunchUrl).c_str());
-	}
+	const bool launchUrlRefused = !LaunchUrl.empty() && !AcceptLaunchUrl();
 
 	if (BasicSoftwareUpdate::CheckForUpdate() == 1)
 		return false;
@@ -144,7 +159,7 @@ bool OBSApp::OBSInit()
 	if (!ConfirmNewVersion(globalConfig))
 		return false;
 
-	if (!SignIn())
+	if (!SignIn(launchUrlRefused))
 		return false;
 
 	RoomManager *room = RoomManager::GetInstance();

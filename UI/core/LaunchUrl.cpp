@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <regex>
 
 #include <strings.h>
 
@@ -15,26 +14,48 @@ namespace
 
 // The open platform's launch URL names it as its host: "korvolive://pdn?channelId=…".
 const char *const openPlatformHost = "pdn";
+const char *const channelKey = "channelId";
 const char *const passwordKey = "passwd";
 const char *const maskText = "***";
+// The most of a refused launch URL's scheme that its log line shows.
+const size_t schemeShown = 32;
 
-// The first whole-key match of key in text, from position from on.
-bool FindQueryValue(const std::string &text, const std::string &key, size_t from,
+enum class KeyCase { Exact, Any };
+
+bool IsKeyCharacter(char c)
+{
+	return std::isalnum((unsigned char)c) || c == '_';
+}
+
+// The first whole-key match of key in text, from position from on: the key must start the
+// text or follow a character no key name holds (so that "channelId" is not found inside
+// "subchannelId") and be followed by "="; its value runs to the next "&" or the end. One
+// plain pass over the text, whatever its length.
+bool FindQueryValue(const std::string &text, const char *key, KeyCase keyCase, size_t from,
 		    size_t &at, size_t &length)
 {
-	// The key must start the text or follow a character no key name holds, so that
-	// "channelId" is not found inside "subchannelId".
-	std::regex pattern("(?:^|[^A-Za-z0-9_])" + key + "=([^&]*)", std::regex::ECMAScript);
-	std::smatch match;
-	auto begin = text.begin() + std::min(from, text.size());
-	auto flags = from == 0 ? std::regex_constants::match_default
-			       : std::regex_constants::match_prev_avail |
-					 std::regex_constants::match_not_bol;
-	if (!std::regex_search(begin, text.end(), match, pattern, flags))
-		return false;
-	at = size_t(match.position(1)) + (begin - text.begin());
-	length = size_t(match.length(1));
-	return true;
+	const size_t keyLength = std::strlen(key);
+	for (size_t i = from; i + keyLength < text.size(); i++) {
+		if (i > 0 && IsKeyCharacter(text[i - 1]))
+			continue;
+		const char *here = text.c_str() + i;
+		const bool same = keyCase == KeyCase::Exact
+				      ? std::strncmp(here, key, keyLength) == 0
+				      : strncasecmp(here, key, keyLength) == 0;
+		if (!same || text[i + keyLength] != '=')
+			continue;
+		at = i + keyLength + 1;
+		length = std::min(text.find('&', at), text.size()) - at;
+		return true;
+	}
+	return false;
+}
+
+// The password of a launch URL and every value the log must hide: the key "passwd" in any
+// case. The sign-in and the log both ask here, so they never differ on which it is.
+bool FindPasswordValue(const std::string &text, size_t from, size_t &at, size_t &length)
+{
+	return FindQueryValue(text, passwordKey, KeyCase::Any, from, at, length);
 }
 
 bool SameHost(const std::string &a, const char *b)
@@ -109,7 +130,7 @@ std::string GetQueryValue(const std::string &text, const std::string &key)
 {
 	size_t at = 0;
 	size_t length = 0;
-	if (!FindQueryValue(text, key, 0, at, length))
+	if (key.empty() || !FindQueryValue(text, key.c_str(), KeyCase::Exact, 0, at, length))
 		return std::string();
 	return text.substr(at, length);
 }
@@ -123,9 +144,9 @@ LaunchSignIn ParseLaunchSignIn(const std::string &url)
 		text.pop_back();
 
 	if (IsOpenPlatformUrl(url)) {
-		result.channel = GetQueryValue(text, "channelId");
+		result.channel = GetQueryValue(text, channelKey);
 		size_t length = 0;
-		if (FindQueryValue(text, passwordKey, 0, result.passwordAt, length))
+		if (FindPasswordValue(text, 0, result.passwordAt, length))
 			result.password = text.substr(result.passwordAt, length);
 		else
 			result.passwordAt = std::string::npos;
@@ -166,14 +187,40 @@ std::string MaskLaunchUrl(const std::string &url)
 	}
 	if (at != std::string::npos && length > 0)
 		masked.replace(at, length, maskText);
-	// Any further "passwd=" value is hidden as well, whichever form the URL has.
+	// Any further password value is hidden as well, whichever form the URL has.
 	size_t from = 0;
-	while (FindQueryValue(masked, passwordKey, from, at, length)) {
+	while (FindPasswordValue(masked, from, at, length)) {
 		if (masked.compare(at, length, maskText) != 0)
 			masked.replace(at, length, maskText);
 		from = at + std::strlen(maskText);
 	}
 	return masked;
+}
+
+std::string LaunchUrlRefusal(const std::string &url)
+{
+	const LaunchSignIn signIn = ParseLaunchSignIn(url);
+	const struct {
+		const char *name;
+		size_t length;
+	} values[] = {{"channel", signIn.channel.size()}, {"password", signIn.password.size()}};
+	std::string reason;
+	for (const auto &value : values) {
+		if (value.length > maxLaunchValueLength) {
+			reason = std::string("its ") + value.name + " holds " +
+				 std::to_string(value.length) + " characters, more than " +
+				 std::to_string(maxLaunchValueLength);
+			break;
+		}
+	}
+	if (reason.empty() && url.size() > maxLaunchUrlLength)
+		reason = "it holds " + std::to_string(url.size()) + " characters, more than " +
+			 std::to_string(maxLaunchUrlLength);
+	if (reason.empty())
+		return reason;
+	// Of the link itself only its scheme: the values are the host's.
+	const std::string scheme = url.substr(0, std::min(url.find(':'), schemeShown));
+	return "a \"" + scheme + "\" link: " + reason;
 }
 
 void ApplyLaunchUrlCredentials(config_t *config, const std::string &url)

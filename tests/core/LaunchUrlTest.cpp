@@ -67,6 +67,16 @@ TEST(LaunchUrl, FormsGiveChannelPasswordAndMaskedLogLine)
 	    {"korvolive://pdn?channelId=1&passwd=one&x=1&passwd=two", "1", "one",
 	     "korvolive://pdn?channelId=1&passwd=one&x=1&passwd=two",
 	     "korvolive://pdn?channelId=1&passwd=***&x=1&passwd=***"},
+	    // The password's key in any case is the password, for the sign-in and the log.
+	    {"korvolive://PDN?channelId=100001&Passwd=SECRETUPPER", "100001", "SECRETUPPER",
+	     "korvolive://PDN?channelId=100001&Passwd=SECRETUPPER",
+	     "korvolive://PDN?channelId=100001&Passwd=***"},
+	    {"korvolive://pdn?PASSWD=one&channelId=1&x=1&pAsSwD=two", "1", "one",
+	     "korvolive://pdn?PASSWD=one&channelId=1&x=1&pAsSwD=two",
+	     "korvolive://pdn?PASSWD=***&channelId=1&x=1&pAsSwD=***"},
+	    {"korvolive://cust.korvo.live/pdn?channelId=7&PassWD=p7", "7", "p7",
+	     "korvolive://cust.korvo.live/pdn?channelId=7&PassWD=p7",
+	     "korvolive://cust.korvo.live/pdn?channelId=7&PassWD=***"},
 	};
 	for (const SignInCase &c : cases) {
 		LaunchSignIn signIn = ParseLaunchSignIn(c.url);
@@ -75,6 +85,59 @@ TEST(LaunchUrl, FormsGiveChannelPasswordAndMaskedLogLine)
 		EXPECT_EQ(signIn.url, c.keptUrl) << c.url;
 		EXPECT_EQ(MaskLaunchUrl(c.url), c.logged) << c.url;
 	}
+}
+
+// A launch URL comes from any web page, of any length: it is read in one pass (a recursive
+// matcher overflowed the stack on a value of some 30,000 characters), and one with a value
+// or a length beyond what any real link has is refused with a reason that shows none of
+// its values.
+TEST(LaunchUrl, OverlongLinksAreReadAndRefusedWithoutTheirValues)
+{
+	const std::string longPassword(120000, 'S');
+	const std::string longChannel(120000, '7');
+	const std::string padding(2048, 'x');
+	const struct {
+		std::string url;
+		std::string channel;
+		std::string password;
+		const char *refusal; // empty: the link is used
+	} cases[] = {
+	    {"korvolive://pdn?channelId=100001&passwd=" + longPassword, "100001", longPassword,
+	     "a \"korvolive\" link: its password holds 120000 characters, more than 256"},
+	    {"korvolive://pdn?channelId=" + longChannel + "&passwd=p", longChannel, "p",
+	     "a \"korvolive\" link: its channel holds 120000 characters, more than 256"},
+	    {"korvolive://100001&" + longPassword, "100001", longPassword,
+	     "a \"korvolive\" link: its password holds 120000 characters, more than 256"},
+	    {"korvolive://" + longChannel + "&p", longChannel, "p",
+	     "a \"korvolive\" link: its channel holds 120000 characters, more than 256"},
+	    // At the limits and just past them.
+	    {"korvolive://pdn?channelId=1&passwd=" + std::string(256, 'S'), "1",
+	     std::string(256, 'S'), ""},
+	    {"korvolive://pdn?channelId=1&passwd=" + std::string(257, 'S'), "1",
+	     std::string(257, 'S'),
+	     "a \"korvolive\" link: its password holds 257 characters, more than 256"},
+	    {"korvolive://pdn?channelId=1&passwd=p&x=" + padding.substr(0, 2048 - 39), "1", "p",
+	     ""},
+	    {"korvolive://pdn?channelId=1&passwd=p&x=" + padding.substr(0, 2049 - 39), "1", "p",
+	     "a \"korvolive\" link: it holds 2049 characters, more than 2048"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.url.substr(0, 60) + " (" + std::to_string(c.url.size()) + ")");
+		const LaunchSignIn signIn = ParseLaunchSignIn(c.url);
+		EXPECT_EQ(signIn.channel, c.channel);
+		EXPECT_EQ(signIn.password, c.password);
+		const std::string masked = MaskLaunchUrl(c.url);
+		EXPECT_NE(masked.find("***"), std::string::npos);
+		if (c.password.size() > 1)
+			EXPECT_EQ(masked.find(c.password), std::string::npos);
+		EXPECT_EQ(LaunchUrlRefusal(c.url), c.refusal);
+	}
+	// The query reader alone, as it was reached when the program crashed.
+	EXPECT_EQ(
+	    GetQueryValue("korvolive://pdn?passwd=" + longPassword + "&channelId=9", "passwd"),
+	    longPassword);
+	EXPECT_EQ(GetQueryValue("korvolive://pdn?channelId=" + longChannel, "channelId"),
+		  longChannel);
 }
 
 TEST(LaunchUrl, CredentialsFollowTheUrlForThisRunOnly)

@@ -8,6 +8,7 @@
 #include "RoomClient.h"
 #include "ShutdownScenario.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -123,10 +124,18 @@ void RoadDriver::Answer(QWidget *window)
 		PressOk(box);
 	} else if (auto *login = qobject_cast<BasicLogin *>(window)) {
 		Report("sign-in dialog");
-		if (Action("login", "cancel") == "pending")
+		const QString message = login->findChild<QAbstractButton *>("errorButton")->text();
+		if (!message.isEmpty())
+			Report("sign-in message " + message);
+		const QString action = Action("login", "cancel");
+		if (action == "pending") {
 			SignInAndLeave(login);
-		else
+		} else if (action == "signin") {
+			TypeSignIn(login);
+			Report("sign-in sent");
+		} else {
 			login->close();
+		}
 	} else if (window == App()->GetMainWindow()) {
 		const QVariant modeClass = window->property("modeClass");
 		const char *appId =
@@ -158,11 +167,16 @@ void RoadDriver::Answer(QWidget *window)
 	}
 }
 
-void RoadDriver::SignInAndLeave(QWidget *login)
+void RoadDriver::TypeSignIn(QWidget *login)
 {
 	QTest::keyClicks(login->findChild<QComboBox *>("channelEdit")->lineEdit(), "100001");
 	QTest::keyClicks(login->findChild<QLineEdit *>("passwdEdit"), "alone-t");
 	QTest::mouseClick(login->findChild<QPushButton *>("loginButton"), Qt::LeftButton);
+}
+
+void RoadDriver::SignInAndLeave(QWidget *login)
+{
+	TypeSignIn(login);
 	Report("sign-in pending");
 	// The test holds the service's answer back: the dialog closes while it is awaited.
 	QTimer::singleShot(300, login, [this, login] {

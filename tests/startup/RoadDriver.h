@@ -18,12 +18,14 @@ class ShutdownScenario;
 // Actions come from KORVO_ROAD_ACTIONS, "window=action,..." (defaults in brackets):
 //   agreement = agree | decline            [agree]
 //   update    = later | now | giveup       [later]
-//   login     = cancel | pending           [cancel]
+//   login     = cancel | pending | signin  [cancel]
 //   main      = close | hold | profile | live | dialog | reconnect   [close]
-// A message box is always reported and confirmed. "pending" signs in to 100001 in the
-// dialog and closes it while the sign-in is still on its way; "profile" reports the calls
-// libobs's profiler holds once the main window shows and two seconds later, then closes it;
-// live, dialog and reconnect play a ShutdownScenario in the main window.
+// A message box is always reported and confirmed; the sign-in dialog's message, when it
+// opens with one, too. "pending" signs in to 100001 in the dialog and closes it while the
+// sign-in is still on its way; "signin" signs in to 100001 there and lets it finish;
+// "profile" reports the calls libobs's profiler holds once the main window shows and two
+// seconds later, then closes it; live, dialog and reconnect play a ShutdownScenario in
+// the main window.
 class RoadDriver : public QObject
 {
 	Q_OBJECT
@@ -45,6 +47,7 @@ private:
 	void Answer(QWidget *window);
 	void WatchUpdate(QWidget *window);
 	void SignInAndLeave(QWidget *login);
+	void TypeSignIn(QWidget *login);
 
 	QTimer *poll;
 	QHash<QString, QString> actions;

@@ -153,6 +153,10 @@ TEST_F(StartupRoadTest, LaunchUrlForms)
 	    // "pdn" inside a password is a password like any other.
 	    {"korvolive://100001&apdnb", "main window BasicLiveHelper scene 0 channel 100001",
 	     "[login]:korvolive://100001&***", "qz7tw2mkp4", true},
+	    // The password's key in capitals is the password all the same.
+	    {"korvolive://PDN?channelId=100003&Passwd=ppt-t",
+	     "main window RudorEruzaMainWindow scene 2 channel 100003",
+	     "[login]:korvolive://PDN?channelId=100003&Passwd=***", "4e1fa07d3b", true},
 	};
 	service.Admin(
 	    "POST", "/admin/signin/channel",
@@ -174,6 +178,51 @@ TEST_F(StartupRoadTest, LaunchUrlForms)
 		EXPECT_EQ(SignInRequests() > requestsBefore, c.asksService);
 		// The run's credentials were never saved.
 		EXPECT_FALSE(user.GlobalIni().contains("ClientAppId"));
+	}
+}
+
+// A launch link may come from any web page: one far too long (a password or a channel of
+// 120,000 characters) does not bring the program down. It is not used: the log has one
+// line of it that shows none of its values, the sign-in dialog says that the link could
+// not be used, and signing in there opens the main window.
+TEST_F(StartupRoadTest, AnOverlongLaunchLinkLeavesTheSignInToTheDialog)
+{
+	const QString password(120000, 'S');
+	const QString channel(120000, '7');
+	const struct {
+		QString link;
+		const char *logged;
+	} cases[] = {
+	    {"korvolive://pdn?channelId=100001&passwd=" + password,
+	     "[login]:the launch link is not used, a \"korvolive\" link: its password holds "
+	     "120000 characters, more than 256"},
+	    {"korvolive://pdn?channelId=" + channel + "&passwd=alone-t",
+	     "[login]:the launch link is not used, a \"korvolive\" link: its channel holds "
+	     "120000 characters, more than 256"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.logged);
+		RoadUser user;
+		user.WriteGlobalIni(currentVersionIni);
+		const int requestsBefore = SignInRequests();
+		RoadRun run(user, {c.link}, "login=signin,main=close");
+		EXPECT_EQ(run.WaitFor("sign-in message"),
+			  "sign-in message The launch link could not be used.")
+		    << run.Output().right(4000).toStdString();
+		EXPECT_FALSE(
+		    run.WaitFor(
+			   "main window BasicLiveHelper scene 0 channel 100001 appId qz7tw2mkp4")
+			.isEmpty())
+		    << run.Output().right(4000).toStdString();
+		EXPECT_EQ(run.Finish(), 0) << run.Output().right(4000).toStdString();
+		const QString output = run.Output();
+		EXPECT_TRUE(output.contains(c.logged)) << output.right(4000).toStdString();
+		EXPECT_EQ(output.count("[login]:the launch link is not used"), 1);
+		EXPECT_FALSE(output.contains("[login]:korvolive"));
+		EXPECT_FALSE(output.contains(QString(32, 'S')));
+		EXPECT_FALSE(output.contains(QString(32, '7')));
+		// Only the dialog's sign-in reached the service.
+		EXPECT_EQ(SignInRequests(), requestsBefore + 1);
 	}
 }
 

@@ -250,6 +250,11 @@ void BasicLogin::ShowFailure(int code, const QString &message)
 	ShowPage(inputPage);
 }
 
+void BasicLogin::ShowLaunchUrlRefused()
+{
+	ShowMessage(QTStr("LaunchUrlRefused"));
+}
+
 void BasicLogin::SaveLoginHistory()
 {
 	if (!history.Save(pending.channel, pending.password, pending.remember))

@@ -33,6 +33,9 @@ public:
 	// The window stays responsive while it waits.
 	bool Login(const std::string &channel, const std::string &password);
 
+	// Tells the host that the launch link could not be used, before the dialog opens.
+	void ShowLaunchUrlRefused();
+
 	// After a successful sign-in: the channel, its remembered password and LastChannel.
 	void SaveLoginHistory();
 

@@ -91,6 +91,9 @@ TEST_F(DialogScreenshotsTest, SignInErrors)
 	Expect(shots.Take(dialog, "sign-in-error-channel-invalid"), "channel-invalid");
 	EXPECT_FALSE(dialog->Login("100002", "a-password-of-twenty"));
 	Expect(shots.Take(dialog, "sign-in-error-password-too-long"), "password-too-long");
+	dialog->ShowLaunchUrlRefused();
+	EXPECT_EQ(Message(), "The launch link could not be used.");
+	Expect(shots.Take(dialog, "sign-in-error-launch-link"), "launch-link");
 	Fill("", "");
 	QTest::keyClicks(Channel()->lineEdit(), "100001");
 	Expect(shots.Take(dialog, "sign-in-error-saved-password"), "saved-password");

@@ -59,8 +59,9 @@ QString AbsoluteFromEnvironment(const char *name)
 	return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
 }
 
-// XDG_VIDEOS_DIR of user-dirs.dirs: "$HOME/<folder>" or an absolute path, in double quotes.
-QString XdgVideosFolder(const QString &home)
+// A folder of user-dirs.dirs, such as XDG_VIDEOS_DIR: "$HOME/<folder>" or an absolute
+// path, in double quotes. Empty when the file does not name it.
+QString XdgUserFolder(const QString &home, const QLatin1String &key)
 {
 	QString config = AbsoluteFromEnvironment("XDG_CONFIG_HOME");
 	if (config.isEmpty())
@@ -70,13 +71,13 @@ QString XdgVideosFolder(const QString &home)
 		return QString();
 	QTextStream lines(&file);
 	lines.setCodec("UTF-8");
+	const QString prefix = QString(key) + '=';
 	QString folder;
 	while (!lines.atEnd()) {
 		const QString line = lines.readLine().trimmed();
-		const QLatin1String key("XDG_VIDEOS_DIR=");
-		if (!line.startsWith(key))
+		if (!line.startsWith(prefix))
 			continue;
-		QString value = line.mid(key.size());
+		QString value = line.mid(prefix.size());
 		if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"'))
 			continue;
 		value = value.mid(1, value.size() - 2);
@@ -86,6 +87,15 @@ QString XdgVideosFolder(const QString &home)
 			folder = QDir::cleanPath(value);
 	}
 	return folder;
+}
+
+// The user's folder that user-dirs.dirs names by key, else the named one in the user's
+// own home.
+QString UserFolder(const QLatin1String &key, const QString &inHome)
+{
+	const QString home = UserHomeFolder();
+	const QString folder = XdgUserFolder(home, key);
+	return folder.isEmpty() ? home + "/" + inHome : folder;
 }
 
 } // namespace
@@ -98,9 +108,10 @@ QString UserHomeFolder()
 
 std::string GetDefaultVideoSavePath()
 {
-	const QString home = UserHomeFolder();
-	QString folder = XdgVideosFolder(home);
-	if (folder.isEmpty())
-		folder = home + "/Videos";
-	return folder.toStdString();
+	return UserFolder(QLatin1String("XDG_VIDEOS_DIR"), "Videos").toStdString();
+}
+
+QString UserDownloadFolder()
+{
+	return UserFolder(QLatin1String("XDG_DOWNLOAD_DIR"), "Downloads");
 }

@@ -26,3 +26,7 @@ QString UserHomeFolder();
 // the user's user-dirs.dirs ("$HOME" there being the user's own home), else "Videos" in
 // the user's own home.
 std::string GetDefaultVideoSavePath();
+
+// The user's Downloads folder: XDG_DOWNLOAD_DIR of the user's user-dirs.dirs, else
+// "Downloads" in the user's own home.
+QString UserDownloadFolder();

@@ -1,13 +1,10 @@
 #include "DataFiles.h"
 #include "LaunchUrl.h"
+#include "LocalRunEnvironment.h"
 #include "ScopedXdgRoots.h"
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
-#include <QPair>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,53 +31,12 @@ private:
 	QString previous;
 };
 
-// The environment of a local run (scripts/run.sh) for this process while it lives: the
-// script's function run by bash in the given environment, its result taken over here.
-class LocalRunEnvironment
-{
-public:
-	LocalRunEnvironment(const QString &state, const QProcessEnvironment &start)
-	{
-		const QString script =
-		    qEnvironmentVariable("KORVO_SOURCE_DIR") + "/scripts/local-run-environment.sh";
-		QProcess bash;
-		bash.setProcessEnvironment(start);
-		bash.start("bash", {"-c", "source \"$0\" && local_run_environment \"$1\" && env -0",
-				    script, state});
-		EXPECT_TRUE(bash.waitForFinished(10000));
-		EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
-		for (const QByteArray &entry : bash.readAllStandardOutput().split('\0')) {
-			const int equals = entry.indexOf('=');
-			if (equals <= 0)
-				continue;
-			const QByteArray name = entry.left(equals);
-			if (name != "HOME" && !name.startsWith("XDG_") &&
-			    !name.startsWith("KORVOLIVE_"))
-				continue;
-			if (!saved.contains(name))
-				saved[name] = {qEnvironmentVariableIsSet(name), qgetenv(name)};
-			qputenv(name, entry.mid(equals + 1));
-		}
-	}
-	~LocalRunEnvironment()
-	{
-		for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
-			if (it->first)
-				qputenv(it.key(), it->second);
-			else
-				qunsetenv(it.key());
-		}
-	}
-
-private:
-	QMap<QByteArray, QPair<bool, QByteArray>> saved;
-};
-
 } // namespace
 
 // The local run moves HOME for the web engine: recordings still go to the user's own
-// Videos folder, the one user-dirs.dirs names or the one in the user's home.
-TEST(DataFiles, DefaultRecordFolderIsTheUsersOwnInALocalRun)
+// Videos folder and an update's package to the user's own Downloads folder, the ones
+// user-dirs.dirs names or the ones in the user's home.
+TEST(DataFiles, RecordAndDownloadFoldersAreTheUsersOwnInALocalRun)
 {
 	QTemporaryDir dir;
 	const QString home = dir.filePath("home");
@@ -88,28 +44,31 @@ TEST(DataFiles, DefaultRecordFolderIsTheUsersOwnInALocalRun)
 	ASSERT_TRUE(QDir().mkpath(state + "/nssdb"));
 	ASSERT_TRUE(QDir().mkpath(home + "/.config"));
 	const struct {
-		const char *userDirs; // nullptr: no user-dirs.dirs
-		const char *folder;   // below the home
+		const char *userDirs;  // nullptr: no user-dirs.dirs
+		const char *videos;    // below the home
+		const char *downloads; // below the home
 	} cases[] = {
-	    {nullptr, "/Videos"},
-	    {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n", "/Filme"},
-	    {"# absolute\nXDG_VIDEOS_DIR=\"@/media/clips\"\n", "/media/clips"},
+	    {nullptr, "/Videos", "/Downloads"},
+	    {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n", "/Filme",
+	     "/Downloads"},
+	    {"# absolute\nXDG_VIDEOS_DIR=\"@/media/clips\"\nXDG_DOWNLOAD_DIR=\"$HOME/Ladda ner\"\n",
+	     "/media/clips", "/Ladda ner"},
+	    // A key that only begins with the one looked for is another key.
+	    {"XDG_DOWNLOAD_DIRS=\"$HOME/other\"\nXDG_VIDEOS_DIR_OLD=\"$HOME/old\"\n", "/Videos",
+	     "/Downloads"},
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(c.folder);
+		SCOPED_TRACE(c.videos);
 		QFile::remove(home + "/.config/user-dirs.dirs");
 		if (c.userDirs) {
 			QFile file(home + "/.config/user-dirs.dirs");
 			ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 			file.write(QByteArray(c.userDirs).replace("@", home.toUtf8()));
 		}
-		// A login shell's environment: HOME alone.
-		QProcessEnvironment start;
-		start.insert("PATH", qEnvironmentVariable("PATH"));
-		start.insert("HOME", home);
-		LocalRunEnvironment run(state, start);
+		LocalRunEnvironment run(state, LocalRunEnvironment::LoginShell(home));
 		ASSERT_EQ(qEnvironmentVariable("HOME"), state + "/web-home");
-		EXPECT_EQ(QString::fromStdString(GetDefaultVideoSavePath()), home + c.folder);
+		EXPECT_EQ(QString::fromStdString(GetDefaultVideoSavePath()), home + c.videos);
+		EXPECT_EQ(UserDownloadFolder().toStdString(), (home + c.downloads).toStdString());
 	}
 }
 

@@ -2,6 +2,7 @@
 #include "ThreadCalls.h"
 #include "ui_BasicSoftwareUpdate.h"
 #include "BasicMsgBox.h"
+#include "DataFiles.h"
 #include "HotkeyEventFilter.h"
 #include "HttpManager.h"
 #include "HttpTask.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <util/config-file.h>
@@ -45,12 +45,10 @@ bool IsUpdateRequired()
 	return config_get_bool(App()->GetGlobalConfig(), "General", "UpdateRequired");
 }
 
-// The package's place in the user's downloads folder (home when the system names none).
+// The package's place in the user's own downloads folder.
 QString GetInstallerPath()
 {
-	QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-	if (folder.isEmpty())
-		folder = QDir::homePath();
+	const QString folder = UserDownloadFolder();
 	const char *package = config_get_default_string(App()->GetGlobalConfig(), "URL", "Package");
 	return QString("%1/%2").arg(folder, QString::fromUtf8(package ? package : ""));
 }

@@ -1,7 +1,7 @@
 #include "FileDialogs.h"
+#include "DataFiles.h"
 #include "OBSApp.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -21,10 +21,11 @@ QString &LastMediaFolder()
 	return folder;
 }
 
-// Where a picker opens: the folder of its last pick while that still exists, else home.
+// Where a picker opens: the folder of its last pick while that still exists, else the
+// user's own home (not the HOME a launcher may have moved for the web engine).
 QString StartFolder(const QString &last)
 {
-	return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+	return !last.isEmpty() && QFileInfo(last).isDir() ? last : UserHomeFolder();
 }
 
 QString &LastDocumentFolder()

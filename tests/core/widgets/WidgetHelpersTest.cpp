@@ -1,4 +1,5 @@
 #include "FileDialogs.h"
+#include "LocalRunEnvironment.h"
 #include "ShownText.h"
 #include "WidgetHelpers.h"
 #include "WidgetTestHelpers.h"
@@ -263,4 +264,32 @@ TEST(WidgetHelpers, FilePickersRememberTheirOwnFolders)
 		dialog->reject();
 	});
 	EXPECT_TRUE(OpenDocumentFilesDialog(nullptr, " (*.pdf);;", "(*.png)").isEmpty());
+}
+
+// A local run (scripts/run.sh) moves HOME for the web engine: the pickers still open in
+// the user's own home, not in the run's folder.
+TEST(WidgetHelpers, FilePickersOpenInTheUsersOwnHomeInALocalRun)
+{
+	QTemporaryDir dir;
+	const QString home = dir.filePath("home");
+	const QString state = dir.filePath("state");
+	ASSERT_TRUE(QDir().mkpath(state + "/nssdb"));
+	ASSERT_TRUE(QDir().mkpath(home));
+	LocalRunEnvironment run(state, LocalRunEnvironment::LoginShell(home));
+	ASSERT_EQ(QDir::homePath(), state + "/web-home");
+
+	const std::function<void()> pickers[] = {
+	    [] { OpenImageFileDialog(nullptr); },
+	    [] { OpenMediaFilesDialog(nullptr); },
+	    [] { OpenDocumentFilesDialog(nullptr, " (*.pdf);;", "(*.png)"); },
+	};
+	for (const auto &pick : pickers) {
+		QString opened;
+		AnswerFileDialog([&](QFileDialog *dialog) {
+			opened = dialog->directory().absolutePath();
+			dialog->reject();
+		});
+		pick();
+		EXPECT_EQ(opened.toStdString(), home.toStdString());
+	}
 }

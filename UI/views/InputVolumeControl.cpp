@@ -19,8 +19,10 @@ namespace
 // Told once a run: the host hears of it at the first window, not at every rebuild.
 bool noDeviceTold = false;
 
-// Our PulseAudio microphone lists "Test Audio" alone when no sound server runs, and
-// nothing past "Default" when the server has no device: either way it records silence.
+// Our PulseAudio microphone lists "Test Audio" alone when no sound server runs, and a
+// disabled "Default" with nothing past it when the server has no source: either way it
+// records silence. An enabled "Default" is a device even alone: the server's default
+// source may be a sink's monitor, which is what a microphone hears in a null-sink setup.
 bool FindsNoSoundDevice(obs_source_t *microphone)
 {
 	if (!microphone ||
@@ -31,7 +33,8 @@ bool FindsNoSoundDevice(obs_source_t *microphone)
 	bool found = false;
 	for (size_t i = 0; list && i < obs_property_list_item_count(list); ++i) {
 		const char *id = obs_property_list_item_string(list, i);
-		if (id && std::strcmp(id, "test_audio") != 0 && std::strcmp(id, "default") != 0)
+		if (id && std::strcmp(id, "test_audio") != 0 &&
+		    !obs_property_list_item_disabled(list, i))
 			found = true;
 	}
 	obs_properties_destroy(properties);

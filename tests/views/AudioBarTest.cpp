@@ -242,11 +242,15 @@ TEST_F(AudioBarTest, InputControlMutesTheMicrophone)
 }
 
 // With no sound device the microphone records silence: the host is told once, over the
-// window, however often the control is built again; with a device nothing is said.
+// window, however often the control is built again; with a device nothing is said. A
+// server whose only source is a null sink's monitor (the default source then, as in a
+// local run that plays a recording to the microphone) has a device.
 TEST_F(AudioBarTest, NoSoundDeviceIsToldOnce)
 {
-	{
-		PrivatePulseServer pulse;
+	for (PrivatePulseServer::Devices devices :
+	     {PrivatePulseServer::Devices::SinkAndSource, PrivatePulseServer::Devices::SinkOnly}) {
+		SCOPED_TRACE(int(devices));
+		PrivatePulseServer pulse(devices);
 		ASSERT_TRUE(pulse.Started()) << pulse.Error();
 		OBSSourceAutoRelease microphone =
 		    obs_source_create("pulse_input_capture", "Microphone", nullptr, nullptr);

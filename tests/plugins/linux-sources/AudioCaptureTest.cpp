@@ -116,6 +116,35 @@ TEST_F(AudioCaptureTest, DeviceListsHoldTheServersSourcesAndMonitors)
 	EXPECT_FALSE(HasValue(outputs, "korvo_mic"));
 }
 
+// "Default" can be chosen while the server has something it records: a source (a null
+// sink's monitor is the default source of a server without any other) for the
+// microphone, a sink for desktop audio. A server without any device disables it.
+TEST_F(AudioCaptureTest, DefaultIsDisabledOnlyWhileTheServerHasNothingToRecord)
+{
+	const std::string suiteServer = getenv("PULSE_SERVER");
+	using Devices = PrivatePulseServer::Devices;
+	const struct {
+		Devices devices;
+		bool enabled;
+	} cases[] = {
+	    {Devices::SinkAndSource, true}, {Devices::SinkOnly, true}, {Devices::Nothing, false}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(int(c.devices));
+		PrivatePulseServer server(c.devices);
+		ASSERT_TRUE(server.Started()) << server.Error();
+		for (const char *kind : {"pulse_input_capture", "pulse_output_capture"}) {
+			obs_properties_t *props = obs_get_source_properties(kind);
+			obs_property_t *list = obs_properties_get(props, "device_id");
+			ASSERT_TRUE(list) << kind;
+			ASSERT_GE(obs_property_list_item_count(list), 1u) << kind;
+			EXPECT_STREQ(obs_property_list_item_string(list, 0), "default") << kind;
+			EXPECT_EQ(!obs_property_list_item_disabled(list, 0), c.enabled) << kind;
+			obs_properties_destroy(props);
+		}
+	}
+	setenv("PULSE_SERVER", suiteServer.c_str(), 1);
+}
+
 TEST_F(AudioCaptureTest, ASinePlayedIntoTheSinkMovesTheDesktopAudioLevel)
 {
 	obs_source_t *desktop = CreateAudio("pulse_output_capture", "default");

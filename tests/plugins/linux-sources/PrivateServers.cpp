@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -133,7 +134,7 @@ PrivateXServer::~PrivateXServer()
 	Stop(pid);
 }
 
-PrivatePulseServer::PrivatePulseServer()
+PrivatePulseServer::PrivatePulseServer(Devices devices)
 {
 	char pattern[] = "/tmp/korvo-pulse-XXXXXX";
 	if (!mkdtemp(pattern)) {
@@ -143,6 +144,15 @@ PrivatePulseServer::PrivatePulseServer()
 	folder = pattern;
 	std::string socket = folder + "/native";
 	std::string native = "module-native-protocol-unix socket=" + socket + " auth-anonymous=1";
+	std::vector<const char *> arguments = {
+	    "pulseaudio",        "-n", "--daemonize=no", "--exit-idle-time=-1",
+	    "--use-pid-file=no", "-L", native.c_str()};
+	if (devices != Devices::Nothing)
+		arguments.insert(arguments.end(), {"-L", "module-null-sink sink_name=korvo_sink"});
+	if (devices == Devices::SinkAndSource)
+		arguments.insert(arguments.end(),
+				 {"-L", "module-null-source source_name=korvo_mic"});
+	arguments.push_back(nullptr);
 	pid = fork();
 	if (pid == 0) {
 		setenv("HOME", folder.c_str(), 1);
@@ -150,9 +160,7 @@ PrivatePulseServer::PrivatePulseServer()
 		setenv("PULSE_RUNTIME_PATH", folder.c_str(), 1);
 		unsetenv("DISPLAY");
 		QuietChild();
-		execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-		       "-L", native.c_str(), "-L", "module-null-sink sink_name=korvo_sink", "-L",
-		       "module-null-source source_name=korvo_mic", (char *)nullptr);
+		execvp("pulseaudio", const_cast<char *const *>(arguments.data()));
 		_exit(127);
 	}
 	for (int i = 0; i < 500 && pid > 0; ++i) {

@@ -29,11 +29,14 @@ private:
 };
 
 // A PulseAudio server of the test's own with a null sink ("korvo_sink", the default) and
-// a null source ("korvo_mic"), reached through $PULSE_SERVER.
+// a null source ("korvo_mic"), reached through $PULSE_SERVER. With SinkOnly the server's
+// default source is the sink's monitor (scripts/run.sh's speech setup); with Nothing it has
+// no device at all.
 class PrivatePulseServer
 {
 public:
-	PrivatePulseServer();
+	enum class Devices { SinkAndSource, SinkOnly, Nothing };
+	explicit PrivatePulseServer(Devices devices = Devices::SinkAndSource);
 	~PrivatePulseServer();
 	bool Started() const { return started; }
 	const std::string &Error() const { return error; }

@@ -40,6 +40,8 @@ void AudioUpdate(void *data, obs_data_t *settings)
 }
 
 // "Default" first, then the server's devices; "Test Audio" alone when no server runs.
+// "Default" is disabled while the server has nothing it would record (no source, or for
+// desktop audio no sink): chosen, it records silence.
 obs_properties_t *AudioProperties(void *, void *typeData)
 {
 	obs_properties_t *props = obs_properties_create();
@@ -50,7 +52,9 @@ obs_properties_t *AudioProperties(void *, void *typeData)
 		obs_property_list_add_string(list, obs_module_text("TestAudio"), kTestAudioDevice);
 		return props;
 	}
-	obs_property_list_add_string(list, obs_module_text("Default"), kDefaultAudioDevice);
+	const size_t defaultItem =
+		obs_property_list_add_string(list, obs_module_text("Default"), kDefaultAudioDevice);
+	obs_property_list_item_disable(list, defaultItem, !devices.defaultPresent);
 	for (const AudioDevice &device : devices.devices)
 		obs_property_list_add_string(list, device.name.c_str(), device.id.c_str());
 	return props;

@@ -12,8 +12,19 @@ namespace
 struct Listing {
 	bool desktop = false;
 	bool done = false;
+	bool serverInfoDone = false;
 	AudioDeviceList result;
 };
+
+void OnServerInfo(pa_context *, const pa_server_info *info, void *data)
+{
+	auto *listing = static_cast<Listing *>(data);
+	listing->serverInfoDone = true;
+	if (!info)
+		return;
+	const char *name = listing->desktop ? info->default_sink_name : info->default_source_name;
+	listing->result.defaultPresent = name && *name;
+}
 
 void OnSource(pa_context *, const pa_source_info *info, int eol, void *data)
 {
@@ -59,8 +70,11 @@ AudioDeviceList ListAudioDevices(bool desktop, int timeoutMs)
 	if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
 	    RunUntil(loop, context, deadline, [&] { return pa_context_get_state(context) == PA_CONTEXT_READY; })) {
 		listing.result.serverRunning = true;
+		pa_operation *info = pa_context_get_server_info(context, OnServerInfo, &listing);
 		pa_operation *op = pa_context_get_source_info_list(context, OnSource, &listing);
-		RunUntil(loop, context, deadline, [&] { return listing.done; });
+		RunUntil(loop, context, deadline, [&] { return listing.done && listing.serverInfoDone; });
+		if (info)
+			pa_operation_unref(info);
 		if (op)
 			pa_operation_unref(op);
 	}

@@ -278,7 +278,7 @@ bool BasicMainWindow::CanStartLive()
 
 bool BasicMainWindow::CanStopLive()
 {
-	return true;
+	return ModeWindowParts::ConfirmEndLive(this);
 }
 
 OBSSceneItem BasicMainWindow::GetVisibleDocumentItem()

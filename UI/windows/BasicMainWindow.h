@@ -73,7 +73,8 @@ public:
 	virtual void SortScenesByNames(obs_data_array_t *order);
 	virtual BasicPreview *GetPreview() = 0;
 	virtual void UpdateOrientationWidgets() = 0;
-	// Asked by the output control before a start or a stop; false vetoes it.
+	// Asked by the output control before a start or a stop; false vetoes it. A stop asks
+	// the host first.
 	bool CanStartLive() override;
 	bool CanStopLive() override;
 	OBSSceneItem GetVisibleDocumentItem() override;

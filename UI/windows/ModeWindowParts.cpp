@@ -46,6 +46,17 @@ bool ConfirmCloseWhileLive(QWidget *window)
 	return true;
 }
 
+bool ConfirmEndLive(QWidget *window)
+{
+	const QString text = QTStr("Basic.MsgBox.WarningText")
+				 .arg(QTStr("Basic.MsgBox.Current"), QTStr("Basic.MsgBox.Living"),
+				      QTStr("Basic.MsgBox.AskEndLive"));
+	BasicMsgBox box(window, text, QTStr("LiveEnd"), QTStr("Basic.MsgBox.Live.ContinueLive"),
+			QString(), MsgBoxConfirmRed);
+	box.setObjectName("endLiveQuestion");
+	return box.exec() == QDialog::Accepted;
+}
+
 void ShowUsersTabsForMode(UsersTabWidget *tabs, int mode)
 {
 	if (mode == OutputModeRecord) {

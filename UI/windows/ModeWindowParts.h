@@ -10,8 +10,9 @@ class UsersTabWidget;
 class ViewContainWidget;
 
 // What the mode windows build or ask alike, beyond the common frame: the band of the
-// selected source's property panel, the question before closing while live, the users
-// tabs of an output mode and the stage's tiles over a centre preview. GUI thread.
+// selected source's property panel, the questions before ending the live and before closing
+// while live, the users tabs of an output mode and the stage's tiles over a centre preview.
+// GUI thread.
 namespace ModeWindowParts
 {
 
@@ -22,6 +23,9 @@ QVBoxLayout *AddPropertyFrame(QWidget *window, QVBoxLayout *centerLayout, QFrame
 // While the engine is live, asks whether to finish the broadcast; on yes the room's class
 // is finished. True when the window may close.
 bool ConfirmCloseWhileLive(QWidget *window);
+// Asks whether to end the live, over the window that offered End Live (every window asks
+// the same); true for yes. The box is named "endLiveQuestion".
+bool ConfirmEndLive(QWidget *window);
 // Record mode keeps only the sources tab; the other modes show the room's tabs as the
 // sign-in allows.
 void ShowUsersTabsForMode(UsersTabWidget *tabs, int mode);

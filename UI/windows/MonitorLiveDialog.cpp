@@ -1,11 +1,11 @@
 #include "MonitorLiveDialog.h"
 #include "LinkWatch.h"
 #include "BasicMainWindow.h"
-#include "BasicMsgBox.h"
 #include "CameraCaptureDialog.h"
 #include "DevicesSettingsDialog.h"
 #include "EngineEventObserve.h"
 #include "InputVolumeButton.h"
+#include "ModeWindowParts.h"
 #include "MonitorRegionGeometry.h"
 #include "MonitorViewContain.h"
 #include "OBSApp.h"
@@ -374,17 +374,13 @@ void MonitorLiveDialog::OnStartStream()
 	if (LiveCoreEngine::GetEngine()->StreamingActive()) {
 		startButton->setEnabled(false);
 		closeButton->setEnabled(false);
-		const QString text =
-		    QTStr("Basic.MsgBox.WarningText")
-			.arg(QTStr("Basic.MsgBox.Current"), QTStr("Basic.MsgBox.Living"),
-			     QTStr("Basic.MsgBox.AskCloseLive"));
-		const int result = BasicMsgBox::ShowMsgBox(
-		    this, text, QTStr("Basic.MsgBox.Live.ConfirmFinish"),
-		    QTStr("Basic.MsgBox.Live.ContinueLive"), QString(), MsgBoxConfirmRed);
-		if (result == 1 && RoomClient::Instance())
+		// Over the toolbar the host pressed it on: the dialog itself is the region frame,
+		// hidden while the whole screen is shared.
+		const bool end = ModeWindowParts::ConfirmEndLive(toolBarWindow);
+		if (end && RoomClient::Instance() && LiveCoreEngine::GetEngine()->StreamingActive())
 			RoomClient::Instance()->StopLive();
 		// A stop the room refuses reports nothing: the button then stays usable.
-		if (result != 1 || !LiveCoreEngine::GetEngine()->StreamingActive() ||
+		if (!end || !LiveCoreEngine::GetEngine()->StreamingActive() ||
 		    LocalRole() != RoleMaster)
 			startButton->setEnabled(true);
 		closeButton->setEnabled(true);

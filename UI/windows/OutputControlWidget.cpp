@@ -99,7 +99,10 @@ void OutputControlWidget::on_streamButton_clicked()
 	}
 	if (LiveCoreEngine::GetEngine()->StreamingActive()) {
 		if (!host || host->CanStopLive()) {
-			room->StopLive();
+			// The live may have ended by itself while the host was asked; its end
+			// gave the button back.
+			if (LiveCoreEngine::GetEngine()->StreamingActive())
+				room->StopLive();
 			return;
 		}
 	} else if (!host || host->CanStartLive()) {

@@ -203,14 +203,8 @@ bool RudorEruzaMainWindow::CanStartLive()
 
 bool RudorEruzaMainWindow::CanStopLive()
 {
-	if (LocalUserRole() != RoleMaster)
-		return false;
-	const QString text = QTStr("Basic.MsgBox.WarningText")
-				 .arg(QTStr("Basic.MsgBox.Current"), QTStr("Basic.MsgBox.Living"),
-				      QTStr("Basic.MsgBox.AskCloseLive"));
-	return BasicMsgBox::ShowMsgBox(this, text, QTStr("Basic.MsgBox.Live.ConfirmFinish"),
-				       QTStr("Basic.MsgBox.Live.ContinueLive"), QString(),
-				       MsgBoxConfirmRed) == 1;
+	// Only the teacher ends the cloud class's live; it is asked as in every window.
+	return LocalUserRole() == RoleMaster && BasicMainWindow::CanStopLive();
 }
 
 bool RudorEruzaMainWindow::IsVideoInCentre() const

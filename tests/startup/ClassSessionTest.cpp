@@ -207,10 +207,13 @@ protected:
 	void EndTheClass()
 	{
 		ASSERT_TRUE(Click(window, "streamButton"));
-		// The cloud class asks before it ends the live. A click that comes before the box
-		// takes the mouse is made again.
+		// The cloud class asks before it ends the live, as every window does. A click that
+		// comes before the box takes the mouse is made again.
 		auto isBox = [](const ShownWidget &w) { return w.window == "BasicMsgBox"; };
 		ASSERT_TRUE(shown.WaitFor(isBox, nullptr)) << "no question before the end";
+		EXPECT_TRUE(shown.WaitFor("BasicMsgBox", "label", nullptr,
+					  "You are live. End the live now?", 1000))
+		    << "not End Live's question";
 		for (int attempt = 0; attempt < 3 && !shown.WaitForNone(isBox, 3000); ++attempt)
 			ASSERT_TRUE(Click("BasicMsgBox", "redButton"));
 		ASSERT_TRUE(WaitForText(window, "streamButton", "Go Live", 20000))

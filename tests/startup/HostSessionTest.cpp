@@ -3,7 +3,8 @@
 // clicks and keys. Sign in to channel 100003 in the sign-in dialog (its RTC room, in the
 // single host's window), add a camera, a picture and a media file, go live in RTC mode,
 // bring a guest on the stage, the room gives the main view to the guest and back, end the
-// live, record 5 seconds in Record mode, close, start again and find the scene as it was.
+// live (its question first, declined once), record 5 seconds in Record mode, close, start
+// again and find the scene as it was.
 // And in the studio of channel 100001: pin the window on top and back, draw on a document,
 // make the canvas smaller, draw again and record.
 // What it checks is what the host sees: the screen's pixels, the recorded file read back,
@@ -141,6 +142,22 @@ protected:
 	}
 	// The window as the host sees it, into <build>/screenshots/host-session-<name>.png.
 	void Shoot(const QString &shot) { ProgramSession::Shoot("BasicLiveHelper", shot); }
+	// End Live as the host ends it: the button, then yes to the question it asks (a click
+	// that comes before the box takes the mouse is made again).
+	bool EndLive()
+	{
+		if (!Click("BasicLiveHelper", "streamButton") ||
+		    !shown.WaitFor("BasicMsgBox", "endLiveQuestion", nullptr))
+			return false;
+		auto isQuestion = [](const ShownWidget &w) { return w.name == "endLiveQuestion"; };
+		for (int attempt = 0; attempt < 3; ++attempt) {
+			if (!Click("BasicMsgBox", "redButton", "End Live"))
+				return false;
+			if (shown.WaitForNone(isQuestion, 3000))
+				return true;
+		}
+		return false;
+	}
 	// Where the canvas of that size lies on the screen: fitted into the preview, centred.
 	QRectF CanvasOnScreen(const QSize &canvas) const
 	{
@@ -347,8 +364,25 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	EXPECT_NEAR(back.width(), mainArea.width(), 8);
 	Shoot("main-view-back");
 
-	// The live ends; Record mode; 5 seconds recorded.
+	// End Live asks first, worded for the end of the live, over the window; no keeps the
+	// live on.
 	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton"));
+	ShownWidget question, window;
+	ASSERT_TRUE(shown.WaitFor("BasicMsgBox", "endLiveQuestion", &question))
+	    << "End Live asked nothing";
+	EXPECT_TRUE(shown.WaitFor("BasicMsgBox", "label", nullptr,
+				  "You are live. End the live now?", 1000));
+	EXPECT_TRUE(shown.WaitFor("BasicMsgBox", "redButton", nullptr, "End Live", 1000));
+	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "mainWindow", &window));
+	EXPECT_TRUE(window.rect.contains(question.rect));
+	Shoot("end-live-question");
+	ASSERT_TRUE(Click("BasicMsgBox", "normalButton", "Stay live"));
+	ASSERT_TRUE(
+	    shown.WaitForNone([](const ShownWidget &w) { return w.name == "endLiveQuestion"; }));
+	EXPECT_TRUE(WaitForText("streamButton", "End Live", 1000)) << "a no ended the live";
+
+	// The live ends; Record mode; 5 seconds recorded.
+	ASSERT_TRUE(EndLive()) << "End Live's question did not go";
 	ASSERT_TRUE(WaitForText("streamButton", "Go Live")) << "the live did not end";
 	Guest("leave");
 	ASSERT_TRUE(ChooseRecordMode());
@@ -356,7 +390,7 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	ASSERT_TRUE(WaitForText("networkLabel", "Recording")) << "the recording did not start";
 	Shoot("recording");
 	ASSERT_TRUE(WaitForText("streamButton", "End Live 00:00:05", 20000));
-	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton"));
+	ASSERT_TRUE(EndLive());
 	ShownWidget tip;
 	ASSERT_TRUE(shown.WaitFor(
 	    [](const ShownWidget &w) {
@@ -364,7 +398,6 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	    },
 	    &tip))
 	    << "no tip says where the recording is";
-	ShownWidget window;
 	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "mainWindow", &window));
 	EXPECT_TRUE(window.rect.contains(tip.rect));
 	// Its text is not cut: the close button beside it keeps its size.
@@ -508,7 +541,7 @@ TEST_F(HostSessionTest, PinStrokesAndASmallerCanvas)
 	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton", "Go Live"));
 	ASSERT_TRUE(WaitForText("networkLabel", "Recording")) << "the recording did not start";
 	ASSERT_TRUE(WaitForText("streamButton", "End Live 00:00:04", 20000));
-	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton"));
+	ASSERT_TRUE(EndLive());
 	ASSERT_TRUE(shown.WaitFor(
 	    [](const ShownWidget &w) {
 		    return w.name == "tipsLabel" && w.text.startsWith("The recording was saved to");

@@ -87,14 +87,16 @@ protected:
 	{
 		return ProcessEventsUntil([&] { return !Events(event).isEmpty(); }, timeoutMs);
 	}
-	// From now on every message box that shows is noted and closed (in its own loop).
+	// From now on every message box that shows is noted and closed (in its own loop); End
+	// Live's question is the host's to answer.
 	QTimer *CatchMessages()
 	{
 		auto *timer = new QTimer(window);
 		QObject::connect(timer, &QTimer::timeout, [this]() {
 			for (QWidget *widget : QApplication::topLevelWidgets()) {
 				auto *box = qobject_cast<BasicMsgBox *>(widget);
-				if (box && box->isVisible() && !box->property("caught").toBool()) {
+				if (box && box->isVisible() && !box->property("caught").toBool() &&
+				    box->objectName() != "endLiveQuestion") {
 					box->setProperty("caught", true);
 					caught << box->findChild<QLabel *>("label")->text();
 					box->reject();

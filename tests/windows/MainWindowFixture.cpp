@@ -23,8 +23,27 @@
 
 #include <util/config-file.h>
 
+namespace
+{
+
+// Answers End Live's question with yes once it shows, from the question's own loop.
+class EndLiveConfirmer : public QObject
+{
+public:
+	EndLiveConfirmer() { qApp->installEventFilter(this); }
+	bool eventFilter(QObject *watched, QEvent *event) override
+	{
+		if (event->type() == QEvent::Show && watched->objectName() == "endLiveQuestion")
+			QMetaObject::invokeMethod(watched, "accept", Qt::QueuedConnection);
+		return false;
+	}
+};
+
+} // namespace
+
 void MainWindowFixture::SetUp()
 {
+	endLiveYes = std::make_unique<EndLiveConfirmer>();
 	ASSERT_TRUE(service.IsAvailable()) << service.Problem().toStdString();
 	service.Reset();
 	HttpTask::SetCaBundlePath(service.CaPath());
@@ -43,6 +62,7 @@ void MainWindowFixture::TearDown()
 	ProcessServices::Stop();
 	recorder.reset();
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeCDN);
+	endLiveYes.reset();
 	// The application's global.ini outlives the test: the next test's channel starts in
 	// the mode its sign-in gives.
 	config_remove_value(App()->GetGlobalConfig(), "OutputMode", "100001");
@@ -172,6 +192,11 @@ void MainWindowFixture::AddTestCamera()
 {
 	ChooseFirstCamera();
 	window->AddSourceById("dshow_input");
+}
+
+void MainWindowFixture::AnswerEndLiveMyself()
+{
+	endLiveYes.reset();
 }
 
 void MainWindowFixture::ChooseFromMenu(const QString &text)

@@ -20,8 +20,9 @@ class BasicTips;
 
 // A main window of live scene 0 as the program builds it, signed in to the local service's
 // demo channel 100001 in fresh XDG folders (its own profile and scene collection), with a
-// recorder on the hub's events. The window is closed (and the room client and the hub with
-// it) after each test.
+// recorder on the hub's events. The host says yes when End Live asks, unless the test
+// answers the question itself (AnswerEndLiveMyself). The window is closed (and the room
+// client and the hub with it) after each test.
 class MainWindowFixture : public ::testing::Test
 {
 public:
@@ -84,6 +85,8 @@ protected:
 
 	// The live helper's camera button, answered so.
 	void AddTestCamera();
+	// From now on End Live's question ("endLiveQuestion") is left to the test.
+	void AnswerEndLiveMyself();
 
 	LocalService service;
 	std::unique_ptr<ScopedXdgRoots> roots;
@@ -91,4 +94,6 @@ protected:
 	// The open window of whichever live scene.
 	QPointer<BasicMainWindow> shown;
 	std::unique_ptr<EventRecorder> recorder;
+	// Says yes to End Live's question.
+	std::unique_ptr<QObject> endLiveYes;
 };

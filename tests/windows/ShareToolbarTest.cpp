@@ -308,6 +308,7 @@ TEST_F(ShareToolbarTest, AMouseGoneBeforeTheToolbarIsDownStillTakesItUp)
 
 TEST_F(ShareToolbarTest, TheStartButtonIsUsableAgainAfterAStopADeclinedStopAndARefusedStop)
 {
+	AnswerEndLiveMyself();
 	// Recording: the live of the host's own that the room watches least.
 	QTemporaryDir folder;
 	LiveCoreEngine::GetEngine()->ResetOutputMode(OutputModeRecord);

@@ -9,6 +9,9 @@ namespace
 // "OnRTCConnectStatus": the RTC engine's link.
 const int rtcStatusBack = 0;
 const int rtcStatusLost = 1;
+// "OnRtmpConnectStatus": the push to the CDN server.
+const int rtmpStatusFailing = 2;
+const int rtmpStatusWorks = 3;
 
 } // namespace
 
@@ -16,7 +19,7 @@ LinkWatch::LinkWatch(QObject *parent) : QObject(parent)
 {
 	EngineEventObserve::SubscribeEvents(this, {"OnRoomStart", "OnRoomStop", "OnClientLogin",
 						   "OnClientFailed", "OnClientDisconnect",
-						   "OnRTCConnectStatus"});
+						   "OnRTCConnectStatus", "OnRtmpConnectStatus"});
 }
 
 void LinkWatch::Set(bool *flag, bool value, bool restoring)
@@ -32,14 +35,16 @@ void LinkWatch::Set(bool *flag, bool value, bool restoring)
 
 void LinkWatch::OnRoomStart(bool, qlonglong)
 {
-	// A new live starts on a link that works.
+	// A new live starts on links that work.
 	rtcDown = false;
+	cdnDown = false;
 	Set(&live, true, false);
 }
 
 void LinkWatch::OnRoomStop(int)
 {
 	rtcDown = false;
+	cdnDown = false;
 	Set(&live, false, false);
 }
 
@@ -66,16 +71,22 @@ void LinkWatch::OnClientDisconnect(const QString &)
 
 void LinkWatch::OnRTCConnectStatus(int status)
 {
-	// Before a live and after it the engine's link carries nothing to the class.
-	if (!live)
+	FollowLiveLink(&rtcDown, status == rtcStatusLost, status == rtcStatusBack,
+		       "the real-time connection");
+}
+
+void LinkWatch::OnRtmpConnectStatus(int status)
+{
+	FollowLiveLink(&cdnDown, status == rtmpStatusFailing, status == rtmpStatusWorks,
+		       "the push to the server");
+}
+
+void LinkWatch::FollowLiveLink(bool *down, bool lost, bool back, const char *link)
+{
+	// Before a live and after it the live's links carry nothing to the class.
+	if (!live || (!lost && !back))
 		return;
-	if (status == rtcStatusLost) {
-		if (!rtcDown)
-			blog(LOG_INFO, "[links]: the real-time connection is lost");
-		Set(&rtcDown, true, false);
-	} else if (status == rtcStatusBack) {
-		if (rtcDown)
-			blog(LOG_INFO, "[links]: the real-time connection is back");
-		Set(&rtcDown, false, true);
-	}
+	if (lost != *down)
+		blog(LOG_INFO, "[links]: %s is %s", link, lost ? "lost" : "back");
+	Set(down, lost, back);
 }

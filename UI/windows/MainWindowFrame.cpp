@@ -32,6 +32,22 @@
 
 #include <algorithm>
 
+namespace
+{
+
+// The banner's words for what is down: the room, a link of the live (real-time, or the push
+// to the server), or both.
+const char *OutageKey(const LinkWatch &links)
+{
+	if (links.RtcDown())
+		return links.RoomDown() ? "OutageRoomAndRtc" : "OutageRtc";
+	if (links.CdnDown())
+		return links.RoomDown() ? "OutageRoomAndCdn" : "OutageCdn";
+	return "OutageRoom";
+}
+
+} // namespace
+
 MainWindowFrame::MainWindowFrame(QWidget *window, QGridLayout *grid) : QObject(window)
 {
 	BuildTitleBar(window, grid);
@@ -375,14 +391,13 @@ void MainWindowFrame::ShowLinks()
 			outageBanner->hide();
 		return;
 	}
-	const char *key = !links->RtcDown() ? "OutageRoom"
-			  : !links->RoomDown() ? "OutageRtc"
-					       : "OutageRoomAndRtc";
+	const char *key = OutageKey(*links);
 	bannerTimer->stop();
 	// Over the whole outage: the live's own link may come back before the room does.
 	const bool sameOutage = !outageBanner->isHidden() &&
 				outageBanner->property("state").toString() == "down";
 	rtcWasDown = links->RtcDown() || (sameOutage && rtcWasDown);
+	cdnWasDown = links->CdnDown() || (sameOutage && cdnWasDown);
 	outageBanner->setText(QTStr(key));
 	outageBanner->setProperty("state", "down");
 	RepolishWidget(outageBanner);
@@ -391,7 +406,9 @@ void MainWindowFrame::ShowLinks()
 
 void MainWindowFrame::ShowLinksBack()
 {
-	outageBanner->setText(QTStr(rtcWasDown ? "OutageOverLive" : "OutageOver"));
+	outageBanner->setText(QTStr(rtcWasDown   ? "OutageOverLive"
+				    : cdnWasDown ? "OutageOverCdn"
+						 : "OutageOver"));
 	outageBanner->setProperty("state", "back");
 	RepolishWidget(outageBanner);
 	outageBanner->show();

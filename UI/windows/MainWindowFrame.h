@@ -130,8 +130,10 @@ private:
 	QLabel *outageBanner = nullptr;
 	QTimer *bannerTimer = nullptr;
 	LinkWatch *links = nullptr;
-	// The live's own link was down at some time during the outage the banner shows.
+	// The live's real-time link, or its push to the server, was down at some time during
+	// the outage the banner shows.
 	bool rtcWasDown = false;
+	bool cdnWasDown = false;
 	QFrame *rightFrame = nullptr;
 	QVBoxLayout *rightLayout = nullptr;
 	SourceControlWidget *sourceControl = nullptr;

@@ -32,6 +32,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <enginekit/ItemGeometry.h>
 #include <enginekit/LiveCoreEngine.h>
 
@@ -70,6 +73,31 @@ bool IsSourceOf(obs_sceneitem_t *item, const char *id)
 	obs_source_t *source = item ? obs_sceneitem_get_source(item) : nullptr;
 	const char *itemId = source ? obs_source_get_id(source) : nullptr;
 	return itemId && strcmp(itemId, id) == 0;
+}
+
+// One look of a widget: the value of its style sheet's state property and its text.
+struct Look {
+	const char *state;
+	QString text;
+};
+
+// The widest the widget's size hint gets over the looks; the widget is left as it was.
+template <typename Widget>
+int WidestLook(Widget *widget, const char *property, std::initializer_list<Look> looks)
+{
+	const QVariant state = widget->property(property);
+	const QString text = widget->text();
+	int widest = 0;
+	for (const Look &look : looks) {
+		widget->setProperty(property, look.state);
+		RepolishWidget(widget);
+		widget->setText(look.text);
+		widest = std::max(widest, widget->sizeHint().width());
+	}
+	widget->setProperty(property, state);
+	RepolishWidget(widget);
+	widget->setText(text);
+	return widest;
 }
 
 ToolButton *MakeToolButton(QWidget *parent, const char *name, const char *textKey,
@@ -112,6 +140,7 @@ MonitorLiveDialog::MonitorLiveDialog(QWidget *parent, [[maybe_unused]] OBSScene 
 	if (active) {
 		startButton->setText(QTStr("LiveEnd"));
 		startButton->setProperty("mode", "stop");
+		RepolishWidget(startButton);
 		startTime = QDateTime::currentDateTime().addMSecs(-LiveElapsedMs(ownLive));
 		durationTimer->start(1000);
 		UpdateDuration();
@@ -259,6 +288,21 @@ void MonitorLiveDialog::BuildToolBar()
 	layout->addWidget(startButton);
 	layout->addStretch(1);
 	layout->addWidget(durationLabel);
+	FitChangingTexts();
+}
+
+void MonitorLiveDialog::FitChangingTexts()
+{
+	// The toolbar keeps the width it was placed with: the clock and the start button take
+	// the room of their widest state from the start, so no state squeezes a text.
+	const int clock = WidestLook(durationLabel, "state",
+				     {{"", QTStr("NoLiveStart")},
+				      {"", FormatDuration(100 * 3600)},
+				      {"interrupted", QTStr("LiveReconnecting")}});
+	durationLabel->setMinimumWidth(std::max(durationLabel->minimumWidth(), clock));
+	const int start = WidestLook(startButton, "mode",
+				     {{"start", QTStr("LiveStart")}, {"stop", QTStr("LiveEnd")}});
+	startButton->setMinimumWidth(std::max(startButton->minimumWidth(), start));
 }
 
 void MonitorLiveDialog::PlaceToolBar()

@@ -89,6 +89,7 @@ protected:
 
 private:
 	void BuildToolBar();
+	void FitChangingTexts();
 	void PlaceToolBar();
 	void RebuildMonitorMenu();
 	void SwapRtcEncoder(bool save);

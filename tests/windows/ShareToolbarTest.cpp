@@ -1,18 +1,25 @@
 // The share dialog's floating toolbar with the X pointer: it slides up to a sliver when the
 // mouse leaves it and down again when the mouse comes (not while its monitor menu is open,
-// and in every sharing session of the program), and its start button is usable again after
-// the live was stopped from it, after a declined stop and after a stop the room refuses.
+// and in every sharing session of the program), its start button is usable again after
+// the live was stopped from it, after a declined stop and after a stop the room refuses,
+// and every text on it is whole in every state of the live.
 
 #include "ScreenShareFixture.h"
 #include "BasicMsgBox.h"
+#include "EngineEventObserve.h"
+#include "OBSApp.h"
 #include "RoomClient.h"
+#include "ScreenshotFolder.h"
 #include "ToolBarSlide.h"
 
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -28,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include <xcb/xcb.h>
@@ -363,6 +371,87 @@ TEST_F(ShareToolbarTest, TheStartButtonIsUsableAgainAfterAStopADeclinedStopAndAR
 		}
 	}
 	EngineProbe::SetUserRole(*RoomClient::LocalUser(), RoleMaster);
+	CloseShare(dialog);
+}
+
+// The texts of the toolbar's labels and buttons that do not fit the room their widget
+// has, each with its widths.
+QStringList CutTexts(QWidget *toolbar)
+{
+	QStringList cut;
+	auto check = [&](QWidget *widget, const QString &text, int room) {
+		const int needed = widget->fontMetrics().horizontalAdvance(text);
+		if (widget->isVisible() && !text.isEmpty() && room < needed)
+			cut << QString("\"%1\" needs %2 px and has %3")
+				   .arg(text)
+				   .arg(needed)
+				   .arg(room);
+	};
+	for (QLabel *label : toolbar->findChildren<QLabel *>())
+		check(label, label->text(), label->contentsRect().width());
+	for (QPushButton *button : toolbar->findChildren<QPushButton *>()) {
+		QStyleOptionButton option;
+		option.initFrom(button);
+		option.text = button->text();
+		check(button, button->text(),
+		      button->style()
+			  ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+			  .width());
+	}
+	for (QToolButton *button : toolbar->findChildren<QToolButton *>())
+		check(button, button->text(), button->contentsRect().width());
+	return cut;
+}
+
+// Each state of the live shows every text of the toolbar whole, and the toolbar keeps the
+// width it was placed with: not live, live with its clock, reconnecting while the room is
+// lost or the push to the server fails, live again, and ended.
+// <build>/screenshots/share-toolbar-<state>.png.
+TEST_F(ShareToolbarTest, EveryTextOfTheToolbarIsWholeInEveryStateOfTheLive)
+{
+	OpenWindow();
+	QPointer<MonitorLiveDialog> dialog = Share();
+	ASSERT_TRUE(dialog);
+	QWidget *toolbar = dialog->ToolBarWindow();
+	// Down for the pictures, whatever the pointer does.
+	auto *slide = dialog->findChild<ToolBarSlide *>();
+	ASSERT_TRUE(slide);
+	slide->AutoHideTimer()->stop();
+	auto *clock = toolbar->findChild<QLabel *>("durationLabel");
+	EngineEventObserve *hub = EngineEventObserve::Instance();
+	auto *engineSide = static_cast<IEngineEventHandler *>(hub);
+	const int width = toolbar->width();
+	ScreenshotFolder shots;
+
+	const struct {
+		const char *state;
+		std::function<void()> enter;
+		QString clock; // empty: the live's time
+	} states[] = {
+	    {"not-live", [] {}, QTStr("NoLiveStart")},
+	    {"live", [&] { hub->PostRoomStart(true, 0); }, QString()},
+	    {"room-lost", [&] { hub->PostClientDisconnect("lost"); }, QTStr("LiveReconnecting")},
+	    {"room-back", [&] { hub->PostClientLogin(); }, QString()},
+	    {"push-failing", [&] { engineSide->OnRtmpConnectStatus(2); },
+	     QTStr("LiveReconnecting")},
+	    {"push-works", [&] { engineSide->OnRtmpConnectStatus(3); }, QString()},
+	    {"ended", [&] { hub->PostRoomStop(0); }, QTStr("NoLiveStart")},
+	};
+	for (const auto &state : states) {
+		SCOPED_TRACE(state.state);
+		state.enter();
+		EXPECT_TRUE(ProcessEventsUntil([&] {
+			return state.clock.isEmpty() ? clock->text().count(':') == 2
+						     : clock->text() == state.clock;
+		})) << clock->text().toStdString();
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+		slide->Show();
+		EXPECT_TRUE(ProcessEventsUntil([&] { return Down(dialog); }, 5000))
+		    << Where(dialog);
+		EXPECT_EQ(CutTexts(toolbar).join("; ").toStdString(), "");
+		EXPECT_EQ(toolbar->width(), width);
+		shots.Take(toolbar, QString("share-toolbar-") + state.state);
+	}
 	CloseShare(dialog);
 }
 

@@ -69,17 +69,24 @@ float Greater(float scale, float a, float b)
 	return scale >= 0.0f ? std::max(a, b) : std::min(a, b);
 }
 
-// Where the item's position lies in its frame after a crop along one axis.
-float CroppedAnchor(uint32_t align, uint32_t handle, uint32_t mask, uint32_t lowBit,
-		    uint32_t highBit, float dragged, float size)
+// The point of the box [low, high] that an alignment names along one axis: the low edge,
+// the high edge, or the middle.
+float AlignedPoint(uint32_t align, uint32_t lowBit, uint32_t highBit, float low, float high)
 {
-	if ((align & mask) == (handle & mask) && (align & mask) != 0)
-		return dragged;
+	if (align & lowBit)
+		return low;
 	if (align & highBit)
-		return size;
-	if (!(align & lowBit))
-		return size * 0.5f;
-	return 0.0f;
+		return high;
+	return low + (high - low) * 0.5f;
+}
+
+// Where a handle lies along one axis of the item's box: 0 at the low edge, 1 at the high
+// one, 0.5 for a handle in the middle of an edge.
+float HandleFraction(uint32_t handle, uint32_t lowBit, uint32_t highBit)
+{
+	if (handle & lowBit)
+		return 0.0f;
+	return (handle & highBit) ? 1.0f : 0.5f;
 }
 
 int CropStep(float length, float scale)
@@ -132,6 +139,7 @@ void PreviewHandleGrab::GrabHandleAt(obs_scene_t *scene, const vec2 &q, float pi
 			    -rot * degreesToRadians);
 
 	obs_sceneitem_get_crop(grabItem, &grabCrop);
+	FindPicture();
 	grabGroup = obs_sceneitem_get_group(scene, grabItem);
 	if (grabGroup) {
 		groupInvertible = InvertMatrix(groupInverse, DrawTransform(grabGroup));
@@ -140,6 +148,38 @@ void PreviewHandleGrab::GrabHandleAt(obs_scene_t *scene, const vec2 &q, float pi
 			groupResizeDeferred = true;
 		}
 	}
+}
+
+void PreviewHandleGrab::FindPicture()
+{
+	vec2_set(&grabPoint, HandleFraction(grabHandle, HandleLeft, HandleRight) * grabSize.x,
+		 HandleFraction(grabHandle, HandleTop, HandleBottom) * grabSize.y);
+	vec2_zero(&pictureTL);
+	pictureBR = grabSize;
+	resizesPicture = false;
+	const obs_bounds_type bounds = obs_sceneitem_get_bounds_type(grabItem);
+	if (bounds == OBS_BOUNDS_NONE || bounds == OBS_BOUNDS_STRETCH)
+		return;
+	// The draw transform maps the cropped source's pixels to the parent frame.
+	obs_source_t *source = obs_sceneitem_get_source(grabItem);
+	const float width =
+	    float(obs_source_get_width(source)) - float(grabCrop.left + grabCrop.right);
+	const float height =
+	    float(obs_source_get_height(source)) - float(grabCrop.top + grabCrop.bottom);
+	if (!(width > 0.0f) || !(height > 0.0f))
+		return;
+	const matrix4 draw = DrawTransform(grabItem);
+	AxisBox picture;
+	for (const vec2 &corner :
+	     {vec2{0.0f, 0.0f}, vec2{width, 0.0f}, vec2{0.0f, height}, vec2{width, height}}) {
+		const vec2 onParent = TransformPoint(corner.x, corner.y, draw);
+		picture.Add(TransformPoint(onParent.x, onParent.y, canvasToItem));
+	}
+	if (HasZeroSide(vec2{picture.br.x - picture.tl.x, picture.br.y - picture.tl.y}))
+		return;
+	pictureTL = picture.tl;
+	pictureBR = picture.br;
+	resizesPicture = true;
 }
 
 void PreviewHandleGrab::Release()
@@ -166,21 +206,27 @@ void PreviewHandleGrab::ResizeGrabbedItem(const vec2 &p, Qt::KeyboardModifiers m
 	if (!grabItem || !grabHandle)
 		return;
 	const obs_bounds_type bounds = obs_sceneitem_get_bounds_type(grabItem);
-	vec2 tl, br;
-	vec2_zero(&tl);
-	br = grabSize;
+	// The picture's edges; where it fills the box, the box's, and the dragged edges go
+	// where the pointer is. Else they move as far as the pointer has moved from the handle.
+	vec2 tl = pictureTL, br = pictureBR;
 	const vec2 q = TransformPoint(p.x, p.y, canvasToItem);
+	auto dragged = [this](float edge, float pointer, float handle) {
+		return resizesPicture ? edge + (pointer - handle) : pointer;
+	};
 	if (grabHandle & HandleLeft)
-		tl.x = q.x;
+		tl.x = dragged(tl.x, q.x, grabPoint.x);
 	else if (grabHandle & HandleRight)
-		br.x = q.x;
+		br.x = dragged(br.x, q.x, grabPoint.x);
 	if (grabHandle & HandleTop)
-		tl.y = q.y;
+		tl.y = dragged(tl.y, q.y, grabPoint.y);
 	else if (grabHandle & HandleBottom)
-		br.y = q.y;
+		br.y = dragged(br.y, q.y, grabPoint.y);
 
 	if (!(modifiers & Qt::ControlModifier))
 		snapping.SnapResizeToCanvas(tl, br, grabHandle, itemToCanvas, canvasToItem);
+	// The edges the handle leaves alone, in the item's frame.
+	const vec2 fixed{(grabHandle & HandleLeft) ? br.x : tl.x,
+			 (grabHandle & HandleTop) ? br.y : tl.y};
 
 	obs_source_t *source = obs_sceneitem_get_source(grabItem);
 	vec2 base;
@@ -202,8 +248,17 @@ void PreviewHandleGrab::ResizeGrabbedItem(const vec2 &p, Qt::KeyboardModifiers m
 		vec2_div(&scale, &size, &base);
 		obs_sceneitem_set_scale(grabItem, &scale);
 	} else {
-		if ((modifiers & Qt::ShiftModifier) && !HasZeroSide(base))
+		if (resizesPicture) {
+			// The bounds take the picture's aspect whatever their own: bounds of
+			// another aspect would only move the picture inside them, away from the
+			// edges that stay. In fractions of a unit too, or the picture would fall a
+			// little short.
+			vec2 picture;
+			vec2_sub(&picture, &pictureBR, &pictureTL);
+			KeepAspect(tl, br, size, picture, grabHandle, false);
+		} else if ((modifiers & Qt::ShiftModifier) && !HasZeroSide(base)) {
 			KeepAspect(tl, br, size, base, grabHandle);
+		}
 		if (tl.x > br.x)
 			std::swap(tl.x, br.x);
 		if (tl.y > br.y)
@@ -213,20 +268,51 @@ void PreviewHandleGrab::ResizeGrabbedItem(const vec2 &p, Qt::KeyboardModifiers m
 	}
 
 	const uint32_t align = obs_sceneitem_get_alignment(grabItem);
-	vec2 anchor;
-	anchor.x = (align & OBS_ALIGN_LEFT)    ? tl.x
-		   : (align & OBS_ALIGN_RIGHT) ? br.x
-					       : tl.x + (br.x - tl.x) * 0.5f;
-	anchor.y = (align & OBS_ALIGN_TOP)      ? tl.y
-		   : (align & OBS_ALIGN_BOTTOM) ? br.y
-						: tl.y + (br.y - tl.y) * 0.5f;
-	vec2 pos = TransformPoint(anchor.x, anchor.y, itemToCanvas);
-	vec2_set(&pos, RoundAway(pos.x), RoundAway(pos.y));
+	const vec2 anchor{AlignedPoint(align, OBS_ALIGN_LEFT, OBS_ALIGN_RIGHT, tl.x, br.x),
+			  AlignedPoint(align, OBS_ALIGN_TOP, OBS_ALIGN_BOTTOM, tl.y, br.y)};
+	// Not rounded: the edges are whole where they were and the size is whole, so the
+	// position is whole unless the anchor lies half-way (a centred item of an odd size) or
+	// the item is turned, and rounding it there would move the edges that stay.
+	const vec2 pos = TransformPoint(anchor.x, anchor.y, itemToCanvas);
+	obs_sceneitem_set_pos(grabItem, &pos);
+	KeepFixedEdges(fixed);
+}
+
+void PreviewHandleGrab::KeepFixedEdges(const vec2 &fixed)
+{
+	// libobs centres a box by a whole half of its size, so a centred item of an odd size
+	// lies half a unit off its position: the edges that stay are put back where they were.
+	const BoxMap box(BoxTransform(grabItem));
+	if (!box.Invertible())
+		return;
+	AxisBox inItem;
+	for (const vec2 &corner :
+	     {vec2{0.0f, 0.0f}, vec2{1.0f, 0.0f}, vec2{0.0f, 1.0f}, vec2{1.0f, 1.0f}}) {
+		const vec2 onParent = box.ToCanvas(corner);
+		inItem.Add(TransformPoint(onParent.x, onParent.y, canvasToItem));
+	}
+	auto nearestEdge = [](float low, float high, float edge) {
+		return std::fabs(low - edge) <= std::fabs(high - edge) ? low : high;
+	};
+	vec2 off{0.0f, 0.0f};
+	if (grabHandle & (HandleLeft | HandleRight))
+		off.x = fixed.x - nearestEdge(inItem.tl.x, inItem.br.x, fixed.x);
+	if (grabHandle & (HandleTop | HandleBottom))
+		off.y = fixed.y - nearestEdge(inItem.tl.y, inItem.br.y, fixed.y);
+	// Only the whole-half placement is mended here, nothing larger.
+	if (std::fabs(off.x) > 1.0f || std::fabs(off.y) > 1.0f || (off.x == 0.0f && off.y == 0.0f))
+		return;
+	const vec2 origin = TransformPoint(0.0f, 0.0f, itemToCanvas);
+	const vec2 moved = TransformPoint(off.x, off.y, itemToCanvas);
+	vec2 pos;
+	obs_sceneitem_get_pos(grabItem, &pos);
+	pos.x += moved.x - origin.x;
+	pos.y += moved.y - origin.y;
 	obs_sceneitem_set_pos(grabItem, &pos);
 }
 
 void PreviewHandleGrab::KeepAspect(vec2 &tl, vec2 &br, vec2 &size, const vec2 &base,
-				   uint32_t handle)
+				   uint32_t handle, bool whole)
 {
 	const float aspect = base.x / base.y;
 	const bool opposite = (size.x > 0.0f && size.y < 0.0f) || (size.x < 0.0f && size.y > 0.0f);
@@ -242,7 +328,8 @@ void PreviewHandleGrab::KeepAspect(vec2 &tl, vec2 &br, vec2 &size, const vec2 &b
 	} else if (handle & (HandleLeft | HandleRight)) {
 		size.y = sign * size.x / aspect;
 	}
-	vec2_set(&size, RoundAway(size.x), RoundAway(size.y));
+	if (whole)
+		vec2_set(&size, RoundAway(size.x), RoundAway(size.y));
 
 	if (handle & HandleLeft)
 		tl.x = br.x - size.x;
@@ -281,18 +368,13 @@ void PreviewHandleGrab::CropGrabbedItem(const vec2 &p)
 
 	// At least two source pixels stay uncropped.
 	if (grabHandle & HandleLeft)
-		q.x = tl.x = Lesser(sc.x, q.x, grabSize.x - 2.0f * sc.x);
+		tl.x = Lesser(sc.x, q.x, grabSize.x - 2.0f * sc.x);
 	else if (grabHandle & HandleRight)
-		q.x = br.x = Greater(sc.x, q.x, 2.0f * sc.x);
+		br.x = Greater(sc.x, q.x, 2.0f * sc.x);
 	if (grabHandle & HandleTop)
-		q.y = tl.y = Lesser(sc.y, q.y, grabSize.y - 2.0f * sc.y);
+		tl.y = Lesser(sc.y, q.y, grabSize.y - 2.0f * sc.y);
 	else if (grabHandle & HandleBottom)
-		q.y = br.y = Greater(sc.y, q.y, 2.0f * sc.y);
-
-	const float anchorX = CroppedAnchor(align, grabHandle, HandleLeft | HandleRight,
-					    OBS_ALIGN_LEFT, OBS_ALIGN_RIGHT, q.x, grabSize.x);
-	const float anchorY = CroppedAnchor(align, grabHandle, HandleTop | HandleBottom,
-					    OBS_ALIGN_TOP, OBS_ALIGN_BOTTOM, q.y, grabSize.y);
+		br.y = Greater(sc.y, q.y, 2.0f * sc.y);
 
 	obs_sceneitem_crop crop = grabCrop;
 	if (grabHandle & HandleLeft)
@@ -305,12 +387,28 @@ void PreviewHandleGrab::CropGrabbedItem(const vec2 &p)
 		crop.bottom += CropStep(grabSize.y - br.y, sc.y);
 	KeepCropPositive(crop);
 
-	vec2 pos = TransformPoint(anchorX, anchorY, itemToCanvas);
-	vec2_set(&pos, RoundAway(pos.x), RoundAway(pos.y));
+	// The dragged edges where the whole source pixels taken leave them; the others stay.
+	if (grabHandle & HandleLeft)
+		tl.x = float(crop.left - grabCrop.left) * sc.x;
+	else if (grabHandle & HandleRight)
+		br.x = grabSize.x - float(crop.right - grabCrop.right) * sc.x;
+	if (grabHandle & HandleTop)
+		tl.y = float(crop.top - grabCrop.top) * sc.y;
+	else if (grabHandle & HandleBottom)
+		br.y = grabSize.y - float(crop.bottom - grabCrop.bottom) * sc.y;
+	const vec2 fixed{(grabHandle & HandleLeft) ? br.x : tl.x,
+			 (grabHandle & HandleTop) ? br.y : tl.y};
+	// The position is the point the alignment names on the cropped box, not rounded (as in
+	// a resize, rounding would move the edges that stay).
+	const vec2 anchor{AlignedPoint(align, OBS_ALIGN_LEFT, OBS_ALIGN_RIGHT, tl.x, br.x),
+			  AlignedPoint(align, OBS_ALIGN_TOP, OBS_ALIGN_BOTTOM, tl.y, br.y)};
+	const vec2 pos = TransformPoint(anchor.x, anchor.y, itemToCanvas);
 
 	obs_sceneitem_defer_update_begin(grabItem);
 	obs_sceneitem_set_crop(grabItem, &crop);
 	if (bounds == OBS_BOUNDS_NONE)
 		obs_sceneitem_set_pos(grabItem, &pos);
 	obs_sceneitem_defer_update_end(grabItem);
+	if (bounds == OBS_BOUNDS_NONE)
+		KeepFixedEdges(fixed);
 }

@@ -37,16 +37,26 @@ public:
 	vec2 IntoParentFrame(const vec2 &p) const;
 
 	// p in canvas units (rounded, in the parent frame). Ctrl switches snapping off; Shift
-	// frees the aspect ratio of an unbounded item and keeps that of a bounded one.
+	// frees the aspect ratio of an unbounded item and keeps that of a stretched one. Bounds
+	// that fit the picture in by its own aspect always resize with that aspect, about the
+	// picture's corners. The edges the handle does not drag stay where they are.
 	void ResizeGrabbedItem(const vec2 &p, Qt::KeyboardModifiers modifiers,
 			       const PreviewSnapping &snapping);
 	void CropGrabbedItem(const vec2 &p);
 
-	// Makes size keep base's aspect ratio for the handle, rounded to whole units, and moves
-	// the dragged edges of tl and br to match. base must have no zero side.
-	static void KeepAspect(vec2 &tl, vec2 &br, vec2 &size, const vec2 &base, uint32_t handle);
+	// Makes size keep base's aspect ratio for the handle, rounded to whole units unless
+	// whole is false, and moves the dragged edges of tl and br to match. base must have no
+	// zero side.
+	static void KeepAspect(vec2 &tl, vec2 &br, vec2 &size, const vec2 &base, uint32_t handle,
+			       bool whole = true);
 
 private:
+	// The grabbed handle's point and the picture's corners in the item's frame.
+	void FindPicture();
+	// Puts the edges the handle leaves alone (fixed, in the item's frame) back where they
+	// were after libobs placed the resized item.
+	void KeepFixedEdges(const vec2 &fixed);
+
 	OBSSceneItem grabItem;
 	OBSSceneItem grabGroup;
 	uint32_t grabHandle = 0;
@@ -57,4 +67,11 @@ private:
 	matrix4 itemToCanvas;
 	matrix4 groupInverse;
 	bool groupInvertible = false;
+	// The grabbed handle's point and the drawn picture's corners, in the item's frame. The
+	// picture fills the box of an unbounded or stretched item; bounds that keep its aspect
+	// may leave it smaller than the box (or larger), and a resize then works on the picture.
+	vec2 grabPoint;
+	vec2 pictureTL;
+	vec2 pictureBR;
+	bool resizesPicture = false;
 };

@@ -148,6 +148,49 @@ bool DragOnTheDisplayOnto(QWidget *target, QPoint from, QPoint to)
 	return false;
 }
 
+namespace
+{
+
+// Notes the press and the release of the left button on a widget.
+class ButtonWatch : public QObject
+{
+public:
+	explicit ButtonWatch(QWidget *target) : QObject(target)
+	{
+		target->installEventFilter(this);
+	}
+
+	bool pressed = false;
+	bool released = false;
+
+protected:
+	bool eventFilter(QObject *, QEvent *event) override
+	{
+		if (event->type() == QEvent::MouseButtonPress)
+			pressed = true;
+		else if (event->type() == QEvent::MouseButtonRelease && pressed)
+			released = true;
+		return false;
+	}
+};
+
+} // namespace
+
+bool PressDragOnTheDisplay(QWidget *target, QPoint from, QPoint to)
+{
+	if (!PointerReaches(target, from, to))
+		return false;
+	ButtonWatch watch(target);
+	std::atomic<bool> done{false};
+	std::thread mouse(DragOnTheDisplay, from, to, std::ref(done), nullptr);
+	// The thread's own waits are bounded; events are handled until it ends.
+	while (!done.load())
+		QTest::qWait(20);
+	mouse.join();
+	QTest::qWaitFor([&] { return watch.released; }, 5000);
+	return watch.pressed && watch.released;
+}
+
 bool DropLocalFiles(QWidget *target, const QStringList &paths, QPoint at)
 {
 	QMimeData data;

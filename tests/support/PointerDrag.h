@@ -48,6 +48,12 @@ void DragOnTheDisplay(QPoint from, QPoint to, std::atomic<bool> &done,
 // up under the pointer on the shared display. False when the target cannot be reached or no drop reached it.
 bool DragOnTheDisplayOnto(QWidget *target, QPoint from, QPoint to);
 
+// A drag of the left button on the widget itself (a handle in the preview, not drag and
+// drop): raises the target's window, drags on a mouse thread while handling events, and
+// waits until the target has had the press and the release. False when the target cannot be
+// reached or did not see both.
+bool PressDragOnTheDisplay(QWidget *target, QPoint globalFrom, QPoint globalTo);
+
 // Local files dropped on the widget at the point, as a file manager drops them: a drag
 // enter, then the drop. Returns whether the widget accepted the drag.
 bool DropLocalFiles(QWidget *target, const QStringList &paths, QPoint at);

@@ -10,7 +10,6 @@
 
 #include <RtcMixLayout.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace
@@ -82,13 +81,7 @@ ConnectModeDialog::ConnectModeDialog(QWidget *parent)
 	connect(ui->layoutRadioGroup, &QButtonGroup::idClicked, this,
 		&ConnectModeDialog::OnLayoutClicked);
 
-	if (RoomClient *room = RoomClient::Instance()) {
-		std::vector<SharedUserPtr> users;
-		std::string mainView;
-		room->GetUsers(users, mainView);
-		connectedCount = int(users.size());
-	}
-	ShowConnectedCount();
+	CountStageUsers();
 
 	if (EngineEventObserve *hub = EngineEventObserve::Instance())
 		for (const char *name : hubEvents)
@@ -106,6 +99,20 @@ ConnectModeDialog::~ConnectModeDialog()
 bool ConnectModeDialog::IsOpen() const
 {
 	return ui->connectBtn->property("open").toBool();
+}
+
+// The room's own list of users on the stage: a join the RTC room reports twice, or a leave
+// of a user that was never counted, cannot put the dialog out of step with it.
+void ConnectModeDialog::CountStageUsers()
+{
+	connectedCount = 0;
+	if (RoomClient *room = RoomClient::Instance()) {
+		std::vector<SharedUserPtr> users;
+		std::string mainView;
+		room->GetUsers(users, mainView);
+		connectedCount = int(users.size());
+	}
+	ShowConnectedCount();
 }
 
 void ConnectModeDialog::ShowConnectedCount()
@@ -172,16 +179,13 @@ void ConnectModeDialog::OnLayoutClicked(int id)
 void ConnectModeDialog::OnAddRtcUser(SharedUserPtr liveUser)
 {
 	(void)liveUser;
-	++connectedCount;
-	ShowConnectedCount();
+	CountStageUsers();
 }
 
 void ConnectModeDialog::OnRemoveRtcUser(SharedUserPtr liveUser)
 {
 	(void)liveUser;
-	// A leave for a user the count never held leaves it at 0, never below.
-	connectedCount = std::max(connectedCount - 1, 0);
-	ShowConnectedCount();
+	CountStageUsers();
 }
 
 void ConnectModeDialog::OnClearRtcUsers()

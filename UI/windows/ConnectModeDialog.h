@@ -47,6 +47,8 @@ public slots:
 private:
 	void OnModeClicked(int id);
 	void OnLayoutClicked(int id);
+	// The count of the room client's users on the stage, shown.
+	void CountStageUsers();
 	void ShowConnectedCount();
 
 	Ui::ConnectModeDialog *ui;

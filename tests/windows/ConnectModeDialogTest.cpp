@@ -169,11 +169,36 @@ TEST_F(ConnectModeDialogTest, ClosingWithUsersOnTheStageAsksFirst)
 	Child<QPushButton>("connectBtn")->click();
 	EXPECT_EQ(Sent(), (std::vector<std::string>{OpenMessage("video", "close")}));
 
-	// The stage emptied by the room: the count is 0 whatever it was.
-	dialog->OnClearRtcUsers();
-	EXPECT_EQ(Status(), QTStr("VideoConnectStatus").arg(0));
-	dialog->OnRemoveRtcUser(nullptr);
+	// The stage emptied by the room (its output left the channel): the count is 0 whatever
+	// it was, and a leave reported after that leaves it there.
+	RaiseRtc(0);
+	ASSERT_TRUE(WaitFor([&] { return Status() == QTStr("VideoConnectStatus").arg(0); }));
+	RaiseRtc(2, "g1", 0, true);
+	Drain();
 	EXPECT_EQ(dialog->ConnectedCount(), 0);
+}
+
+// The count is the stage's: a join the RTC output reports again for a user already on the
+// stage (the UCloud output reports one for each stream it subscribes) counts once, so once
+// the closed stage's guests have left the dialog says nobody is on it.
+TEST_F(ConnectModeDialogTest, TheCountFollowsTheStageWhateverTheJoinsReported)
+{
+	MakeDialog();
+	dialog->OnOpenRoomConnect(true);
+	for (const char *id : {"g1", "g2"}) {
+		AddGuest(id, "guest", id);
+		ASSERT_TRUE(Join(id));
+		RaiseRtc(2, id, 0, false);
+	}
+	Drain();
+	EXPECT_EQ(Status(), QTStr("VideoConnectStatus").arg(2));
+
+	dialog->OnOpenRoomConnect(false);
+	for (const char *id : {"g1", "g2"})
+		ASSERT_TRUE(Leave(id));
+	Drain();
+	EXPECT_EQ(dialog->ConnectedCount(), 0);
+	EXPECT_EQ(Status(), QTStr("VideoConnectStatus").arg(0));
 }
 
 // Either kind of layout button hands the window the layout id at once, open or not.

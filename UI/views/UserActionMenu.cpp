@@ -3,6 +3,7 @@
 
 #include "BasicMsgBox.h"
 #include "OBSApp.h"
+#include "ParticipantNames.h"
 #include "RoomClient.h"
 
 #include <QAction>
@@ -187,8 +188,8 @@ void UserActionMenu::Open(const SharedUserPtr &user, const QPoint &globalPos)
 
 void UserActionMenu::ConfirmKick(const SharedUserPtr &user)
 {
-	// The host sees whom (the message box shows the nickname as typed).
-	const QString name = user ? QString::fromStdString(user->UserNickName()) : QString();
+	// The host sees whom, by the name the list and the tile give (a nickname as typed).
+	const QString name = user ? ParticipantName(*user) : QString();
 	const QString text = name.isEmpty() ? QTStr("MsgBox.KickConfirm")
 					    : QTStr("MsgBox.KickConfirmNamed").arg(name);
 	if (BasicMsgBox::ShowWarning(App()->GetMainWindow(), text, QTStr("Ok"), QTStr("Cancel")) !=

@@ -1,6 +1,7 @@
 #include "UsersListItem.h"
 
 #include "OBSApp.h"
+#include "ParticipantNames.h"
 
 #include <QFontMetrics>
 
@@ -39,12 +40,7 @@ UsersListItem::UsersListItem(const SharedUserPtr &user, int localRole,
 		return;
 	roleText = QString::fromStdString(user->UserActor());
 	roleMaster = user->GetUserRole() == RoleMaster;
-	nickText = QString::fromStdString(user->UserNickName());
-	// A user the RTC channel knows before the room has told its nickname goes by its
-	// RTC id until then.
-	if (nickText.isEmpty())
-		nickText = QString::fromStdString(user->GetRtcUid().empty() ? user->UserUniqueId()
-									    : user->GetRtcUid());
+	nickText = ParticipantName(*user);
 	if (user->IsUserForbit())
 		nickText += QStringLiteral("[%1]").arg(QTStr("HasForbit"));
 	accessLevel = user->UserAccessLevel();

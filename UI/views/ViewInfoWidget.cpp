@@ -2,6 +2,7 @@
 
 #include "OBSApp.h"
 #include "OverlayMask.h"
+#include "ParticipantNames.h"
 #include "RemoteRtcVolume.h"
 #include "VolumeLevelControl.h"
 #include "WidgetHelpers.h"
@@ -163,17 +164,9 @@ void ViewInfoWidget::SetUser(SharedUserPtr newUser)
 	PassAudioMuted();
 }
 
-QString ViewInfoWidget::ShownName(const QString &name) const
-{
-	if (!name.isEmpty() || !user || user->GetRtcUid().empty())
-		return name;
-	// A user the RTC room knows and the class room does not has no nickname of its own.
-	return QTStr("RtcUserName").arg(QString::fromStdString(user->GetRtcUid()));
-}
-
 void ViewInfoWidget::SetNickName(const QString &given)
 {
-	nickName = ShownName(given);
+	nickName = user ? ParticipantName(*user, given) : given;
 	FitNickNames();
 }
 

@@ -15,8 +15,9 @@ class QVBoxLayout;
 // full text as tool tip), the access label, the local user's connect text and the level
 // icon, which also shows the audio mute. While the video is muted the nickname moves from
 // the bottom bar to the middle, in a large font, under a camera-off sign. A user without a
-// nickname (one the RTC room knows and the class room does not) is named by its RTC id. A page of the view's overlay stack; the
-// style sheet styles it through the object names and the "access" property. GUI thread.
+// nickname goes by the name the People list gives it (ParticipantName). A page of the
+// view's overlay stack; the style sheet styles it through the object names and the
+// "access" property. GUI thread.
 class ViewInfoWidget : public QWidget
 {
 	Q_OBJECT
@@ -28,7 +29,7 @@ public:
 
 	void SetUser(SharedUserPtr user);
 	// Stores the nickname and fits it into both labels; an empty one clears them, unless the
-	// user has an RTC id to be named by.
+	// user has an id to be named by.
 	void SetNickName(const QString &name);
 	void UpdateAccessLabel();
 	void SetConnectText(const QString &text);
@@ -54,7 +55,6 @@ private:
 	// The view writes the stored access level and mute flags directly.
 	friend class VideoViewBase;
 
-	QString ShownName(const QString &name) const;
 	// Both labels show the stored nickname elided to the overlay's size.
 	void FitNickNames();
 	void ShowNickNamePlace();

@@ -7,6 +7,7 @@
 #include "UserSortFilterProxyModel.h"
 #include "UsersListModel.h"
 #include "UsersListView.h"
+#include "ViewInfoWidget.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -329,7 +330,12 @@ TEST_F(ParticipantListFixture, AnRtcUserTheRoomHasNotNamedYetGoesByItsRtcId)
 	ASSERT_TRUE(rtc);
 	ASSERT_TRUE(rtc->UserNickName().empty());
 	UsersListItem item = list->ItemOfUser(rtc);
-	EXPECT_EQ(item.nickShown, "r9");
+	EXPECT_EQ(item.nickShown, QTStr("RtcUserName").arg("r9"));
+	// Its tile names it alike.
+	ViewInfoWidget tileInfo(false);
+	tileInfo.resize(320, 180);
+	tileInfo.SetUser(rtc);
+	EXPECT_EQ(tileInfo.GetNickName(), item.nickShown);
 
 	// The connect list names it: the row shows the nickname.
 	room->OnConnectListComplete(true, R"({"joinList": [{"loginId": "L9", "userId": "r9",

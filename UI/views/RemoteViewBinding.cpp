@@ -8,10 +8,12 @@
 
 #include <enginekit/LiveCoreEngine.h>
 
-RemoteViewBinding::RemoteViewBinding(QWidget *view_, std::string rtcUid_)
-    : view(view_), rtcUid(std::move(rtcUid_))
+RemoteViewBinding::RemoteViewBinding(QWidget *view_, std::string rtcUid_, bool videoMuted)
+    : view(view_), rtcUid(std::move(rtcUid_)), muted(videoMuted)
 {
-	Bind(view->winId());
+	const WId id = view->winId();
+	if (!muted)
+		Bind(id);
 	view->installEventFilter(this);
 	FollowWindow();
 }

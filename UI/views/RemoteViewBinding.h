@@ -23,8 +23,10 @@ class RemoteViewBinding : public QObject
 	Q_OBJECT
 
 public:
-	// Binds the view's native window, which must exist, once.
-	RemoteViewBinding(QWidget *view, std::string rtcUid);
+	// Binds the view's native window, which must exist, once; a view made for a user whose
+	// video is muted is bound only when it is unmuted (the engine would draw the stream's
+	// last picture, which the user has turned off).
+	RemoteViewBinding(QWidget *view, std::string rtcUid, bool videoMuted);
 	// Stops the drawing (window 0).
 	~RemoteViewBinding() override;
 

@@ -31,7 +31,7 @@ VideoViewBase::VideoViewBase(SharedUserPtr user_, QWidget *parent, Qt::WindowFla
 		// without one.
 		setAttribute(Qt::WA_DontCreateNativeAncestors);
 		setAttribute(Qt::WA_NativeWindow);
-		binding = std::make_unique<RemoteViewBinding>(this, user->GetRtcUid());
+		binding = std::make_unique<RemoteViewBinding>(this, user->GetRtcUid(), videoMuted);
 	}
 }
 

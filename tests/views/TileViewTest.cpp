@@ -78,17 +78,38 @@ protected:
 
 TEST_F(TileViewTest, RemoteTileBindsItsWindowOnceAndUnbindsAtDestruction)
 {
-	// Muted at creation: bound all the same; only a later mute detaches it.
 	SharedUserPtr user = AddGuest("g1", "guest", "Gus");
-	user->SetVideoMute(true);
 	auto *tile = new UserViewWidget(user, window.get());
 	const std::string bound = Bound(tile, "g1");
-	EXPECT_TRUE(tile->IsVideoMuted());
+	EXPECT_FALSE(tile->IsVideoMuted());
 	EXPECT_EQ(ViewCalls(), Calls{bound});
 	EXPECT_FALSE(tile->testAttribute(Qt::WA_PaintOnScreen));
 	EXPECT_FALSE(window->testAttribute(Qt::WA_NativeWindow)) << "no native ancestors";
 	delete tile;
 	EXPECT_EQ(ViewCalls(), (Calls{bound, "SetRemoteUserView(0,g1)"}));
+}
+
+// A tile made again while its user's camera is off (the containers rebuild their tiles
+// after a screen share, at a layout change) shows the camera-off sign on the tile's own
+// background, not the stream's last picture: nothing is bound until the camera comes on.
+TEST_F(TileViewTest, ATileMadeForAMutedCameraBindsOnlyWhenItComesOn)
+{
+	SharedUserPtr user = AddGuest("g1", "guest", "Gus");
+	user->SetVideoMute(true);
+	auto tile = ShownTile(user, QSize(640, 360));
+	EXPECT_TRUE(tile->IsVideoMuted());
+	const Calls calls = ViewCalls();
+	EXPECT_EQ(std::count(calls.begin(), calls.end(), Bound(tile.get(), "g1")), 0);
+	auto *sign = tile->GetInfoWidget()->findChild<QLabel *>("cameraOffSign");
+	ASSERT_TRUE(sign);
+	EXPECT_TRUE(QTest::qWaitFor([&] { return sign->isVisible(); }));
+
+	EngineProbe::ClearCalls();
+	tile->SetVideoMuted(false);
+	EXPECT_EQ(ViewCalls(), (Calls{Bound(tile.get(), "g1"), "SetRemoteStreamType(0,g1)"}));
+	EngineProbe::ClearCalls();
+	tile.reset();
+	EXPECT_EQ(ViewCalls(), Calls{"SetRemoteUserView(0,g1)"});
 }
 
 TEST_F(TileViewTest, StreamTypeFollowsTheSizeThreshold)

@@ -1,5 +1,6 @@
 #include "LocalVideoView.h"
 
+#include "EmptyPlaceholder.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
 #include "RoomClient.h"
@@ -9,8 +10,6 @@
 #include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QStackedWidget>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace
 {
@@ -70,24 +69,11 @@ void LocalVideoView::ShowEmptyPlaceholder(const QString &iconPath, const QString
 {
 	if (placeholder)
 		return;
-	placeholder = new QWidget(this);
-	placeholder->setObjectName("videoEmptyWidget");
-	placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+	placeholder = new EmptyPlaceholder(iconPath, text, this);
 	// libobs draws over the whole of the view's window; a native window of its own keeps
 	// the placeholder out of that drawing.
 	placeholder->setAttribute(Qt::WA_DontCreateNativeAncestors);
 	placeholder->setAttribute(Qt::WA_NativeWindow);
-	placeholder->setAttribute(Qt::WA_StyledBackground);
-
-	auto *button = new QToolButton(placeholder);
-	button->setObjectName("videoEmpty");
-	button->setIconSize(QSize(96, 96));
-	button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-	button->setText(text);
-	button->setIcon(QIcon(iconPath));
-
-	auto *layout = new QVBoxLayout(placeholder);
-	layout->addWidget(button, 0, Qt::AlignCenter);
 	viewLayout->addWidget(placeholder);
 	placeholder->show();
 	RaiseOverlayStack();

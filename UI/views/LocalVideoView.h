@@ -26,8 +26,9 @@ public:
 	obs_display_t *GetDisplay() const { return host.GetDisplay(); }
 	QPaintEngine *paintEngine() const override { return nullptr; }
 
-	// A centred button with the icon (96 x 96) and the text under it over the picture;
-	// nothing while one is shown.
+	// A centred icon (96 x 96, less in a small view) with the text under it over the
+	// picture, the text whole however small the view (EmptyPlaceholder); nothing while one
+	// is shown.
 	void ShowEmptyPlaceholder(const QString &iconPath, const QString &text);
 	void HideEmptyPlaceholder();
 	QWidget *GetPlaceholder() const { return placeholder; }

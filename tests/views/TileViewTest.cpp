@@ -1,5 +1,6 @@
 #include "EngineEventObserve.h"
 #include "LocalVideoView.h"
+#include "OBSApp.h"
 #include "OverlayMask.h"
 #include "RemoteRtcVolume.h"
 #include "RoomParticipants.h"
@@ -10,6 +11,7 @@
 #include "ViewInfoWidget.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -634,6 +636,47 @@ TEST_F(TileViewTest, OverlayCoversOnlyItsLabelsAndButtons)
 	const QRegion muted = stack->mask();
 	EXPECT_TRUE(muted.contains(centre->mapTo(stack, centre->rect().center())));
 	EXPECT_FALSE(muted.contains(centre->mapTo(stack, QPoint(2, centre->height() / 2))));
+}
+
+// The empty document's placeholder in the view's cell of the grid, the strip or the window:
+// its text whole, in lines no wider than the button that shows them, the button inside the
+// view; the icon gives way first.
+TEST_F(TileViewTest, ThePlaceholdersTextShowsWholeInEveryCell)
+{
+	LocalVideoView *view = window->mainView;
+	window->resize(800, 500);
+	window->show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+	const QString text = QTStr("DocEmpty");
+	view->ShowEmptyPlaceholder(":res/images/source/icon_document_empty.svg", text);
+	QWidget *placeholder = view->GetPlaceholder();
+	ASSERT_TRUE(placeholder);
+	auto *button = placeholder->findChild<QToolButton *>("videoEmpty");
+	ASSERT_TRUE(button);
+	struct Cell {
+		QSize size;
+		int iconSide; // 0: smaller than the full 96; -1: either
+	} cells[] = {{{640, 360}, 96}, {{320, 180}, 96}, {{300, 169}, -1}, {{227, 128}, 0}};
+	for (const Cell &cell : cells) {
+		view->setFixedSize(cell.size);
+		ASSERT_TRUE(QTest::qWaitFor([&] { return placeholder->size() == cell.size; }));
+		Drain();
+		const std::string where =
+		    std::to_string(cell.size.width()) + "x" + std::to_string(cell.size.height());
+		EXPECT_TRUE(placeholder->rect().contains(button->geometry())) << where;
+		EXPECT_LE(button->sizeHint().width(), button->width()) << where;
+		EXPECT_LE(button->sizeHint().height(), button->height()) << where;
+		const QFontMetrics metrics(button->font());
+		const QStringList lines = button->text().split('\n');
+		for (const QString &line : lines)
+			EXPECT_LE(metrics.horizontalAdvance(line), button->width()) << where;
+		EXPECT_EQ(lines.join(' '), text) << where;
+		if (cell.iconSide > 0)
+			EXPECT_EQ(button->iconSize().width(), cell.iconSide) << where;
+		else if (cell.iconSide == 0)
+			EXPECT_LT(button->iconSize().width(), 96) << where;
+	}
+	view->HideEmptyPlaceholder();
 }
 
 TEST_F(TileViewTest, PlaceholderIsShownOnceAndRemoved)

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "MonitorLiveDialog.h"
 #include "OBSApp.h"
+#include "RoomManager.h"
 #include "ScreenshotFolder.h"
 #include "SourceControlWidget.h"
 #include "ToolButton.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -46,6 +48,18 @@ protected:
 	OBSSceneItem ItemOf(ZovodaRidudMainWindow *w, const char *id)
 	{
 		return w->SourceControl()->FindSceneItemById(id);
+	}
+	// The document item without a document, on show through the Document button: its
+	// tip shows.
+	void ShowEmptyDocument(ZovodaRidudMainWindow *w)
+	{
+		OBSSceneItem document = ItemOf(w, EngineSourceIds::Document);
+		OBSDataAutoRelease settings = obs_data_create();
+		obs_data_set_int(settings, "doc_type", 1);
+		obs_data_set_string(settings, "file_id", "empty");
+		obs_source_update(obs_sceneitem_get_source(document), settings);
+		w->DocumentButton()->click();
+		ASSERT_TRUE(ProcessEventsUntil([&] { return PlaceholderShown(w); }, 3000));
 	}
 	// The placeholder's text, empty while none shows.
 	QString PlaceholderText(ZovodaRidudMainWindow *w) const
@@ -368,6 +382,35 @@ TEST_F(ZovodaRidudWindowTest, AValidItemChecksTheButtonOfItsKind)
 	}
 }
 
+// The grid with guests on the stage cuts the host's cell small: the empty document's tip
+// in it shows whole, in lines as wide as the cell allows.
+TEST_F(ZovodaRidudWindowTest, TheEmptyDocumentsTipShowsWholeInTheHostsGridCell)
+{
+	ZovodaRidudMainWindow *w = Open();
+	ASSERT_TRUE(w);
+	w->resize(1280, 760);
+	ASSERT_NO_FATAL_FAILURE(ShowEmptyDocument(w));
+	w->OnAdjustVideoView(2);
+	for (const char *guest : {"g1", "g2", "g3", "g4", "g5"})
+		RoomManager::GetInstance()->OnRtcUserJoin(guest);
+	BasicPreview *preview = w->GetPreview();
+	ASSERT_TRUE(ProcessEventsUntil([&] { return preview->width() < 400; }, 5000))
+	    << "the host's cell is " << preview->width() << " wide";
+	auto *tip = preview->findChild<QToolButton *>("videoEmpty");
+	ASSERT_TRUE(tip);
+	ASSERT_TRUE(ProcessEventsUntil([&] { return PlaceholderShown(w); }, 3000));
+	QWidget *placeholder = preview->GetPlaceholder();
+	EXPECT_TRUE(placeholder->rect().contains(tip->geometry()));
+	EXPECT_LE(tip->sizeHint().width(), tip->width());
+	const QFontMetrics metrics(tip->font());
+	for (const QString &line : tip->text().split('\n'))
+		EXPECT_LE(metrics.horizontalAdvance(line), tip->width()) << line.toStdString();
+	EXPECT_EQ(tip->text().split('\n').join(' '), QTStr("DocEmpty"));
+	ScreenshotFolder folder;
+	ASSERT_TRUE(ScreenshotFolder::ShowPainted(w));
+	EXPECT_FALSE(folder.Take(w, "class-window-topclass-grid").isNull());
+}
+
 TEST_F(ZovodaRidudWindowTest, TheWindowInTheDarkTheme)
 {
 	ZovodaRidudMainWindow *w = Open();
@@ -375,13 +418,7 @@ TEST_F(ZovodaRidudWindowTest, TheWindowInTheDarkTheme)
 	w->resize(1280, 760);
 	w->raise();
 	w->activateWindow();
-	OBSSceneItem document = ItemOf(w, EngineSourceIds::Document);
-	OBSDataAutoRelease settings = obs_data_create();
-	obs_data_set_int(settings, "doc_type", 1);
-	obs_data_set_string(settings, "file_id", "empty");
-	obs_source_update(obs_sceneitem_get_source(document), settings);
-	w->DocumentButton()->click();
-	ASSERT_TRUE(ProcessEventsUntil([&] { return PlaceholderShown(w); }, 3000));
+	ASSERT_NO_FATAL_FAILURE(ShowEmptyDocument(w));
 	QWidget *placeholder = w->GetPreview()->findChild<QWidget *>("videoEmptyWidget");
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(placeholder));
 	ScreenshotFolder folder;

@@ -167,8 +167,9 @@ void FullScreenWidget::PlacePanes(bool resizePanes)
 	}
 	hideViewBtn->move(origin.x() + x0 - hideViewBtn->width(),
 			  origin.y() + (height() - hideViewBtn->height()) / 2);
-	exitFullBtn->move(origin.x() + x0 - exitFullBtn->width() - 18,
-			  origin.y() + height() - exitFullBtn->height() - 10);
+	// In the top corner: the class view's page shows its caption, its pager and the
+	// teacher's name along its bottom edge, and the button would cover the name there.
+	exitFullBtn->move(origin.x() + x0 - exitFullBtn->width() - 18, origin.y() + 10);
 }
 
 void FullScreenWidget::OnHideVideoView()

@@ -21,8 +21,8 @@ protected:
 };
 
 // The class in full screen: the window's class view on the left and a vertical strip of
-// video tiles on the right, with two floating buttons that hide the strip and leave full
-// screen. It borrows the class view, its layout and (through the strip) the main view
+// video tiles on the right, with two floating buttons at the class view's right edge, one
+// in its middle that hides the strip and one in its top corner that leaves full screen. It borrows the class view, its layout and (through the strip) the main view
 // from the window and gives them back when it is destroyed; a class view with a control
 // bar (ClassViewControlBar) has it hidden meanwhile and gets the page keys pressed anywhere
 // in the full screen: Right, Down, PageDown and Space forward, Left, Up, PageUp and

@@ -171,7 +171,7 @@ TEST_F(FullScreenWidgetTest, HidingTheStripMovesTheButtonsToTheScreenEdge)
 	EXPECT_EQ(hide->x(), screenWidth - 225 - 8);
 	EXPECT_EQ(hide->y(), (view.height() - 60) / 2);
 	EXPECT_EQ(exit->x(), screenWidth - 225 - 36 - 18);
-	EXPECT_EQ(exit->y(), view.height() - 36 - 10);
+	EXPECT_EQ(exit->y(), 10);
 	// The view covers the screen, on top: the class view on the left, the main view in
 	// the strip on the right.
 	const QRect left(0, 0, screenWidth - 225 - 60, view.height());
@@ -195,6 +195,34 @@ TEST_F(FullScreenWidgetTest, HidingTheStripMovesTheButtonsToTheScreenEdge)
 
 	QTest::mouseClick(exit, Qt::LeftButton);
 	EXPECT_FALSE(view.isVisible());
+}
+
+// The class view's page shows the teacher's name in its bottom-right corner (12 from the
+// right, 10 from the bottom, as the player page puts it): the exit button leaves it in
+// sight, beside the strip and with the strip hidden.
+TEST_F(FullScreenWidgetTest, TheExitButtonLeavesTheTeachersNameInSight)
+{
+	auto *name = new QLabel(QStringLiteral("Teacher C"), classView);
+	FullScreenWidget view(classLayout, classView, hostLayout, mainView);
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+	const int screenWidth = view.screen()->geometry().width();
+	ASSERT_TRUE(QTest::qWaitFor([&] { return classView->width() == screenWidth - 225; }));
+	StatusButton *hide = Button(view, "hideViewBtn");
+	StatusButton *exit = Button(view, "exitFullBtn");
+	ASSERT_TRUE(hide && exit);
+	auto nameOnScreen = [&] {
+		name->adjustSize();
+		name->move(classView->width() - 12 - name->width(),
+			   classView->height() - 10 - name->height());
+		return QRect(name->mapToGlobal(QPoint(0, 0)), name->size());
+	};
+	const QRect exitOnScreen(exit->mapToGlobal(QPoint(0, 0)), exit->size());
+	EXPECT_FALSE(exitOnScreen.intersects(nameOnScreen()));
+	EXPECT_TRUE(view.geometry().contains(exitOnScreen));
+
+	QTest::mouseClick(hide, Qt::LeftButton);
+	EXPECT_EQ(exit->x(), screenWidth - 36 - 18);
+	EXPECT_FALSE(QRect(exit->mapToGlobal(QPoint(0, 0)), exit->size()).intersects(nameOnScreen()));
 }
 
 TEST_F(FullScreenWidgetTest, PageKeysAnywhereInTheFullScreenTurnTheClassViewsPages)

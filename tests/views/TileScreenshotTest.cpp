@@ -301,3 +301,92 @@ TEST_F(TileScreenshotTest, GridOfThePreviewAndThreeRemoteTiles)
 	engine->StopStreamOutput();
 	ASSERT_TRUE(handler->WaitFor("OnStreamingStop", std::chrono::seconds(5)));
 }
+
+// The grid made again while a guest's camera is off, as the window makes its tiles after a
+// screen share: the guest's new tile shows its own ground under the camera-off sign, and the
+// SDK draws nothing into it (it would draw the stream's last picture, or its own "video
+// off" frame); the guest whose camera is on shows in its new tile.
+TEST_F(TileScreenshotTest, ATileMadeAgainWhileTheCameraIsOffShowsNoPicture)
+{
+	ASSERT_TRUE(engine->StartStreamOutput());
+	ASSERT_TRUE(handler->WaitFor("OnStreamingStart", std::chrono::seconds(10)));
+	window = std::make_unique<TileWindow>();
+	LocalVideoView *preview = window->mainView;
+	preview->CreateFloatWidgets();
+	window->setWindowTitle("Tiles");
+	auto makeGrid = [&] {
+		auto *grid = new FViewContainWidget(window->hostLayout, preview, window.get());
+		window->videoLayout->insertWidget(0, grid);
+		grid->setFixedSize(961, 541);
+		return grid;
+	};
+	QPointer<FViewContainWidget> grid = makeGrid();
+	window->move(40, 40);
+	window->show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+	for (const char *uid : {"g1", "g2"}) {
+		KnowGuest(uid, "guest", uid);
+		Guest(uid, {{"action", "join"}});
+		Guest(uid, {{"action", "publish"}, {"mediaType", 1}, {"video", true}, {"audio", true}});
+	}
+	ASSERT_TRUE(WaitFor([&] { return grid->GetViewCount() == 3; }, 15000));
+	Guest("g2", {{"action", "mute"}, {"track", "video"}, {"mute", true}});
+	ASSERT_TRUE(WaitFor([&] { return room->FindUser("g2")->IsVideoMute(); }, 10000));
+
+	delete grid;
+	grid = makeGrid();
+	ASSERT_TRUE(WaitFor([&] { return grid->GetViewCount() == 3; }, 5000));
+	VideoViewBase *cameraOff = nullptr, *cameraOn = nullptr;
+	for (const QPointer<VideoViewBase> &view : grid->GetViews()) {
+		const std::string uid = view->GetUser() ? view->GetUser()->UserUniqueId() : "";
+		if (uid == "g2")
+			cameraOff = view;
+		else if (uid == "g1")
+			cameraOn = view;
+	}
+	ASSERT_TRUE(cameraOff && cameraOn);
+	ASSERT_TRUE(cameraOff->IsVideoMuted());
+	auto framesIn = [](VideoViewBase *tile) {
+		uint64_t frames = 0;
+		for (const UCloudRtcProbe::RemoteView &view : UCloudRtcProbe::RemoteViews())
+			if (view.window == int64_t(tile->winId()))
+				frames += view.framesDrawn;
+		return frames;
+	};
+	// g1's new tile is drawn, so the SDK has had its turns at g2's.
+	ASSERT_TRUE(WaitFor([&] { return framesIn(cameraOn) > 2; }, 10000));
+	EXPECT_EQ(framesIn(cameraOff), 0u);
+
+	// The shot once g1's picture shows in its tile: g2's shows the tile's ground.
+	const QColor ground(0x10, 0x12, 0x16);
+	ScreenshotFolder folder;
+	QImage shot;
+	int groundPoints = 0, offPoints = 0;
+	const bool drawn = QTest::qWaitFor(
+	    [&] {
+		    if (!OverlayPlaced(cameraOff) || !OverlayPlaced(cameraOn))
+			    return false;
+		    shot = folder.Take(window.get(), "tiles-made-again-camera-off");
+		    if (shot.isNull())
+			    return false;
+		    const std::vector<QPoint> on = UncoveredPoints(cameraOn, window.get());
+		    int colourful = 0;
+		    for (const QPoint &point : on) {
+			    const QColor colour(shot.pixel(point));
+			    colourful += colour != ground && colour.saturation() > 60;
+		    }
+		    const std::vector<QPoint> off = UncoveredPoints(cameraOff, window.get());
+		    offPoints = int(off.size());
+		    groundPoints = 0;
+		    for (const QPoint &point : off)
+			    groundPoints += QColor(shot.pixel(point)) == ground;
+		    return colourful > int(on.size()) / 2;
+	    },
+	    10000);
+	ASSERT_TRUE(drawn) << "g1's new tile never showed its picture";
+	EXPECT_EQ(groundPoints, offPoints) << "points of g2's tile that show its ground";
+	EXPECT_GT(LightPixels(shot, NickLabel(cameraOff, true), window.get()), 30);
+
+	engine->StopStreamOutput();
+	ASSERT_TRUE(handler->WaitFor("OnStreamingStop", std::chrono::seconds(5)));
+}

@@ -25,12 +25,12 @@ public:
 	JsonRef(const JsonRef &) = delete;
 	JsonRef &operator=(const JsonRef &) = delete;
 
-	// Any JSON text, duplicate keys rejected; empty when it does not parse.
-	static JsonRef Load(const std::string &text)
-	{
-		json_error_t error;
-		return JsonRef(json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &error));
-	}
+	// Any JSON text, duplicate keys rejected; empty when it does not parse. "\u0000" in a
+	// string is valid JSON, but a text read as a C string would end at it (and a shortened
+	// id could name another entry): each such NUL is read as U+FFFD, with one log line, so
+	// one odd text costs neither its entry nor the rest of the reply. A key holding one
+	// still refuses the reply.
+	static JsonRef Load(const std::string &text);
 
 	json_t *get() const { return value; }
 	explicit operator bool() const { return value != nullptr; }

@@ -197,6 +197,9 @@ TEST(PlayerMessages, EachMessageKeepsItsMembersInOrder)
 	    {MakeSocketEventText(R"({"EVENT":"onSliceControl","data":{"pageId":2}})"),
 	     "{\"slideEvent\": \"socketEvent\", \"data\": {\"EVENT\": \"onSliceControl\", "
 	     "\"data\": {\"pageId\": 2}}}"},
+	    {MakeSocketEventText(R"({"EVENT":"onSliceControl","note":"a\u0000b"})"),
+	     "{\"slideEvent\": \"socketEvent\", \"data\": {\"EVENT\": \"onSliceControl\", "
+	     "\"note\": \"a\\u0000b\"}}"},
 	    {MakeSocketEventText("not json"), ""},
 	    {MakeSocketEventText(R"({"a": 1, "a": 2})"), ""},
 	    {MakeOpenPopAnswerText("p1", true),

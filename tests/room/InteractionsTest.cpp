@@ -192,6 +192,23 @@ TEST_F(InteractionsTest, EntriesThatAreNoModulesAreLeftOutAndLoggedOnce)
 	}
 }
 
+// "\u0000" is valid JSON: a module whose name holds one is listed with U+FFFD in its place,
+// and the rest of the list with it.
+TEST_F(InteractionsTest, ANulCharacterInOneNameLosesNoModule)
+{
+	LogCapture log;
+	InteractionsManager manager;
+	QJsonObject odd = Module("odd", "https://p.example/odd");
+	odd["nameEN"] = QStringLiteral("Quiz") + QChar(0) + QStringLiteral(" 2");
+	ASSERT_TRUE(manager.LoadModuleList(
+	    Reply({Module("a", "https://p.example/a"), odd, Module("b", "https://p.example/b")})));
+	EXPECT_EQ(Ids(manager), (std::vector<int>{0, 1, 2}));
+	ASSERT_EQ(manager.Modules().size(), 3u);
+	EXPECT_EQ(manager.Modules()[1]->nameEN, "Quiz\xEF\xBF\xBD 2");
+	EXPECT_EQ(manager.Modules()[1]->code, "odd");
+	EXPECT_TRUE(log.Contains("held a NUL character"));
+}
+
 TEST_F(InteractionsTest, IconFileNamesStayInTheirFolder)
 {
 	const std::string folder = "/tmp/korvo-icons";

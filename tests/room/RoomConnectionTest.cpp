@@ -585,4 +585,24 @@ TEST_F(RoomConnectionTest, LoginAfterStopSendsNothing)
 	EXPECT_TRUE(Clients().isEmpty());
 }
 
+// "\u0000" is valid JSON: a participant whose name and id hold one is listed with U+FFFD in
+// its place, and everyone on the page with them.
+TEST_F(RoomConnectionTest, ANulCharacterInOneNameLosesNobodyFromTheList)
+{
+	service.Admin("POST", "/admin/room/listed", QJsonObject{{"roomId", "c100002"}, {"add", 3}});
+	service.Admin("POST", "/admin/room/listed",
+		      QJsonObject{{"roomId", "c100002"},
+				  {"add", 1},
+				  {"prefix", QStringLiteral("odd") + QChar(0) + QStringLiteral("-")}});
+	room->RequestSocketToken();
+	ASSERT_TRUE(WaitLoggedIn());
+	// The local user, three and the odd one.
+	ASSERT_TRUE(WaitFor([&] { return Participants().RoomUsers().size() == 5; }))
+	    << Participants().RoomUsers().size() << " people";
+	EXPECT_TRUE(room->FindUser("crowd-3"));
+	SharedUserPtr odd = room->FindUser("odd\xEF\xBF\xBD-1");
+	ASSERT_TRUE(odd);
+	EXPECT_EQ(odd->UserNickName(), "odd\xEF\xBF\xBD 1");
+}
+
 } // namespace

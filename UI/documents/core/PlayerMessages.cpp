@@ -97,9 +97,10 @@ std::string MakeZoomPPTText(const std::string &type)
 
 std::string MakeSocketEventText(const std::string &roomMessage)
 {
+	// Passed on as it came: a "\u0000" in one of its texts is written out again as such.
 	json_error_t error;
 	JsonRef data(json_loadb(roomMessage.data(), roomMessage.size(),
-				JSON_REJECT_DUPLICATES | JSON_DECODE_ANY, &error));
+				JSON_REJECT_DUPLICATES | JSON_DECODE_ANY | JSON_ALLOW_NUL, &error));
 	if (!data)
 		return std::string();
 	JsonRef message = PlayerMessage("socketEvent");

@@ -1,6 +1,7 @@
 #include "DocRowRecord.h"
 
 #include "OBSApp.h"
+#include "WidgetHelpers.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -74,8 +75,10 @@ QWidget *DocRowRecord::MakeNameCell(const QString &fileName, bool animated)
 {
 	QWidget *panel = nullptr;
 	QHBoxLayout *layout = MakePanel(panel, NameColumnWidth, 16);
+	// The name is the service's text: shown as typed, never read as markup.
 	auto *label = new QLabel(panel);
 	label->setObjectName(QStringLiteral("docLabel"));
+	label->setTextFormat(Qt::PlainText);
 	label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 	layout->addWidget(label, 1);
 	int badgeWidth = 0;
@@ -94,7 +97,7 @@ QWidget *DocRowRecord::MakeNameCell(const QString &fileName, bool animated)
 	const QString shown = label->fontMetrics().elidedText(fileName, Qt::ElideMiddle, room);
 	label->setText(shown);
 	if (shown != fileName)
-		label->setToolTip(fileName);
+		label->setToolTip(PlainToolTip(fileName));
 	return panel;
 }
 
@@ -105,8 +108,10 @@ QWidget *DocRowRecord::MakeStatusCell()
 	statusIcon = new QLabel(panel);
 	statusIcon->setObjectName(QStringLiteral("docStatusIcon"));
 	statusIcon->setFixedSize(16, 16);
+	// An unknown conversion code shows the service's own words.
 	statusText = new QLabel(panel);
 	statusText->setObjectName(QStringLiteral("docStatus"));
+	statusText->setTextFormat(Qt::PlainText);
 	statusText->setAlignment(Qt::AlignCenter);
 	statusText->setFixedHeight(16);
 	layout->addStretch();

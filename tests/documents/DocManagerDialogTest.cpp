@@ -5,9 +5,11 @@
 #include "EngineEventObserve.h"
 #include "EventLoopWait.h"
 #include "FileDialogPick.h"
+#include "LogCapture.h"
 #include "PointerDrag.h"
 #include "QStringPrinter.h"
 #include "RoomFixture.h"
+#include "ShownText.h"
 #include "ToolTipWidget.h"
 
 #include <QApplication>
@@ -134,6 +136,18 @@ protected:
 	{
 		const DocRowRecord *row = Row(fileId);
 		return row && row->HasWidgets();
+	}
+	// The row's cell of that column, scrolled into view so that it has its widgets; null
+	// when the row never shows.
+	QWidget *Cell(const QString &fileId, int column)
+	{
+		if (!WaitFor([&] { return Row(fileId) != nullptr; }))
+			return nullptr;
+		QTableView *table = dialog->Table();
+		const QModelIndex index =
+		    table->model()->index(dialog->Model()->RowOf(Row(fileId)), column);
+		table->scrollTo(index);
+		return WaitFor([&] { return Shown(fileId); }) ? table->indexWidget(index) : nullptr;
 	}
 	QString Status(const QString &fileId) const
 	{
@@ -309,12 +323,16 @@ TEST_F(DocManagerDialogTest, TenThousandDocumentsHoldUpNothing)
 	EXPECT_EQ(Status("demo-topclass-lesson"), "Ready");
 }
 
-// A document's name is the service's text, not a path: "/" and "<" are part of it.
+// A document's name is the service's text, not a path and not markup: "/", "<" and "&"
+// are part of it, in its cell and in the tooltip of a shortened one.
 TEST_F(DocManagerDialogTest, NamesShowAsTheServiceGivesThem)
 {
 	ASSERT_NO_FATAL_FAILURE(StartRoom());
 	ASSERT_NO_FATAL_FAILURE(OpenDialog());
-	const QStringList names = {"../../etc/passwd", "<h1>BIG</h1>", "Term 2/Week 3.pdf"};
+	QStringList names = {"../../etc/passwd", "<h1>BIG</h1>", "Term 2/Week 3.pdf",
+			     "a/b/c <i>it</i>.pdf",
+			     "<b>A long name</b> with every figure of the second quarter <i>1</i>.pdf"};
+	names += MarkupNames();
 	for (int i = 0; i < names.size(); i++)
 		service.Admin("POST", "/admin/documents",
 			      QJsonObject{{"channelId", "c100002"},
@@ -323,16 +341,53 @@ TEST_F(DocManagerDialogTest, NamesShowAsTheServiceGivesThem)
 	room->RequestDocumentList(-1, -1, -1);
 	for (int i = 0; i < names.size(); i++) {
 		const QString fileId = QString("named-%1").arg(i);
-		ASSERT_TRUE(WaitFor([&] { return Row(fileId) && Row(fileId)->HasWidgets(); }))
-		    << fileId.toStdString();
-		QTableView *table = dialog->Table();
-		QWidget *cell = table->indexWidget(
-		    table->model()->index(dialog->Model()->RowOf(Row(fileId)), NameColumn));
-		ASSERT_NE(cell, nullptr);
+		QWidget *cell = Cell(fileId, NameColumn);
+		ASSERT_NE(cell, nullptr) << fileId.toStdString();
 		auto *label = cell->findChild<QLabel *>("docLabel");
 		ASSERT_NE(label, nullptr);
-		EXPECT_EQ(label->text(), names[i]);
+		const QString shown = ShownText(label);
+		if (label->toolTip().isEmpty()) {
+			EXPECT_EQ(shown, names[i]);
+		} else {
+			EXPECT_EQ(ShownText(label->toolTip()), names[i]);
+			EXPECT_TRUE(shown.startsWith(names[i].left(8))) << shown.toStdString();
+			EXPECT_TRUE(shown.endsWith(names[i].right(8))) << shown.toStdString();
+		}
 	}
+	// A conversion state the manager does not know shows the words that came with it.
+	const QString words = "<b>queued</b> &amp; waiting";
+	dialog->OnTranfromComplete("named-0", 3, words);
+	QWidget *status = Cell("named-0", StatusColumn);
+	ASSERT_NE(status, nullptr);
+	EXPECT_EQ(ShownText(status->findChild<QLabel *>("docStatus")), words);
+}
+
+// One name holding "\u0000" (valid JSON) costs neither the list nor its own document: every
+// document shows, that name with U+FFFD where the NUL was, and the log says so.
+TEST_F(DocManagerDialogTest, ANulCharacterInOneNameLosesNoDocument)
+{
+	ASSERT_NO_FATAL_FAILURE(StartRoom());
+	service.Admin("POST", "/admin/documents",
+		      QJsonObject{{"channelId", "c100002"}, {"fileId", "many"}, {"name", "Handout.pdf"},
+				  {"count", 2000}});
+	const QString odd = QStringLiteral("Week 3") + QChar(0) + QStringLiteral("notes.pdf");
+	service.Admin("POST", "/admin/documents",
+		      QJsonObject{{"channelId", "c100002"}, {"fileId", "odd"}, {"name", odd}});
+	LogCapture log;
+	ASSERT_NO_FATAL_FAILURE(OpenDialog());
+	QTableView *table = dialog->Table();
+	ASSERT_TRUE(WaitFor([&] { return table->model()->rowCount() == 2002; }, 20000))
+	    << table->model()->rowCount() << " rows";
+	EXPECT_TRUE(WaitForToast("The document list is up to date."));
+	EXPECT_TRUE(Row("many-0") && Row("many-1999") && Row("demo-topclass-lesson"));
+
+	QWidget *cell = Cell("odd", NameColumn);
+	ASSERT_NE(cell, nullptr);
+	EXPECT_EQ(ShownText(cell->findChild<QLabel *>("docLabel")),
+		  QStringLiteral("Week 3\uFFFDnotes.pdf"));
+	EXPECT_EQ(Status("odd"), "Ready");
+	EXPECT_TRUE(log.Contains("held a NUL character"));
+	EXPECT_FALSE(log.Contains("not JSON"));
 }
 
 TEST_F(DocManagerDialogTest, ADroppedFileIsUploadedConvertedAndAppliedThenTheDialogHides)

@@ -1,4 +1,5 @@
 #include "DocumentControlBar.h"
+#include "DocumentTabBar.h"
 
 #include "OBSApp.h"
 #include "StatusButton.h"
@@ -27,13 +28,13 @@ DocumentControlBar::DocumentControlBar(QWidget *parent) : QWidget(parent)
 	setAttribute(Qt::WA_StyledBackground);
 	setMinimumHeight(kBarHeight);
 
-	tabs = new QTabBar(this);
+	tabs = new DocumentTabBar(this);
 	tabs->setObjectName(QStringLiteral("tabDocBarRudorEruza"));
 	tabs->setMinimumHeight(kBarHeight);
 	tabs->setDocumentMode(true);
 	tabs->setDrawBase(false);
 	tabs->setExpanding(false);
-	// A bar too narrow for every tab shortens their names before it scrolls, so the
+	// A bar too narrow for every tab shortens the longest names before it scrolls, so the
 	// current tab shows its name's start instead of a letter cut by the scroll buttons.
 	tabs->setElideMode(Qt::ElideRight);
 	tabs->setUsesScrollButtons(true);
@@ -68,7 +69,9 @@ DocumentControlBar::DocumentControlBar(QWidget *parent) : QWidget(parent)
 	layout->setSpacing(0);
 	layout->addWidget(tabs);
 	layout->addWidget(docLabel);
-	layout->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+	// The gap takes what is left and asks for nothing: a bar short of room takes it from
+	// the gap first, and the tabs, which elide their names when squeezed, only after.
+	layout->addItem(new QSpacerItem(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 	layout->addWidget(MakePageField());
 	layout->addLayout(zoom);
 	fullModeBtn = MakeButton("fullModeBtn", "FullScreen");

@@ -3,6 +3,7 @@
 #include "BasicTips.h"
 #include "DocumentPageList.h"
 #include "PageThumbnailDelegate.h"
+#include "ShownText.h"
 #include "DocumentViewFixture.h"
 #include "DocumentViewWidget.h"
 #include "EngineEventObserve.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabBar>
@@ -31,12 +33,70 @@
 
 #include <enginekit/testing/EngineProbe.h>
 
+#include <algorithm>
+#include <numeric>
+
 namespace
 {
+
+// Records the texts a widget's style draws, with where: what a reader sees of a tab's name
+// once the tab bar and its style have shortened it.
+class DrawnTexts : public QProxyStyle
+{
+public:
+	void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette,
+			  bool enabled, const QString &text,
+			  QPalette::ColorRole textRole) const override
+	{
+		drawn.append({rect, text});
+		QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+	}
+
+	mutable QVector<QPair<QRect, QString>> drawn;
+};
 
 class DocumentViewTest : public DocumentViewFixture
 {
 protected:
+	// The view laid out at that width, and the names its tabs draw, from the first.
+	QStringList TabTextsDrawn(int width)
+	{
+		view->resize(width, 640);
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+		QCoreApplication::processEvents();
+		QTabBar *tabs = Tabs();
+		if (!drawnTexts) {
+			drawnTexts = new DrawnTexts;
+			drawnTexts->setParent(tabs);
+			tabs->setStyle(drawnTexts);
+		}
+		drawnTexts->drawn.clear();
+		tabs->repaint();
+
+		QStringList texts;
+		for (int i = 0; i < tabs->count(); i++) {
+			QString text = QStringLiteral("<nothing drawn>");
+			for (const auto &item : drawnTexts->drawn)
+				if (tabs->tabRect(i).contains(item.first.center()))
+					text = item.second;
+			texts << text.replace(QLatin1String("&&"), QLatin1String("&"));
+		}
+		return texts;
+	}
+	// Opens a document of each name, each in a new tab after the current one.
+	void OpenDocuments(const QStringList &names)
+	{
+		for (const QString &name : names) {
+			const int before = Tabs()->count();
+			EngineEventObserve::Instance()->PostLoadDocument(
+			    Announcement(DemoAutoId() + 100 + before, "more", name, 3)
+				.toStdString());
+			ASSERT_TRUE(WaitFor([&] { return Tabs()->count() == before + 1; }));
+		}
+	}
+
+	DrawnTexts *drawnTexts = nullptr;
+
 	template <typename T> T *Child(const char *name) const
 	{
 		T *child = view->findChild<T *>(QString::fromLatin1(name));
@@ -467,6 +527,92 @@ TEST_F(DocumentViewTest, TheCurrentDocumentsTabShowsWholeInANarrowBar)
 			    << "a view " << width << " wide, tab " << current << ": the bar is "
 			    << tabs->width();
 		}
+	}
+}
+
+// The class window gives the view 567 pixels: the bar has room for both tabs beside its
+// buttons, so both names show whole. A bar without room for every name shortens the longest
+// first, each to its start and "…", and keeps the short ones whole while it can.
+TEST_F(DocumentViewTest, TabsShowTheirWholeNamesWhileTheBarHasRoom)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenDemoInALiveClass());
+	for (int width : {567, 640, 960}) {
+		EXPECT_EQ(TabTextsDrawn(width), QStringList({"Whiteboard", "Lesson 1.pptx"}))
+		    << "a view " << width << " wide";
+	}
+
+	ASSERT_NO_FATAL_FAILURE(OpenDocuments(
+	    {"Quiz.pdf", "Homework.docx",
+	     "Design review of the second quarter, with every figure and its sources.pdf"}));
+	QTabBar *tabs = Tabs();
+	QStringList names;
+	for (int i = 0; i < tabs->count(); i++)
+		names << tabs->tabText(i);
+	EXPECT_EQ(TabTextsDrawn(1920), names);
+	// The tabs' whole widths, and what the bar's other parts take of the view.
+	QVector<int> wholes;
+	for (int i = 0; i < tabs->count(); i++)
+		wholes << tabs->tabRect(i).width();
+	TabTextsDrawn(700);
+	const int others = 700 - tabs->width();
+	const int longest = int(std::max_element(wholes.begin(), wholes.end()) - wholes.begin());
+	const int narrowest = *std::min_element(wholes.begin(), wholes.end());
+	const int all = std::accumulate(wholes.begin(), wholes.end(), 0);
+	// Its name's start and "…", at least two letters of it.
+	auto shortened = [&](const QString &text, int index) {
+		return text != names[index] && text.size() >= 3 && text.endsWith(QChar(0x2026)) &&
+		       names[index].startsWith(text.chopped(1));
+	};
+
+	// Forty pixels short: the longest name alone gives them up.
+	const QStringList oneShort = TabTextsDrawn(others + all - 40);
+	for (int i = 0; i < names.size(); i++) {
+		if (i == longest)
+			EXPECT_TRUE(shortened(oneShort[i], i)) << oneShort[i].toStdString();
+		else
+			EXPECT_EQ(oneShort[i], names[i]);
+	}
+	// Too short for any name: each shows its start.
+	const QStringList allShort = TabTextsDrawn(others + (narrowest - 12) * names.size());
+	for (int i = 0; i < names.size(); i++)
+		EXPECT_TRUE(shortened(allShort[i], i))
+		    << "tab " << i << " among " << allShort.join(" | ").toStdString();
+}
+
+// A document's name is the service's text: its tab, and the band's name label for users
+// who may not switch tabs, show it as typed, markup and all.
+TEST_F(DocumentViewTest, MarkupNamesShowAsTypedInTheTabsAndTheBand)
+{
+	ASSERT_NO_FATAL_FAILURE(OpenDemoInALiveClass());
+	QStringList names = MarkupNames();
+	names << QStringLiteral("a/b/c <i>it</i>.pdf")
+	      << QStringLiteral("<b>Design review</b> of the second quarter, with every figure and "
+				"its sources <i>draft</i>.pdf");
+	ASSERT_NO_FATAL_FAILURE(OpenDocuments(names));
+	QTabBar *tabs = Tabs();
+	auto *band = Child<QLabel>("docLabel");
+	for (int i = 0; i < names.size(); i++) {
+		SCOPED_TRACE(names[i].toStdString());
+		const int index = tabs->count() - names.size() + i;
+		tabs->setCurrentIndex(index);
+		const QString name = names[i];
+		if (band->toolTip().isEmpty()) {
+			EXPECT_EQ(ShownText(band), name);
+		} else {
+			EXPECT_EQ(ShownText(band->toolTip()), name);
+			EXPECT_TRUE(name.startsWith(ShownText(band).chopped(1)));
+		}
+		QString tab = tabs->tabText(index);
+		tab.replace(QLatin1String("&&"), QLatin1String("&"));
+		EXPECT_TRUE(tab == name || (!tabs->tabToolTip(index).isEmpty() &&
+					    ShownText(tabs->tabToolTip(index)) == name &&
+					    name.startsWith(tab.chopped(1))))
+		    << tab.toStdString();
+		// Drawn as typed; a name cut to the longest a tab shows may lose a letter more.
+		const QString drawn = TabTextsDrawn(1920).value(index);
+		EXPECT_TRUE(drawn == tab || (drawn.endsWith(QChar(0x2026)) &&
+					     name.startsWith(drawn.chopped(1))))
+		    << drawn.toStdString();
 	}
 }
 

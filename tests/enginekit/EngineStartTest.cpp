@@ -7,12 +7,18 @@
 #include "ScopedXdgRoots.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <obs.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -243,6 +249,140 @@ TEST_F(EngineStartTest, ValuesOutsideTheOfferedRangesGiveWayToDefaults)
 	config_set_uint(engine->Config(), "SimpleOutput", "OutputCY", 480);
 	EXPECT_EQ(engine->ResetVideo(), OBS_VIDEO_SUCCESS);
 	EXPECT_EQ(Video().base_width, 854u);
+}
+
+// The ends of each range of the profile that the engine holds, and the value beyond
+// each end.
+struct ProfileRange {
+	const char *section;
+	const char *key;
+	const char *low;
+	const char *high;
+	const char *belowLow;
+	const char *aboveHigh;
+};
+
+const ProfileRange profileRanges[] = {
+    {"SimpleOutput", "OutputCX", "64", "4096", "63", "4097"},
+    {"SimpleOutput", "OutputCY", "64", "4096", "63", "4097"},
+    {"SimpleOutput", "FPSInt", "5", "30", "4", "31"},
+    {"SimpleOutput", "VBitrate", "100", "100000", "99", "100001"},
+    {"RtcOutput", "OutputCX", "64", "4096", "63", "4097"},
+    {"RtcOutput", "OutputCY", "64", "4096", "63", "4097"},
+    {"RtcOutput", "FPSInt", "5", "30", "4", "31"},
+    {"RtcOutput", "VBitrate", "100", "100000", "99", "100001"},
+    {"Output", "MixLayout", "0", "2", "-1", "3"},
+};
+
+struct ProfileValue {
+	const char *section;
+	const char *key;
+	std::string text;
+};
+
+// The profile file of ZovodaRidud.ini holding these values, as a host's settings or a hand
+// left it.
+void WriteProfile(const ScopedXdgRoots &roots, const std::vector<ProfileValue> &values)
+{
+	const QString file = roots.configFile("profiles/ZovodaRidud.ini");
+	ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+	config_t *profile = nullptr;
+	ASSERT_EQ(config_open(&profile, file.toUtf8().constData(), CONFIG_OPEN_ALWAYS),
+		  CONFIG_SUCCESS);
+	for (const ProfileValue &value : values)
+		config_set_string(profile, value.section, value.key, value.text.c_str());
+	ASSERT_EQ(config_save(profile), CONFIG_SUCCESS);
+	config_close(profile);
+}
+
+// The profile's lines that name the value as mended.
+size_t MendLines(const LogCapture &log, const ProfileValue &value)
+{
+	const std::string named =
+	    "[" + std::string(value.section) + "] " + value.key + " \"" + value.text + "\"";
+	size_t lines = 0;
+	for (const std::string &line : log.Lines())
+		lines += line.find(named) != std::string::npos &&
+			 line.find("out of range") != std::string::npos;
+	return lines;
+}
+
+// Every range's both ends, as the settings dialog offers them (30 fps, a 4096 side, mix
+// layout 2), stay as the host chose them across a start, in the profile and the canvas;
+// one step beyond either end gives way to the default with one line naming it, also for a
+// canvas size the file holds.
+TEST_F(EngineStartTest, EveryRangeKeepsBothEndsAcrossAStartAndMendsWhatLiesBeyond)
+{
+	for (int start = 0; start < 2; ++start) {
+		SCOPED_TRACE(start == 0 ? "the low ends first" : "the high ends first");
+		// Each start puts one end of every range; the two starts put both.
+		std::vector<ProfileValue> values;
+		for (size_t i = 0; i < std::size(profileRanges); ++i) {
+			const ProfileRange &range = profileRanges[i];
+			values.push_back({range.section, range.key,
+					  (i + start) % 2 == 0 ? range.low : range.high});
+		}
+		ASSERT_NO_FATAL_FAILURE(WriteProfile(roots, values));
+		LogCapture log;
+		ASSERT_TRUE(engine->InitEngine(&handler, TestStartParams("ZovodaRidud.ini", "")));
+		for (const ProfileValue &value : values) {
+			SCOPED_TRACE(std::string(value.section) + " " + value.key + "=" +
+				     value.text);
+			EXPECT_STREQ(config_get_string(engine->Config(), value.section, value.key),
+				     value.text.c_str());
+			EXPECT_EQ(MendLines(log, value), 0u);
+		}
+		// The canvas of the mode (CDN: "SimpleOutput"), a tall size turned to the
+		// landscape of the start.
+		EXPECT_EQ(Video().base_width, 4096u);
+		EXPECT_EQ(Video().base_height, 64u);
+		EXPECT_EQ(Video().fps_num, start == 0 ? 5u : 30u);
+		EXPECT_EQ(config_get_uint(engine->Config(), "Video", "OutputCX"), 4096u);
+		engine->CloseEngine();
+
+		// The file after the start holds them too.
+		config_t *saved = nullptr;
+		ASSERT_EQ(
+		    config_open(&saved,
+				roots.configFile("profiles/ZovodaRidud.ini").toUtf8().constData(),
+				CONFIG_OPEN_EXISTING),
+		    CONFIG_SUCCESS);
+		for (const ProfileValue &value : values)
+			EXPECT_STREQ(config_get_string(saved, value.section, value.key),
+				     value.text.c_str())
+			    << value.section << " " << value.key;
+		config_close(saved);
+	}
+
+	for (int start = 0; start < 2; ++start) {
+		SCOPED_TRACE(start == 0 ? "below the low ends first" : "above the high ends first");
+		std::vector<ProfileValue> values;
+		for (size_t i = 0; i < std::size(profileRanges); ++i) {
+			const ProfileRange &range = profileRanges[i];
+			values.push_back({range.section, range.key,
+					  (i + start) % 2 == 0 ? range.belowLow : range.aboveHigh});
+		}
+		// The canvas size the engine keeps in the file, which it puts right at a start.
+		values.push_back({"Video", "OutputCX", start == 0 ? "100000" : "0"});
+		values.push_back({"Video", "OutputCY", start == 0 ? "63" : "4097"});
+		ASSERT_NO_FATAL_FAILURE(WriteProfile(roots, values));
+		LogCapture log;
+		ASSERT_TRUE(engine->InitEngine(&handler, TestStartParams("ZovodaRidud.ini", "")));
+		for (const ProfileValue &value : values) {
+			SCOPED_TRACE(std::string(value.section) + " " + value.key + "=" +
+				     value.text);
+			EXPECT_EQ(MendLines(log, value), 1u);
+			EXPECT_STRNE(config_get_string(engine->Config(), value.section, value.key),
+				     value.text.c_str());
+		}
+		EXPECT_EQ(Video().base_width, 1280u);
+		EXPECT_EQ(Video().base_height, 720u);
+		EXPECT_EQ(Video().fps_num, 15u);
+		EXPECT_EQ(config_get_uint(engine->Config(), "Video", "OutputCX"), 1280u);
+		EXPECT_EQ(config_get_uint(engine->Config(), "Video", "OutputCY"), 720u);
+		EXPECT_EQ(config_get_int(engine->Config(), "Output", "MixLayout"), 0);
+		engine->CloseEngine();
+	}
 }
 
 TEST_F(EngineStartTest, SecondStartIsRefusedAndTheFirstStands)

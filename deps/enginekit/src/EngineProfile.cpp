@@ -120,6 +120,8 @@ struct ValueRule {
 	const char *section;
 	const char *key;
 	bool (*valid)(const char *text);
+	// What takes the place of a value that is not valid, when not the key's default.
+	const char *instead = nullptr;
 };
 
 // What the engine and the settings can work with; anything else gives way to the default.
@@ -137,6 +139,9 @@ const ValueRule valueRules[] = {
     {"SimpleOutput", "RecFormat", IsContainer},
     {"Output", "MixLayout", IsMixLayout},
     {"Audio", "ChannelSetup", IsChannelSetup},
+    // The canvas's size, which the engine writes at every start.
+    {"Video", "OutputCX", IsSide, "the canvas's width"},
+    {"Video", "OutputCY", IsSide, "the canvas's height"},
 };
 
 // At most 32 characters of a stored value, the unprintable ones as '?', for the log.
@@ -192,10 +197,12 @@ int MendEngineProfile(config_t *profile)
 		if (rule.valid(stored))
 			continue;
 		const char *fallback = config_get_default_string(profile, rule.section, rule.key);
+		const std::string instead =
+		    rule.instead ? std::string(rule.instead)
+				 : "the default \"" + std::string(fallback ? fallback : "") + "\"";
 		blog(LOG_WARNING,
-		     "[engine]: the profile's [%s] %s \"%s\" is out of range; the default \"%s\" "
-		     "takes its place",
-		     rule.section, rule.key, ShownValue(stored).c_str(), fallback ? fallback : "");
+		     "[engine]: the profile's [%s] %s \"%s\" is out of range; %s takes its place",
+		     rule.section, rule.key, ShownValue(stored).c_str(), instead.c_str());
 		config_remove_value(profile, rule.section, rule.key);
 		++mended;
 	}

@@ -15,8 +15,9 @@ void SetEngineProfileDefaults(config_t *profile, const EngineInitParams &params)
 
 // Takes out of the profile each stored value that the engine or the settings cannot work
 // with (a size, rate or bitrate out of range, a preset libx264 does not know, an unknown
-// rate control, container, mix layout or channel setup), so its default stands in for it;
-// logs each once. Returns how many went: the caller saves the profile to mend the file.
+// rate control, container, mix layout or channel setup), so its default stands in for it
+// (for the canvas's size kept in "Video", the size the start writes); logs each once.
+// Returns how many went: the caller saves the profile to mend the file.
 int MendEngineProfile(config_t *profile);
 
 // The video bitrate of the mode's section in kbps; one out of range gives way to the default.

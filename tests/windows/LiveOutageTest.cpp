@@ -3,7 +3,7 @@
 // refused on its way back after a drop) ends the live with its message within two seconds
 // and goes live again once the room takes it; a lost real-time link or room connection
 // shows for as long as it lasts (banner, title, network line, the share toolbar's clock) and
-// says so once it is back;
+// says so once it is back; with both lost, the one still down shows while the other is back;
 // guests who left while the host was away leave its tiles and the mix.
 // <build>/screenshots/outage-<vendor>.png shows the window during the outage.
 
@@ -11,6 +11,8 @@
 #include "BasicMsgBox.h"
 #include "MonitorLiveDialog.h"
 #include "EventLoopWait.h"
+#include "LinkWatch.h"
+#include "MainWindowFrame.h"
 #include "OBSApp.h"
 #include "OutputControlWidget.h"
 #include "OutputStatisWidget.h"
@@ -26,6 +28,8 @@
 #include <QPushButton>
 
 #include <enginekit/LiveCoreEngine.h>
+
+#include <optional>
 
 #include <AgoraProbe.h>
 #include <TRTCProbe.h>
@@ -390,6 +394,100 @@ TEST_F(LiveOutageTest, ALostRoomConnectionShowsUntilItIsBack)
 	    },
 	    30000))
 	    << Shown();
+	StopLive();
+}
+
+// The room's connection and the real-time link are both lost while live, and come back one
+// after the other, in either order: while one is back the window still says that the other
+// is not (banner, title, network line), for as long as it stays down, and says that the
+// class is reached again only once both are back.
+TEST_F(LiveOutageTest, WhileOneLinkIsBackTheOtherStillShows)
+{
+	OpenOnVendor();
+	GoLive(1);
+	if (HasFatalFailure())
+		return;
+	ASSERT_TRUE(ProcessEventsUntil(
+	    [&] { return NetworkLine() == QTStr("NetworkStatusExcellent"); }, 5000))
+	    << NetworkLine().toStdString();
+	const QString tokenPath = "/live/v3/channel/common/get-chat-token";
+	int logins = 0, rtcBacks = 0;
+	auto rtcBacksSoFar = [&] { return Events("OnRTCConnectStatus").count("i:0"); };
+
+	struct Link {
+		const char *name;
+		// The banner while this link alone is down.
+		const char *aloneKey;
+		std::function<void()> comeBack;
+		std::function<bool()> isBack;
+		// The link is still being tried, and still refused, since the last call.
+		std::function<bool()> refusedAgain;
+	};
+	int refusalsLeft = 0, tokensAsked = 0;
+	const Link room = {"the room", "OutageRoom", [&] { service.ClearRules(); },
+			   [&] { return Events("OnClientLogin").size() > logins; },
+			   [&] { return service.Requests(tokenPath).size() >= tokensAsked + 2; }};
+	const Link rtc = {"the real-time link", "OutageRtc",
+			  [&] {
+				  service.Admin("POST", "/admin/rtc/settings",
+						QJsonObject{{"refuse_connections", 0}});
+			  },
+			  [&] { return rtcBacksSoFar() > rtcBacks; },
+			  [&] { return RefusalsLeft() <= refusalsLeft - 2; }};
+	const struct {
+		const Link &first;
+		const Link &second;
+	} orders[] = {{room, rtc}, {rtc, room}};
+	for (const auto &order : orders) {
+		SCOPED_TRACE(std::string(order.first.name) + " comes back first");
+		logins = Events("OnClientLogin").size();
+		rtcBacks = rtcBacksSoFar();
+		service.AddRule({{"path", tokenPath}, {"status", 503}});
+		service.Admin("POST", "/admin/room/tokens/expire");
+		service.Admin("POST", "/admin/room/drop", QJsonObject{{"how", "cut"}});
+		service.Admin("POST", "/admin/rtc/drop",
+			      QJsonObject{{"roomId", Room()}, {"refuse_connections", 1000}});
+		ASSERT_TRUE(
+		    ProcessEventsUntil([&] { return ShowsOutage("OutageRoomAndRtc"); }, 10000))
+		    << Shown();
+		// Not for a moment, until the second is back, may the window take the class for
+		// reached.
+		int reachedMeanwhile = 0;
+		LinkWatch *links = window->Frame()->Links();
+		std::optional<QObject> counting;
+		counting.emplace();
+		QObject::connect(links, &LinkWatch::Changed, &*counting,
+				 [&] { reachedMeanwhile += links->Down() ? 0 : 1; });
+
+		order.first.comeBack();
+		ASSERT_TRUE(ProcessEventsUntil(order.first.isBack, 30000)) << order.first.name;
+		EXPECT_TRUE(
+		    ProcessEventsUntil([&] { return ShowsOutage(order.second.aloneKey); }, 5000))
+		    << Shown();
+		// Two refused tries of the other later, the window still says it.
+		refusalsLeft = RefusalsLeft();
+		tokensAsked = service.Requests(tokenPath).size();
+		EXPECT_TRUE(ProcessEventsUntil(order.second.refusedAgain, 30000))
+		    << order.second.name;
+		EXPECT_TRUE(ShowsOutage(order.second.aloneKey)) << Shown();
+		EXPECT_TRUE(LiveCoreEngine::GetEngine()->StreamingActive());
+		counting.reset();
+		EXPECT_EQ(reachedMeanwhile, 0)
+		    << "the class was shown as reached while " << order.second.name << " was down";
+
+		order.second.comeBack();
+		EXPECT_TRUE(ProcessEventsUntil(
+		    [&] {
+			    return order.second.isBack() &&
+				   BannerText() == QTStr("OutageOverLive") &&
+				   LiveLabel() == QTStr("LiveBegin");
+		    },
+		    30000))
+		    << Shown();
+		EXPECT_TRUE(ProcessEventsUntil(
+		    [&] { return NetworkLine() == QTStr("NetworkStatusExcellent"); }, 5000))
+		    << NetworkLine().toStdString();
+	}
 	StopLive();
 }
 

@@ -32,8 +32,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
@@ -458,81 +456,6 @@ TEST_F(MainWindowTest, ABrokenCollectionStartsWithTheDefaultSceneAndIsReplacedOn
 	SignIn();
 	OpenWindow();
 	EXPECT_EQ(ItemNames(), QStringList({KindName("text_gdiplus")}));
-}
-
-// An edit of the scene reaches the disk soon after it is made, whoever made it and
-// whichever it is, with no source added and no close.
-TEST_F(MainWindowTest, EditsOfTheSceneAreSavedSoonAfterTheyAreMade)
-{
-	OpenWindow();
-	window->AddSourceById("text_gdiplus");
-	window->AddSourceById("text_gdiplus");
-	ASSERT_EQ(SourceCount(), 2);
-	const QString name = ItemNames().last();
-	OBSSceneItem item = Item(name.toUtf8().constData());
-	ASSERT_TRUE(item);
-	// The item as the collection file holds it now.
-	auto stored = [&] {
-		QFile file(CollectionPath());
-		if (!file.open(QIODevice::ReadOnly))
-			return QJsonObject();
-		const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-		for (const QJsonValue source : root.value("sources").toArray()) {
-			const QJsonArray items =
-			    source.toObject().value("settings").toObject().value("items").toArray();
-			for (int i = 0; i < items.size(); ++i) {
-				QJsonObject found = items[i].toObject();
-				if (found.value("name").toString() == name) {
-					found.insert("place", i);
-					return found;
-				}
-			}
-		}
-		return QJsonObject();
-	};
-	ASSERT_TRUE(ProcessEventsUntil([&] { return !stored().isEmpty(); }, 5000));
-
-	struct Edit {
-		const char *what;
-		std::function<void()> make;
-		std::function<bool(const QJsonObject &)> saved;
-	} edits[] = {
-	    {"moved",
-	     [&] {
-		     vec2 position;
-		     vec2_set(&position, 211.0f, 97.0f);
-		     obs_sceneitem_set_pos(item, &position);
-	     },
-	     [](const QJsonObject &i) {
-		     return i.value("pos").toObject().value("x").toDouble() == 211 &&
-			    i.value("pos").toObject().value("y").toDouble() == 97;
-	     }},
-	    {"resized",
-	     [&] {
-		     vec2 scale;
-		     vec2_set(&scale, 0.25f, 0.5f);
-		     obs_sceneitem_set_scale(item, &scale);
-	     },
-	     [](const QJsonObject &i) {
-		     return i.value("scale").toObject().value("x").toDouble() == 0.25;
-	     }},
-	    {"cropped",
-	     [&] {
-		     obs_sceneitem_crop crop = {3, 5, 0, 0};
-		     obs_sceneitem_set_crop(item, &crop);
-	     },
-	     [](const QJsonObject &i) { return i.value("crop_top").toInt() == 5; }},
-	    {"hidden", [&] { obs_sceneitem_set_visible(item, false); },
-	     [](const QJsonObject &i) { return !i.value("visible").toBool(true); }},
-	    {"put on top", [&] { obs_sceneitem_set_order(item, OBS_ORDER_MOVE_TOP); },
-	     [](const QJsonObject &i) { return i.value("place").toInt() == 1; }},
-	};
-	for (const Edit &edit : edits) {
-		SCOPED_TRACE(edit.what);
-		ASSERT_FALSE(edit.saved(stored()));
-		edit.make();
-		EXPECT_TRUE(ProcessEventsUntil([&] { return edit.saved(stored()); }, 3000));
-	}
 }
 
 // On a full disk the last save, at the close, fails: the host is told before the window

@@ -517,6 +517,37 @@ TEST_F(MediaSourceTest, PicturesLargerThanATextureAreRefused)
 	EXPECT_NE(lines.find("8192x8192"), std::string::npos) << lines;
 }
 
+// Pictures as large as a texture on a side, either way, play; one pixel more is refused.
+TEST_F(MediaSourceTest, PicturesAsLargeAsATexturePlay)
+{
+	const struct {
+		unsigned width;
+		unsigned height;
+		bool plays;
+	} cases[] = {
+	    {8192, 16, true},
+	    {16, 8192, true},
+	    {8193, 16, false},
+	    {16, 8193, false},
+	};
+	for (const auto &c : cases) {
+		const std::string name =
+		    "edge-" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".avi";
+		SCOPED_TRACE(name);
+		ASSERT_TRUE(WriteMjpegAvi(PathOf(name.c_str()), c.width, c.height));
+		LogCapture log;
+		TestScene scene;
+		Media item(scene, PathOf(name.c_str()));
+		ASSERT_TRUE(item.plays.WaitFor(c.plays));
+		EXPECT_EQ(item.plays.Values().front(), c.plays);
+		// Its one picture played to the end.
+		if (c.plays)
+			EXPECT_TRUE(item.plays.WaitFor(false, 1));
+		const std::string lines = LinesAbout(log, PathOf(name.c_str()));
+		EXPECT_EQ(lines.find("larger than") == std::string::npos, c.plays) << lines;
+	}
+}
+
 // A file that takes long to open (here a pipe that gets its data late) has not ended.
 TEST_F(MediaSourceTest, ASlowFileHasNotEndedWhileItOpens)
 {

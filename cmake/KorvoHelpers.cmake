@@ -208,8 +208,10 @@ set(KORVO_TEST_DEBUG_FLAGS "-g1" CACHE STRING
 	"Debug information flags of the code under tests/ (empty: as the build type says)")
 set(KORVO_TEST_OPTIMIZE_FLAGS "-Og" CACHE STRING
 	"Optimisation flags of the test code no benchmark links (empty: as the build type says)")
-# The target korvo_obs_modules builds every libobs module of ours: a test whose engine loads
-# what lies in bin/obs-plugins depends on it, so it never runs a stale module.
+# The target korvo_obs_modules builds every libobs module of ours. Every program under
+# tests/ (tests and benchmarks) depends on it: the test runtime and the engine load whatever
+# lies in bin/obs-plugins, so building one test builds the modules it runs, never leaving
+# it to run a module built before an edit.
 function(korvo_finish_targets)
 	add_custom_target(benchmarks)
 	get_property(modules GLOBAL PROPERTY KORVO_OBS_MODULES)
@@ -234,6 +236,9 @@ function(korvo_finish_targets)
 		endif()
 		get_target_property(dir ${target} SOURCE_DIR)
 		if(dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+			if(type STREQUAL "EXECUTABLE")
+				add_dependencies(${target} korvo_obs_modules)
+			endif()
 			if(KORVO_TEST_DEBUG_FLAGS)
 				target_compile_options(${target} PRIVATE ${KORVO_TEST_DEBUG_FLAGS})
 			endif()

@@ -295,6 +295,28 @@ void WriteProfile(const ScopedXdgRoots &roots, const std::vector<ProfileValue> &
 	config_close(profile);
 }
 
+// One end of every range (or one step beyond it): the low end for every other range and the
+// high end for the rest, the other way round for the second start, so that two starts put
+// both ends of each.
+std::vector<ProfileValue> EndsOfRanges(int start, bool beyond)
+{
+	std::vector<ProfileValue> values;
+	for (size_t i = 0; i < std::size(profileRanges); ++i) {
+		const ProfileRange &range = profileRanges[i];
+		const bool low = (i + start) % 2 == 0;
+		values.push_back({range.section, range.key,
+				  beyond ? (low ? range.belowLow : range.aboveHigh)
+					 : (low ? range.low : range.high)});
+	}
+	return values;
+}
+
+// The value as the file's section holds it: "[Section] Key=text".
+std::string Line(const ProfileValue &value)
+{
+	return "[" + std::string(value.section) + "] " + value.key + "=" + value.text;
+}
+
 // The profile's lines that name the value as mended.
 size_t MendLines(const LogCapture &log, const ProfileValue &value)
 {
@@ -315,19 +337,12 @@ TEST_F(EngineStartTest, EveryRangeKeepsBothEndsAcrossAStartAndMendsWhatLiesBeyon
 {
 	for (int start = 0; start < 2; ++start) {
 		SCOPED_TRACE(start == 0 ? "the low ends first" : "the high ends first");
-		// Each start puts one end of every range; the two starts put both.
-		std::vector<ProfileValue> values;
-		for (size_t i = 0; i < std::size(profileRanges); ++i) {
-			const ProfileRange &range = profileRanges[i];
-			values.push_back({range.section, range.key,
-					  (i + start) % 2 == 0 ? range.low : range.high});
-		}
+		const std::vector<ProfileValue> values = EndsOfRanges(start, false);
 		ASSERT_NO_FATAL_FAILURE(WriteProfile(roots, values));
 		LogCapture log;
 		ASSERT_TRUE(engine->InitEngine(&handler, TestStartParams("ZovodaRidud.ini", "")));
 		for (const ProfileValue &value : values) {
-			SCOPED_TRACE(std::string(value.section) + " " + value.key + "=" +
-				     value.text);
+			SCOPED_TRACE(Line(value));
 			EXPECT_STREQ(config_get_string(engine->Config(), value.section, value.key),
 				     value.text.c_str());
 			EXPECT_EQ(MendLines(log, value), 0u);
@@ -350,18 +365,13 @@ TEST_F(EngineStartTest, EveryRangeKeepsBothEndsAcrossAStartAndMendsWhatLiesBeyon
 		for (const ProfileValue &value : values)
 			EXPECT_STREQ(config_get_string(saved, value.section, value.key),
 				     value.text.c_str())
-			    << value.section << " " << value.key;
+			    << Line(value);
 		config_close(saved);
 	}
 
 	for (int start = 0; start < 2; ++start) {
 		SCOPED_TRACE(start == 0 ? "below the low ends first" : "above the high ends first");
-		std::vector<ProfileValue> values;
-		for (size_t i = 0; i < std::size(profileRanges); ++i) {
-			const ProfileRange &range = profileRanges[i];
-			values.push_back({range.section, range.key,
-					  (i + start) % 2 == 0 ? range.belowLow : range.aboveHigh});
-		}
+		std::vector<ProfileValue> values = EndsOfRanges(start, true);
 		// The canvas size the engine keeps in the file, which it puts right at a start.
 		values.push_back({"Video", "OutputCX", start == 0 ? "100000" : "0"});
 		values.push_back({"Video", "OutputCY", start == 0 ? "63" : "4097"});
@@ -369,8 +379,7 @@ TEST_F(EngineStartTest, EveryRangeKeepsBothEndsAcrossAStartAndMendsWhatLiesBeyon
 		LogCapture log;
 		ASSERT_TRUE(engine->InitEngine(&handler, TestStartParams("ZovodaRidud.ini", "")));
 		for (const ProfileValue &value : values) {
-			SCOPED_TRACE(std::string(value.section) + " " + value.key + "=" +
-				     value.text);
+			SCOPED_TRACE(Line(value));
 			EXPECT_EQ(MendLines(log, value), 1u);
 			EXPECT_STRNE(config_get_string(engine->Config(), value.section, value.key),
 				     value.text.c_str());

@@ -28,6 +28,13 @@ void Chunk(QByteArray &out, const char *tag, const QByteArray &data)
 
 } // namespace
 
+const TextureEdgeSize textureEdgeSizes[4] = {
+    {8192, 32, true},
+    {32, 8192, true},
+    {8193, 32, false},
+    {32, 8193, false},
+};
+
 bool WriteLargePicture(const QString &path, int width, int height, int shade)
 {
 	if (width <= 0 || height <= 0)

@@ -9,3 +9,12 @@ bool WriteLargePicture(const QString &path, int width, int height, int shade = 0
 
 // The most memory the process has held so far, in bytes (its peak resident set).
 long long PeakResidentBytes();
+
+// Sizes at the edge of the largest texture, 8192 pixels a side: a thin picture as long as it
+// on either side, which fits, and one pixel longer on either side, which does not.
+struct TextureEdgeSize {
+	int width;
+	int height;
+	bool fits;
+};
+extern const TextureEdgeSize textureEdgeSizes[4];

@@ -560,25 +560,15 @@ TEST_F(MainWindowTest, APictureLargerThanTheLargestTextureIsRefusedAtOnce)
 TEST_F(MainWindowTest, APictureAsLargeAsTheLargestTextureIsAdded)
 {
 	OpenWindow();
-	const struct {
-		int width;
-		int height;
-		bool added;
-	} cases[] = {
-	    {8192, 32, true},
-	    {32, 8192, true},
-	    {8193, 32, false},
-	    {32, 8193, false},
-	};
-	for (const auto &c : cases) {
+	for (const TextureEdgeSize &c : textureEdgeSizes) {
 		const QString name = QString("strip %1x%2.png").arg(c.width).arg(c.height);
 		SCOPED_TRACE(name.toStdString());
 		ASSERT_TRUE(WriteLargePicture(files.filePath(name), c.width, c.height));
 		const int before = SourceCount();
 		window->Sources()->AddImage(files.filePath(name));
-		EXPECT_EQ(SourceCount(), before + (c.added ? 1 : 0));
+		EXPECT_EQ(SourceCount(), before + (c.fits ? 1 : 0));
 		OBSSceneItem item = Item(name.toUtf8().constData());
-		EXPECT_EQ(bool(item), c.added);
+		EXPECT_EQ(bool(item), c.fits);
 		if (item) {
 			obs_source_t *picture = obs_sceneitem_get_source(item);
 			EXPECT_EQ(obs_source_get_width(picture), uint32_t(c.width));

@@ -130,17 +130,7 @@ TEST_F(ImageTextSourceTest, AnImageThatCannotBeShownShowsNothingAndLogsOneLineWh
 TEST_F(ImageTextSourceTest, APictureAsLargeAsTheLargestTextureShows)
 {
 	QTemporaryDir dir;
-	const struct {
-		int width;
-		int height;
-		bool shown;
-	} cases[] = {
-	    {8192, 48, true},
-	    {48, 8192, true},
-	    {8193, 48, false},
-	    {48, 8193, false},
-	};
-	for (const auto &c : cases) {
+	for (const TextureEdgeSize &c : textureEdgeSizes) {
 		const QString path =
 		    dir.filePath(QString("grey-%1x%2.png").arg(c.width).arg(c.height));
 		SCOPED_TRACE(path.toStdString());
@@ -151,19 +141,19 @@ TEST_F(ImageTextSourceTest, APictureAsLargeAsTheLargestTextureShows)
 		obs_data_set_string(settings, "file", path.toUtf8().constData());
 		obs_source_t *image = scene.Add("image_source", settings);
 		obs_data_release(settings);
-		EXPECT_EQ(obs_source_get_width(image), c.shown ? uint32_t(c.width) : 0u);
-		EXPECT_EQ(obs_source_get_height(image), c.shown ? uint32_t(c.height) : 0u);
+		EXPECT_EQ(obs_source_get_width(image), c.fits ? uint32_t(c.width) : 0u);
+		EXPECT_EQ(obs_source_get_height(image), c.fits ? uint32_t(c.height) : 0u);
 		CanvasFrame frame = CaptureCanvas();
 		ASSERT_FALSE(frame.Empty());
 		// The picture's corner at the canvas's corner, and the canvas's far side along it.
 		const uint32_t farX = c.width > c.height ? frame.width - 24 : 8;
 		const uint32_t farY = c.width > c.height ? 8 : frame.height - 24;
-		const uint32_t shade = c.shown ? 0xA0A0A0 : 0x000000;
+		const uint32_t shade = c.fits ? 0xA0A0A0 : 0x000000;
 		EXPECT_TRUE(Near(AverageColour(frame, 8, 8, 16, 16), shade, 6));
 		EXPECT_TRUE(Near(AverageColour(frame, farX, farY, 16, 16), shade, 6));
 		EXPECT_EQ(log.Contains("is not shown: it is " + std::to_string(c.width) + "x" +
 				       std::to_string(c.height) + " pixels"),
-			  !c.shown);
+			  !c.fits);
 	}
 }
 

@@ -3,6 +3,7 @@
 // the play-list's probe.
 #include <QTemporaryDir>
 
+#include "LargePicture.h"
 #include "LogCapture.h"
 #include "MediaTestFiles.h"
 #include "ObsTestRuntime.h"
@@ -520,17 +521,7 @@ TEST_F(MediaSourceTest, PicturesLargerThanATextureAreRefused)
 // Pictures as large as a texture on a side, either way, play; one pixel more is refused.
 TEST_F(MediaSourceTest, PicturesAsLargeAsATexturePlay)
 {
-	const struct {
-		unsigned width;
-		unsigned height;
-		bool plays;
-	} cases[] = {
-	    {8192, 16, true},
-	    {16, 8192, true},
-	    {8193, 16, false},
-	    {16, 8193, false},
-	};
-	for (const auto &c : cases) {
+	for (const TextureEdgeSize &c : textureEdgeSizes) {
 		const std::string name =
 		    "edge-" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".avi";
 		SCOPED_TRACE(name);
@@ -538,13 +529,13 @@ TEST_F(MediaSourceTest, PicturesAsLargeAsATexturePlay)
 		LogCapture log;
 		TestScene scene;
 		Media item(scene, PathOf(name.c_str()));
-		ASSERT_TRUE(item.plays.WaitFor(c.plays));
-		EXPECT_EQ(item.plays.Values().front(), c.plays);
+		ASSERT_TRUE(item.plays.WaitFor(c.fits));
+		EXPECT_EQ(item.plays.Values().front(), c.fits);
 		// Its one picture played to the end.
-		if (c.plays)
+		if (c.fits)
 			EXPECT_TRUE(item.plays.WaitFor(false, 1));
 		const std::string lines = LinesAbout(log, PathOf(name.c_str()));
-		EXPECT_EQ(lines.find("larger than") == std::string::npos, c.plays) << lines;
+		EXPECT_EQ(lines.find("larger than") == std::string::npos, c.fits) << lines;
 	}
 }
 

@@ -15,6 +15,8 @@
 
 #include <enginekit/LiveCoreEngine.h>
 
+#include <utility>
+
 namespace
 {
 
@@ -125,8 +127,12 @@ void RoomLive::OnNotifyStreamComplete(bool success, const QString &result)
 	const std::string text = result.toStdString();
 	blog(LOG_INFO, "NotifyStreamStart:success:%d, result:%s", success ? 1 : 0, text.c_str());
 	awaitingNotify = false;
+	serviceHeardStart = success;
 	if (startCalledOff) {
 		startCalledOff = false;
+		// The service marked the stream live for a start that no longer comes.
+		if (std::exchange(serviceHeardStart, false))
+			room.NotifyStreamEnd();
 		return;
 	}
 	if (success)
@@ -144,7 +150,11 @@ void RoomLive::StartOutput()
 	// A started engine reports a refused start as the output's stop, possibly from inside
 	// this call: nothing may follow it here. An engine that never started reports nothing.
 	LiveCoreEngine *engine = LiveCoreEngine::GetEngine();
-	if (!engine->StartStreamOutput() && !engine->IsStarted() && s.eventHandler)
+	if (engine->StartStreamOutput() || engine->IsStarted())
+		return;
+	if (std::exchange(serviceHeardStart, false))
+		room.NotifyStreamEnd();
+	if (s.eventHandler)
 		s.eventHandler->PostRoomStop(OBS_OUTPUT_ERROR);
 }
 
@@ -205,6 +215,7 @@ void RoomLive::OnStreamingStop(int code)
 	// and no live: the room and the service never heard of it.
 	const bool started = streamStarted;
 	streamStarted = false;
+	const bool serviceShowsLive = std::exchange(serviceHeardStart, false);
 	if (role == RoleMaster && started) {
 		room.ResetAccess();
 		room.SendFinishClass();
@@ -212,6 +223,9 @@ void RoomLive::OnStreamingStop(int code)
 	} else if (role == RoleMaster) {
 		blog(LOG_INFO, "OnStreamingStop: the stream never started (code %d), the class goes on",
 		     code);
+		// But the service, told of the start, would show it live.
+		if (serviceShowsLive)
+			room.NotifyStreamEnd();
 	}
 	const uint64_t began = os_gettime_ns();
 	if (started && LiveCoreEngine::GetEngine()->GetOutputMode() == OutputModeRTC)

@@ -52,6 +52,9 @@ private:
 	// called the start off meanwhile (the answer then starts nothing).
 	bool awaitingNotify = false;
 	bool startCalledOff = false;
+	// The service took the stream notification and has not heard of the stream's end yet:
+	// it shows the stream live, whether or not the output ever started.
+	bool serviceHeardStart = false;
 	uint32_t notifyStartTask = 0;
 	uint32_t docStatusTask = 0;
 };

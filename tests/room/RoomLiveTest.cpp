@@ -150,8 +150,10 @@ TEST_F(RoomLiveTest, NotificationCarriesTheProfileAndItsReplyIsTheSession)
 	EXPECT_EQ(session.find_first_not_of("0123456789abcdef"), std::string::npos) << session;
 	EXPECT_STREQ(config_get_default_string(profile, "SimpleOutput", "CDNStreamPath"),
 		     "rtmp://127.0.0.1/live/s100002");
+	// The service holds that session for the stream (this test's engine never starts, so
+	// the service hears the stream's end at once).
 	QJsonObject status = service.Admin("GET", "/admin/stream/status").toObject();
-	EXPECT_EQ(status["s100002"].toObject()["status"].toString(), "live");
+	EXPECT_EQ(status["s100002"].toObject()["sessionId"].toString().toStdString(), session);
 }
 
 TEST_F(RoomLiveTest, FailedNotificationStopsOnlyTheClassScene)
@@ -215,6 +217,25 @@ TEST_F(RoomLiveTest, AStreamThatNeverStartedEndsNoClass)
 		room->OnStreamingStop(0);
 		ASSERT_FALSE(service.WaitForRequest("/live/client/livestatus/end", 5000).isEmpty());
 		EXPECT_EQ(Requests("/live/client/livestatus/end"), 1);
+	}
+}
+
+// The service marks the stream live when it takes the notification: a start that never goes
+// live ends there too.
+TEST_F(RoomLiveTest, TheServiceHearsTheEndOfAStartThatNeverWentLive)
+{
+	for (int mode : {OutputModeCDN, OutputModeRTC}) {
+		SCOPED_TRACE(mode);
+		service.Reset();
+		SignIn("teacher", mode);
+		// The engine of this test never started: the output cannot start.
+		room->StartLive();
+		ASSERT_TRUE(NotificationAnswered());
+		Drain();
+		EXPECT_TRUE(HasEvent("OnRoomStop(i:-4)"));
+		ASSERT_FALSE(service.WaitForRequest("/live/client/livestatus/end", 5000).isEmpty());
+		QJsonObject status = service.Admin("GET", "/admin/stream/status").toObject();
+		EXPECT_EQ(status["s100002"].toObject()["status"].toString(), "end");
 	}
 }
 

@@ -342,9 +342,15 @@ TEST_F(GoLiveTest, AStartConnectingToASilentServerIsCalledOff)
 	    [&] { return Button()->isEnabled() && Button()->text() == QTStr("MasterStart"); },
 	    1000));
 	EXPECT_EQ(Button()->property("mode").toString(), "start");
-	// A start called off is no failure, and no live ended.
+	// A start called off is no failure; the service, told of the start, hears its end.
 	EXPECT_TRUE(Caught(300, false).isEmpty()) << Caught(0, false).join('|').toStdString();
-	EXPECT_EQ(service.Requests("/live/client/livestatus/end").size(), 0);
+	EXPECT_FALSE(service.WaitForRequest("/live/client/livestatus/end", 5000).isEmpty());
+	EXPECT_EQ(service.Requests("/live/client/livestatus/end").size(), 1);
+	EXPECT_EQ(service.Admin("GET", "/admin/stream/status")
+		      .toObject()["s100001"]
+		      .toObject()["status"]
+		      .toString(),
+		  "end");
 }
 
 // Called off while the service's answer to the stream notification is awaited: the room
@@ -371,6 +377,8 @@ TEST_F(GoLiveTest, AStartAwaitingTheNotificationIsCalledOff)
 	EXPECT_EQ(service.Requests("/api/v2/notify_stream2.json").size(), 1);
 	EXPECT_FALSE(EngineProbe::WasCalled("StartStreamOutput"));
 	EXPECT_EQ(Events("OnRoomStop").size(), 1);
+	// The service marked the stream live for the start it answered: it hears its end.
+	EXPECT_FALSE(service.WaitForRequest("/live/client/livestatus/end", 5000).isEmpty());
 
 	// A new start goes live as usual.
 	service.ClearRules();

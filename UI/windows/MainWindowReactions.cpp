@@ -68,9 +68,18 @@ const char *MainWindowReactions::StopCodeText(int code)
 	}
 }
 
+const char *MainWindowReactions::StopText(int code, StreamStopReason reason)
+{
+	if (code == OBS_OUTPUT_CONNECT_FAILED && reason == StreamStopReason::RemovedFromRoom)
+		return "KickUserOff";
+	if (code == OBS_OUTPUT_CONNECT_FAILED && reason == StreamStopReason::PublishRefused)
+		return "Basic.MsgBox.PublishRefused";
+	return StopCodeText(code);
+}
+
 QString MainWindowReactions::StopMessage(int code)
 {
-	const char *key = StopCodeText(code);
+	const char *key = StopText(code, LiveCoreEngine::GetEngine()->LastStopReason());
 	if (!key)
 		return QString();
 	QString text = QTStr(key);

@@ -9,6 +9,7 @@
 class BasicMsgBox;
 class QTimer;
 class QWidget;
+enum class StreamStopReason;
 
 // What the main window tells the user when the room or the engine reports about the local
 // user: the stop message, the question whether to end a failing CDN push, the RTC link's
@@ -48,7 +49,11 @@ public:
 
 	// The stop message of an output stop code; null for a normal stop (0).
 	static const char *StopCodeText(int code);
-	// The stop message with what it concerns: a folder that cannot be written is named.
+	// The stop message of a stop code and the reason the output gave with it: an RTC
+	// room's removal or refused publish says more than the connect failure it came with.
+	static const char *StopText(int code, StreamStopReason reason);
+	// The stop message with what it concerns (the engine's last stop reason; a folder that
+	// cannot be written is named).
 	static QString StopMessage(int code);
 
 signals:

@@ -1,22 +1,29 @@
 // Going live in RTC mode through each vendor's output, end to end: the demo channel's
 // sign-in, the window's button, the room client, the engine, the vendor's output module
 // and SDK stand-in in the local service's RTC room, and two simulated guests whose streams
-// the window's tiles show. <build>/screenshots/going-live-<vendor>.png.
+// the window's tiles show. <build>/screenshots/going-live-<vendor>.png. And, through each of
+// the three vendors' outputs, the RTC room ending the live: refusing the host's publish, and
+// removing the host.
 
 #include "MainWindowFixture.h"
+#include "BasicMsgBox.h"
 #include "EventLoopWait.h"
+#include "OBSApp.h"
 #include "OutputControlWidget.h"
 #include "RoomManager.h"
 #include "ScreenshotFolder.h"
 #include "UserViewWidget.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 
 #include <enginekit/LiveCoreEngine.h>
 
 #include <AgoraProbe.h>
 #include <TRTCProbe.h>
+#include <UCloudRtcProbe.h>
 
 #include <algorithm>
 #include <functional>
@@ -37,6 +44,20 @@ struct Vendor {
 const Vendor vendors[] = {
     {"trtc", "100002", "top-t", "quill_link", {"20002", "20003"}, [] { return TrtcProbe::RemoteViews(); }},
     {"agora", "100004", "agora-t", "brisk_link", {"40002", "40003"}, [] { return AgoraProbe::RemoteViews(); }},
+};
+
+// The host of each vendor's demo channel, as the RTC room lists it.
+struct RoomHost {
+	const char *name;
+	const char *channel;
+	const char *password;
+	const char *uid;
+};
+
+const RoomHost roomHosts[] = {
+    {"ucloud", "100003", "ppt-t", "30001"},
+    {"trtc", "100002", "top-t", "20001"},
+    {"agora", "100004", "agora-t", "40001"},
 };
 
 class GoLiveVendorsTest : public MainWindowFixture, public testing::WithParamInterface<int>
@@ -132,5 +153,105 @@ TEST_P(GoLiveVendorsTest, TeacherGoesLiveAndTwoGuestsShowInTheirTiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vendors, GoLiveVendorsTest, testing::Range(0, 2));
+
+class RoomEndsTheLiveTest : public GoLiveVendorsTest
+{
+protected:
+	void SetUp() override
+	{
+		GoLiveVendorsTest::SetUp();
+		UCloudRtcProbe::UseDefaultRoomAddress();
+		TrtcProbe::UseDefaultRoomAddress();
+		AgoraProbe::UseDefaultRoomAddress();
+	}
+	QJsonObject Host(const RoomHost &host) const
+	{
+		return service.Admin("GET", QString("/admin/rtc/rooms/c") + host.channel)
+		    .toObject()["members"]
+		    .toObject()[host.uid]
+		    .toObject();
+	}
+	QString StreamStatus(const RoomHost &host) const
+	{
+		return service.Admin("GET", "/admin/stream/status")
+		    .toObject()[QString("s") + host.channel]
+		    .toObject()["status"]
+		    .toString();
+	}
+	// The text of the next message box, which is closed.
+	QString NextMessage(const std::function<void()> &action)
+	{
+		QString told;
+		QTimer *watcher = WhenShown<BasicMsgBox>([&told](BasicMsgBox *box) {
+			told = box->findChild<QLabel *>("label")->text();
+			box->reject();
+		});
+		action();
+		ProcessEventsUntil([&] { return !told.isEmpty(); }, 20000);
+		if (told.isEmpty())
+			delete watcher;
+		return told;
+	}
+	// The live is over: one stop with the connect failure, the host back at Go Live, and
+	// the service shows the stream ended.
+	void ExpectTheLiveEnded(const RoomHost &host)
+	{
+		EXPECT_EQ(Events("OnRoomStop").join(' ').toStdString(), "i:-2");
+		EXPECT_TRUE(ProcessEventsUntil(
+		    [&] {
+			    return Button()->isEnabled() &&
+				   Button()->text() == QTStr("MasterStart");
+		    },
+		    5000));
+		EXPECT_TRUE(ProcessEventsUntil([&] { return StreamStatus(host) == "end"; }, 5000))
+		    << "the service holds the stream " << StreamStatus(host).toStdString();
+	}
+};
+
+// The RTC room refuses the host's publish, then, once the host is live, removes the host:
+// each time the live ends at once with the host told why, the service hears that the stream
+// ended, and Go Live works again.
+TEST_P(RoomEndsTheLiveTest, ARefusedPublishAndARemovalAreToldAsSuch)
+{
+	const RoomHost &host = roomHosts[GetParam()];
+	std::string message;
+	ASSERT_EQ(RoomManager::GetInstance()->SyncLogin(host.channel, host.password, "", message),
+		  0)
+	    << message;
+	ASSERT_EQ(LiveCoreEngine::GetEngine()->GetOutputMode(), OutputModeRTC);
+	OpenWindow();
+	AddTestCamera();
+
+	service.Admin("POST", "/admin/rtc/settings",
+		      QJsonObject{{"publish_result", QJsonArray{5001}}});
+	EXPECT_EQ(NextMessage([&] { Button()->click(); }).toStdString(),
+		  QTStr("Basic.MsgBox.PublishRefused").toStdString());
+	EXPECT_TRUE(Events("OnRoomStart").isEmpty()) << "the refused live showed as live";
+	ExpectTheLiveEnded(host);
+	EXPECT_TRUE(ProcessEventsUntil([&] { return Host(host).isEmpty(); }, 5000))
+	    << "the room still lists the host";
+
+	recorder->clear();
+	Button()->click();
+	ASSERT_TRUE(WaitForEvent("OnRoomStart")) << "Go Live does not work again";
+	EXPECT_TRUE(Host(host)["published"].toObject().contains("1"));
+	EXPECT_EQ(StreamStatus(host), "live");
+
+	recorder->clear();
+	EXPECT_EQ(NextMessage([&] {
+			  service.Admin("POST", "/admin/rtc/kick",
+					QJsonObject{{"roomId", QString("c") + host.channel},
+						    {"uid", host.uid},
+						    {"code", 5010}});
+		  }).toStdString(),
+		  QTStr("KickUserOff").toStdString());
+	ExpectTheLiveEnded(host);
+	EXPECT_TRUE(Host(host).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Vendors, RoomEndsTheLiveTest, testing::Range(0, 3),
+			 [](const testing::TestParamInfo<int> &info) {
+				 return std::string(roomHosts[info.param].name);
+			 });
 
 } // namespace

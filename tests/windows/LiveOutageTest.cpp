@@ -177,25 +177,28 @@ protected:
 };
 
 // The room puts the host out, by removing it or by refusing to take it back after a drop:
-// within two seconds the window is not live and says the server could not be reached; once
-// the room takes joins again the host goes live anew.
+// within two seconds the window is not live and says why (the host was removed, or the
+// server could not be reached); once the room takes joins again the host goes live anew.
 TEST_P(LiveOutageVendorTest, TheRoomThrowingTheHostOutEndsTheLiveAtOnce)
 {
 	OpenOnVendor();
 	const struct {
 		const char *name;
 		std::function<void()> act;
+		const char *message;
 	} ways[] = {
 	    {"removed from the room",
 	     [&] {
 		     service.Admin("POST", "/admin/rtc/kick",
 				   QJsonObject{{"roomId", Room()}, {"uid", Current().host}, {"code", 5010}});
-	     }},
+	     },
+	     "KickUserOff"},
 	    {"refused on its way back",
 	     [&] {
 		     service.Admin("POST", "/admin/rtc/settings", QJsonObject{{"refuse_join", 5002}});
 		     service.Admin("POST", "/admin/rtc/drop", QJsonObject{{"roomId", Room()}});
-	     }},
+	     },
+	     "Basic.MsgBox.ConnectFailed"},
 	};
 	int lives = 0;
 	for (const auto &way : ways) {
@@ -217,7 +220,7 @@ TEST_P(LiveOutageVendorTest, TheRoomThrowingTheHostOutEndsTheLiveAtOnce)
 		    << way.name << ": after 2 s the title says \"" << LiveLabel().toStdString()
 		    << "\", the message came after " << shownAfter << " ms";
 		ASSERT_TRUE(ProcessEventsUntil([&] { return shownAfter >= 0; }, 20000)) << way.name;
-		EXPECT_EQ(message, QTStr("Basic.MsgBox.ConnectFailed")) << way.name;
+		EXPECT_EQ(message.toStdString(), QTStr(way.message).toStdString()) << way.name;
 		EXPECT_EQ(Events("OnRoomStop").size(), lives) << way.name;
 		EXPECT_EQ(Events("OnRoomStop").last(), "i:-2") << way.name;
 		EXPECT_EQ(NetworkLine(), QTStr("NoLiveStart")) << way.name;

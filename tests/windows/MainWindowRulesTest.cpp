@@ -149,6 +149,27 @@ TEST(MainWindowRules, EachStopCodeHasItsMessage)
 	}
 }
 
+// The RTC room's reason, given with the connect failure, says what happened instead.
+TEST(MainWindowRules, AnRtcRoomsStopReasonChoosesTheMessage)
+{
+	const struct {
+		int code;
+		StreamStopReason reason;
+		const char *key;
+	} cases[] = {{-2, StreamStopReason::RemovedFromRoom, "KickUserOff"},
+		     {-2, StreamStopReason::PublishRefused, "Basic.MsgBox.PublishRefused"},
+		     {-2, StreamStopReason::None, "Basic.MsgBox.ConnectFailed"},
+		     {-3, StreamStopReason::PublishRefused, "Basic.MsgBox.InvalidStream"},
+		     {0, StreamStopReason::RemovedFromRoom, nullptr}};
+	for (const auto &c : cases) {
+		const char *key = MainWindowReactions::StopText(c.code, c.reason);
+		if (!c.key)
+			EXPECT_EQ(key, nullptr);
+		else
+			EXPECT_STREQ(key, c.key) << c.code << " " << int(c.reason);
+	}
+}
+
 TEST(MainWindowRules, WindowCaptureSettingsComeFromTheOwnerAndTitle)
 {
 	const struct {

@@ -82,7 +82,9 @@ void EngineStreamOutput::Release()
 	output = nullptr;
 	mode = -1;
 	rtc = false;
+	std::lock_guard<std::mutex> lock(stopMutex);
 	streaming = false;
+	stopError.clear();
 }
 
 bool EngineStreamOutput::Start(config_t *profile)
@@ -113,7 +115,11 @@ bool EngineStreamOutput::Start(config_t *profile)
 	obs_output_set_media(output, obs_get_video(), obs_get_audio());
 
 	// Before the start: the output may report its stop before obs_output_start returns.
-	streaming = true;
+	{
+		std::lock_guard<std::mutex> lock(stopMutex);
+		streaming = true;
+		stopError.clear();
+	}
 	stopAsked = false;
 	if (!StartOutput(output, "the stream output")) {
 		streaming = false;
@@ -239,8 +245,15 @@ void EngineStreamOutput::OnStreamStop(void *param, calldata_t *data)
 	{
 		std::lock_guard<std::mutex> lock(self.stopMutex);
 		self.streaming = false;
+		self.stopError = LastError(data);
 	}
 	self.stopped.notify_all();
+}
+
+std::string EngineStreamOutput::StopError() const
+{
+	std::lock_guard<std::mutex> lock(stopMutex);
+	return stopError;
 }
 
 // The recording's thread.

@@ -47,6 +47,8 @@ public:
 	void Update(config_t *profile);
 
 	bool StreamingActive() const { return streaming.load(); }
+	// The last error the output gave with its last "stop"; empty from a start on.
+	std::string StopError() const;
 	// The file of the last Record-mode start (empty before one). GUI thread.
 	const std::string &RecordFile() const { return recordFile; }
 	bool RecordingActive() const { return recording.load(); }
@@ -76,8 +78,9 @@ private:
 	std::atomic<bool> streaming{false};
 	// Once per run: an output asked twice may report its stop twice.
 	std::atomic<bool> stopAsked{false};
-	std::mutex stopMutex;
+	mutable std::mutex stopMutex;
 	std::condition_variable stopped;
+	std::string stopError; // under stopMutex
 
 	// The recording beside the stream; the stream's "stop" reaches it from its thread.
 	std::mutex recordMutex;

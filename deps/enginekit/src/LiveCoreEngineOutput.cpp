@@ -131,6 +131,16 @@ bool LiveCoreEngine::StreamingActive() const
 	return streams->StreamingActive();
 }
 
+StreamStopReason LiveCoreEngine::LastStopReason() const
+{
+	const std::string error = streams->StopError();
+	if (error == RtcOutput::StopReason::RemovedFromRoom)
+		return StreamStopReason::RemovedFromRoom;
+	if (error == RtcOutput::StopReason::PublishRefused)
+		return StreamStopReason::PublishRefused;
+	return StreamStopReason::None;
+}
+
 bool LiveCoreEngine::IsActive() const
 {
 	int forced = forcedActive.load();

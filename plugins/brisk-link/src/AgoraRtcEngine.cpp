@@ -104,6 +104,7 @@ bool AgoraRtcEngine::Start(obs_data_t *settings)
 {
 	if (!rtcEngine)
 		return false;
+	stoppedOnItsOwn = false;
 	samplesPerSec = int(obs_data_get_int(settings, RtcOutput::Key::SamplesPerSec));
 	speakers = int(obs_data_get_int(settings, RtcOutput::Key::Speakers));
 	format = int(obs_data_get_int(settings, RtcOutput::Key::Format));
@@ -277,11 +278,11 @@ bool AgoraRtcEngine::OnJoinFailed()
 	if (!joining.exchange(false))
 		return false;
 	videoTap.Remove();
-	obs_output_signal_stop(output, OBS_OUTPUT_CONNECT_FAILED);
+	StopOnItsOwn(OBS_OUTPUT_CONNECT_FAILED);
 	return true;
 }
 
-bool AgoraRtcEngine::OnLeftChannel(const char *why)
+bool AgoraRtcEngine::OnLeftChannel(const char *why, const char *stopReason)
 {
 	if (!inChannel.exchange(false))
 		return false;
@@ -296,15 +297,38 @@ bool AgoraRtcEngine::OnLeftChannel(const char *why)
 	    .Param(true)
 	    .Send(obs_output_get_proc_handler(output));
 	RemoveTaps();
-	obs_output_signal_stop(output, OBS_OUTPUT_CONNECT_FAILED);
+	StopOnItsOwn(OBS_OUTPUT_CONNECT_FAILED, stopReason);
 	return true;
+}
+
+void AgoraRtcEngine::OnPublishRefused()
+{
+	if (!inChannel.exchange(false))
+		return;
+	blog(LOG_ERROR, "[RTCEngine]:the channel refused the publish; the output stops");
+	pushState = int(PushState::Stopped);
+	SetPushStart(0);
+	RemovePublishStreamUrl();
+	RemoveTaps();
+	StopOnItsOwn(OBS_OUTPUT_CONNECT_FAILED, RtcOutput::StopReason::PublishRefused);
+	// Its remote users go when the SDK confirms the leave.
+	LeaveChannel();
+}
+
+void AgoraRtcEngine::StopOnItsOwn(int code, const char *reason)
+{
+	stoppedOnItsOwn = true;
+	SignalOutputStop(output, code, reason);
 }
 
 void AgoraRtcEngine::OnLeft()
 {
 	inChannel = false;
 	RemoveTaps();
-	obs_output_end_data_capture(output);
+	// After a stop of its own the output is over: ending its capture would report a
+	// second stop.
+	if (!stoppedOnItsOwn.exchange(false))
+		obs_output_end_data_capture(output);
 }
 
 void AgoraRtcEngine::LeaveChannel()

@@ -66,8 +66,15 @@ public:
 	// The channel put the output out (removed it, or refused to take it back after a
 	// drop): what it would publish reaches no one, so the output stops with the connect
 	// failure. False when the output was not in the channel.
-	bool OnLeftChannel(const char *why);
+	bool OnLeftChannel(const char *why, const char *stopReason = nullptr);
+	// The channel refused what the host publishes: the output stops (connect failure,
+	// saying so), with its CDN push, and leaves the channel. Once however often it is told.
+	void OnPublishRefused();
 	void OnLeft();
+	// The output stops on its own (a failed join, the channel's refusal or removal, a push
+	// that never ran): the stop is signalled here, and the leave that may follow ends no
+	// capture, so the output reports one stop.
+	void StopOnItsOwn(int code, const char *reason = nullptr);
 	bool PublishToCdn();
 	bool RemovePublishStreamUrl();
 	void LeaveChannel();
@@ -108,6 +115,7 @@ private:
 	std::atomic<int> pushState{int(PushState::Idle)};
 	std::atomic<bool> joining{false};
 	std::atomic<bool> inChannel{false};
+	std::atomic<bool> stoppedOnItsOwn{false};
 
 	agora::rtc::IRtcEngine *rtcEngine = nullptr;
 	agora::rtc::IAudioDeviceManager *deviceManager = nullptr;

@@ -137,7 +137,7 @@ void AgoraRtcEngineEvent::onConnectionLost()
 void AgoraRtcEngineEvent::onConnectionBanned()
 {
 	blog(LOG_INFO, "[RTCEngine]:connection-banned");
-	engine->OnLeftChannel("removed from the channel");
+	engine->OnLeftChannel("removed from the channel", RtcOutput::StopReason::RemovedFromRoom);
 }
 
 void AgoraRtcEngineEvent::onRequestToken()
@@ -226,7 +226,7 @@ void AgoraRtcEngineEvent::onRtmpStreamingStateChanged(const char *url,
 	case RTMP_STREAM_PUBLISH_STATE_FAILURE:
 		if (push == int(PushState::Starting)) {
 			// The push never ran: the output cannot deliver what it promised.
-			obs_output_signal_stop(output, OBS_OUTPUT_INVALID_STREAM);
+			engine->StopOnItsOwn(OBS_OUTPUT_INVALID_STREAM);
 			if (engine->IsHost()) {
 				engine->SetPushState(PushState::Stopped);
 				engine->RemovePublishStreamUrl();
@@ -247,4 +247,27 @@ void AgoraRtcEngineEvent::onRtmpStreamingStateChanged(const char *url,
 void AgoraRtcEngineEvent::onTranscodingUpdated()
 {
 	blog(LOG_INFO, "TranscodingUpdated-success");
+}
+
+void AgoraRtcEngineEvent::onAudioPublishStateChanged(const char *, STREAM_PUBLISH_STATE oldState,
+						     STREAM_PUBLISH_STATE newState, int)
+{
+	blog(LOG_INFO, "[RTCEngine]:audio publish state %d-%d", int(oldState), int(newState));
+	PublishStateChanged(oldState, newState);
+}
+
+void AgoraRtcEngineEvent::onVideoPublishStateChanged(const char *, STREAM_PUBLISH_STATE oldState,
+						     STREAM_PUBLISH_STATE newState, int)
+{
+	blog(LOG_INFO, "[RTCEngine]:video publish state %d-%d", int(oldState), int(newState));
+	PublishStateChanged(oldState, newState);
+}
+
+void AgoraRtcEngineEvent::PublishStateChanged(STREAM_PUBLISH_STATE oldState,
+					      STREAM_PUBLISH_STATE newState)
+{
+	// A publish that fails on its way, not one the host ended: the channel refused it.
+	if (oldState == PUB_STATE_PUBLISHING && newState == PUB_STATE_NO_PUBLISHED &&
+	    engine->IsHost())
+		engine->OnPublishRefused();
 }

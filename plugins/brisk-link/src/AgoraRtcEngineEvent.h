@@ -39,9 +39,19 @@ public:
 	void onRtmpStreamingStateChanged(const char *url, agora::rtc::RTMP_STREAM_PUBLISH_STATE state,
 					 agora::rtc::RTMP_STREAM_PUBLISH_ERROR errCode) override;
 	void onTranscodingUpdated() override;
+	void onAudioPublishStateChanged(const char *channel,
+					agora::rtc::STREAM_PUBLISH_STATE oldState,
+					agora::rtc::STREAM_PUBLISH_STATE newState,
+					int elapseSinceLastState) override;
+	void onVideoPublishStateChanged(const char *channel,
+					agora::rtc::STREAM_PUBLISH_STATE oldState,
+					agora::rtc::STREAM_PUBLISH_STATE newState,
+					int elapseSinceLastState) override;
 
 private:
 	void Quality(int quality);
+	void PublishStateChanged(agora::rtc::STREAM_PUBLISH_STATE oldState,
+				 agora::rtc::STREAM_PUBLISH_STATE newState);
 
 	AgoraRtcEngine *engine;
 	obs_output *output;

@@ -113,12 +113,8 @@ bool TRtcEngine::Start(obs_data_t *settings)
 void TRtcEngine::Stop()
 {
 	if (cloud && IsHost()) {
-		// Stopped first, so a push report arriving meanwhile starts no new worker.
-		pushState = int(PushState::Stopped);
-		StopAppData();
+		EndPush();
 		cloud->stopPublishCDNStream();
-		std::lock_guard<std::mutex> lock(mixMutex);
-		mixArmed = false;
 	}
 	entered = false;
 	if (cloud)
@@ -262,7 +258,7 @@ void TRtcEngine::OnEntryFailed()
 	OnLeftRoom("the room refused the entry");
 }
 
-void TRtcEngine::OnLeftRoom(const char *why)
+void TRtcEngine::OnLeftRoom(const char *why, const char *stopReason)
 {
 	blog(LOG_ERROR, "[TRTCEngine]: out of the room: %s; the output stops", why);
 	// An output that was in the room has left it: its remote users are gone.
@@ -271,15 +267,33 @@ void TRtcEngine::OnLeftRoom(const char *why)
 		    .Uid(rtcUid.c_str())
 		    .Param(true)
 		    .Send(obs_output_get_proc_handler(output));
-	if (IsHost()) {
-		// Stopped first, so a push report arriving meanwhile starts no new worker.
-		pushState = int(PushState::Stopped);
-		StopAppData();
-		std::lock_guard<std::mutex> lock(mixMutex);
-		mixArmed = false;
-	}
+	if (IsHost())
+		EndPush();
 	RemoveTaps();
-	obs_output_signal_stop(output, OBS_OUTPUT_CONNECT_FAILED);
+	SignalOutputStop(output, OBS_OUTPUT_CONNECT_FAILED, stopReason);
+}
+
+void TRtcEngine::OnPublishRefused()
+{
+	// Once for an entry: after the first refusal the output is out of the room.
+	if (!TakeEntered())
+		return;
+	blog(LOG_ERROR, "[TRTCEngine]: the room refused the publish; the output stops");
+	EndPush();
+	if (cloud)
+		cloud->stopPublishCDNStream();
+	RemoveTaps();
+	SignalOutputStop(output, OBS_OUTPUT_CONNECT_FAILED, RtcOutput::StopReason::PublishRefused);
+	ExitRoom();
+}
+
+void TRtcEngine::EndPush()
+{
+	// Stopped first, so a push report arriving meanwhile starts no new worker.
+	pushState = int(PushState::Stopped);
+	StopAppData();
+	std::lock_guard<std::mutex> lock(mixMutex);
+	mixArmed = false;
 }
 
 void TRtcEngine::ExitRoom()

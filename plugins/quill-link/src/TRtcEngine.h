@@ -59,7 +59,10 @@ public:
 	// (removed, the room dismissed): what it would publish reaches no one, so the output
 	// stops with the connect failure and says why in the log.
 	void OnEntryFailed();
-	void OnLeftRoom(const char *why);
+	void OnLeftRoom(const char *why, const char *stopReason = nullptr);
+	// The room refused what the host publishes: the output stops (connect failure, saying
+	// so), with its CDN push, and leaves the room.
+	void OnPublishRefused();
 	// True once, for the first call after an entry: the room's exit is then reported.
 	bool TakeEntered() { return entered.exchange(false); }
 	void StartPush();
@@ -82,6 +85,8 @@ private:
 	TRtcEngine &operator=(const TRtcEngine &) = delete;
 
 	void InstallVideoTap();
+	// The host's push state ends: stopped, no app data, the mix disarmed.
+	void EndPush();
 	void ApplyMix();
 	void AppDataLoop();
 	void JoinAppData();

@@ -36,6 +36,9 @@ TRtcEngineEvent::TRtcEngineEvent(TRtcEngine *owner, obs_output *out)
 void TRtcEngineEvent::onError(trtc::TXLiteAVError errCode, const char *errMsg, void *)
 {
 	blog(LOG_ERROR, "[TRTCEngine]: onError! code:%d, msg:%s", int(errCode), Text(errMsg));
+	// The room does not take what the host publishes: the live cannot reach anyone.
+	if (errCode == trtc::ERR_SERVER_INFO_PRIVILEGE_FLAG_ERROR && engine->IsHost())
+		engine->OnPublishRefused();
 }
 
 void TRtcEngineEvent::onWarning(int warningCode, const char *warningMsg, void *)
@@ -66,7 +69,7 @@ void TRtcEngineEvent::onExitRoom(int reason)
 		    .Param(true)
 		    .Send(handler);
 	else if (reason == 1)
-		engine->OnLeftRoom("removed from the room");
+		engine->OnLeftRoom("removed from the room", RtcOutput::StopReason::RemovedFromRoom);
 	else
 		engine->OnLeftRoom("the room was dismissed");
 }

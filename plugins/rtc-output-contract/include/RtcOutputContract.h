@@ -54,6 +54,17 @@ constexpr char Bitrate[] = "bitrate";
 // "userType" of the room's host: it publishes at join and drives the CDN push and mix.
 constexpr char HostUserType[] = "teacher";
 
+// Why an output stopped on its own where its stop code says too little: the output sets
+// one of these as its last error (obs_output_set_last_error) before it signals the stop,
+// whose code stays OBS_OUTPUT_CONNECT_FAILED. The engine reads it from the "stop" signal.
+namespace StopReason
+{
+// The room put the output out for good (kicked).
+constexpr char RemovedFromRoom[] = "removed from the room";
+// The room refused to take what the host publishes.
+constexpr char PublishRefused[] = "the room refused the publish";
+} // namespace StopReason
+
 // A procedure as the output declares it on its handler and as the engine calls it.
 struct Procedure {
 	const char *declaration;

@@ -50,6 +50,15 @@ inline std::string SettingText(obs_data_t *settings, const char *key)
 	return value ? value : "";
 }
 
+// The output stops on its own with the code; a reason (RtcOutput::StopReason) goes with it
+// as the output's last error.
+inline void SignalOutputStop(obs_output_t *output, int code, const char *reason = nullptr)
+{
+	if (reason)
+		obs_output_set_last_error(output, reason);
+	obs_output_signal_stop(output, code);
+}
+
 // One RTC output module: its output id and name, the tag of create's failure line
 // ("CreateZephyrLink"), and the accessor of its process-wide engine.
 struct RtcOutputModule {

@@ -300,7 +300,7 @@ void URTCEngine::OnJoinFailed()
 	OnLeftRoom("the room refused the join");
 }
 
-void URTCEngine::OnLeftRoom(const char *why)
+void URTCEngine::OnLeftRoom(const char *why, const char *stopReason)
 {
 	blog(LOG_ERROR, "[UCloudEngine]: out of the room: %s; the output stops", why);
 	// An output that was in the room has left it: its remote users are gone.
@@ -312,7 +312,7 @@ void URTCEngine::OnLeftRoom(const char *why)
 	if (IsHost())
 		pushState = int(PushState::Stopped);
 	RemoveTaps();
-	obs_output_signal_stop(output, OBS_OUTPUT_CONNECT_FAILED);
+	SignalOutputStop(output, OBS_OUTPUT_CONNECT_FAILED, stopReason);
 }
 
 void URTCEngine::InstallVideoTap()

@@ -68,9 +68,9 @@ public:
 	void OnJoined();
 	// The room refused a join (the first, or one after a drop) or put the output out
 	// (kicked): what it would publish reaches no one, so the output stops with the connect
-	// failure and says why in the log.
+	// failure and says why in the log, and with a stop reason where the host may be told.
 	void OnJoinFailed();
-	void OnLeftRoom(const char *why);
+	void OnLeftRoom(const char *why, const char *stopReason = nullptr);
 	void ReapplyLocalMutes();
 	void RemoveVideoTap() { videoTap.Remove(); }
 	void RemoveTaps();

@@ -109,7 +109,8 @@ void URTCEngineEvent::onLocalPublish(int code, const char *msg, const UCloudRtcS
 	} else if (code == 5016) {
 		if (firstPushPending) {
 			engine->RemoveTaps();
-			obs_output_signal_stop(output, OBS_OUTPUT_CONNECT_FAILED);
+			SignalOutputStop(output, OBS_OUTPUT_CONNECT_FAILED,
+					 RtcOutput::StopReason::PublishRefused);
 			engine->LeaveChannel();
 		} else {
 			blog(LOG_INFO, "[UCloudEngine]: publish error! republish!");
@@ -287,7 +288,7 @@ void URTCEngineEvent::onLocalAudioLevel(int volume)
 void URTCEngineEvent::onKickoff(int code)
 {
 	blog(LOG_INFO, "[UCloudEngine]: kickoff:%d", code);
-	engine->OnLeftRoom("removed from the room");
+	engine->OnLeftRoom("removed from the room", RtcOutput::StopReason::RemovedFromRoom);
 }
 
 void URTCEngineEvent::onWarning(int code)

@@ -116,6 +116,8 @@ void OutputSignals::OnStop(void *param, calldata_t *data)
 	auto *self = static_cast<OutputSignals *>(param);
 	std::lock_guard<std::mutex> lock(self->mutex);
 	self->stops.push_back(calldata_int(data, "code"));
+	const char *error = calldata_string(data, "last_error");
+	self->stopErrors.push_back(error ? error : "");
 	self->changed.notify_all();
 }
 
@@ -129,6 +131,12 @@ std::vector<long long> OutputSignals::StopCodes() const
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	return stops;
+}
+
+std::vector<std::string> OutputSignals::StopErrors() const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	return stopErrors;
 }
 
 bool OutputSignals::WaitForStart(int timeoutMs) const

@@ -48,7 +48,8 @@ private:
 	std::vector<RtcEvent> events;
 };
 
-// The output's "start" and "stop" signals (with the stop code).
+// The output's "start" and "stop" signals (with the stop code and the last error that came
+// with it).
 class OutputSignals
 {
 public:
@@ -57,6 +58,7 @@ public:
 
 	int Starts() const;
 	std::vector<long long> StopCodes() const;
+	std::vector<std::string> StopErrors() const;
 	bool WaitForStart(int timeoutMs = 5000) const;
 	bool WaitForStop(int timeoutMs = 5000) const;
 
@@ -69,6 +71,7 @@ private:
 	mutable std::condition_variable changed;
 	int starts = 0;
 	std::vector<long long> stops;
+	std::vector<std::string> stopErrors;
 };
 
 // A source of one colour over the whole canvas, or a left-to-right ramp of it, registered

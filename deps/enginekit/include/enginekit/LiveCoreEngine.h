@@ -35,6 +35,14 @@ enum OutputChannel {
 	ChannelSpeechText = 3,
 };
 
+// Why the stream output last stopped on its own, where it said more than its stop code (an
+// RTC output's stop reason, beside OBS_OUTPUT_CONNECT_FAILED).
+enum class StreamStopReason {
+	None,
+	RemovedFromRoom, // the RTC room put the output out
+	PublishRefused,  // the RTC room refused what the host publishes
+};
+
 // One playback device of the RTC output: its name, then its id, as the output hands it over.
 using AudioDevsInfo = PlaybackDeviceRecord;
 
@@ -100,6 +108,9 @@ public:
 	// The stream output runs: from a start it took until it reports its stop (connecting
 	// and reconnecting count).
 	bool StreamingActive() const;
+	// Why the stream output's last stop came, as far as the output said: None before a
+	// stop, from a start on, and for a stop that said nothing more than its code.
+	StreamStopReason LastStopReason() const;
 	// The file the last Record-mode start wrote to; empty before one.
 	std::string GetRecordFilePath() const;
 	// The profile's "VBitrate", "Preset" and "VRateControl" of "SimpleOutput" take effect:

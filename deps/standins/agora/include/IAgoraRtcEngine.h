@@ -49,6 +49,13 @@ enum RTMP_STREAM_PUBLISH_STATE {
 	RTMP_STREAM_PUBLISH_STATE_RECOVERING = 3,
 	RTMP_STREAM_PUBLISH_STATE_FAILURE = 4,
 };
+// Where the local user's audio or video stands in the channel.
+enum STREAM_PUBLISH_STATE {
+	PUB_STATE_IDLE = 0,
+	PUB_STATE_NO_PUBLISHED = 1, // not published: refused, or the user stopped it
+	PUB_STATE_PUBLISHING = 2,
+	PUB_STATE_PUBLISHED = 3,
+};
 enum RTMP_STREAM_PUBLISH_ERROR { RTMP_STREAM_PUBLISH_ERROR_OK = 0, RTMP_STREAM_PUBLISH_ERROR_NET_DOWN = 3 };
 enum INTERFACE_ID_TYPE {
 	AGORA_IID_AUDIO_DEVICE_MANAGER = 1,
@@ -175,6 +182,17 @@ public:
 	{
 	}
 	virtual void onTranscodingUpdated() {}
+	// The local audio or video went from one publish state to another.
+	virtual void onAudioPublishStateChanged(const char *channel, STREAM_PUBLISH_STATE oldState,
+						STREAM_PUBLISH_STATE newState,
+						int elapseSinceLastState)
+	{
+	}
+	virtual void onVideoPublishStateChanged(const char *channel, STREAM_PUBLISH_STATE oldState,
+						STREAM_PUBLISH_STATE newState,
+						int elapseSinceLastState)
+	{
+	}
 };
 
 class IAudioDeviceCollection

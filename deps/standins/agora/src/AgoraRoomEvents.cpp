@@ -200,6 +200,22 @@ void AgoraEngineImpl::OnRoomEvent(const std::string &event, json_t *message)
 			h->onLastmileQuality(quality);
 			h->onNetworkQuality(0, quality, quality);
 		});
+	} else if (event == "publish_result" && JsonInt(message, "mediaType", 1) == 1) {
+		// The broadcaster's audio and video go out together: both reach the room's answer.
+		const STREAM_PUBLISH_STATE now =
+		    PublishSucceeded(code) ? PUB_STATE_PUBLISHED : PUB_STATE_NO_PUBLISHED;
+		if (now == PUB_STATE_NO_PUBLISHED)
+			log.Write("the channel refused the publish: %d %s", code,
+				  JsonStr(message, "msg").c_str());
+		std::string name;
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			name = channelId;
+		}
+		Notify([name, now](IRtcEngineEventHandler *h) {
+			h->onAudioPublishStateChanged(name.c_str(), PUB_STATE_PUBLISHING, now, 0);
+			h->onVideoPublishStateChanged(name.c_str(), PUB_STATE_PUBLISHING, now, 0);
+		});
 	} else if (event == "rtmp_state") {
 		const std::string url = JsonStr(message, "url");
 		const RTMP_STREAM_PUBLISH_STATE state = RelayState(JsonInt(message, "state"));

@@ -22,6 +22,11 @@ json_t *MixObject(const std::string &mixJson)
 
 } // namespace
 
+bool PublishSucceeded(int code)
+{
+	return code == 0 || code == 5004 || code == 5009;
+}
+
 RoomSession::RoomSession(RoomSessionEvents *events, MediaLog &media, const char *threadName)
     : events(events), media(media), link(this, threadName)
 {
@@ -402,6 +407,10 @@ void RoomSession::OnRoomText(const std::string &text)
 				remoteUsers.insert(JsonStr(message, "uid"));
 			else if (event == "user_leave")
 				remoteUsers.erase(JsonStr(message, "uid"));
+			else if (event == "publish_result" &&
+				 !PublishSucceeded(JsonInt(message, "code")))
+				// Refused: not published, so not sent again after a drop.
+				published.erase(JsonInt(message, "mediaType", 1));
 		}
 		if (event == "remote_publish" && subscribe)
 			Subscribe(JsonStr(message, "uid"), JsonInt(message, "mediaType", 1));

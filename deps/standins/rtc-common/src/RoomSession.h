@@ -29,8 +29,13 @@ public:
 	// The room sent us out for good (kicked).
 	virtual void OnRoomKicked(int code) = 0;
 	// Any other message of the room ("ev" and its fields); valid during the call only.
+	// A "publish_result" that is no success (PublishSucceeded) has already taken the
+	// refused stream off what the session publishes.
 	virtual void OnRoomEvent(const std::string &event, json_t *message) = 0;
 };
+
+// Publish codes the room counts as success: done, done already, published already.
+bool PublishSucceeded(int code);
 
 // A stand-in SDK's membership of the local service's RTC room (the WebSocket protocol of
 // tools/local-service/korvo_service/rtcroom/server.py): join, leave, rejoin after a drop

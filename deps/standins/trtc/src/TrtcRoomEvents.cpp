@@ -122,6 +122,16 @@ void TrtcCloudImpl::OnRoomEvent(const std::string &event, json_t *message)
 		Notify([uid, reason](trtc::ITRTCCloudCallback *c) {
 			c->onRemoteUserLeaveRoom(uid.c_str(), reason);
 		});
+	} else if (event == "publish_result") {
+		if (!PublishSucceeded(code)) {
+			log.Write("the room refused the publish: %d %s", code, msg.c_str());
+			const std::string why = "upstream refused: " + msg + " (room code " +
+						std::to_string(code) + ")";
+			Notify([why](trtc::ITRTCCloudCallback *c) {
+				c->onError(trtc::ERR_SERVER_INFO_PRIVILEGE_FLAG_ERROR, why.c_str(),
+					   nullptr);
+			});
+		}
 	} else if (event == "subscribe_result") {
 		// Streams arrive without asking; what the room gave is what is available.
 		if (code == 0)

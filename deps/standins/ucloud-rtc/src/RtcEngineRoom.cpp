@@ -16,6 +16,13 @@ bool JoinSucceeded(int code)
 	       code == UCLOUD_RTC_CODE_REJOINED;
 }
 
+// Publish codes the room counts as success: done, done already, or published already.
+bool PublishSucceeded(int code)
+{
+	return code == UCLOUD_RTC_CODE_OK || code == UCLOUD_RTC_CODE_REPEATED ||
+	       code == UCLOUD_RTC_CODE_PUBLISHED;
+}
+
 bool SubscribeSucceeded(int code)
 {
 	return code == UCLOUD_RTC_CODE_OK || code == UCLOUD_RTC_CODE_REPEATED ||
@@ -285,14 +292,30 @@ void RtcEngineImpl::HandleRoomEvent(const std::string &event, json_t *message)
 		});
 	} else if (event == "publish_result" || event == "unpublish_result") {
 		int mediaType = JsonInt(message, "mediaType", UCLOUD_RTC_MEDIATYPE_VIDEO);
-		bool published = event == "publish_result";
-		Notify([code, msg, mediaType, published](UCloudRtcEventListener *l) {
+		const bool publish = event == "publish_result";
+		int result = code;
+		std::string text = msg, uid;
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			uid = userId;
+			// A stream the room refused is not published: nothing of it is sent again
+			// after a drop, and its statistics stop.
+			if (publish && !PublishSucceeded(code))
+				published.erase(mediaType);
+		}
+		if (publish && !PublishSucceeded(code)) {
+			// Whatever the room's reason, the SDK reports a refused publish as failed.
+			result = UCLOUD_RTC_CODE_PUBLISH_FAILED;
+			text = "refused by the room: " + msg + " (" + std::to_string(code) + ")";
+		}
+		Notify([result, text, uid, mediaType, publish](UCloudRtcEventListener *l) {
 			UCloudRtcStreamInfo info;
+			info.userId = uid.c_str();
 			info.mediaType = mediaType;
-			if (published)
-				l->onLocalPublish(code, msg.c_str(), info);
+			if (publish)
+				l->onLocalPublish(result, text.c_str(), info);
 			else
-				l->onLocalUnPublish(code, msg.c_str(), info);
+				l->onLocalUnPublish(result, text.c_str(), info);
 		});
 	} else if (event == "mute_result") {
 		int track = JsonInt(message, "track");

@@ -6,7 +6,8 @@
 // live (its question first, declined once), record 5 seconds in Record mode, close, start
 // again and find the scene as it was.
 // And in the studio of channel 100001: pin the window on top and back, draw on a document,
-// make the canvas smaller, draw again and record.
+// make the canvas smaller, draw again and record. And on 100003 the RTC room refusing the
+// host's publish, then removing the host from the live.
 // What it checks is what the host sees: the screen's pixels, the recorded file read back,
 // the restored scene.
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLineF>
 #include <QThread>
@@ -291,6 +293,41 @@ protected:
 	}
 
 
+	// The RTC room's list of the host of channel 100003, and the service's state of its
+	// stream.
+	QJsonObject RoomHost() const
+	{
+		return service.Admin("GET", "/admin/rtc/rooms/c100003")
+		    .toObject()["members"]
+		    .toObject()["30001"]
+		    .toObject();
+	}
+	QString StreamStatus() const
+	{
+		return service.Admin("GET", "/admin/stream/status")
+		    .toObject()["s100003"]
+		    .toObject()["status"]
+		    .toString();
+	}
+	// A message box over the window says it, in words that begin so (shot into
+	// host-session-<shot>.png); the host closes it.
+	bool Tells(const QString &text, const QString &shot)
+	{
+		auto isBox = [](const ShownWidget &w) { return w.window == "BasicMsgBox"; };
+		if (!shown.WaitFor(
+			[&](const ShownWidget &w) {
+				return isBox(w) && w.name == "label" && w.text.startsWith(text);
+			},
+			nullptr, 20000))
+			return false;
+		Shoot(shot);
+		// A click that comes before the box takes the mouse is made again.
+		for (int attempt = 0; attempt < 3 && !shown.WaitForNone(isBox, 3000); ++attempt)
+			if (!Click("BasicMsgBox", "blueButton"))
+				return false;
+		return shown.WaitForNone(isBox, 1000);
+	}
+
 	QString picture;
 	QString media;
 };
@@ -427,6 +464,43 @@ TEST_F(HostSessionTest, LiveWithAGuestThenARecordingAndTheSceneComesBack)
 	    << SourceRows().join(", ").toStdString();
 	EXPECT_TRUE(PreviewFilledWith(purple)) << "the restored scene does not show";
 	Shoot("restored");
+	ASSERT_TRUE(Click("BasicLiveHelper", "close"));
+	EXPECT_TRUE(Ended());
+}
+
+// The RTC room of channel 100003 refuses the host's publish: the live does not start, a
+// message says why, the service's stream ends and the room does not keep the host; Go Live
+// works again. Then the room removes the host: the live ends, and the message says so.
+TEST_F(HostSessionTest, TheRoomRefusesThePublishThenRemovesTheHost)
+{
+	Start({"korvolive://100003&ppt-t"});
+	ASSERT_TRUE(shown.WaitFor("BasicLiveHelper", "streamButton", nullptr, "Go Live", 30000))
+	    << "the main window never showed";
+	ASSERT_TRUE(ClickToOpen("BasicLiveHelper", "addCamera", "CameraCaptureDialog"));
+	ASSERT_TRUE(Click("CameraCaptureDialog", "Ok"));
+	ASSERT_TRUE(WaitForRows({"Test Camera"}));
+	service.Admin("POST", "/admin/rtc/settings",
+		      QJsonObject{{"publish_result", QJsonArray{5001}}});
+	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton", "Go Live"));
+	EXPECT_TRUE(Tells("The real-time room refused your picture and sound", "refused-publish"))
+	    << "no message says the room refused the live";
+	EXPECT_TRUE(WaitForText("streamButton", "Go Live", 5000));
+	EXPECT_TRUE(WaitUntil([&] { return StreamStatus() == "end"; }, 5000))
+	    << "the service holds the stream " << StreamStatus().toStdString();
+	EXPECT_TRUE(WaitUntil([&] { return RoomHost().isEmpty(); }, 5000));
+
+	ASSERT_TRUE(Click("BasicLiveHelper", "streamButton", "Go Live"));
+	ASSERT_TRUE(WaitForText("streamButton", "End Live")) << "Go Live does not work again";
+	EXPECT_TRUE(WaitForText("liveLabel", "LIVE"));
+	EXPECT_TRUE(RoomHost()["published"].toObject().contains("1"));
+	EXPECT_EQ(StreamStatus(), "live");
+
+	service.Admin("POST", "/admin/rtc/kick",
+		      QJsonObject{{"roomId", "c100003"}, {"uid", "30001"}, {"code", 5010}});
+	EXPECT_TRUE(Tells("You were removed from the room.", "removed-from-room"))
+	    << "no message says the host was removed";
+	EXPECT_TRUE(WaitForText("streamButton", "Go Live", 5000));
+	EXPECT_TRUE(WaitUntil([&] { return StreamStatus() == "end"; }, 5000));
 	ASSERT_TRUE(Click("BasicLiveHelper", "close"));
 	EXPECT_TRUE(Ended());
 }

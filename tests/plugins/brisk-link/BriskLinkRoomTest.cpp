@@ -120,6 +120,30 @@ TEST_F(BriskLinkRoom, RelayFailureIsPushedAgainAndADroppedRoomRecovers)
 
 // The room refuses the host's publish: the output stops with the connect failure and says
 // why, leaves the room with its push, and the next start goes live.
+// The room drops the host, and a guest leaves before the host is back: the push the host
+// adds again mixes only the users still there.
+TEST_F(BriskLinkRoom, ThePushAddedAgainMixesOnlyTheUsersStillThere)
+{
+	ASSERT_TRUE(CreateWithServiceCredentials());
+	ASSERT_TRUE(Start());
+	ASSERT_TRUE(outputSignals->WaitForStart());
+	GuestJoinsAndPublishes(service, room, "40002");
+	ASSERT_TRUE(WaitUntil([&] {
+		return events.Params(InteractEvent::RemoteUserJoinLeave, "40002") ==
+		       std::vector<int64_t>{0};
+	}));
+	UpdateStreamMixLayout({"40001", "40002"});
+	ASSERT_TRUE(WaitUntil([&] {
+		return MixUserIds(Room()["mixes"].toArray().last().toObject()["mix"].toObject()) ==
+		       QStringList({"40001", "40002"});
+	}));
+
+	const QJsonObject again = MixAddedAgainAfterAGuestLeftMeanwhile(service, room, "40002");
+	EXPECT_EQ(again["op"].toString(), "add");
+	EXPECT_EQ(MixUserIds(again["mix"].toObject()).join(",").toStdString(), "40001");
+	obs_output_stop(output);
+}
+
 TEST_F(BriskLinkRoom, RefusedPublishStopsTheOutputAndSaysWhy)
 {
 	service.Admin("POST", "/admin/rtc/settings", QJsonObject{{"publish_result", QJsonArray{5001}}});

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
@@ -26,6 +27,30 @@ inline void GuestAction(const LocalService &service, const QString &room, QJsonO
 {
 	action["roomId"] = room;
 	service.Admin("POST", "/admin/rtc/user", action);
+}
+
+// The users a mix the room was given lists, in order.
+inline QStringList MixUserIds(const QJsonObject &mix)
+{
+	QStringList ids;
+	for (const QJsonValue &user : mix["users"].toArray())
+		ids << user.toObject()["userId"].toString();
+	return ids;
+}
+
+// The room drops the host's link and a guest leaves before the host is back; the host's
+// push, added again, must mix only the users still there. The mix the room got with it.
+inline QJsonObject MixAddedAgainAfterAGuestLeftMeanwhile(const LocalService &service,
+							 const QString &room, const QString &guest)
+{
+	auto mixes = [&] { return RoomOf(service, room)["mixes"].toArray(); };
+	const int before = mixes().size();
+	service.Admin("POST", "/admin/rtc/drop",
+		      QJsonObject{{"roomId", room}, {"refuse_connections", 1}});
+	GuestAction(service, room, {{"uid", guest}, {"action", "leave"}});
+	if (!QTest::qWaitFor([&] { return mixes().size() > before; }, 8000))
+		return QJsonObject();
+	return mixes()[before].toObject();
 }
 
 // What the log lines tell of a lost room link and the way back, in order: each line that

@@ -198,6 +198,30 @@ TEST_F(ZephyrLinkRoom, RefusedPublishStopsTheOutputAndSaysWhy)
 	obs_output_stop(output);
 }
 
+// The room drops the host, and a guest leaves before the host is back: the push the host
+// adds again mixes only the users still there.
+TEST_F(ZephyrLinkRoom, ThePushAddedAgainMixesOnlyTheUsersStillThere)
+{
+	ASSERT_TRUE(CreateWithServiceCredentials());
+	ASSERT_TRUE(Start());
+	ASSERT_TRUE(outputSignals->WaitForStart());
+	GuestJoinsAndPublishes(service, room, "30002");
+	ASSERT_TRUE(WaitUntil([&] {
+		return events.Params(InteractEvent::RemoteUserJoinLeave, "30002") ==
+		       std::vector<int64_t>{0};
+	}));
+	UpdateStreamMixLayout({"30001", "30002"});
+	ASSERT_TRUE(WaitUntil([&] {
+		return MixUserIds(Room()["mixes"].toArray().last().toObject()["mix"].toObject()) ==
+		       QStringList({"30001", "30002"});
+	}));
+
+	const QJsonObject again = MixAddedAgainAfterAGuestLeftMeanwhile(service, room, "30002");
+	EXPECT_EQ(again["op"].toString(), "add");
+	EXPECT_EQ(MixUserIds(again["mix"].toObject()).join(",").toStdString(), "30001");
+	obs_output_stop(output);
+}
+
 struct Refusal {
 	const char *name;
 	std::function<void(LocalService &)> arrange;

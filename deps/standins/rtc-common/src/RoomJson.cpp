@@ -2,7 +2,29 @@
 
 #include "MediaLog.h"
 
+#include <algorithm>
 #include <string>
+
+json_t *MixWithout(const std::string &mixJson, const std::vector<std::string> &gone)
+{
+	json_t *mix = mixJson.empty() ? nullptr : json_loads(mixJson.c_str(), 0, nullptr);
+	if (!json_is_object(mix)) {
+		json_decref(mix);
+		return json_null();
+	}
+	json_t *users = json_object_get(mix, "users");
+	if (gone.empty() || !json_is_array(users))
+		return mix;
+	for (size_t i = json_array_size(users); i-- > 0;) {
+		const std::string uid = JsonStr(json_array_get(users, i), "userId");
+		if (std::find(gone.begin(), gone.end(), uid) != gone.end())
+			json_array_remove(users, i);
+	}
+	if (json_object_get(mix, "userCount"))
+		json_object_set_new(mix, "userCount",
+				    json_integer(json_int_t(json_array_size(users))));
+	return mix;
+}
 
 json_t *MediaStatsMessage(const MediaLog &media)
 {

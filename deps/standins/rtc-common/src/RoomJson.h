@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 class MediaLog;
 
@@ -39,6 +40,11 @@ inline std::string JsonTextOf(json_t *value)
 	free(text);
 	return result;
 }
+
+// A CDN mix (a JSON object text with "users": [{"userId", ...}]) as a new reference, without
+// the users named ("userCount" follows where the mix has one): after a drop the room gets
+// the mix of those still there, not of those who left meanwhile. JSON null for no mix.
+json_t *MixWithout(const std::string &mixJson, const std::vector<std::string> &gone = {});
 
 // The "stats" message a member sends every half second: what it pushed so far.
 json_t *MediaStatsMessage(const MediaLog &media);

@@ -14,12 +14,6 @@ bool JoinSucceeded(int code)
 	return code == 0 || code == 5004 || code == 5006;
 }
 
-json_t *MixObject(const std::string &mixJson)
-{
-	json_t *mix = mixJson.empty() ? nullptr : json_loads(mixJson.c_str(), 0, nullptr);
-	return mix ? mix : json_null();
-}
-
 } // namespace
 
 bool PublishSucceeded(int code)
@@ -156,7 +150,7 @@ void RoomSession::PushAdd(const std::string &url, const std::string &mixJson)
 		pushes[url] = mixJson;
 	}
 	Send(json_pack("{s:s,s:s,s:o}", "op", "push_add", "url", url.c_str(), "mix",
-		       MixObject(mixJson)));
+		       MixWithout(mixJson)));
 }
 
 void RoomSession::PushRemove(const std::string &url)
@@ -177,7 +171,7 @@ void RoomSession::MixUpdate(const std::string &url, const std::string &mixJson)
 			found->second = mixJson;
 	}
 	Send(json_pack("{s:s,s:s,s:o}", "op", "mix_update", "url", url.c_str(), "mix",
-		       MixObject(mixJson)));
+		       MixWithout(mixJson)));
 }
 
 void RoomSession::Subscribe(const std::string &uid, int mediaType)
@@ -192,8 +186,9 @@ void RoomSession::SetAutoSubscribe(bool on)
 	autoSubscribe = on;
 }
 
-// After a (re)join the room knows nothing of us: profile, publish, mutes and pushes.
-void RoomSession::SendState()
+// After a (re)join the room knows nothing of us: profile, publish, mutes and pushes, whose
+// mixes no longer hold the users who left while the session was away.
+void RoomSession::SendState(const std::vector<std::string> &gone)
 {
 	std::vector<json_t *> messages;
 	{
@@ -213,10 +208,13 @@ void RoomSession::SendState()
 			messages.push_back(json_pack("{s:s,s:i,s:b}", "op", "mute", "track", 2,
 						     "mute", videoMuted));
 		}
-		for (auto &push : pushes)
+		for (auto &push : pushes) {
+			json_t *mix = MixWithout(push.second, gone);
+			if (!json_is_null(mix))
+				push.second = JsonTextOf(json_incref(mix));
 			messages.push_back(json_pack("{s:s,s:s,s:o}", "op", "push_add", "url",
-						     push.first.c_str(), "mix",
-						     MixObject(push.second)));
+						     push.first.c_str(), "mix", mix));
+		}
 	}
 	for (json_t *message : messages)
 		Send(message);
@@ -224,7 +222,7 @@ void RoomSession::SendState()
 
 // ---- network thread ------------------------------------------------------------------------
 
-void RoomSession::TakeRoomUsers(json_t *joinResult, bool rejoin)
+std::vector<std::string> RoomSession::TakeRoomUsers(json_t *joinResult, bool rejoin)
 {
 	json_t *listed = json_object_get(joinResult, "users");
 	std::vector<std::string> gone;
@@ -233,10 +231,10 @@ void RoomSession::TakeRoomUsers(json_t *joinResult, bool rejoin)
 		if (!rejoin) {
 			// A first join hears of everyone in the introductions that follow.
 			remoteUsers.clear();
-			return;
+			return gone;
 		}
 		if (!json_is_array(listed))
-			return;
+			return gone;
 		std::set<std::string> present;
 		size_t index;
 		json_t *uid;
@@ -257,6 +255,7 @@ void RoomSession::TakeRoomUsers(json_t *joinResult, bool rejoin)
 		events->OnRoomEvent("user_leave", leave);
 		json_decref(leave);
 	}
+	return gone;
 }
 
 void RoomSession::OnRoomOpen()
@@ -372,8 +371,7 @@ void RoomSession::OnRoomText(const std::string &text)
 		if (expected && JoinSucceeded(code)) {
 			if (!rejoin)
 				media.Clear();
-			TakeRoomUsers(message, rejoin);
-			SendState();
+			SendState(TakeRoomUsers(message, rejoin));
 			events->OnRoomJoined(rejoin);
 		} else if (expected) {
 			link.Abort();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 typedef struct json_t json_t;
 class MediaLog;
@@ -78,11 +79,11 @@ private:
 	enum class State { Out, Joining, Joined, Rejoining, Leaving };
 
 	void Send(json_t *message);
-	void SendState();
+	void SendState(const std::vector<std::string> &gone);
 	void Reconnect();
 	// After a join: forgets the users the room does not list, and tells of those that
-	// left while the session was away (rejoin).
-	void TakeRoomUsers(json_t *joinResult, bool rejoin);
+	// left while the session was away (rejoin); returns those.
+	std::vector<std::string> TakeRoomUsers(json_t *joinResult, bool rejoin);
 	void OnRoomOpen() override;
 	void OnRoomText(const std::string &text) override;
 	void OnRoomFail(const std::string &why) override;

@@ -86,7 +86,7 @@ private:
 	// The room of this join, or none (the SDK then answers by itself in auto mode).
 	bool Online();
 	void SendRoom(json_t *message);
-	void SendPublished();
+	void SendPublished(const std::vector<std::string> &gone = {});
 	bool InRoom();
 	// The local track's mute, kept in flag (guarded by mutex).
 	int MuteTrack(const char *name, int track, bool mute, int mediaType, bool &flag);

@@ -163,8 +163,9 @@ void RtcEngineImpl::OnRoomTick()
 	}
 }
 
-// After a re-join the room knows nothing of us: publish, mutes, profile and pushes again.
-void RtcEngineImpl::SendPublished()
+// After a re-join the room knows nothing of us: publish, mutes, profile and pushes again,
+// whose mixes no longer hold the users who left while the client was away.
+void RtcEngineImpl::SendPublished(const std::vector<std::string> &gone)
 {
 	std::vector<json_t *> messages;
 	{
@@ -184,10 +185,13 @@ void RtcEngineImpl::SendPublished()
 			messages.push_back(json_pack("{s:s,s:i,s:b}", "op", "mute", "track",
 						     UCLOUD_RTC_TRACKTYPE_VIDEO, "mute", videoMuted));
 		}
-		for (auto &push : pushes)
+		for (auto &push : pushes) {
+			json_t *mix = MixWithout(push.second, gone);
+			if (!json_is_null(mix))
+				push.second = JsonTextOf(json_incref(mix));
 			messages.push_back(json_pack("{s:s,s:s,s:o}", "op", "push_add", "url",
-						     push.first.c_str(), "mix",
-						     json_loads(push.second.c_str(), 0, nullptr)));
+						     push.first.c_str(), "mix", mix));
+		}
 	}
 	for (json_t *message : messages)
 		SendRoom(message);
@@ -225,13 +229,14 @@ void RtcEngineImpl::HandleJoinResult(json_t *message)
 		link->Abort();
 	} else if (rejoin) {
 		// Whoever left while this client was away is gone, as the room tells it.
-		for (const std::string &gone : TakeGoneUsers(message)) {
+		const std::vector<std::string> gone = TakeGoneUsers(message);
+		for (const std::string &uid : gone) {
 			json_t *leave = json_pack("{s:s,s:s,s:i}", "ev", "user_leave", "uid",
-						  gone.c_str(), "reason", 0);
+						  uid.c_str(), "reason", 0);
 			HandleRemoteEvent("user_leave", leave);
 			json_decref(leave);
 		}
-		SendPublished();
+		SendPublished(gone);
 		Notify([uid, room](UCloudRtcEventListener *l) {
 			l->onReJoinRoomResult(uid.c_str(), room.c_str());
 		});

@@ -5,6 +5,7 @@
 #include "BriskTestSupport.h"
 #include "LogCapture.h"
 
+#include "RtcRoomScenarios.h"
 #include "RtcRoomSupport.h"
 
 #include <QApplication>
@@ -118,52 +119,6 @@ TEST_F(BriskLinkRoom, RelayFailureIsPushedAgainAndADroppedRoomRecovers)
 	EXPECT_TRUE(outputSignals->StopCodes().empty());
 }
 
-// The room refuses the host's publish: the output stops with the connect failure and says
-// why, leaves the room with its push, and the next start goes live.
-// The room drops the host, and a guest leaves before the host is back: the push the host
-// adds again mixes only the users still there.
-TEST_F(BriskLinkRoom, ThePushAddedAgainMixesOnlyTheUsersStillThere)
-{
-	ASSERT_TRUE(CreateWithServiceCredentials());
-	ASSERT_TRUE(Start());
-	ASSERT_TRUE(outputSignals->WaitForStart());
-	GuestJoinsAndPublishes(service, room, "40002");
-	ASSERT_TRUE(WaitUntil([&] {
-		return events.Params(InteractEvent::RemoteUserJoinLeave, "40002") ==
-		       std::vector<int64_t>{0};
-	}));
-	UpdateStreamMixLayout({"40001", "40002"});
-	ASSERT_TRUE(WaitUntil([&] {
-		return MixUserIds(Room()["mixes"].toArray().last().toObject()["mix"].toObject()) ==
-		       QStringList({"40001", "40002"});
-	}));
-
-	const QJsonObject again = MixAddedAgainAfterAGuestLeftMeanwhile(service, room, "40002");
-	EXPECT_EQ(again["op"].toString(), "add");
-	EXPECT_EQ(MixUserIds(again["mix"].toObject()).join(",").toStdString(), "40001");
-	obs_output_stop(output);
-}
-
-TEST_F(BriskLinkRoom, RefusedPublishStopsTheOutputAndSaysWhy)
-{
-	service.Admin("POST", "/admin/rtc/settings", QJsonObject{{"publish_result", QJsonArray{5001}}});
-	ASSERT_TRUE(CreateWithServiceCredentials());
-	ASSERT_TRUE(Start());
-	ASSERT_TRUE(outputSignals->WaitForStop(8000)) << "the refused output waits on";
-	EXPECT_EQ(outputSignals->Starts(), 0);
-	EXPECT_TRUE(WaitUntil([&] { return Host().isEmpty(); })) << "the host stays in the room";
-	EXPECT_TRUE(Room()["pushes"].toObject().isEmpty());
-	// One stop, after the leave too.
-	EXPECT_EQ(outputSignals->StopCodes(), std::vector<long long>{OBS_OUTPUT_CONNECT_FAILED});
-	EXPECT_EQ(outputSignals->StopErrors(),
-		  std::vector<std::string>{RtcOutput::StopReason::PublishRefused});
-
-	ASSERT_TRUE(WaitUntil([&] { return Start(); }));
-	ASSERT_TRUE(outputSignals->WaitForStart(8000)) << "the next start does not go live";
-	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
-	obs_output_stop(output);
-}
-
 TEST_F(BriskLinkRoom, RefusedEntryStopsWithTheConnectFailureCode)
 {
 	service.Admin("POST", "/admin/rtc/settings", QJsonObject{{"refuse_join", 5003}});
@@ -210,6 +165,19 @@ TEST_P(BriskLinkRoomThrownOut, StopsWithTheConnectFailureCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BriskLinkRoomThrownOut, testing::Range(0, 2));
+
+// What every vendor's host output does in the room.
+using BriskLinkRoomScenarios = RtcRoomScenarios<BriskLinkRoom>;
+
+TEST_F(BriskLinkRoomScenarios, RefusedPublishStopsTheOutputAndSaysWhy)
+{
+	RefusedPublishStopsTheOutputAndSaysWhy();
+}
+
+TEST_F(BriskLinkRoomScenarios, ThePushAddedAgainMixesOnlyTheUsersStillThere)
+{
+	PushAddedAgainMixesOnlyTheUsersStillThere(room, "40001", "40002");
+}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "QuillTestSupport.h"
 
+#include "RtcRoomScenarios.h"
 #include "RtcRoomSupport.h"
 
 #include <QApplication>
@@ -113,28 +114,6 @@ TEST_F(QuillLinkRoom, RelayFailureIsPushedAgainAndADroppedRoomRecovers)
 	EXPECT_TRUE(outputSignals->StopCodes().empty());
 }
 
-// The room refuses the host's publish: the output stops with the connect failure and says
-// why, leaves the room with its push, and the next start goes live.
-TEST_F(QuillLinkRoom, RefusedPublishStopsTheOutputAndSaysWhy)
-{
-	service.Admin("POST", "/admin/rtc/settings", QJsonObject{{"publish_result", QJsonArray{5001}}});
-	ASSERT_TRUE(CreateWithServiceCredentials());
-	ASSERT_TRUE(Start());
-	ASSERT_TRUE(outputSignals->WaitForStop(8000)) << "the refused output waits on";
-	EXPECT_EQ(outputSignals->Starts(), 0);
-	EXPECT_TRUE(WaitUntil([&] { return Host().isEmpty(); })) << "the host stays in the room";
-	EXPECT_TRUE(Room()["pushes"].toObject().isEmpty());
-	// One stop, after the leave too.
-	EXPECT_EQ(outputSignals->StopCodes(), std::vector<long long>{OBS_OUTPUT_CONNECT_FAILED});
-	EXPECT_EQ(outputSignals->StopErrors(),
-		  std::vector<std::string>{RtcOutput::StopReason::PublishRefused});
-
-	ASSERT_TRUE(WaitUntil([&] { return Start(); }));
-	ASSERT_TRUE(outputSignals->WaitForStart(8000)) << "the next start does not go live";
-	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
-	obs_output_stop(output);
-}
-
 TEST_F(QuillLinkRoom, RefusedEntryStopsWithTheConnectFailureCode)
 {
 	service.Admin("POST", "/admin/rtc/settings", QJsonObject{{"refuse_join", 5003}});
@@ -174,6 +153,14 @@ TEST_P(QuillLinkRoomThrownOut, StopsWithTheConnectFailureCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, QuillLinkRoomThrownOut, testing::Range(0, 2));
+
+// What every vendor's host output does in the room.
+using QuillLinkRoomScenarios = RtcRoomScenarios<QuillLinkRoom>;
+
+TEST_F(QuillLinkRoomScenarios, RefusedPublishStopsTheOutputAndSaysWhy)
+{
+	RefusedPublishStopsTheOutputAndSaysWhy();
+}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // the remote guest drawn into a tile, CDN push faults, and a room that drops the client.
 
 #include "RemoteTile.h"
+#include "RtcRoomScenarios.h"
 #include "RtcRoomSupport.h"
 #include "ZephyrTestSupport.h"
 
@@ -176,52 +177,6 @@ TEST_F(ZephyrLinkRoom, CdnPushFailureIsRepushedAndTheRoomDropIsRecovered)
 		  "connection-lost|connection lost, rejoining|re join success");
 }
 
-// The room refuses the host's publish: the output stops with the connect failure and says
-// why, leaves the room with its push, and the next start goes live.
-TEST_F(ZephyrLinkRoom, RefusedPublishStopsTheOutputAndSaysWhy)
-{
-	service.Admin("POST", "/admin/rtc/settings", QJsonObject{{"publish_result", QJsonArray{5001}}});
-	ASSERT_TRUE(CreateWithServiceCredentials());
-	ASSERT_TRUE(Start());
-	ASSERT_TRUE(outputSignals->WaitForStop(8000)) << "the refused output waits on";
-	EXPECT_EQ(outputSignals->Starts(), 0);
-	EXPECT_TRUE(WaitUntil([&] { return Host().isEmpty(); })) << "the host stays in the room";
-	EXPECT_TRUE(Room()["pushes"].toObject().isEmpty());
-	// One stop, after the leave too.
-	EXPECT_EQ(outputSignals->StopCodes(), std::vector<long long>{OBS_OUTPUT_CONNECT_FAILED});
-	EXPECT_EQ(outputSignals->StopErrors(),
-		  std::vector<std::string>{RtcOutput::StopReason::PublishRefused});
-
-	ASSERT_TRUE(WaitUntil([&] { return Start(); }));
-	ASSERT_TRUE(outputSignals->WaitForStart(8000)) << "the next start does not go live";
-	EXPECT_TRUE(Host()["published"].toObject().contains("1"));
-	obs_output_stop(output);
-}
-
-// The room drops the host, and a guest leaves before the host is back: the push the host
-// adds again mixes only the users still there.
-TEST_F(ZephyrLinkRoom, ThePushAddedAgainMixesOnlyTheUsersStillThere)
-{
-	ASSERT_TRUE(CreateWithServiceCredentials());
-	ASSERT_TRUE(Start());
-	ASSERT_TRUE(outputSignals->WaitForStart());
-	GuestJoinsAndPublishes(service, room, "30002");
-	ASSERT_TRUE(WaitUntil([&] {
-		return events.Params(InteractEvent::RemoteUserJoinLeave, "30002") ==
-		       std::vector<int64_t>{0};
-	}));
-	UpdateStreamMixLayout({"30001", "30002"});
-	ASSERT_TRUE(WaitUntil([&] {
-		return MixUserIds(Room()["mixes"].toArray().last().toObject()["mix"].toObject()) ==
-		       QStringList({"30001", "30002"});
-	}));
-
-	const QJsonObject again = MixAddedAgainAfterAGuestLeftMeanwhile(service, room, "30002");
-	EXPECT_EQ(again["op"].toString(), "add");
-	EXPECT_EQ(MixUserIds(again["mix"].toObject()).join(",").toStdString(), "30001");
-	obs_output_stop(output);
-}
-
 struct Refusal {
 	const char *name;
 	std::function<void(LocalService &)> arrange;
@@ -295,6 +250,19 @@ TEST_P(ZephyrLinkRoomThrownOut, StopsWithTheConnectFailureCode)
 	EXPECT_TRUE(Host().isEmpty()) << how;}
 
 INSTANTIATE_TEST_SUITE_P(Ways, ZephyrLinkRoomThrownOut, testing::Range(0, 2));
+
+// What every vendor's host output does in the room.
+using ZephyrLinkRoomScenarios = RtcRoomScenarios<ZephyrLinkRoom>;
+
+TEST_F(ZephyrLinkRoomScenarios, RefusedPublishStopsTheOutputAndSaysWhy)
+{
+	RefusedPublishStopsTheOutputAndSaysWhy();
+}
+
+TEST_F(ZephyrLinkRoomScenarios, ThePushAddedAgainMixesOnlyTheUsersStillThere)
+{
+	PushAddedAgainMixesOnlyTheUsersStillThere(room, "30001", "30002");
+}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <fcntl.h>
@@ -17,14 +18,47 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+// The child's own words on a run that failed: how it ended and the end of its error output.
+void ReportFailedChild(const QString &program, const QStringList &arguments, QProcess &child,
+		       const QByteArray &marker, int timeoutMs, bool ended)
+{
+	const QString command = QStringLiteral("%1 %2").arg(QFileInfo(program).fileName(),
+							     arguments.join(QLatin1Char(' ')));
+	QString how;
+	if (!ended)
+		how = QStringLiteral("still running after %1 ms and killed").arg(timeoutMs);
+	else if (child.exitStatus() == QProcess::CrashExit)
+		how = QStringLiteral("crashed (%1)").arg(child.errorString());
+	else
+		how = QStringLiteral("ended with status %1").arg(child.exitCode());
+	std::fprintf(stderr, "%s: no \"%s\" within %d ms; the child %s\n",
+		     qPrintable(command), marker.trimmed().constData(), timeoutMs, qPrintable(how));
+	// The end holds the cause; a flood of warnings before it is cut.
+	const int kept = 8192;
+	QByteArray errors = child.readAllStandardError();
+	if (errors.size() > kept)
+		errors = "[...]\n" + errors.right(kept);
+	if (errors.trimmed().isEmpty())
+		std::fprintf(stderr, "  (it wrote nothing to its error output)\n");
+	else
+		std::fprintf(stderr, "  its error output:\n%s%s", errors.constData(),
+			     errors.endsWith('\n') ? "" : "\n");
+}
+
+} // namespace
+
 double TimeToOutput(const QString &program, const QStringList &arguments,
-		    const QProcessEnvironment &environment, const QByteArray &marker, int timeoutMs)
+		    const QProcessEnvironment &environment, const QByteArray &marker, int timeoutMs,
+		    QByteArray *outputSeen)
 {
 	QProcess child;
 	child.setProcessEnvironment(environment);
 	child.setWorkingDirectory(QFileInfo(program).path());
-	// Their warnings (no session bus under Xvfb and the like) would bury the result.
-	child.setStandardErrorFile(QProcess::nullDevice());
+	// Its error output is kept apart (warnings of no session bus under Xvfb and the like
+	// would bury the result) and shown only when the run fails.
+	child.setProcessChannelMode(QProcess::SeparateChannels);
 	QElapsedTimer clock;
 	clock.start();
 	child.start(program, arguments);
@@ -37,8 +71,15 @@ double TimeToOutput(const QString &program, const QStringList &arguments,
 			break;
 		}
 	}
-	if (!child.waitForFinished(timeoutMs))
+	const bool ended = child.waitForFinished(timeoutMs);
+	if (!ended) {
 		child.kill();
+		child.waitForFinished(5000);
+	}
+	if (elapsed < 0)
+		ReportFailedChild(program, arguments, child, marker, timeoutMs, ended);
+	if (outputSeen)
+		*outputSeen = output;
 	return elapsed;
 }
 

@@ -12,12 +12,14 @@
 
 // Benchmarks that time fresh processes.
 
-// Milliseconds from the start of program (run in its own folder, its errors dropped) to
-// the first output that contains marker; -1 when none came within timeoutMs. The child
-// is waited for (and killed when it does not end).
+// Milliseconds from the start of program (run in its own folder) to the first output that
+// contains marker; -1 when none came within timeoutMs, with how the child ended and the end
+// of its error output on stderr (kept apart and dropped on a run that succeeds). The child
+// is waited for (and killed when it does not end). What it wrote to its standard output up
+// to the marker goes to outputSeen when that is given.
 double TimeToOutput(const QString &program, const QStringList &arguments,
 		    const QProcessEnvironment &environment, const QByteArray &marker,
-		    int timeoutMs = 30000);
+		    int timeoutMs = 30000, QByteArray *outputSeen = nullptr);
 
 // CPU seconds (user and system) that the command (its program found on the PATH) used up
 // to its end, its output dropped; -1 when it could not run or ended with an error.

@@ -1,9 +1,13 @@
 // Start-up time to the painted sign-in dialog against a bare Qt program that paints one
-// empty dialog in the same theme. Each run is a fresh process, started and timed by this
-// program: from the start of the process to the first paint event its window handled.
+// empty dialog in the same theme. Each run is a fresh process of this program, which times
+// itself from the top of main to the first paint event its window handled: both sides are
+// the same executable, so what the system spends loading it (most of a run on a busy
+// machine) is the same for both and left out; the whole run, process start included, is
+// printed for the record.
 // Needs an X display (run it under the same Xvfb for both):
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bin/bench_startup_dialog
-// Prints the medians of 10 runs each and the ratio (goal <= 1.5).
+// The two take turns going first; prints the median of the pairs' ratios (goal <= 1.5).
+// When a child does not paint, how it ended and its error output are printed.
 #include "BasicLogin.h"
 #include "ChildTiming.h"
 #include "OBSApp.h"
@@ -15,11 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <util/profiler.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -28,7 +34,11 @@ namespace
 
 const int runs = 10;
 
-// Reports the first paint the window handled on standard output and ends the process.
+// The top of a child's main.
+std::chrono::steady_clock::time_point mainStart;
+
+// Reports the first paint the window handled on standard output, with the milliseconds from
+// the top of main, and ends the process.
 class FirstPaint : public QObject
 {
 public:
@@ -38,7 +48,9 @@ public:
 			seen = true;
 			// After the paint event has been handled.
 			QTimer::singleShot(0, [] {
-				std::printf("painted\n");
+				const std::chrono::duration<double, std::milli> since =
+				    std::chrono::steady_clock::now() - mainStart;
+				std::printf("painted after %.3f ms\n", since.count());
 				std::fflush(stdout);
 				QCoreApplication::exit(0);
 			});
@@ -96,10 +108,24 @@ int RunBare(int argc, char **argv)
 	return app.exec();
 }
 
-double TimeChild(const QString &mode, const QProcessEnvironment &environment)
+struct ChildTimes {
+	// From the top of the child's main to its painted window; -1 when it did not paint.
+	double fromMain = -1;
+	// From the process's start, as this program saw it.
+	double whole = -1;
+};
+
+ChildTimes TimeChild(const QString &mode, const QProcessEnvironment &environment)
 {
-	return TimeToOutput(QCoreApplication::applicationFilePath(), {"--child", mode}, environment,
-			    "painted", 20000);
+	ChildTimes times;
+	QByteArray output;
+	times.whole = TimeToOutput(QCoreApplication::applicationFilePath(), {"--child", mode},
+				   environment, " ms\n", 20000, &output);
+	const QRegularExpressionMatch match =
+	    QRegularExpression("painted after ([0-9.]+) ms").match(QString::fromUtf8(output));
+	if (times.whole >= 0 && match.hasMatch())
+		times.fromMain = match.captured(1).toDouble();
+	return times;
 }
 
 int RunBenchmark(int argc, char **argv)
@@ -126,28 +152,37 @@ int RunBenchmark(int argc, char **argv)
 	// One untimed run of each warms the file cache for both alike.
 	TimeChild("sign-in", environment);
 	TimeChild("bare", environment);
-	std::vector<double> signIn;
-	std::vector<double> bare;
+	std::vector<double> signIn, bare, signInWhole, bareWhole, ratios;
 	for (int i = 0; i < runs; i++) {
-		double a = TimeChild("sign-in", environment);
-		double b = TimeChild("bare", environment);
-		if (a < 0 || b < 0) {
-			std::fprintf(stderr,
-				     "a child did not paint its window; run one alone to see "
-				     "why: bin/bench_startup_dialog --child sign-in\n");
+		// Which goes first takes turns, so a change of the machine's load between the
+		// two weighs on both alike.
+		const bool signInFirst = i % 2 == 0;
+		ChildTimes a = signInFirst ? TimeChild("sign-in", environment) : ChildTimes();
+		const ChildTimes b = TimeChild("bare", environment);
+		if (!signInFirst)
+			a = TimeChild("sign-in", environment);
+		if (a.fromMain < 0 || b.fromMain < 0) {
+			// How the child ended and its error output are above.
+			std::fprintf(stderr, "a child did not paint its window; run one alone: "
+					     "bin/bench_startup_dialog --child sign-in (or bare)\n");
 			return 1;
 		}
-		signIn.push_back(a);
-		bare.push_back(b);
+		std::printf("run %d: sign-in dialog %.1f ms (%.1f ms from the process's start), "
+			    "bare themed dialog %.1f ms (%.1f ms)\n",
+			    i + 1, a.fromMain, a.whole, b.fromMain, b.whole);
+		signIn.push_back(a.fromMain);
+		bare.push_back(b.fromMain);
+		signInWhole.push_back(a.whole);
+		bareWhole.push_back(b.whole);
+		ratios.push_back(a.fromMain / b.fromMain);
 	}
-	double signInMedian = Median(signIn);
-	double bareMedian = Median(bare);
-	std::printf("sign-in dialog painted after %.1f ms, bare themed dialog after %.1f ms "
-		    "(medians of %d runs)\n",
-		    signInMedian, bareMedian, runs);
+	std::printf("from the top of main: sign-in dialog painted after %.1f ms, bare themed "
+		    "dialog after %.1f ms; from the process's start %.1f ms and %.1f ms (medians "
+		    "of %d runs)\n",
+		    Median(signIn), Median(bare), Median(signInWhole), Median(bareWhole), runs);
 	std::printf("ratio start-up to the painted sign-in dialog / bare themed dialog: %.2f "
 		    "(goal <= 1.5)\n",
-		    signInMedian / bareMedian);
+		    Median(ratios));
 	return 0;
 }
 
@@ -155,6 +190,7 @@ int RunBenchmark(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+	mainStart = std::chrono::steady_clock::now();
 	if (argc >= 3 && QString(argv[1]) == "--child") {
 		QString mode = argv[2];
 		if (mode == "sign-in")

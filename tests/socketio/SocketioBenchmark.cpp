@@ -1,9 +1,16 @@
 // bench_socketio: our socket.io client against the npm socket.io-client, on the same
-// local server: the mean round trip of an acknowledged emit, and the time to get the
-// acknowledgements of 10,000 emits sent at once. Prints both side by side and one ratio
-// line per goal (our time / theirs).
+// local server: an acknowledged emit's round trip, one at a time, and 10,000 emits sent at
+// once until their acknowledgements are in. The goals are each client's own work: its
+// process's CPU (every thread: ours in this process, node's in its own) over the same
+// spans; the server's is on neither side. The times on the clock are printed for the
+// record: most of a round trip is the server and the threads' wake-ups, so a client twice
+// as slow barely moves them. Rounds alternate which client goes first; one ratio line per
+// goal, the median of the rounds' ratios (ours / theirs).
 //
 //   bench_socketio [--server node|python] [--rounds N]
+//
+// The npm peers (socket.io and socket.io-client in tests/socketio/peers/node_modules) come
+// from scripts/install-deps.sh, or `npm ci` in tests/socketio/peers.
 
 #include "PeerServer.h"
 #include "SioTestHelpers.h"
@@ -16,11 +23,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <time.h>
 
 #include <util/base.h>
 
@@ -33,7 +44,18 @@ constexpr int burstCount = 10000;
 struct Result {
 	double rttUs = 0;
 	double burstMs = 0;
+	// The client process's CPU (every thread) over the same spans.
+	double rttCpuUs = 0;
+	double burstCpuMs = 0;
 };
+
+// CPU microseconds of every thread of this process so far.
+double ProcessCpuMicros()
+{
+	timespec now = {};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -89,20 +111,24 @@ Result MeasureOurs(const std::string &url)
 
 	Result r;
 	auto start = Clock::now();
+	double cpu = ProcessCpuMicros();
 	for (int i = 0; i < rttCount; ++i) {
 		socket->emit("echo", sio::message::list("round trip"), onAck);
 		if (!acks.WaitFor(++expected))
 			throw std::runtime_error("acknowledgement missing");
 	}
 	r.rttUs = Micros(Clock::now() - start) / rttCount;
+	r.rttCpuUs = (ProcessCpuMicros() - cpu) / rttCount;
 
 	start = Clock::now();
+	cpu = ProcessCpuMicros();
 	for (int i = 0; i < burstCount; ++i)
 		socket->emit("echo", sio::int_message::create(i), onAck);
 	expected += burstCount;
 	if (!acks.WaitFor(expected))
 		throw std::runtime_error("acknowledgements missing");
 	r.burstMs = Micros(Clock::now() - start) / 1000.0;
+	r.burstCpuMs = (ProcessCpuMicros() - cpu) / 1000.0;
 	client.close();
 	return r;
 }
@@ -128,13 +154,48 @@ Result MeasureReference(const std::string &url)
 	Result r;
 	r.rttUs = json->get_map().at("rtt_us")->get_double();
 	r.burstMs = json->get_map().at("burst_ms")->get_double();
+	r.rttCpuUs = json->get_map().at("rtt_cpu_us")->get_double();
+	r.burstCpuMs = json->get_map().at("burst_cpu_ms")->get_double();
 	return r;
 }
 
 double Median(std::vector<double> v)
 {
 	std::sort(v.begin(), v.end());
-	return v[v.size() / 2];
+	const size_t n = v.size();
+	return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool Exists(const std::string &path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0;
+}
+
+// What the benchmark needs and does not find, as a line for the user; empty when all is
+// there. The reference client is node with the npm socket.io-client, and the node server
+// the npm socket.io.
+std::string MissingPeers(PeerServer::Kind kind)
+{
+	const std::string peers = SourceDir() + "/tests/socketio/peers";
+	if (std::system("node --version >/dev/null 2>&1") != 0)
+		return "node is not installed (Debian's nodejs and npm; scripts/install-deps.sh "
+		       "installs them and the npm peers)";
+	std::vector<std::string> packages = {"socket.io-client"};
+	if (kind == PeerServer::Kind::Node)
+		packages.push_back("socket.io");
+	std::vector<std::string> missing;
+	for (const std::string &package : packages) {
+		if (!Exists(peers + "/node_modules/" + package + "/package.json"))
+			missing.push_back(package);
+	}
+	if (missing.empty())
+		return {};
+	const std::string names =
+	    missing.size() == 1 ? "package " + missing[0] : "packages " + missing[0] + " and " + missing[1];
+	return "the npm " + names + " " + (missing.size() == 1 ? "is" : "are") +
+	       " not installed in " + peers + ": run scripts/install-deps.sh, or `npm ci` in that "
+	       "folder";
 }
 
 void Quiet(int, const char *, va_list, void *) {}
@@ -144,7 +205,7 @@ void Quiet(int, const char *, va_list, void *) {}
 int main(int argc, char **argv)
 {
 	PeerServer::Kind kind = PeerServer::Kind::Node;
-	int rounds = 3;
+	int rounds = 9;
 	for (int i = 1; i + 1 < argc; i += 2) {
 		if (!strcmp(argv[i], "--server"))
 			kind = !strcmp(argv[i + 1], "python") ? PeerServer::Kind::Python
@@ -153,37 +214,60 @@ int main(int argc, char **argv)
 			rounds = std::max(1, atoi(argv[i + 1]));
 	}
 	base_set_log_handler(Quiet, nullptr);
+	const std::string missing = MissingPeers(kind);
+	if (!missing.empty()) {
+		fprintf(stderr, "bench_socketio: %s\n", missing.c_str());
+		return 1;
+	}
 
 	try {
 		PeerServer server(PeerServer::Options{kind});
-		std::vector<double> oursRtt, oursBurst, refRtt, refBurst;
+		std::vector<double> oursRtt, oursBurst, refRtt, refBurst, oursRttCpu, oursBurstCpu,
+		    refRttCpu, refBurstCpu, rttRatios, burstRatios;
 		for (int round = 0; round < rounds; ++round) {
-			Result ours = MeasureOurs(server.url());
-			Result ref = MeasureReference(server.url());
+			// Which client goes first takes turns, so a change of the machine's load
+			// weighs on both alike.
+			Result ours, ref;
+			if (round % 2 == 0) {
+				ours = MeasureOurs(server.url());
+				ref = MeasureReference(server.url());
+			} else {
+				ref = MeasureReference(server.url());
+				ours = MeasureOurs(server.url());
+			}
 			oursRtt.push_back(ours.rttUs);
 			oursBurst.push_back(ours.burstMs);
 			refRtt.push_back(ref.rttUs);
 			refBurst.push_back(ref.burstMs);
-			printf("round %d: ours %.1f us / %.1f ms, reference %.1f us / %.1f ms\n",
-			       round + 1, ours.rttUs, ours.burstMs, ref.rttUs, ref.burstMs);
+			oursRttCpu.push_back(ours.rttCpuUs);
+			oursBurstCpu.push_back(ours.burstCpuMs);
+			refRttCpu.push_back(ref.rttCpuUs);
+			refBurstCpu.push_back(ref.burstCpuMs);
+			rttRatios.push_back(ours.rttCpuUs / ref.rttCpuUs);
+			burstRatios.push_back(ours.burstCpuMs / ref.burstCpuMs);
+			printf("round %d: ours CPU %.1f us / %.1f ms (clock %.1f us / %.1f ms), "
+			       "reference CPU %.1f us / %.1f ms (clock %.1f us / %.1f ms)\n",
+			       round + 1, ours.rttCpuUs, ours.burstCpuMs, ours.rttUs, ours.burstMs,
+			       ref.rttCpuUs, ref.burstCpuMs, ref.rttUs, ref.burstMs);
 		}
-		double rttOurs = Median(oursRtt), rttRef = Median(refRtt);
-		double burstOurs = Median(oursBurst), burstRef = Median(refBurst);
 		printf("\nserver: %s, median of %d rounds\n", PeerServer::KindName(kind), rounds);
-		printf("%-34s %14s %19s\n", "", "ours", "socket.io-client");
-		printf("%-34s %11.1f us %16.1f us\n", "acknowledged emit, round trip", rttOurs,
-		       rttRef);
-		printf("%-34s %11.1f ms %16.1f ms\n", "10,000 acknowledged emits", burstOurs,
-		       burstRef);
-		printf("%-34s %11.0f /s %16.0f /s\n", "  as throughput",
-		       burstCount / burstOurs * 1000, burstCount / burstRef * 1000);
-		// A native client should beat the Node one clearly; at parity a client twice as
-		// slow as ours would still pass.
-		printf("ratio acknowledged emit round trip to socket.io-client: %.3f (goal <= 0.75)\n",
-		       rttOurs / rttRef);
-		printf("ratio 10,000 acknowledged emits at once to socket.io-client: %.3f "
-		       "(goal <= 0.75)\n",
-		       burstOurs / burstRef);
+		printf("%-40s %14s %19s\n", "", "ours", "socket.io-client");
+		printf("%-40s %11.1f us %16.1f us\n", "acknowledged emit, client CPU",
+		       Median(oursRttCpu), Median(refRttCpu));
+		printf("%-40s %11.1f ms %16.1f ms\n", "10,000 acknowledged emits, client CPU",
+		       Median(oursBurstCpu), Median(refBurstCpu));
+		printf("%-40s %11.1f us %16.1f us\n", "acknowledged emit, round trip (clock)",
+		       Median(oursRtt), Median(refRtt));
+		printf("%-40s %11.1f ms %16.1f ms\n", "10,000 acknowledged emits (clock)",
+		       Median(oursBurst), Median(refBurst));
+		// A native client should beat the Node one clearly; ours takes about a fifth of
+		// node's CPU, so the goals sit where a client twice as slow as ours fails.
+		printf("ratio acknowledged emit round trip, client CPU to socket.io-client: %.3f "
+		       "(goal <= 0.35)\n",
+		       Median(rttRatios));
+		printf("ratio 10,000 acknowledged emits at once, client CPU to socket.io-client: "
+		       "%.3f (goal <= 0.35)\n",
+		       Median(burstRatios));
 	} catch (const std::exception &e) {
 		fprintf(stderr, "bench_socketio: %s\n", e.what());
 		return 1;

@@ -1,6 +1,7 @@
 'use strict';
 // The npm socket.io-client's half of bench_socketio. Measures the same two things as the
-// C++ half against the same server and prints them as one JSON line.
+// C++ half against the same server, on the clock and as the process's CPU (every thread of
+// node's), and prints them as one JSON line.
 const fs = require('fs');
 const { io } = require('socket.io-client');
 
@@ -23,12 +24,19 @@ socket.on('connect', async () => {
 	for (let i = 0; i < 200; ++i)
 		await echo('warm-up');
 
+	const cpuMicros = (since) => {
+		const used = process.cpuUsage(since);
+		return used.user + used.system;
+	};
 	let start = process.hrtime.bigint();
+	let cpu = process.cpuUsage();
 	for (let i = 0; i < rttCount; ++i)
 		await echo('round trip');
 	const rttUs = Number(process.hrtime.bigint() - start) / 1000 / rttCount;
+	const rttCpuUs = cpuMicros(cpu) / rttCount;
 
 	start = process.hrtime.bigint();
+	cpu = process.cpuUsage();
 	await new Promise((resolve) => {
 		let acked = 0;
 		for (let i = 0; i < burstCount; ++i)
@@ -38,8 +46,10 @@ socket.on('connect', async () => {
 			});
 	});
 	const burstMs = Number(process.hrtime.bigint() - start) / 1e6;
+	const burstCpuMs = cpuMicros(cpu) / 1000;
 
-	process.stdout.write(JSON.stringify({ rtt_us: rttUs, burst_ms: burstMs }) + '\n');
+	process.stdout.write(JSON.stringify({ rtt_us: rttUs, burst_ms: burstMs, rtt_cpu_us: rttCpuUs,
+		burst_cpu_ms: burstCpuMs }) + '\n');
 	socket.close();
 	process.exit(0);
 });

@@ -30,11 +30,11 @@ void ReportFailedChild(const QString &program, const QStringList &arguments, QPr
 	if (!ended)
 		how = QStringLiteral("still running after %1 ms and killed").arg(timeoutMs);
 	else if (child.exitStatus() == QProcess::CrashExit)
-		how = QStringLiteral("crashed (%1)").arg(child.errorString());
+		how = QStringLiteral("crashed");
 	else
 		how = QStringLiteral("ended with status %1").arg(child.exitCode());
-	std::fprintf(stderr, "%s: no \"%s\" within %d ms; the child %s\n",
-		     qPrintable(command), marker.trimmed().constData(), timeoutMs, qPrintable(how));
+	std::fprintf(stderr, "%s: did not print \"%s\"; the child %s\n", qPrintable(command),
+		     marker.trimmed().constData(), qPrintable(how));
 	// The end holds the cause; a flood of warnings before it is cut.
 	const int kept = 8192;
 	QByteArray errors = child.readAllStandardError();
@@ -66,12 +66,16 @@ double TimeToOutput(const QString &program, const QStringList &arguments,
 	QByteArray output;
 	while (child.waitForReadyRead(timeoutMs)) {
 		output += child.readAll();
-		if (output.contains(marker)) {
+		// The line that holds the marker, whole.
+		const int at = output.indexOf(marker);
+		if (at >= 0 && output.indexOf('\n', at) >= 0) {
 			elapsed = clock.nsecsElapsed() / 1e6;
 			break;
 		}
 	}
-	const bool ended = child.waitForFinished(timeoutMs);
+	// waitForFinished is false for a child that has ended already.
+	const bool ended =
+	    child.state() == QProcess::NotRunning || child.waitForFinished(timeoutMs);
 	if (!ended) {
 		child.kill();
 		child.waitForFinished(5000);

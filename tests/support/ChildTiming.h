@@ -12,8 +12,8 @@
 
 // Benchmarks that time fresh processes.
 
-// Milliseconds from the start of program (run in its own folder) to the first output that
-// contains marker; -1 when none came within timeoutMs, with how the child ended and the end
+// Milliseconds from the start of program (run in its own folder) to the first whole line of
+// output that contains marker; -1 when none came within timeoutMs, with how the child ended and the end
 // of its error output on stderr (kept apart and dropped on a run that succeeds). The child
 // is waited for (and killed when it does not end). What it wrote to its standard output up
 // to the marker goes to outputSeen when that is given.

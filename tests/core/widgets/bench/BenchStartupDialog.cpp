@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -120,12 +121,36 @@ ChildTimes TimeChild(const QString &mode, const QProcessEnvironment &environment
 	ChildTimes times;
 	QByteArray output;
 	times.whole = TimeToOutput(QCoreApplication::applicationFilePath(), {"--child", mode},
-				   environment, " ms\n", 20000, &output);
+				   environment, "painted after", 20000, &output);
 	const QRegularExpressionMatch match =
 	    QRegularExpression("painted after ([0-9.]+) ms").match(QString::fromUtf8(output));
 	if (times.whole >= 0 && match.hasMatch())
 		times.fromMain = match.captured(1).toDouble();
 	return times;
+}
+
+// A session bus of its own, for the children; its address, or empty (with a line on stderr)
+// when it did not start. It ends with the process object.
+QString StartSessionBus(QProcess &bus)
+{
+	bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+	if (bus.waitForReadyRead(10000)) {
+		const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+		if (!address.isEmpty())
+			return address;
+	}
+	std::fprintf(stderr, "bench_startup_dialog: no session bus (dbus-daemon, Debian's "
+			     "package dbus): %s\n",
+		     qPrintable(bus.errorString()));
+	return {};
+}
+
+int ChildFailed()
+{
+	// How the child ended and its error output are above.
+	std::fprintf(stderr, "a child did not paint its window; run one alone: "
+			     "bin/bench_startup_dialog --child sign-in (or bare)\n");
+	return 1;
 }
 
 int RunBenchmark(int argc, char **argv)
@@ -143,6 +168,15 @@ int RunBenchmark(int argc, char **argv)
 	environment.insert("XDG_DATA_HOME", home.filePath("data"));
 	environment.insert("XDG_RUNTIME_DIR", home.path());
 	environment.insert("QT_QPA_PLATFORM", "xcb");
+	// A desktop has a session bus: without one, each start of the program would spend
+	// tens of milliseconds trying to launch one for libobs's sleep inhibitor.
+	QProcess sessionBus;
+	if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+		const QString address = StartSessionBus(sessionBus);
+		if (address.isEmpty())
+			return 1;
+		environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+	}
 	QDir().mkpath(home.filePath("config/korvolive-studio"));
 	QFile config(home.filePath("config/korvolive-studio/global.ini"));
 	if (config.open(QIODevice::WriteOnly))
@@ -150,8 +184,8 @@ int RunBenchmark(int argc, char **argv)
 	config.close();
 
 	// One untimed run of each warms the file cache for both alike.
-	TimeChild("sign-in", environment);
-	TimeChild("bare", environment);
+	if (TimeChild("sign-in", environment).fromMain < 0 || TimeChild("bare", environment).fromMain < 0)
+		return ChildFailed();
 	std::vector<double> signIn, bare, signInWhole, bareWhole, ratios;
 	for (int i = 0; i < runs; i++) {
 		// Which goes first takes turns, so a change of the machine's load between the
@@ -161,12 +195,8 @@ int RunBenchmark(int argc, char **argv)
 		const ChildTimes b = TimeChild("bare", environment);
 		if (!signInFirst)
 			a = TimeChild("sign-in", environment);
-		if (a.fromMain < 0 || b.fromMain < 0) {
-			// How the child ended and its error output are above.
-			std::fprintf(stderr, "a child did not paint its window; run one alone: "
-					     "bin/bench_startup_dialog --child sign-in (or bare)\n");
-			return 1;
-		}
+		if (a.fromMain < 0 || b.fromMain < 0)
+			return ChildFailed();
 		std::printf("run %d: sign-in dialog %.1f ms (%.1f ms from the process's start), "
 			    "bare themed dialog %.1f ms (%.1f ms)\n",
 			    i + 1, a.fromMain, a.whole, b.fromMain, b.whole);

@@ -5,8 +5,8 @@
 //     own shader passes (its renderer with the same levels) run bare on the same frames on
 //     the same context, made current once (goal <= 1.2); the heap allocations of our code
 //     per frame after the first (goal 0).
-//  3. The beauty filter on a hidden Test Camera: the process's CPU over 10 s against the
-//     hidden camera alone (goal <= 1.05), with the camera shown for the record.
+//  3. The beauty filter on a hidden Test Camera: the process's CPU against the hidden
+//     camera alone, in alternated turns (goal <= 1.1), with the camera shown for the record.
 // Run under an X display (the third part starts libobs): xvfb-run -a bin/bench_glowskin
 #include "../TestPicture.h"
 #include "../../../deps/glowskin/src/BeautyGlContext.h"

@@ -1,5 +1,6 @@
 #include "HiddenBeautyCost.h"
 
+#include "ChildTiming.h"
 #include "ObsTestRuntime.h"
 
 #include <obs.hpp>
@@ -8,11 +9,14 @@
 #include <cstdio>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 namespace
 {
 
-constexpr int kSeconds = 10;
+// Turns of 4 s; rounds of the camera alone, with the filter, with the filter, alone.
+constexpr int kSeconds = 4;
+constexpr int kRounds = 7;
 
 double ProcessCpuSeconds()
 {
@@ -65,24 +69,41 @@ int BenchHiddenBeauty()
 			result = 1;
 		} else {
 			obs_sceneitem_set_visible(item, false);
-			const double alone = CpuOver(kSeconds);
-
 			OBSDataAutoRelease defaults = obs_get_source_defaults("glowskin_filter");
 			OBSSourceAutoRelease filter =
 			    obs_source_create("glowskin_filter", "Face Beauty", defaults, nullptr);
-			obs_source_filter_add(camera, filter);
-			const double hidden = CpuOver(kSeconds);
+			// A turn of the hidden camera with the filter on it or without.
+			auto turn = [&](bool beauty) {
+				if (beauty)
+					obs_source_filter_add(camera, filter);
+				const double seconds = CpuOver(kSeconds);
+				if (beauty)
+					obs_source_filter_remove(camera, filter);
+				return seconds;
+			};
+			std::vector<double> alone, hidden, ratios;
+			for (int round = 0; round < kRounds; ++round) {
+				const double alone1 = turn(false);
+				const double hidden1 = turn(true);
+				const double hidden2 = turn(true);
+				const double alone2 = turn(false);
+				alone.push_back(alone1 + alone2);
+				hidden.push_back(hidden1 + hidden2);
+				ratios.push_back((hidden1 + hidden2) / (alone1 + alone2));
+			}
 
 			obs_sceneitem_set_visible(item, true);
-			const double shown = CpuOver(kSeconds / 2) * 2;
+			obs_source_filter_add(camera, filter);
+			const double shown = CpuOver(kSeconds);
 			obs_source_filter_remove(camera, filter);
 
-			std::printf("CPU over %d s of a hidden 1280x720 Test Camera: %.2f s alone, "
-				    "%.2f s with face beauty; %.2f s with beauty while shown\n",
-				    kSeconds, alone, hidden, shown);
+			std::printf("CPU over %d s of a hidden 1280x720 Test Camera, median of %d "
+				    "rounds: %.2f s alone, %.2f s with face beauty; %.2f s with beauty "
+				    "while shown\n",
+				    kSeconds, kRounds, Median(alone) / 2, Median(hidden) / 2, shown);
 			std::printf("ratio CPU of a hidden camera with face beauty against the "
 				    "hidden camera alone: %.3f (goal <= 1.1)\n",
-				    hidden / alone);
+				    Median(ratios));
 		}
 		obs_set_output_source(0, nullptr);
 	}

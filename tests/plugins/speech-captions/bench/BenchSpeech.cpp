@@ -23,7 +23,9 @@
 //   the caches, so the two go first in turn, and a round's figure is the middle of the
 //   ratios of pairs of blocks, each pair holding both orders.
 //
-// Both goals take the middle of their rounds.
+// Both goals take the middle of their rounds; the recogniser's rounds take turns going first.
+//
+// bench_speech --recogniser or --audio-thread runs one part alone.
 #include "ChildTiming.h"
 #include "EngineTestSupport.h"
 #include "ObsTestRuntime.h"
@@ -56,7 +58,8 @@ const char kTestData[] = "/usr/share/pocketsphinx/test/data";
 const char kModel[] = "/usr/share/pocketsphinx/model/en-us";
 const uint32_t kRate = 48000;
 const uint32_t kBlock = 480;
-const int kRounds = 3;
+// The recogniser's figure swings by a third from round to round on a busy machine.
+const int kRounds = 9;
 // The audio thread's rounds are short (ten seconds) and swing more.
 const int kBlockRounds = 5;
 
@@ -381,8 +384,12 @@ bool LoadPassThrough()
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+	// One part alone: --recogniser or --audio-thread.
+	const std::string only = argc > 1 ? argv[1] : "";
+	const bool recogniserPart = only != "--audio-thread";
+	const bool audioThreadPart = only != "--recogniser";
 	base_set_log_handler(BenchLogHandler, nullptr);
 	ObsTestRuntime runtime;
 	if (!runtime.Started()) {
@@ -415,10 +422,18 @@ int main()
 	WriteFile(folder + "/silence.ctl", "silence\n", 8);
 
 	std::vector<double> recognition;
-	for (int round = 0; round < kRounds; ++round) {
-		const double batch = BatchRecognition(folder);
+	for (int round = 0; recogniserPart && round < kRounds; ++round) {
+		// Which goes first takes turns, so a change of the machine's load weighs on both
+		// alike.
 		size_t words = 0;
-		const double ours = OurRecognition(planes, &words);
+		double batch = -1, ours = -1;
+		if (round % 2 == 0) {
+			batch = BatchRecognition(folder);
+			ours = OurRecognition(planes, &words);
+		} else {
+			ours = OurRecognition(planes, &words);
+			batch = BatchRecognition(folder);
+		}
 		if (batch <= 0 || ours <= 0) {
 			fprintf(stderr, "round %d failed: batch %.3f s, ours %.3f s\n", round, batch, ours);
 			return 1;
@@ -430,7 +445,7 @@ int main()
 	}
 
 	std::vector<double> perBlock;
-	for (int round = 0; round < kBlockRounds; ++round) {
+	for (int round = 0; audioThreadPart && round < kBlockRounds; ++round) {
 		double ours = 0, bare = 0;
 		const double ratio = AudioThreadRatio(planes, &ours, &bare);
 		if (ratio <= 0) {
@@ -444,10 +459,13 @@ int main()
 	}
 	std::filesystem::remove_all(folder);
 
-	printf("ratio recogniser CPU per second of speech against pocketsphinx_batch: %.3f (goal <= 1.2)\n",
-	       Median(recognition));
-	printf("ratio audio thread per block with the speech filter against a pass-through filter: %.3f "
-	       "(goal <= 1.1)\n",
-	       Median(perBlock));
+	if (recogniserPart)
+		printf("ratio recogniser CPU per second of speech against pocketsphinx_batch: %.3f (goal <= "
+		       "1.2)\n",
+		       Median(recognition));
+	if (audioThreadPart)
+		printf("ratio audio thread per block with the speech filter against a pass-through filter: "
+		       "%.3f (goal <= 1.1)\n",
+		       Median(perBlock));
 	return 0;
 }

@@ -6,6 +6,7 @@
 // other work on the machine does not blur them. The panel's side includes any save of the
 // collection that it asks the main window for, made as the program's windows make it (a
 // collection loaded as its file holds it asks for none; a save alone is timed for the record).
+// Rounds of bare, panel, panel, bare; the median of the rounds' ratios.
 // Run under an X display: bin/bench_scene_panel (prints one ratio line).
 #include "BenchApplication.h"
 #include "EngineEventObserve.h"
@@ -153,12 +154,18 @@ int main(int argc, char **argv)
 	// One of each first, so both start warm.
 	Load(engine, false);
 	Load(engine, true);
-	std::vector<double> bare, panel, save;
+	// Rounds of bare, panel, panel, bare, so a change of the machine's load weighs on both
+	// alike; the figure is the median of the rounds' ratios.
+	std::vector<double> bare, panel, save, ratios;
 	for (int round = 0; round < rounds; ++round) {
-		bare.push_back(Load(engine, false).load);
-		const LoadTimes times = Load(engine, true);
-		panel.push_back(times.load);
-		save.push_back(times.save);
+		const double bare1 = Load(engine, false).load;
+		const LoadTimes panel1 = Load(engine, true);
+		const LoadTimes panel2 = Load(engine, true);
+		const double bare2 = Load(engine, false).load;
+		bare.push_back((bare1 + bare2) / 2);
+		panel.push_back((panel1.load + panel2.load) / 2);
+		save.push_back((panel1.save + panel2.save) / 2);
+		ratios.push_back((panel1.load + panel2.load) / (bare1 + bare2));
 	}
 	std::printf("loading %d scenes of %d items (GUI thread): with the panel and the saves "
 		    "it asks for %.1f ms, without %.1f ms; a save alone %.1f ms\n",
@@ -166,7 +173,7 @@ int main(int argc, char **argv)
 		    Median(save) * 1000);
 	std::printf("ratio scene panel load of %d scenes with %d items (with panel and its "
 		    "saves / without): %.3f (goal <= 1.2)\n",
-		    sceneCount, itemsPerScene, Median(panel) / Median(bare));
+		    sceneCount, itemsPerScene, Median(ratios));
 	runtime.reset();
 	return 0;
 }

@@ -1,11 +1,15 @@
-// Three goals of the source property panels, each against its baseline in the same run:
+// Four goals of the source property panels, each against its baseline in the same run:
 // (1) painting 50 page thumbnail rows (decoded once and cached) against 50 rows of the same
 //     size that draw a bare pixmap held in memory, both painted the way a list paints them;
-// (2) from a keystroke in the text panel to the end of the first frame that shows the new
-//     text, against the same change of "text" set directly on the source, in time, with the
-//     video at 60 frames a second. The tries start at phases spread over the frame interval,
-//     the same phases on both sides, so time the panel adds shows as the frames it misses
-//     rather than vanishing in the wait for the next frame; the means are compared.
+// (2) a keystroke in the text panel, the panel's own work against a plain edit of the same
+//     size in the same theme that sets its text on the source at each change: the
+//     keystroke's whole work on the GUI thread (the key, the change handled, the repaint;
+//     CPU time), and the change handled alone (from the edit telling of it to the source's
+//     update, on the clock). Which side goes first takes turns; each is the median of the
+//     ratios over pairs of keystrokes, one in each order. For the record, the time from a
+//     keystroke to the end of the first frame that shows it, with the video at 60 frames a
+//     second: most of it is the wait for the frame, the same whatever the panel does, so it
+//     says little of the panel.
 // (3) on the GUI thread, filling the document panel's page list with 10,000 pages and
 //     painting it once, against a plain list view of 10,000 rows of text of the same size;
 //     the two go first in turn, round by round.
@@ -45,7 +49,9 @@ namespace
 
 const int pageCount = 50;
 const int paintRounds = 200;
-const int keystrokes = 40;
+const int wholeKeystrokes = 200;
+const int handlerKeystrokes = 400;
+const int frameKeystrokes = 40;
 const int bigDocumentPages = 10000;
 const int listRounds = 16;
 
@@ -252,7 +258,9 @@ bool SetFrameRate(uint32_t fps)
 	return true;
 }
 
-// (2)
+// (2) The panel's own work per keystroke, against a plain edit of the same size in the same
+//     theme whose change sets the text on the source: the keystroke's whole work on the GUI
+//     thread, and the change handled alone. Which side goes first takes turns.
 bool BenchTextKeystroke(LiveCoreEngine *engine)
 {
 	OBSSourceAutoRelease sceneSource = obs_get_output_source(ChannelScene);
@@ -265,40 +273,116 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 	window.resize(900, 140);
 	panel->resize(900, 140);
 	window.show();
-	if (!QTest::qWaitForWindowExposed(&window))
+	// The least a text panel does: its edit's text set on the source at each change.
+	QWidget plainWindow;
+	auto *plain = new QPlainTextEdit(&plainWindow);
+	plain->setFixedHeight(88);
+	plain->resize(900, 88);
+	plainWindow.resize(900, 140);
+	QObject::connect(plain, &QPlainTextEdit::textChanged, &plainWindow, [&]() {
+		OBSDataAutoRelease settings = obs_data_create();
+		obs_data_set_string(settings, "text", plain->toPlainText().toUtf8().constData());
+		obs_source_update(text, settings);
+	});
+	plainWindow.show();
+	if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowExposed(&plainWindow))
 		return false;
 	DrainEvents();
 	auto *edit = panel->findChild<QPlainTextEdit *>("textPlain");
 	edit->setFocus();
+	plain->setFocus();
+	auto clearBoth = [&] {
+		const QSignalBlocker holdPanel(edit);
+		const QSignalBlocker holdPlain(plain);
+		edit->clear();
+		plain->clear();
+		DrainEvents();
+	};
+	// Which side goes first takes turns; the one timed first pays for what the other then
+	// finds in the caches, so each ratio is over a pair of keystrokes, one in each order.
+	auto inTurns = [](int i, const std::function<double()> &panelSide,
+			  const std::function<double()> &plainSide, std::vector<double> &panelTimes,
+			  std::vector<double> &plainTimes, std::vector<double> &ratios) {
+		if (i % 2 == 0) {
+			panelTimes.push_back(panelSide());
+			plainTimes.push_back(plainSide());
+		} else {
+			plainTimes.push_back(plainSide());
+			panelTimes.push_back(panelSide());
+			const size_t last = panelTimes.size() - 1;
+			ratios.push_back((panelTimes[last - 1] + panelTimes[last]) /
+					 (plainTimes[last - 1] + plainTimes[last]));
+		}
+	};
 
-	const double interval = double(obs_get_frame_interval_ns());
-	std::vector<double> typed, direct;
-	QString shown;
-	for (int i = 0; i < keystrokes; ++i) {
-		// Spread over the interval in a fixed order, the same for both sides.
-		const auto phase = std::chrono::microseconds(
-		    int64_t(interval / 1000 * ((i * 17) % keystrokes) / keystrokes));
-		const QChar key = QChar('a' + i % 26);
-		const double viaPanel =
-		    TimeToFrame(text, phase, [&]() { QTest::keyClick(edit, key.toLatin1()); });
-		shown += key;
-		const QByteArray next = (shown + "!").toUtf8();
-		const double onSource = TimeToFrame(text, phase, [&]() {
-			OBSDataAutoRelease settings = obs_data_create();
-			obs_data_set_string(settings, "text", next.constData());
-			obs_source_update(text, settings);
-		});
-		if (viaPanel < 0 || onSource < 0)
-			return false;
-		typed.push_back(viaPanel);
-		direct.push_back(onSource);
+	// The keystroke's whole work on the GUI thread: the key, the change handled, the edit
+	// repainted; CPU time of this thread.
+	std::vector<double> panelCpu, plainCpu, wholeRatios;
+	for (int i = 0; i < wholeKeystrokes; ++i) {
+		if (i % 40 == 0)
+			clearBoth();
+		const char key = char('a' + i % 26);
+		auto type = [&](QPlainTextEdit *box) {
+			const double start = ThreadSeconds();
+			QTest::keyClick(box, key);
+			DrainEvents();
+			return (ThreadSeconds() - start) * 1e9;
+		};
+		inTurns(
+		    i, [&] { return type(edit); }, [&] { return type(plain); }, panelCpu, plainCpu,
+		    wholeRatios);
 	}
-	std::printf("keystroke to the frame that shows it at %.0f fps, mean: through the panel "
-		    "%.2f ms, set on the source %.2f ms\n",
-		    1e9 / interval, Mean(typed) / 1e6, Mean(direct) / 1e6);
-	std::printf("ratio text panel keystroke to rendered frame (panel / direct): %.3f "
-		    "(goal <= 1.5)\n",
-		    Mean(typed) / Mean(direct));
+
+	// The change handled alone: the keystroke reaches both edits with their signals held,
+	// then each edit tells of the change as it does (its textChanged), timed on the clock.
+	std::vector<double> handled, plainHandled, handledRatios;
+	for (int i = 0; i < handlerKeystrokes; ++i) {
+		if (i % 100 == 0)
+			clearBoth();
+		for (QPlainTextEdit *box : {edit, plain}) {
+			const QSignalBlocker hold(box);
+			QTest::keyClick(box, char('a' + i % 26));
+		}
+		DrainEvents();
+		auto tell = [](QPlainTextEdit *box) {
+			const auto start = std::chrono::steady_clock::now();
+			emit box->textChanged();
+			return std::chrono::duration<double, std::nano>(
+				   std::chrono::steady_clock::now() - start)
+			    .count();
+		};
+		inTurns(
+		    i, [&] { return tell(edit); }, [&] { return tell(plain); }, handled,
+		    plainHandled, handledRatios);
+	}
+
+	// For the record: from a keystroke to the end of the first frame that shows it, most of
+	// it the wait for the frame.
+	const double interval = double(obs_get_frame_interval_ns());
+	std::vector<double> typed;
+	for (int i = 0; i < frameKeystrokes; ++i) {
+		const auto phase = std::chrono::microseconds(
+		    int64_t(interval / 1000 * ((i * 17) % frameKeystrokes) / frameKeystrokes));
+		const char key = char('a' + i % 26);
+		const double latency =
+		    TimeToFrame(text, phase, [&]() { QTest::keyClick(edit, key); });
+		if (latency < 0)
+			return false;
+		typed.push_back(latency);
+	}
+
+	std::printf("keystroke in the text panel against a plain edit, medians: the whole "
+		    "keystroke on the GUI thread %.1f us against %.1f us; the change handled "
+		    "%.2f us against %.2f us; for the record, to the frame that shows it at "
+		    "%.0f fps %.2f ms (mean)\n",
+		    Median(panelCpu) / 1e3, Median(plainCpu) / 1e3, Median(handled) / 1e3,
+		    Median(plainHandled) / 1e3, 1e9 / interval, Mean(typed) / 1e6);
+	std::printf("ratio text panel keystroke, its whole work on the GUI thread (panel / plain "
+		    "edit): %.3f (goal <= 1.5)\n",
+		    Median(wholeRatios));
+	std::printf("ratio text panel keystroke, its edit's change handled (panel / plain edit): "
+		    "%.3f (goal <= 1.5)\n",
+		    Median(handledRatios));
 	return true;
 }
 

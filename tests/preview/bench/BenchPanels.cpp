@@ -291,11 +291,19 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 	auto *edit = panel->findChild<QPlainTextEdit *>("textPlain");
 	edit->setFocus();
 	plain->setFocus();
+	// A notice of a few lines, as a scrolling text holds, that the keystrokes add to.
+	QString notice;
+	for (int i = 0; i < 6; ++i)
+		notice += QStringLiteral("Class starts at 19:30; bring the worksheet of week %1 "
+					 "and your questions. ")
+			      .arg(i + 1);
 	auto clearBoth = [&] {
 		const QSignalBlocker holdPanel(edit);
 		const QSignalBlocker holdPlain(plain);
-		edit->clear();
-		plain->clear();
+		edit->setPlainText(notice);
+		plain->setPlainText(notice);
+		edit->moveCursor(QTextCursor::End);
+		plain->moveCursor(QTextCursor::End);
 		DrainEvents();
 	};
 	// Which side goes first takes turns; the one timed first pays for what the other then
@@ -335,6 +343,8 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 
 	// The change handled alone: the keystroke reaches both edits with their signals held,
 	// then each edit tells of the change as it does (its textChanged), timed on the clock.
+	// Over a notice of a few hundred characters, so the handling's own work (reading the
+	// text, handing it to the source) outweighs the signal's delivery.
 	std::vector<double> handled, plainHandled, handledRatios;
 	for (int i = 0; i < handlerKeystrokes; ++i) {
 		if (i % 100 == 0)
@@ -357,7 +367,9 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 	}
 
 	// For the record: from a keystroke to the end of the first frame that shows it, most of
-	// it the wait for the frame.
+	// it the wait for the frame; from an empty text, as a short caption is typed.
+	edit->clear();
+	DrainEvents();
 	const double interval = double(obs_get_frame_interval_ns());
 	std::vector<double> typed;
 	for (int i = 0; i < frameKeystrokes; ++i) {
@@ -380,8 +392,10 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 	std::printf("ratio text panel keystroke, its whole work on the GUI thread (panel / plain "
 		    "edit): %.3f (goal <= 1.5)\n",
 		    Median(wholeRatios));
+	// The second run of a handler finds its code and data in the caches: a panel handling
+	// each change twice reads about 1.55, so the goal sits below it.
 	std::printf("ratio text panel keystroke, its edit's change handled (panel / plain edit): "
-		    "%.3f (goal <= 1.5)\n",
+		    "%.3f (goal <= 1.4)\n",
 		    Median(handledRatios));
 	return true;
 }

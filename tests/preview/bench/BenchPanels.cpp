@@ -72,6 +72,29 @@ private:
 	QPixmap pixmap;
 };
 
+// Times both sides once, a first in even turns and b first in odd ones.
+void TimeInTurns(int turn, const std::function<double()> &a, const std::function<double()> &b,
+		 std::vector<double> &aTimes, std::vector<double> &bTimes)
+{
+	if (turn % 2 == 0) {
+		aTimes.push_back(a());
+		bTimes.push_back(b());
+	} else {
+		bTimes.push_back(b());
+		aTimes.push_back(a());
+	}
+}
+
+// The side timed first pays for what the other then finds in the caches: the ratios of a's
+// times to b's over pairs of turns, one in each order.
+std::vector<double> PairRatios(const std::vector<double> &a, const std::vector<double> &b)
+{
+	std::vector<double> ratios;
+	for (size_t i = 1; i < a.size() && i < b.size(); i += 2)
+		ratios.push_back((a[i - 1] + a[i]) / (b[i - 1] + b[i]));
+	return ratios;
+}
+
 // (1) Seconds for one round of painting every page row / every bare pixmap into a canvas.
 void BenchThumbnails()
 {
@@ -187,13 +210,7 @@ void BenchPageList()
 		};
 		// Whichever list goes first after the windows are shown pays for what the first
 		// fill of a round costs either kind: each kind goes first in every other round.
-		if (round % 2 == 0) {
-			pages.push_back(fillPages());
-			plain.push_back(fillTexts());
-		} else {
-			plain.push_back(fillTexts());
-			pages.push_back(fillPages());
-		}
+		TimeInTurns(round, fillPages, fillTexts, pages, plain);
 	}
 	std::printf("page list of %d pages, filled and painted: %.2f ms, plain list of text "
 		    "rows %.2f ms\n",
@@ -306,26 +323,9 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 		plain->moveCursor(QTextCursor::End);
 		DrainEvents();
 	};
-	// Which side goes first takes turns; the one timed first pays for what the other then
-	// finds in the caches, so each ratio is over a pair of keystrokes, one in each order.
-	auto inTurns = [](int i, const std::function<double()> &panelSide,
-			  const std::function<double()> &plainSide, std::vector<double> &panelTimes,
-			  std::vector<double> &plainTimes, std::vector<double> &ratios) {
-		if (i % 2 == 0) {
-			panelTimes.push_back(panelSide());
-			plainTimes.push_back(plainSide());
-		} else {
-			plainTimes.push_back(plainSide());
-			panelTimes.push_back(panelSide());
-			const size_t last = panelTimes.size() - 1;
-			ratios.push_back((panelTimes[last - 1] + panelTimes[last]) /
-					 (plainTimes[last - 1] + plainTimes[last]));
-		}
-	};
-
 	// The keystroke's whole work on the GUI thread: the key, the change handled, the edit
 	// repainted; CPU time of this thread.
-	std::vector<double> panelCpu, plainCpu, wholeRatios;
+	std::vector<double> panelCpu, plainCpu;
 	for (int i = 0; i < wholeKeystrokes; ++i) {
 		if (i % 40 == 0)
 			clearBoth();
@@ -336,16 +336,15 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 			DrainEvents();
 			return (ThreadSeconds() - start) * 1e9;
 		};
-		inTurns(
-		    i, [&] { return type(edit); }, [&] { return type(plain); }, panelCpu, plainCpu,
-		    wholeRatios);
+		TimeInTurns(
+		    i, [&] { return type(edit); }, [&] { return type(plain); }, panelCpu, plainCpu);
 	}
 
 	// The change handled alone: the keystroke reaches both edits with their signals held,
 	// then each edit tells of the change as it does (its textChanged), timed on the clock.
 	// Over a notice of a few hundred characters, so the handling's own work (reading the
 	// text, handing it to the source) outweighs the signal's delivery.
-	std::vector<double> handled, plainHandled, handledRatios;
+	std::vector<double> handled, plainHandled;
 	for (int i = 0; i < handlerKeystrokes; ++i) {
 		if (i % 100 == 0)
 			clearBoth();
@@ -361,9 +360,8 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 				   std::chrono::steady_clock::now() - start)
 			    .count();
 		};
-		inTurns(
-		    i, [&] { return tell(edit); }, [&] { return tell(plain); }, handled,
-		    plainHandled, handledRatios);
+		TimeInTurns(
+		    i, [&] { return tell(edit); }, [&] { return tell(plain); }, handled, plainHandled);
 	}
 
 	// For the record: from a keystroke to the end of the first frame that shows it, most of
@@ -391,12 +389,12 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 		    Median(plainHandled) / 1e3, 1e9 / interval, Mean(typed) / 1e6);
 	std::printf("ratio text panel keystroke, its whole work on the GUI thread (panel / plain "
 		    "edit): %.3f (goal <= 1.5)\n",
-		    Median(wholeRatios));
+		    Median(PairRatios(panelCpu, plainCpu)));
 	// The second run of a handler finds its code and data in the caches: a panel handling
 	// each change twice reads about 1.55, so the goal sits below it.
 	std::printf("ratio text panel keystroke, its edit's change handled (panel / plain edit): "
 		    "%.3f (goal <= 1.4)\n",
-		    Median(handledRatios));
+		    Median(PairRatios(handled, plainHandled)));
 	return true;
 }
 

@@ -129,21 +129,33 @@ ChildTimes TimeChild(const QString &mode, const QProcessEnvironment &environment
 	return times;
 }
 
-// A session bus of its own, for the children; its address, or empty (with a line on stderr)
-// when it did not start. It ends with the process object.
-QString StartSessionBus(QProcess &bus)
+// A session bus of its own for the children, ended with this object.
+class SessionBus
 {
-	bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-	if (bus.waitForReadyRead(10000)) {
-		const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-		if (!address.isEmpty())
-			return address;
+public:
+	~SessionBus()
+	{
+		daemon.kill();
+		daemon.waitForFinished(5000);
 	}
-	std::fprintf(stderr, "bench_startup_dialog: no session bus (dbus-daemon, Debian's "
-			     "package dbus): %s\n",
-		     qPrintable(bus.errorString()));
-	return {};
-}
+	// Its address, or empty (with a line on stderr) when it did not start.
+	QString Start()
+	{
+		daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+		if (daemon.waitForReadyRead(10000)) {
+			const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+			if (!address.isEmpty())
+				return address;
+		}
+		std::fprintf(stderr, "bench_startup_dialog: no session bus (dbus-daemon, Debian's "
+				     "package dbus): %s\n",
+			     qPrintable(daemon.errorString()));
+		return {};
+	}
+
+private:
+	QProcess daemon;
+};
 
 int ChildFailed()
 {
@@ -170,9 +182,9 @@ int RunBenchmark(int argc, char **argv)
 	environment.insert("QT_QPA_PLATFORM", "xcb");
 	// A desktop has a session bus: without one, each start of the program would spend
 	// tens of milliseconds trying to launch one for libobs's sleep inhibitor.
-	QProcess sessionBus;
+	SessionBus sessionBus;
 	if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-		const QString address = StartSessionBus(sessionBus);
+		const QString address = sessionBus.Start();
 		if (address.isEmpty())
 			return 1;
 		environment.insert("DBUS_SESSION_BUS_ADDRESS", address);

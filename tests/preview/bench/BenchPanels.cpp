@@ -387,8 +387,9 @@ bool BenchTextKeystroke(LiveCoreEngine *engine)
 		    "%.0f fps %.2f ms (mean)\n",
 		    Median(panelCpu) / 1e3, Median(plainCpu) / 1e3, Median(handled) / 1e3,
 		    Median(plainHandled) / 1e3, 1e9 / interval, Mean(typed) / 1e6);
+	// A panel that handles each key twice (the repaint still once) reads about 1.35.
 	std::printf("ratio text panel keystroke, its whole work on the GUI thread (panel / plain "
-		    "edit): %.3f (goal <= 1.5)\n",
+		    "edit): %.3f (goal <= 1.25)\n",
 		    Median(PairRatios(panelCpu, plainCpu)));
 	// The second run of a handler finds its code and data in the caches: a panel handling
 	// each change twice reads about 1.55, so the goal sits below it.

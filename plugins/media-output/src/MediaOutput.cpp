@@ -3,12 +3,19 @@
 #include <media-io/audio-io.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
 
 const char outputId[] = "ffmpeg_av_output";
+// libobs ends a lost session's data capture on a thread of its own, which waits for its
+// video and audio threads; on a busy machine the reconnect may come before that is done.
+// A new session's capture begins once it is, or the session fails after this long.
+const std::chrono::milliseconds captureWait(5000);
+const std::chrono::milliseconds captureRetry(10);
 
 MediaOutput *Self(void *data)
 {
@@ -165,7 +172,9 @@ MediaSettings MediaOutput::ReadSettings(obs_data_t *data) const
 
 bool MediaOutput::Start()
 {
-	if (!obs_output_can_begin_data_capture(output, 0))
+	// libobs's reconnect thread drops what a start returns: a reconnect hands over and
+	// reports how it went, and finds out whether the capture can begin once connected.
+	if (!obs_output_reconnecting(output) && !obs_output_can_begin_data_capture(output, 0))
 		return false;
 	obs_data_t *data = obs_output_get_settings(output);
 	MediaSettings settings = ReadSettings(data);
@@ -213,8 +222,25 @@ void MediaOutput::Update(obs_data_t *settings)
 
 void MediaOutput::OnStarted()
 {
-	if (!detached)
-		obs_output_begin_data_capture(output, 0);
+	if (detached)
+		return;
+	const auto giveUpAt = std::chrono::steady_clock::now() + captureWait;
+	bool waited = false;
+	while (!obs_output_begin_data_capture(output, 0)) {
+		// A stop ends the run as a stop; the output's destruction stops it too.
+		if (pipeline.Stopping())
+			return;
+		if (!waited) {
+			blog(LOG_INFO, "[media-output]: waiting for libobs to end the last session's "
+				       "capture");
+			waited = true;
+		}
+		if (std::chrono::steady_clock::now() >= giveUpAt) {
+			pipeline.Abandon("libobs did not hand over its audio and video");
+			return;
+		}
+		std::this_thread::sleep_for(captureRetry);
+	}
 }
 
 void MediaOutput::OnFailed(int code, const std::string &message)

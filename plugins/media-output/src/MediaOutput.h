@@ -31,7 +31,8 @@ public:
 	void Stop(uint64_t ts);
 	void Update(obs_data_t *settings);
 
-	// Writer thread.
+	// Writer thread. Begins the data capture, waiting a little for libobs to end the last
+	// session's.
 	void OnStarted() override;
 	void OnFailed(int code, const std::string &message) override;
 	void OnFinished() override;

@@ -200,16 +200,22 @@ void MediaPipeline::RunWriter()
 		encoderFailed = !encodeLoop.Run();
 	});
 	accepting = true;
+	abandonReason.clear();
 	listener->OnStarted();
+	if (!abandonReason.empty() && !stopRequested) {
+		code = OBS_OUTPUT_ERROR;
+		error = abandonReason;
+	}
 
 	bool video = false;
 	int64_t firstVideoAt = 0;
-	while (AVPacket *packet = packets.Pop(video)) {
+	while (code == OBS_OUTPUT_SUCCESS) {
+		AVPacket *packet = packets.Pop(video);
+		if (!packet)
+			break;
 		code = muxer.Write(packet, video, &error);
 		av_packet_free(&packet);
-		if (code != OBS_OUTPUT_SUCCESS)
-			break;
-		if (!firstVideoAt && video)
+		if (code == OBS_OUTPUT_SUCCESS && !firstVideoAt && video)
 			firstVideoAt = av_gettime_relative();
 	}
 	accepting = false;

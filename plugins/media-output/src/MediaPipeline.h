@@ -25,7 +25,8 @@ public:
 	public:
 		virtual ~Listener() = default;
 		// All on the writer thread. A run reports OnStarted at most once, then exactly
-		// one of OnFailed (a libobs stop code) or OnFinished.
+		// one of OnFailed (a libobs stop code) or OnFinished. OnStarted may Abandon the
+		// run.
 		virtual void OnStarted() = 0;
 		virtual void OnFailed(int code, const std::string &message) = 0;
 		virtual void OnFinished() = 0;
@@ -47,6 +48,11 @@ public:
 	void Shutdown();
 	// From Start until the run reports its end.
 	bool Busy() const;
+	// Any thread: a stop was asked of the open run, or the pipeline shuts down.
+	bool Stopping() const { return stopRequested.load(); }
+	// Writer thread, from OnStarted: the run gets no media after all. It ends with
+	// OBS_OUTPUT_ERROR and the reason, unless a stop was asked meanwhile.
+	void Abandon(const std::string &reason) { abandonReason = reason; }
 
 	// libobs video thread: copies the frame, or drops it (false) when every slot is
 	// taken. Allocates nothing and never waits on the encoder.
@@ -86,4 +92,6 @@ private:
 	std::atomic<int> poolDrops{0};
 	std::atomic<int> connectMs{0};
 	bool encoderFailed = false;
+	// Writer thread.
+	std::string abandonReason;
 };

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "MediaProbe.h"
 #include "ObsTestRuntime.h"
 #include "OutputSignals.h"
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -140,8 +143,9 @@ protected:
 	std::string folder;
 };
 
-// Streams to a server of the test's own with a retry budget, then stops the server.
-void StreamThenLoseTheServer(int retries, std::unique_ptr<RtmpServer> &server,
+// Streams to a server of the test's own with a retry budget, past the first moments in
+// which a closed connection means a refused stream.
+void StreamToAServerOfItsOwn(int retries, std::unique_ptr<RtmpServer> &server,
 			     std::unique_ptr<Output> &streamer)
 {
 	std::string error;
@@ -150,10 +154,73 @@ void StreamThenLoseTheServer(int retries, std::unique_ptr<RtmpServer> &server,
 	streamer = std::make_unique<Output>(StreamSettings(server->Url("live", "lost"), retries));
 	ASSERT_TRUE(obs_output_start(streamer->output));
 	ASSERT_TRUE(streamer->signals->WaitFor("start", 10000));
-	// Past the first moments, in which a closed connection means a refused stream.
 	ASSERT_TRUE(WaitForStreamPastItsStart(server->Url("live", "lost")));
-	ASSERT_TRUE(server->Stop());
 }
+
+// Holds the thread on which libobs ends an output's data capture in the output's
+// "deactivate" signal, as a busy machine may: libobs counts the output as active until that
+// thread is done.
+class CaptureEndStall
+{
+public:
+	explicit CaptureEndStall(obs_output_t *out) : output(out)
+	{
+		signal_handler_connect(obs_output_get_signal_handler(output), "deactivate",
+				       OnDeactivate, this);
+	}
+	~CaptureEndStall()
+	{
+		Release();
+		signal_handler_disconnect(obs_output_get_signal_handler(output), "deactivate",
+					  OnDeactivate, this);
+	}
+	CaptureEndStall(const CaptureEndStall &) = delete;
+	CaptureEndStall &operator=(const CaptureEndStall &) = delete;
+
+	// The next capture's end is held until Release, for `limit` at most.
+	void Arm(std::chrono::milliseconds limit)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		armed = true;
+		this->limit = limit;
+	}
+	// True once a capture's end is held.
+	bool WaitHeld(int timeoutMs)
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+					[this] { return held; });
+	}
+	void Release()
+	{
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			armed = false;
+		}
+		changed.notify_all();
+	}
+
+private:
+	// libobs's thread that ends the capture.
+	static void OnDeactivate(void *data, calldata_t *)
+	{
+		auto *self = static_cast<CaptureEndStall *>(data);
+		std::unique_lock<std::mutex> lock(self->mutex);
+		if (!self->armed)
+			return;
+		self->held = true;
+		self->changed.notify_all();
+		self->changed.wait_for(lock, self->limit, [self] { return !self->armed; });
+		self->armed = false;
+	}
+
+	obs_output_t *output;
+	std::mutex mutex;
+	std::condition_variable changed;
+	bool armed = false;
+	bool held = false;
+	std::chrono::milliseconds limit{0};
+};
 
 class RecordFormat : public MediaOutputTest, public testing::WithParamInterface<const char *>
 {
@@ -228,7 +295,8 @@ TEST_F(MediaOutputTest, LostServerReconnectsWhenItComesBackInTime)
 {
 	std::unique_ptr<RtmpServer> server;
 	std::unique_ptr<Output> output;
-	ASSERT_NO_FATAL_FAILURE(StreamThenLoseTheServer(5, server, output));
+	ASSERT_NO_FATAL_FAILURE(StreamToAServerOfItsOwn(5, server, output));
+	ASSERT_TRUE(server->Stop());
 	Output &streamer = *output;
 	ASSERT_TRUE(streamer.signals->WaitFor("reconnect", 10000));
 	ASSERT_TRUE(server->Start());
@@ -245,13 +313,67 @@ TEST_F(MediaOutputTest, LostServerStopsAsDisconnectedWhenTheRetriesRunOut)
 {
 	std::unique_ptr<RtmpServer> server;
 	std::unique_ptr<Output> output;
-	ASSERT_NO_FATAL_FAILURE(StreamThenLoseTheServer(2, server, output));
+	ASSERT_NO_FATAL_FAILURE(StreamToAServerOfItsOwn(2, server, output));
+	ASSERT_TRUE(server->Stop());
 	Output &streamer = *output;
 	ASSERT_TRUE(streamer.signals->WaitFor("stop", 20000));
 	EXPECT_EQ(streamer.signals->StopCode(), OBS_OUTPUT_DISCONNECTED);
 	EXPECT_GE(streamer.signals->Count("reconnect"), 2);
 	EXPECT_EQ(streamer.signals->Count("reconnect_success"), 0);
 	EXPECT_FALSE(obs_output_active(streamer.output));
+}
+
+struct CaptureStillEnding {
+	const char *name;
+	bool serverReturns;
+	int retries;
+	// What the output logs once it tried again: the held capture's end goes on then.
+	const char *triedAgain;
+	const char *outcome;
+};
+
+// On a busy machine libobs may still be ending the lost session's data capture when its
+// reconnect starts the output again.
+TEST_F(MediaOutputTest, LostServerReconnectsOrStopsWhileLibobsStillEndsTheLostCapture)
+{
+	const CaptureStillEnding cases[] = {
+		{"server back", true, 5, "waiting for libobs to end the last session's capture",
+		 "reconnect_success"},
+		{"server gone", false, 2, "opening", "stop"},
+		// The session that got no capture failed, and the next one starts cleanly.
+		{"capture ends too late", true, 5, "libobs did not hand over its audio and video",
+		 "reconnect_success"},
+	};
+	for (const CaptureStillEnding &lost : cases) {
+		SCOPED_TRACE(lost.name);
+		std::unique_ptr<RtmpServer> server;
+		std::unique_ptr<Output> output;
+		ASSERT_NO_FATAL_FAILURE(StreamToAServerOfItsOwn(lost.retries, server, output));
+		Output &streamer = *output;
+		LogCapture log;
+		CaptureEndStall stall(streamer.output);
+		stall.Arm(std::chrono::seconds(15));
+		ASSERT_TRUE(server->Stop());
+		ASSERT_TRUE(streamer.signals->WaitFor("reconnect", 10000));
+		ASSERT_TRUE(stall.WaitHeld(5000));
+		if (lost.serverReturns) {
+			ASSERT_TRUE(server->Start());
+		}
+		EXPECT_TRUE(log.WaitForLine(lost.triedAgain, std::chrono::seconds(10)));
+		stall.Release();
+
+		ASSERT_TRUE(streamer.signals->WaitFor(lost.outcome, 15000));
+		if (lost.serverReturns) {
+			EXPECT_EQ(streamer.signals->Count("stop"), 0);
+			obs_output_stop(streamer.output);
+			ASSERT_TRUE(streamer.signals->WaitFor("stop", 10000));
+			EXPECT_EQ(streamer.signals->StopCode(), 0);
+		} else {
+			EXPECT_EQ(streamer.signals->StopCode(), OBS_OUTPUT_DISCONNECTED);
+			EXPECT_EQ(streamer.signals->Count("reconnect_success"), 0);
+			EXPECT_FALSE(obs_output_active(streamer.output));
+		}
+	}
 }
 
 TEST_F(MediaOutputTest, StopDuringTheConnectReturnsAtOnce)

@@ -20,6 +20,9 @@ namespace
 {
 
 const int sendBufferBytes = 256 * 1024;
+// A stream's closing messages are a few bytes: a link that cannot take them in this long
+// is gone, and the run's end waits no longer on it.
+const int64_t closeTimeoutUs = 2000000;
 
 } // namespace
 
@@ -202,8 +205,11 @@ void Muxer::Close()
 		return;
 	// Only a file of our own making: the target may be a device or someone's file.
 	bool removeFile = createdFile && !headerWritten && format->pb;
+	if (stream)
+		deadline = av_gettime_relative() + closeTimeoutUs;
 	if (format->pb)
 		avio_closep(&format->pb);
+	deadline = 0;
 	avformat_free_context(format);
 	format = nullptr;
 	if (removeFile)

@@ -28,7 +28,8 @@ public:
 	int Write(AVPacket *packet, bool video, std::string *error);
 	// Writes the trailer and closes.
 	int Finish(std::string *error);
-	// Closes without a trailer. A file that never got its header is removed.
+	// Closes without a trailer; a stream's closing messages get two seconds at most. A file
+	// that never got its header is removed.
 	void Close();
 
 	// Any thread: makes a blocking connect or write give up now, and every one after it

@@ -163,6 +163,28 @@ TEST(MediaPipelineStream, StalledLinkDropsVideoInsteadOfQueueingIt)
 	EXPECT_EQ(harness.EndCode(), OBS_OUTPUT_SUCCESS) << harness.EndMessage();
 }
 
+TEST(MediaPipelineStream, LinkThatStallsForGoodEndsTheRunAsDisconnected)
+{
+	std::string error;
+	auto server = RtmpServer::StartOwn(&error);
+	ASSERT_TRUE(server) << error;
+	// Noise at a high rate fills the socket buffers soon after the server stops reading.
+	MediaSettings settings = StreamSettings(server->Url("live", "stalls"));
+	settings.videoKbps = 12000;
+	settings.preset = "ultrafast";
+	settings.networkTimeoutMs = 1000;
+	PipelineHarness harness(settings, true);
+	ASSERT_TRUE(harness.Start());
+	ASSERT_TRUE(harness.WaitStarted()) << harness.EndMessage();
+	LiveFeed feed(harness);
+	ASSERT_TRUE(WaitForStreamPastItsStart(server->Url("live", "stalls")));
+	ASSERT_TRUE(server->Pause());
+	// A write that made no progress for the network timeout ends the run: nothing after it
+	// waits on the link for long, or the run would never report its end.
+	ASSERT_TRUE(harness.WaitEnded(20000));
+	EXPECT_EQ(harness.EndCode(), OBS_OUTPUT_DISCONNECTED) << harness.EndMessage();
+}
+
 TEST(MediaPipelineStream, LostServerEndsTheRunAsDisconnected)
 {
 	std::string error;

@@ -40,7 +40,9 @@ RtmpServer::RtmpServer(std::string dir, bool isOwn) : stateDir(std::move(dir)), 
 RtmpServer::~RtmpServer()
 {
 	if (own) {
-		Resume();
+		// A stopped server has no worker to look for.
+		if (paused)
+			Resume();
 		Run(Script("stop.sh") + " '" + stateDir + "'");
 		Run("rm -rf '" + stateDir + "'");
 	}
@@ -135,10 +137,14 @@ bool RtmpServer::SignalWorker(int signal)
 
 bool RtmpServer::Pause()
 {
-	return SignalWorker(SIGSTOP);
+	const bool done = SignalWorker(SIGSTOP);
+	paused = paused || done;
+	return done;
 }
 
 bool RtmpServer::Resume()
 {
-	return SignalWorker(SIGCONT);
+	const bool done = SignalWorker(SIGCONT);
+	paused = paused && !done;
+	return done;
 }

@@ -39,4 +39,5 @@ private:
 	std::string stateDir;
 	bool own = false;
 	int port = 0;
+	bool paused = false;
 };

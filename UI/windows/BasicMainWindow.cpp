@@ -28,6 +28,7 @@
 #include "WebInteractManager.h"
 #include "WidgetHelpers.h"
 #include "WindowHelper.h"
+#include "WindowStandIn.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -155,7 +156,8 @@ void BasicMainWindow::ConnectParts()
 	connect(screenShare, &ScreenShareSwitch::Entered, this, [this] {
 		hide();
 		frame->FloatUsersTab();
-		reactions->SetToastParent(screenShare->Toolbar());
+		// What would open over the hidden window opens over the toolbar instead.
+		WindowStandIn::Set(this, screenShare->Toolbar());
 		screenShare->Dialog()->WatchLinks(frame->Links());
 	});
 }

@@ -24,6 +24,7 @@
 #include "TitleBar.h"
 #include "WebInteractManager.h"
 #include "WidgetHelpers.h"
+#include "WindowStandIn.h"
 
 #include <QAction>
 #include <QDialog>
@@ -222,7 +223,7 @@ void BasicMainWindow::SetCurrentScene()
 {
 	const bool hasScenes = SourceControl()->SceneCount() >= 1;
 	screenShare->Leave(hasScenes);
-	reactions->SetToastParent(nullptr);
+	WindowStandIn::Set(this, nullptr);
 	// The window comes back even without a scene, so the user is never left without it.
 	frame->DockUsersTab(hasScenes);
 	if (!screenShare->IsClosingForShutdown())

@@ -3,6 +3,7 @@
 #include "BasicTips.h"
 #include "EngineEventObserve.h"
 #include "OBSApp.h"
+#include "ParticipantNames.h"
 #include "RoomClient.h"
 
 #include <QDialog>
@@ -91,19 +92,9 @@ QString MainWindowReactions::StopMessage(int code)
 	return text;
 }
 
-void MainWindowReactions::SetToastParent(QWidget *parent)
-{
-	toastParent = parent;
-}
-
-QWidget *MainWindowReactions::ToastParent() const
-{
-	return toastParent ? toastParent.data() : pages;
-}
-
 void MainWindowReactions::Toast(const char *textKey, int level) const
 {
-	BasicTips::ShowTips(ToastParent(), QTStr(textKey), level);
+	BasicTips::ShowTips(pages, QTStr(textKey), level);
 }
 
 void MainWindowReactions::MuteLocalVideo(bool mute)
@@ -166,7 +157,7 @@ void MainWindowReactions::OnRoomStop(int code)
 	// Where the recording went, while the host can still look it up.
 	const QString file = std::exchange(recordFile, QString());
 	if (code == 0 && !file.isEmpty() && QFileInfo::exists(file))
-		BasicTips::ShowPathTip(ToastParent(), QTStr("RecordSavedTo"), file, TipSuccess, 8,
+		BasicTips::ShowPathTip(pages, QTStr("RecordSavedTo"), file, TipSuccess, 8,
 				       true);
 	if (StopCodeText(code))
 		BasicMsgBox::ShowInfo(window, StopMessage(code), QString());
@@ -210,16 +201,16 @@ void MainWindowReactions::OnRoomRequestUnconfirmed(const QString &action, const 
 	QString text = QTStr(("RoomNotConfirmed." + action).toUtf8().constData());
 	if (text.contains("%1"))
 		text = text.arg(subject);
-	BasicTips::ShowTips(ToastParent(), text, TipError);
+	BasicTips::ShowTips(pages, text, TipError);
 }
 
 void MainWindowReactions::OnRTCConnectStatus(int status)
 {
 	if (status == rtcLinkLost)
-		BasicTips::ShowTipsEx(ToastParent(), QTStr("RtcConnectLost"), TipError, 0, 5, false, false,
+		BasicTips::ShowTipsEx(pages, QTStr("RtcConnectLost"), TipError, 0, 5, false, false,
 				      false);
 	else if (status == rtcLinkBack)
-		BasicTips::ShowTipsEx(ToastParent(), QTStr("RtcConnectSuccess"), TipSuccess, 0, 1, false,
+		BasicTips::ShowTipsEx(pages, QTStr("RtcConnectSuccess"), TipSuccess, 0, 1, false,
 				      false, false);
 }
 
@@ -279,13 +270,13 @@ void MainWindowReactions::OnLocalInviteRequest()
 
 void MainWindowReactions::OnLocalConnectFailed()
 {
-	BasicTips::ShowDefaultTips(ToastParent(), QTStr("Basic.MsgBox.CallTimeout"));
+	BasicTips::ShowDefaultTips(pages, QTStr("Basic.MsgBox.CallTimeout"));
 }
 
 void MainWindowReactions::OnRemoteInviteAnswer(const SharedUserPtr &user, bool accept)
 {
 	if (accept || !user)
 		return;
-	BasicTips::ShowDefaultTips(ToastParent(), QTStr("Basic.MsgBox.CallReject")
-					      .replace("%1", QString::fromStdString(user->UserNickName())));
+	BasicTips::ShowDefaultTips(pages, QTStr("Basic.MsgBox.CallReject")
+					      .replace("%1", ParticipantName(*user)));
 }

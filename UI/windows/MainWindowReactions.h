@@ -16,8 +16,9 @@ enum class StreamStopReason;
 // toasts, the local camera and microphone notices with the delayed camera mute, socket
 // trouble, actions the room never confirmed, removal from the room, and the stage
 // invitation of a guest who joins by hand. It hears those events at the hub itself;
-// questions are modal over the window, toasts lie over its pages. That the window must close
-// it tells by a signal. GUI thread.
+// questions are modal over the window, toasts lie over its pages (while the window is hidden
+// for screen sharing, both go to the share toolbar that stands in for it: WindowStandIn).
+// That the window must close it tells by a signal. GUI thread.
 class MainWindowReactions : public QObject
 {
 	Q_OBJECT
@@ -25,10 +26,6 @@ class MainWindowReactions : public QObject
 public:
 	// window: the message boxes' parent; pages: the toasts' parent.
 	MainWindowReactions(QWidget *window, QWidget *pages);
-	// While the window is hidden for screen sharing its toasts go over the share toolbar,
-	// so the host still sees why the link or the live changed; null: the pages again.
-	void SetToastParent(QWidget *parent);
-	QWidget *ToastParent() const;
 	~MainWindowReactions() override;
 
 	// Hides the camera source at once; the room hears of a mute only after three seconds,
@@ -90,7 +87,6 @@ private:
 
 	QWidget *window;
 	QWidget *pages;
-	QPointer<QWidget> toastParent;
 	QPointer<QTimer> muteNoticeTimer;
 	QPointer<BasicMsgBox> inviteBox;
 	QPointer<BasicMsgBox> cdnFailedBox;

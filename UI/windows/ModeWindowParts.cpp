@@ -51,10 +51,11 @@ bool ConfirmEndLive(QWidget *window)
 	const QString text = QTStr("Basic.MsgBox.WarningText")
 				 .arg(QTStr("Basic.MsgBox.Current"), QTStr("Basic.MsgBox.Living"),
 				      QTStr("Basic.MsgBox.AskEndLive"));
-	BasicMsgBox box(window, text, QTStr("LiveEnd"), QTStr("Basic.MsgBox.Live.ContinueLive"),
-			QString(), MsgBoxConfirmRed);
-	box.setObjectName("endLiveQuestion");
-	return box.exec() == QDialog::Accepted;
+	auto *box = new BasicMsgBox(window, text, QTStr("LiveEnd"),
+				    QTStr("Basic.MsgBox.Live.ContinueLive"), QString(),
+				    MsgBoxConfirmRed);
+	box->setObjectName("endLiveQuestion");
+	return BasicMsgBox::Run(box) == 1;
 }
 
 void ShowUsersTabsForMode(UsersTabWidget *tabs, int mode)

@@ -638,7 +638,7 @@ TEST_F(MainWindowTest, RoomTroubleIsToldByToastsAndTheWindowStays)
 }
 
 // A guest who declines the invitation to the stage is named as the room gave the nickname,
-// whatever it looks like.
+// whatever it looks like, or as the People list names one without a nickname.
 TEST_F(MainWindowTest, AGuestWhoDeclinesTheStageIsNamedAsTyped)
 {
 	OpenWindow();
@@ -652,6 +652,12 @@ TEST_F(MainWindowTest, AGuestWhoDeclinesTheStageIsNamedAsTyped)
 		EXPECT_EQ(ShownText(tip->findChild<QLabel *>("tipsLabel")), text);
 		tip->close();
 	}
+	// One the room never named goes by the name its tile and row give it.
+	auto unnamed = std::make_shared<LiveEngineUser>();
+	unnamed->SetRtcUid("9001");
+	EngineEventObserve::Instance()->PostRemoteInviteAnswer(unnamed, false);
+	const QString text = QTStr("Basic.MsgBox.CallReject").replace("%1", "User 9001");
+	EXPECT_TRUE(WaitForToast(text)) << text.toStdString();
 }
 
 TEST_F(MainWindowTest, ThePreviewMenuWorksOnTheSelectedUnlockedItem)

@@ -4,7 +4,9 @@
 #include "OBSApp.h"
 #include "OBSEventFilter.h"
 #include "WidgetHelpers.h"
+#include "WindowStandIn.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -21,7 +23,8 @@ QString CountdownText(const QString &message, unsigned seconds)
 BasicMsgBox::BasicMsgBox(QWidget *parent, const QString &text, const QString &okText,
 			 const QString &cancelText, const QString &title, int type,
 			 unsigned countdownSeconds)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ui(new Ui::BasicMsgBox), message(text)
+    : QDialog(WindowStandIn::For(parent), Qt::Dialog | Qt::FramelessWindowHint),
+      ui(new Ui::BasicMsgBox), message(text)
 {
 	ui->setupUi(this);
 
@@ -120,8 +123,15 @@ void BasicMsgBox::OnCountdownTick()
 int BasicMsgBox::ShowMsgBox(QWidget *parent, const QString &text, const QString &okText,
 			    const QString &cancelText, const QString &title, int type)
 {
-	BasicMsgBox box(parent, text, okText, cancelText, title, type);
-	return box.exec() == QDialog::Accepted ? 1 : 0;
+	return Run(new BasicMsgBox(parent, text, okText, cancelText, title, type));
+}
+
+int BasicMsgBox::Run(BasicMsgBox *box)
+{
+	QPointer<BasicMsgBox> guard = box;
+	const bool accepted = box->exec() == QDialog::Accepted;
+	delete guard.data();
+	return accepted ? 1 : 0;
 }
 
 int BasicMsgBox::ShowInfo(QWidget *parent, const QString &text, const QString &okText)

@@ -20,7 +20,9 @@ enum MsgBoxType {
 
 // The program's one modal message box: a frameless dialog with a title strip, a centred
 // message and one or two buttons whose look follows the type (MsgBoxType). With a countdown
-// it presses its default button by itself after that many seconds.
+// it presses its default button by itself after that many seconds. It opens over its
+// parent's window, or over the window that stands in for it while that one is hidden
+// (WindowStandIn).
 class BasicMsgBox : public QDialog
 {
 	Q_OBJECT
@@ -32,6 +34,9 @@ public:
 	~BasicMsgBox() override;
 
 	// Each runs a box modally and returns 1 when it ended accepted, else 0.
+	// Runs a box made with new and deletes it; its parent may go while it is open (the
+	// share toolbar a box stands over closes with the share), which ends it with 0.
+	static int Run(BasicMsgBox *box);
 	static int ShowMsgBox(QWidget *parent, const QString &text, const QString &okText,
 			      const QString &cancelText, const QString &title, int type);
 	static int ShowInfo(QWidget *parent, const QString &text,

@@ -2,6 +2,7 @@
 #include "DesktopOpen.h"
 #include "OBSApp.h"
 #include "WidgetHelpers.h"
+#include "WindowStandIn.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -16,9 +17,18 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace
+{
+
+// Between a stand-in's lower edge and a tip under it.
+const int standInGap = 8;
+
+} // namespace
+
 BasicTips::BasicTips(QWidget *parent, const QString &text, int level, int position, int seconds,
 		     bool hoverPause, bool showClose, bool followWindow)
-    : QWidget(parent), hoverPause(hoverPause), position(position), durationMs(seconds * 1000)
+    : QWidget(WindowStandIn::For(parent)), hoverPause(hoverPause), position(position),
+      durationMs(seconds * 1000)
 {
 	setAttribute(Qt::WA_MouseTracking, true);
 	setAttribute(Qt::WA_DeleteOnClose, true);
@@ -77,10 +87,10 @@ BasicTips::BasicTips(QWidget *parent, const QString &text, int level, int positi
 		delayTimer->start(1000);
 	}
 
-	if (parent)
-		parent->installEventFilter(this);
+	if (parentWidget())
+		parentWidget()->installEventFilter(this);
 	if (followWindow) {
-		followedWindow = qobject_cast<QWidget *>(GetTopLevelParent(parent));
+		followedWindow = qobject_cast<QWidget *>(GetTopLevelParent(parentWidget()));
 		if (followedWindow)
 			followedWindow->installEventFilter(this);
 	}
@@ -201,6 +211,11 @@ void BasicTips::UpdatePosition(int newPosition)
 		return;
 	QPoint origin = parent->mapToGlobal(QPoint(0, 0));
 	int x = origin.x() + (parent->width() - width()) / 2;
+	// Over its buttons a tip would hide what the host works with.
+	if (WindowStandIn::IsStandIn(parent)) {
+		move(x, origin.y() + parent->height() + standInGap);
+		return;
+	}
 	switch (position) {
 	case 0:
 		move(x, origin.y() + 10);

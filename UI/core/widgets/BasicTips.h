@@ -18,7 +18,9 @@ enum TipLevel {
 };
 
 // A toast over a parent widget: optional icon, one line of text, optional close button,
-// placed at the top (0), bottom (1) or centre (2) of the parent. With a duration it stays
+// placed at the top (0), bottom (1) or centre (2) of the parent. While the parent's window
+// is hidden and another stands in for it (WindowStandIn), the toast goes just under the
+// stand-in instead, whatever the position. With a duration it stays
 // a second, then fades out over that duration, closes and deletes itself. The level
 // (TipLevel) chooses its look in the theme.
 class BasicTips : public QWidget

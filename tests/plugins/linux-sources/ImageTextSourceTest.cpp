@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -11,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -197,6 +202,151 @@ TEST_F(ImageTextSourceTest, TextIsDrawnInItsColourAndOnlyAgainWhenASettingChange
 	obs_data_release(vertical);
 	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_height(text) > obs_source_get_width(text); }));
 	EXPECT_EQ(RenderCount(text), renders + 1);
+}
+
+// A notice of about 520 characters, as a host types into a scrolling text during a live.
+std::string Notice()
+{
+	std::string notice;
+	for (int week = 1; week <= 7; ++week)
+		notice += "Class starts at 19:30; bring the worksheet of week " + std::to_string(week) +
+			  " and your questions. ";
+	return notice;
+}
+
+// The source's updates as libobs's video thread makes them: its "update" signal comes on that
+// thread right after the source's update has returned, and holds how many pictures the source
+// had drawn by then.
+class UpdateWatch
+{
+public:
+	explicit UpdateWatch(obs_source_t *source) : source(source)
+	{
+		signal_handler_connect(obs_source_get_signal_handler(source), "update", Updated, this);
+	}
+	~UpdateWatch()
+	{
+		signal_handler_disconnect(obs_source_get_signal_handler(source), "update", Updated, this);
+	}
+	int Updates() const { return updates; }
+	long long DrawnAtLastUpdate() const { return drawnAtUpdate; }
+	bool OnTestThread() const { return onTestThread; }
+
+	// Changes the source and waits until its update has returned on the video thread.
+	bool Change(obs_data_t *settings)
+	{
+		const int before = updates;
+		obs_source_update(source, settings);
+		obs_data_release(settings);
+		return WaitUntil([&] { return updates > before; });
+	}
+
+private:
+	// libobs's video thread.
+	static void Updated(void *data, calldata_t *)
+	{
+		auto *watch = static_cast<UpdateWatch *>(data);
+		watch->drawnAtUpdate = RenderCount(watch->source);
+		watch->onTestThread = std::this_thread::get_id() == watch->testThread;
+		++watch->updates;
+	}
+
+	obs_source_t *source;
+	const std::thread::id testThread = std::this_thread::get_id();
+	std::atomic<int> updates{0};
+	std::atomic<long long> drawnAtUpdate{-1};
+	std::atomic<bool> onTestThread{false};
+};
+
+// Threads of this process whose name is `name`.
+int ThreadsNamed(const std::string &name)
+{
+	int count = 0;
+	QDir tasks("/proc/self/task");
+	for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+		QFile comm(tasks.filePath(task + "/comm"));
+		if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.c_str())
+			++count;
+	}
+	return count;
+}
+
+// A change of text is drawn off the video thread: the update returns there before the new
+// picture is drawn, the picture before stays shown, and the new one then comes in at its
+// size (an outlined notice this long is cut at 8192 pixels).
+TEST_F(ImageTextSourceTest, AChangeOfTextReturnsToTheVideoThreadBeforeItsPictureIsDrawn)
+{
+	TestScene scene;
+	obs_data_t *settings = TextSettings("Korvo", 0xFF2020E0, 48);
+	obs_source_t *text = scene.Add("text_gdiplus", settings);
+	obs_data_release(settings);
+	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(text) > 0; }));
+	const uint32_t shortWidth = obs_source_get_width(text);
+	const long long drawn = RenderCount(text);
+
+	UpdateWatch watch(text);
+	ASSERT_TRUE(watch.Change(TextSettings(Notice().c_str(), 0xFF2020E0, 48, false, true)));
+	EXPECT_FALSE(watch.OnTestThread());
+	EXPECT_EQ(watch.DrawnAtLastUpdate(), drawn) << "the video thread drew the picture in the update";
+	EXPECT_EQ(obs_source_get_width(text), shortWidth);
+
+	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(text) != shortWidth; }));
+	EXPECT_EQ(RenderCount(text), drawn + 1);
+	EXPECT_EQ(obs_source_get_width(text), 8192u);
+	EXPECT_GT(obs_source_get_height(text), 48u);
+}
+
+// Changes that reach the source while a picture is drawn are not queued: once that picture
+// is done, only the latest change is drawn.
+TEST_F(ImageTextSourceTest, ChangesMadeWhileAPictureIsDrawnDrawOnlyTheLatest)
+{
+	TestScene scene;
+	obs_data_t *settings = TextSettings("Korvo", 0xFF2020E0, 48);
+	obs_source_t *reference = scene.Add("text_gdiplus", settings);
+	obs_source_t *text = scene.Add("text_gdiplus", settings, 0, 200);
+	obs_data_release(settings);
+	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(reference) > 0 && obs_source_get_width(text) > 0; }));
+	const uint32_t korvoWidth = obs_source_get_width(reference);
+	const long long drawn = RenderCount(text);
+
+	UpdateWatch watch(text);
+	ASSERT_TRUE(watch.Change(TextSettings(Notice().c_str(), 0xFF2020E0, 48, false, true)));
+	for (const char *typed : {"K", "Ko", "Korv", "Korvo"})
+		ASSERT_TRUE(watch.Change(TextSettings(typed, 0xFF2020E0, 48)));
+	// The notice was still being drawn when the last change reached the source.
+	ASSERT_EQ(watch.DrawnAtLastUpdate(), drawn);
+
+	ASSERT_TRUE(WaitUntil([&] { return RenderCount(text) == drawn + 2; }));
+	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(text) == korvoWidth; }));
+	CaptureCanvas(5);
+	EXPECT_EQ(RenderCount(text), drawn + 2);
+	EXPECT_EQ(obs_source_get_width(text), korvoWidth);
+	EXPECT_EQ(obs_source_get_height(text), obs_source_get_height(reference));
+}
+
+// A source released while its picture is drawn goes without waiting for anything else and
+// ends its drawing thread; the next source draws as before.
+TEST_F(ImageTextSourceTest, ASourceReleasedWhileItsPictureIsDrawnEndsItsDrawingThread)
+{
+	// libobs destroys released sources on a thread of its own, so an earlier test's may still be
+	// going.
+	ASSERT_TRUE(WaitUntil([] { return ThreadsNamed("text drawer") == 0; }));
+	{
+		TestScene scene;
+		obs_data_t *settings = TextSettings("Korvo", 0xFF2020E0, 48);
+		obs_source_t *text = scene.Add("text_gdiplus", settings);
+		obs_data_release(settings);
+		UpdateWatch watch(text);
+		ASSERT_TRUE(watch.Change(TextSettings(Notice().c_str(), 0xFF2020E0, 48, false, true)));
+		EXPECT_EQ(ThreadsNamed("text drawer"), 1);
+	}
+	EXPECT_TRUE(WaitUntil([] { return ThreadsNamed("text drawer") == 0; }));
+
+	TestScene scene;
+	obs_data_t *settings = TextSettings("Korvo", 0xFF2020E0, 48);
+	obs_source_t *text = scene.Add("text_gdiplus", settings);
+	obs_data_release(settings);
+	EXPECT_TRUE(WaitUntil([&] { return obs_source_get_width(text) > 100; }));
 }
 
 TEST_F(ImageTextSourceTest, TextPropertiesExistWithoutASource)

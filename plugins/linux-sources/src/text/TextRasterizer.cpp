@@ -97,13 +97,20 @@ QImage RasterizeText(const TextStyle &style)
 	QPainter painter(&image);
 	painter.setRenderHint(QPainter::Antialiasing);
 	painter.setRenderHint(QPainter::TextAntialiasing);
-	QPainterPath path;
-	for (const Run &run : runs)
-		path.addText(run.origin + QPointF(outlineWidth, outlineWidth), font, run.text);
-	if (style.outline)
+	const QPointF margin(outlineWidth, outlineWidth);
+	// Only the outline needs the glyphs' outlines as a path; the fill is drawn from the
+	// painter's glyph cache, many times faster than filling that path.
+	if (style.outline) {
+		QPainterPath path;
+		for (const Run &run : runs)
+			path.addText(run.origin + margin, font, run.text);
 		painter.strokePath(path, QPen(QColor(0, 0, 0, (style.color >> 24) & 0xFF), outlineWidth * 2,
 					      Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-	painter.fillPath(path, ColorOf(style.color));
+	}
+	painter.setFont(font);
+	painter.setPen(ColorOf(style.color));
+	for (const Run &run : runs)
+		painter.drawText(run.origin + margin, run.text);
 	painter.end();
 	return image;
 }

@@ -25,5 +25,5 @@ struct TextStyle {
 // Draws the text with QPainter into a non-premultiplied ARGB32 image (B, G, R, A bytes),
 // sized to the text. Vertical text stacks the characters of a line top to bottom and
 // places lines as columns from right to left. An empty text or a missing
-// QGuiApplication gives a null image.
+// QGuiApplication gives a null image. Any thread while the QGuiApplication exists.
 QImage RasterizeText(const TextStyle &style);

@@ -1,23 +1,16 @@
 #include "SourceKinds.h"
-#include "TextRasterizer.h"
+#include "TextDrawer.h"
 
 #include <obs-module.h>
-
-#include <mutex>
 
 namespace
 {
 
 // Text drawn with QPainter into a texture. The picture is drawn again only when a setting
-// that changes it changes; frames in between only draw the texture.
+// that changes it changes, off the video thread; frames in between only draw the texture.
 struct TextSource {
 	obs_source_t *source = nullptr;
-	std::mutex mutex;
-	TextStyle style;
-	bool drawn = false;
-	QImage pending; // drawn, not yet uploaded
-	bool uploadPending = false;
-	long long renders = 0;
+	TextDrawer drawer;
 	// Graphics thread only.
 	gs_texture_t *texture = nullptr;
 	uint32_t width = 0;
@@ -47,30 +40,16 @@ const char *TextName(void *)
 	return obs_module_text("TextSource");
 }
 
-// The video thread for an existing source (libobs defers updates there); create's thread at first.
+// The video thread (libobs defers updates of an existing source there): the new picture is
+// drawn on the drawer's thread, and the one before stays shown until it is ready.
 void TextUpdate(void *data, obs_data_t *settings)
 {
-	auto *text = static_cast<TextSource *>(data);
-	TextStyle style = StyleFrom(settings);
-	{
-		std::lock_guard<std::mutex> lock(text->mutex);
-		if (text->drawn && style == text->style)
-			return;
-	}
-	QImage image = RasterizeText(style);
-	std::lock_guard<std::mutex> lock(text->mutex);
-	text->style = style;
-	text->drawn = true;
-	text->pending = image;
-	text->uploadPending = true;
-	++text->renders;
+	static_cast<TextSource *>(data)->drawer.Ask(StyleFrom(settings));
 }
 
 void GetRenderCount(void *data, calldata_t *cd)
 {
-	auto *text = static_cast<TextSource *>(data);
-	std::lock_guard<std::mutex> lock(text->mutex);
-	calldata_set_int(cd, "count", text->renders);
+	calldata_set_int(cd, "count", static_cast<TextSource *>(data)->drawer.Drawn());
 }
 
 void *TextCreate(obs_data_t *settings, obs_source_t *source)
@@ -79,7 +58,8 @@ void *TextCreate(obs_data_t *settings, obs_source_t *source)
 	text->source = source;
 	proc_handler_add(obs_source_get_proc_handler(source), "void get_render_count(out int count)",
 			 GetRenderCount, text);
-	TextUpdate(text, settings);
+	// The first picture is there for the first frame.
+	text->drawer.DrawNow(StyleFrom(settings));
 	return text;
 }
 
@@ -109,13 +89,8 @@ void TextTick(void *data, float)
 {
 	auto *text = static_cast<TextSource *>(data);
 	QImage image;
-	{
-		std::lock_guard<std::mutex> lock(text->mutex);
-		if (!text->uploadPending)
-			return;
-		image.swap(text->pending);
-		text->uploadPending = false;
-	}
+	if (!text->drawer.TakePicture(image))
+		return;
 	obs_enter_graphics();
 	if (text->texture && (image.isNull() || uint32_t(image.width()) != text->width ||
 			      uint32_t(image.height()) != text->height)) {

@@ -209,8 +209,8 @@ std::string Notice()
 {
 	std::string notice;
 	for (int week = 1; week <= 7; ++week)
-		notice += "Class starts at 19:30; bring the worksheet of week " + std::to_string(week) +
-			  " and your questions. ";
+		notice += "Class starts at 19:30; bring the worksheet of week " +
+			  std::to_string(week) + " and your questions. ";
 	return notice;
 }
 
@@ -222,13 +222,14 @@ class UpdateWatch
 public:
 	explicit UpdateWatch(obs_source_t *source) : source(source)
 	{
-		signal_handler_connect(obs_source_get_signal_handler(source), "update", Updated, this);
+		signal_handler_connect(obs_source_get_signal_handler(source), "update", Updated,
+				       this);
 	}
 	~UpdateWatch()
 	{
-		signal_handler_disconnect(obs_source_get_signal_handler(source), "update", Updated, this);
+		signal_handler_disconnect(obs_source_get_signal_handler(source), "update", Updated,
+					  this);
 	}
-	int Updates() const { return updates; }
 	long long DrawnAtLastUpdate() const { return drawnAtUpdate; }
 	bool OnTestThread() const { return onTestThread; }
 
@@ -287,7 +288,8 @@ TEST_F(ImageTextSourceTest, AChangeOfTextReturnsToTheVideoThreadBeforeItsPicture
 	UpdateWatch watch(text);
 	ASSERT_TRUE(watch.Change(TextSettings(Notice().c_str(), 0xFF2020E0, 48, false, true)));
 	EXPECT_FALSE(watch.OnTestThread());
-	EXPECT_EQ(watch.DrawnAtLastUpdate(), drawn) << "the video thread drew the picture in the update";
+	EXPECT_EQ(watch.DrawnAtLastUpdate(), drawn)
+	    << "the video thread drew the picture in the update";
 	EXPECT_EQ(obs_source_get_width(text), shortWidth);
 
 	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(text) != shortWidth; }));
@@ -305,7 +307,8 @@ TEST_F(ImageTextSourceTest, ChangesMadeWhileAPictureIsDrawnDrawOnlyTheLatest)
 	obs_source_t *reference = scene.Add("text_gdiplus", settings);
 	obs_source_t *text = scene.Add("text_gdiplus", settings, 0, 200);
 	obs_data_release(settings);
-	ASSERT_TRUE(WaitUntil([&] { return obs_source_get_width(reference) > 0 && obs_source_get_width(text) > 0; }));
+	ASSERT_TRUE(WaitUntil(
+	    [&] { return obs_source_get_width(reference) > 0 && obs_source_get_width(text) > 0; }));
 	const uint32_t korvoWidth = obs_source_get_width(reference);
 	const long long drawn = RenderCount(text);
 
@@ -328,8 +331,8 @@ TEST_F(ImageTextSourceTest, ChangesMadeWhileAPictureIsDrawnDrawOnlyTheLatest)
 // ends its drawing thread; the next source draws as before.
 TEST_F(ImageTextSourceTest, ASourceReleasedWhileItsPictureIsDrawnEndsItsDrawingThread)
 {
-	// libobs destroys released sources on a thread of its own, so an earlier test's may still be
-	// going.
+	// libobs destroys released sources on a thread of its own, so an earlier test's may still
+	// be going.
 	ASSERT_TRUE(WaitUntil([] { return ThreadsNamed("text drawer") == 0; }));
 	{
 		TestScene scene;
@@ -337,7 +340,8 @@ TEST_F(ImageTextSourceTest, ASourceReleasedWhileItsPictureIsDrawnEndsItsDrawingT
 		obs_source_t *text = scene.Add("text_gdiplus", settings);
 		obs_data_release(settings);
 		UpdateWatch watch(text);
-		ASSERT_TRUE(watch.Change(TextSettings(Notice().c_str(), 0xFF2020E0, 48, false, true)));
+		ASSERT_TRUE(
+		    watch.Change(TextSettings(Notice().c_str(), 0xFF2020E0, 48, false, true)));
 		EXPECT_EQ(ThreadsNamed("text drawer"), 1);
 	}
 	EXPECT_TRUE(WaitUntil([] { return ThreadsNamed("text drawer") == 0; }));

@@ -323,6 +323,10 @@ void AgoraRtcEngine::StopOnItsOwn(int code, const char *reason)
 
 void AgoraRtcEngine::OnLeft()
 {
+	// Its session's taps went at its stop; a start since then installed its own.
+	for (int ended = endedSessionLeaves.load(); ended > 0;)
+		if (endedSessionLeaves.compare_exchange_weak(ended, ended - 1))
+			return;
 	inChannel = false;
 	RemoveTaps();
 	// After a stop of its own the output is over: ending its capture would report a
@@ -333,8 +337,13 @@ void AgoraRtcEngine::OnLeft()
 
 void AgoraRtcEngine::LeaveChannel()
 {
-	if (rtcEngine)
-		rtcEngine->leaveChannel();
+	inChannel = false;
+	if (!rtcEngine)
+		return;
+	++endedSessionLeaves;
+	// A leave refused (no channel to leave) is confirmed by nothing.
+	if (rtcEngine->leaveChannel() != 0)
+		--endedSessionLeaves;
 }
 
 void AgoraRtcEngine::SetPushStart(int64_t ms)

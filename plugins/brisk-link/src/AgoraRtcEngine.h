@@ -70,6 +70,8 @@ public:
 	// The channel refused what the host publishes: the output stops (connect failure,
 	// saying so), with its CDN push, and leaves the channel. Once however often it is told.
 	void OnPublishRefused();
+	// The SDK confirmed a leave. The leave of a session that stopped on its own (see
+	// LeaveChannel) touches nothing: the host may have started the next one meanwhile.
 	void OnLeft();
 	// The output stops on its own (a failed join, the channel's refusal or removal, a push
 	// that never ran): the stop is signalled here, and the leave that may follow ends no
@@ -77,6 +79,8 @@ public:
 	void StopOnItsOwn(int code, const char *reason = nullptr);
 	bool PublishToCdn();
 	bool RemovePublishStreamUrl();
+	// After a stop of its own: leaves the channel. Its confirmation belongs to the session
+	// that stopped, whatever has started since.
 	void LeaveChannel();
 	void RemoveTaps();
 	void SetPushStart(int64_t ms);
@@ -116,6 +120,8 @@ private:
 	std::atomic<bool> joining{false};
 	std::atomic<bool> inChannel{false};
 	std::atomic<bool> stoppedOnItsOwn{false};
+	// Leaves asked for by sessions that stopped on their own, not yet confirmed.
+	std::atomic<int> endedSessionLeaves{0};
 
 	agora::rtc::IRtcEngine *rtcEngine = nullptr;
 	agora::rtc::IAudioDeviceManager *deviceManager = nullptr;

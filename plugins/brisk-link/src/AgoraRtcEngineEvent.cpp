@@ -231,6 +231,7 @@ void AgoraRtcEngineEvent::onRtmpStreamingStateChanged(const char *url,
 				engine->SetPushState(PushState::Stopped);
 				engine->RemovePublishStreamUrl();
 			}
+			engine->RemoveTaps();
 			engine->LeaveChannel();
 		} else if (push == int(PushState::Running)) {
 			EventCall(InteractEvent::CdnPushState).Param(int64_t(2)).Send(handler);

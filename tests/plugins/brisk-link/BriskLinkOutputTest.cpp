@@ -1,11 +1,12 @@
 // The brisk_link output under a real media core over the Agora stand-in: set-up, going live
 // as host in the canvas's own format, the stop codes of a failed join and a push that never
-// ran, the re-push, the playback volume's scale, and a destroy before the leave is
-// confirmed.
+// ran, the re-push, a live started again before the refused one's leave is confirmed, the
+// playback volume's scale, and a destroy before the leave is confirmed.
 
 #include "BriskTestSupport.h"
 
 #include <chrono>
+#include <future>
 
 namespace
 {
@@ -215,6 +216,54 @@ TEST_F(BriskLinkFixture, APushThatNeverRanStopsAndLeaves)
 	Drain();
 	EXPECT_EQ(AgoraProbe::Calls("leaveChannel").size(), 1u);
 	EXPECT_EQ(AgoraProbe::Calls("removePublishStreamUrl").size(), 1u);
+}
+
+// The host goes live again at once after the channel refused the publish: the leave of the
+// refused session, confirmed only then, ends nothing of the new one.
+TEST_F(BriskLinkFixture, ALeaveConfirmedAfterTheNextStartLeavesTheNewLiveAlone)
+{
+	AgoraProbe::SetAuto(false);
+	ASSERT_TRUE(Create());
+	auto goLive = [] {
+		Emit([](IRtcEngineEventHandler *h) {
+			h->onJoinChannelSuccess(room, 40001, 3);
+			h->onRtmpStreamingStateChanged(url, RTMP_STREAM_PUBLISH_STATE_RUNNING,
+						       RTMP_STREAM_PUBLISH_ERROR_OK);
+		});
+	};
+	ASSERT_TRUE(Start());
+	goLive();
+	ASSERT_TRUE(outputSignals->WaitForStart());
+	// The SDK's callback thread is held after the refusal, so the leave it confirms by
+	// itself comes only once the host has started again.
+	std::promise<void> held;
+	std::shared_future<void> release = held.get_future().share();
+	Emit([release](IRtcEngineEventHandler *h) {
+		h->onAudioPublishStateChanged(room, PUB_STATE_PUBLISHING, PUB_STATE_NO_PUBLISHED, 0);
+		release.wait_for(std::chrono::seconds(10));
+	});
+	ASSERT_TRUE(outputSignals->WaitForStop());
+	ASSERT_TRUE(WaitUntil([] { return AgoraProbe::Calls("leaveChannel").size() == 1; }, 5000));
+
+	const bool started = Start();
+	goLive();
+	held.set_value();
+	ASSERT_TRUE(started);
+	ASSERT_TRUE(WaitUntil([&] { return outputSignals->Starts() == 2; }, 5000));
+	Drain();
+	EXPECT_EQ(outputSignals->StopCodes().size(), 1u) << "the new live stopped";
+	EXPECT_TRUE(obs_output_active(output));
+	// Its picture still reaches the SDK.
+	const uint64_t frames = AgoraProbe::Video().frames;
+	EXPECT_TRUE(WaitUntil([&] { return AgoraProbe::Video().frames > frames + 5; }, 5000))
+	    << "no more frames after the late leave";
+
+	// Its own stop still ends it once the SDK confirms its leave.
+	obs_output_stop(output);
+	ASSERT_TRUE(WaitUntil([&] { return outputSignals->StopCodes().size() == 2; }, 5000));
+	EXPECT_EQ(outputSignals->StopCodes().back(), OBS_OUTPUT_SUCCESS);
+	Drain();
+	EXPECT_EQ(outputSignals->StopCodes().size(), 2u);
 }
 
 TEST_F(BriskLinkFixture, VolumesAndPlaybackDevices)

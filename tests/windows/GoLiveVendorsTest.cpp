@@ -15,6 +15,7 @@
 #include "UserViewWidget.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -247,6 +248,11 @@ TEST_P(RoomEndsTheLiveTest, ARefusedPublishAndARemovalAreToldAsSuch)
 		  QTStr("KickUserOff").toStdString());
 	ExpectTheLiveEnded(host);
 	EXPECT_TRUE(Host(host).isEmpty());
+	// Nor does the room relay the removed host's picture to the CDN any more.
+	const QJsonObject pushes = service.Admin("GET", QString("/admin/rtc/rooms/c") + host.channel)
+					   .toObject()["pushes"]
+					   .toObject();
+	EXPECT_TRUE(pushes.isEmpty()) << QJsonDocument(pushes).toJson().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Vendors, RoomEndsTheLiveTest, testing::Range(0, 3),

@@ -159,6 +159,10 @@ def setup(service, server):
             raise web.HTTPNotFound(text="no such member")
         await server.send(member, "kickoff", code=int(body.get("code", 0)))
         await member.connection.close(message=b"kicked")
+        # One who is thrown out pushes nothing more: the CDN relay of that user's mixes ends.
+        for url, push in list(room.pushes.items()):
+            if push.get("by") == member.user_id:
+                del room.pushes[url]
         return web.json_response({"kicked": member.user_id})
 
     service.admin.add_routes(routes)

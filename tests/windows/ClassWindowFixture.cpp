@@ -10,10 +10,13 @@
 #include "RoomClient.h"
 #include "RoomManager.h"
 #include "SourceControlWidget.h"
+#include "UsersTabWidget.h"
+#include "WebViewWidget.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -134,4 +137,28 @@ void ClassWindowFixture::WhenFullScreenShown(QTimer &watch,
 		}
 	});
 	watch.start(20);
+}
+
+bool ClassWindowFixture::WaitForChatPage(QWidget *window, int timeoutMs)
+{
+	auto *tabs = window->findChild<UsersTabWidget *>();
+	WebViewWidget *chat = tabs ? tabs->findChild<WebViewWidget *>() : nullptr;
+	if (!chat)
+		return false;
+	return ProcessEventsUntil(
+	    [chat] {
+		    if (!chat->isVisible() || !chat->IsWebPageShown())
+			    return false;
+		    const QPoint at = chat->mapToGlobal(QPoint(0, 0));
+		    const QImage shown = chat->screen()
+					     ->grabWindow(0, at.x(), at.y(), chat->width(),
+							  chat->height())
+					     .toImage();
+		    for (int y = 0; y < shown.height(); y += 4)
+			    for (int x = 0; x < shown.width(); x += 4)
+				    if (shown.pixel(x, y) != shown.pixel(0, 0))
+					    return true;
+		    return false;
+	    },
+	    timeoutMs);
 }

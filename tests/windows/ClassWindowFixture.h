@@ -38,6 +38,10 @@ protected:
 	void EndLive();
 	// Names of the current scene's items whose source is of that id.
 	QStringList ItemsOfKind(const char *id) const;
+	// True once the window's chat page has loaded and painted something on the screen
+	// (more than its blank ground), within timeoutMs: a picture of the window shows the
+	// chat, not its spinner or a blank page.
+	static bool WaitForChatPage(QWidget *window, int timeoutMs = 20000);
 
 	LocalService service;
 	std::unique_ptr<ScopedXdgRoots> roots;

@@ -182,6 +182,11 @@ TEST_F(MainViewSwapTest, TheMainAreaStaysFilledThroughSwapsResizesAndTheGuestLea
 	RoomManager::GetInstance()->SendMainView(guestUser);
 	EXPECT_TRUE(Fills(guest)) << "the guest shows as " << SizeOf(guest);
 	EXPECT_TRUE(IsTile(Preview())) << "the preview shows as " << SizeOf(Preview());
+	// The host's scene goes on in its tile.
+	EXPECT_TRUE(ProcessEventsUntil(
+	    [&] { return ShowsColourBars(GrabPreview(), QRect(QPoint(0, 0), Preview()->size())); },
+	    10000))
+	    << "the preview's tile does not show the camera";
 	// The SDK draws the guest there: its number in white over the main area.
 	const QRect mainRect(guest->mapTo(window, QPoint(0, 0)), mainArea);
 	EXPECT_EQ(shots

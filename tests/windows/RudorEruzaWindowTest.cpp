@@ -432,6 +432,8 @@ TEST_F(RudorEruzaWindowTest, TheFullScreenViewOpensFromTheWindowAndGivesTheViews
 	ASSERT_TRUE(ScreenshotFolder::ShowPainted(w));
 	// The player page of the local service, as the host sees it once loaded.
 	EXPECT_TRUE(ProcessEventsUntil([&] { return w->DocumentView()->IsWebPageShown(); }, 20000));
+	// And the chat beside it.
+	EXPECT_TRUE(WaitForChatPage(w)) << "the chat page never loaded";
 	const QImage window = folder.Take(w, "class-window-ppt");
 	EXPECT_TRUE(ScreenshotFolder::LooksLikeAWindow(window));
 	EXPECT_TRUE(ScreenshotFolder::IsDark(window, QPoint(4, window.height() - 4)));

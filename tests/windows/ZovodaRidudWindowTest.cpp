@@ -421,6 +421,7 @@ TEST_F(ZovodaRidudWindowTest, TheWindowInTheDarkTheme)
 	ASSERT_NO_FATAL_FAILURE(ShowEmptyDocument(w));
 	QWidget *placeholder = w->GetPreview()->findChild<QWidget *>("videoEmptyWidget");
 	ASSERT_TRUE(QTest::qWaitForWindowExposed(placeholder));
+	EXPECT_TRUE(WaitForChatPage(w)) << "the chat page never loaded";
 	ScreenshotFolder folder;
 	ASSERT_TRUE(ScreenshotFolder::ShowPainted(w));
 	const QImage shot = folder.Take(w, "class-window-topclass");

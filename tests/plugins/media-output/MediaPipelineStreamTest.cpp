@@ -28,6 +28,16 @@ MediaSettings StreamSettings(const std::string &url)
 	return settings;
 }
 
+// Noise at a high rate: it fills the socket buffers soon after the server stops reading.
+MediaSettings NoisyStreamSettings(const std::string &url, int networkTimeoutMs)
+{
+	MediaSettings settings = StreamSettings(url);
+	settings.videoKbps = 12000;
+	settings.preset = "ultrafast";
+	settings.networkTimeoutMs = networkTimeoutMs;
+	return settings;
+}
+
 // Feeds real-time media on a thread of its own until the run ends or it is told to stop.
 class LiveFeed
 {
@@ -134,12 +144,7 @@ TEST(MediaPipelineStream, StalledLinkDropsVideoInsteadOfQueueingIt)
 	std::string error;
 	auto server = RtmpServer::StartOwn(&error);
 	ASSERT_TRUE(server) << error;
-	// Noise at a high rate fills the socket buffers soon after the server stops reading.
-	MediaSettings settings = StreamSettings(server->Url("live", "stalled"));
-	settings.videoKbps = 12000;
-	settings.preset = "ultrafast";
-	settings.networkTimeoutMs = 20000;
-	PipelineHarness harness(settings, true);
+	PipelineHarness harness(NoisyStreamSettings(server->Url("live", "stalled"), 20000), true);
 	ASSERT_TRUE(harness.Start());
 	ASSERT_TRUE(harness.WaitStarted()) << harness.EndMessage();
 	{
@@ -168,12 +173,7 @@ TEST(MediaPipelineStream, LinkThatStallsForGoodEndsTheRunAsDisconnected)
 	std::string error;
 	auto server = RtmpServer::StartOwn(&error);
 	ASSERT_TRUE(server) << error;
-	// Noise at a high rate fills the socket buffers soon after the server stops reading.
-	MediaSettings settings = StreamSettings(server->Url("live", "stalls"));
-	settings.videoKbps = 12000;
-	settings.preset = "ultrafast";
-	settings.networkTimeoutMs = 1000;
-	PipelineHarness harness(settings, true);
+	PipelineHarness harness(NoisyStreamSettings(server->Url("live", "stalls"), 1000), true);
 	ASSERT_TRUE(harness.Start());
 	ASSERT_TRUE(harness.WaitStarted()) << harness.EndMessage();
 	LiveFeed feed(harness);

@@ -61,6 +61,7 @@ bool MediaPipeline::Start(const MediaSettings &wanted)
 		return false;
 	JoinThreads();
 	settings = wanted;
+	streaming = settings.IsStream();
 	accepting = false;
 	stopRequested = false;
 	stopTs = 0;

@@ -61,7 +61,9 @@ public:
 	bool PushAudio(const uint8_t *const planes[], uint32_t frames, uint64_t ts);
 
 	int DroppedFrames() const;
-	float Congestion() const { return packets.Congestion(); }
+	// Any thread: how far the link is behind, from 0 to 1. A file has no link: 0, however
+	// far its writer is behind (what that costs shows in the dropped frames).
+	float Congestion() const { return streaming ? packets.Congestion() : 0.0f; }
 	uint64_t TotalBytes() const { return muxer.BytesWritten(); }
 	int ConnectTimeMs() const { return connectMs.load(); }
 	void SetVideoBitrate(int kbps) { encodeLoop.SetVideoBitrate(kbps); }
@@ -74,6 +76,7 @@ private:
 
 	Listener *listener;
 	MediaSettings settings;
+	std::atomic<bool> streaming{false};
 	VideoFramePool videoPool;
 	AudioChunkPool audioPool;
 	PacketQueue packets;

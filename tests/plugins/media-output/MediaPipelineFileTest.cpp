@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -160,6 +161,37 @@ TEST(MediaPipelineFile, DiskFillingUpStopsWithNoSpaceAndKeepsWhatWasWritten)
 	MediaProbe probe = ProbeMedia(path, true);
 	ASSERT_TRUE(probe.ok) << probe.error;
 	EXPECT_GT(probe.VideoSeconds(), 1.0);
+}
+
+// A file's writer far behind, here on a pipe nobody reads for a while: the frames it
+// cannot take are dropped, but a file has no link, so nothing reports congestion.
+TEST(MediaPipelineFile, AWriterFarBehindReportsNoCongestion)
+{
+	TempFolder folder;
+	std::string path = folder.File("take.flv");
+	ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+	const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+	ASSERT_GE(reader, 0);
+
+	PipelineHarness harness(FileSettings(path, "flv"), true);
+	ASSERT_TRUE(harness.Start());
+	ASSERT_TRUE(harness.WaitStarted());
+	// More than the file's backlog of ten seconds, as fast as the pipeline takes it.
+	harness.Feed(14.0, false);
+	EXPECT_GT(harness.Pipeline().DroppedFrames(), 0) << "the writer was never behind";
+	EXPECT_EQ(harness.Pipeline().Congestion(), 0.0f);
+
+	// The pipe is read from now on, to the end of the run.
+	std::thread drain([reader] {
+		fcntl(reader, F_SETFL, 0);
+		char buffer[65536];
+		while (read(reader, buffer, sizeof(buffer)) > 0) {
+		}
+	});
+	harness.Pipeline().Stop(harness.Now());
+	EXPECT_TRUE(harness.WaitEnded());
+	drain.join();
+	close(reader);
 }
 
 TEST(MediaPipelineFile, BitrateChangeTakesEffectWhileRecording)

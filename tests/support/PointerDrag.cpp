@@ -183,12 +183,12 @@ bool PressDragOnTheDisplay(QWidget *target, QPoint from, QPoint to)
 	ButtonWatch watch(target);
 	std::atomic<bool> done{false};
 	std::thread mouse(DragOnTheDisplay, from, to, std::ref(done), nullptr);
-	// The thread's own waits are bounded; events are handled until it ends.
-	while (!done.load())
-		QTest::qWait(20);
+	// Events are handled until the thread ends; its own waits are bounded, so the join
+	// after a wait that ran out does not hang.
+	const bool dragged = QTest::qWaitFor([&] { return done.load(); }, 30000);
 	mouse.join();
 	QTest::qWaitFor([&] { return watch.released; }, 5000);
-	return watch.pressed && watch.released;
+	return dragged && watch.pressed && watch.released;
 }
 
 bool DropLocalFiles(QWidget *target, const QStringList &paths, QPoint at)
